@@ -1,0 +1,106 @@
+#pragma once
+// Modbus RTU master: read holding registers (0x03) and write single register
+// (0x06), the register image and the bus guard.
+//
+// Request frame, the same for both functions:
+//   byte 0   slave address (low 8 bits)
+//   byte 1   function code, 0x03 or 0x06
+//   byte 2-3 register address, high byte first
+//   byte 4-5 0x03: number of registers / 0x06: value, high byte first
+//   byte 6-7 CRC-16 of bytes 0-5, low byte first
+// Read reply: slave, function, byte count, 2 x count data bytes (high first), CRC.
+// Write reply: an exact echo of the request.
+
+#include "platform/Console.h"
+#include "platform/Delay.h"
+#include "platform/serial/SerialPort.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dravolt {
+
+constexpr std::size_t kRegisterImageSize = 500;  // words of RegValue
+constexpr std::size_t kReplyBufferSize = 400;    // bytes of the shared reply buffer
+constexpr uint16_t kMaxReadCount = (kReplyBufferSize - 5) / 2;  // 197 registers
+constexpr std::size_t kRequestSize = 8;
+
+constexpr uint8_t kFnReadHolding = 0x03;
+constexpr uint8_t kFnWriteSingle = 0x06;
+
+// Result codes of the two transactions.
+enum ModbusResult : uint16_t {
+    MB_SUCCESS = 0,
+    MB_SEND_FAIL = 1,       // reserved: no transaction produces it
+    MB_INVALID_DEVICE = 2,  // reply from another slave address
+    MB_CRC_ERROR = 3,       // CRC mismatch (read) or echo differs (write)
+    MB_MISSING_DATA = 4,    // fewer bytes than the reply must have
+    MB_TIMEOUT = 5,         // nothing arrived within the port's time-out
+    MB_OUT_OF_RANGE = 16,   // read refused before sending: too many registers or past the image
+    MB_PORT_ERROR = 17,     // the serial port failed (unplugged, closed) or no link
+};
+
+// CRC-16 of the Modbus RTU standard (poly 0xA001 reflected, init 0xFFFF).
+uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length);
+
+// Constant text of a result code; "Modbus unknow" for codes without one.
+const char* ModbusErrorString(uint16_t code);
+
+// Traffic-log text: prefix, then each byte as two upper-case hex digits and a blank.
+std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n);
+
+// "(HH:MM:SS.mmm) " in local time; with stripHourZero the hour has no leading zero.
+std::string TrafficTimestamp(bool stripHourZero = false);
+
+// The 8-byte request frame, CRC included.
+std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value);
+
+// The configurator's link to one drive: the open port, the link state, the
+// register image and the bus guard. One object per program (or per test).
+class ModbusMaster {
+public:
+    ModbusMaster(Console& console, Delay& delay) : console_(console), delay_(delay) {}
+
+    // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
+    void openLink(std::unique_ptr<SerialPort> port, int portNumber);
+    // Releases the port; ComIsOpen becomes 0.
+    void closeLink();
+    SerialPort* port() const { return port_.get(); }
+
+    // Reads count registers from start into RegValue[start..]. Returns a
+    // ModbusResult. Logs the TX line and, when bytes came, the RX line.
+    // RegValue changes only on success. Refuses (MB_OUT_OF_RANGE, nothing
+    // sent or logged) when count > 197 or start + count > 500.
+    uint16_t Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
+
+    // Writes one register and compares the echo. Returns a ModbusResult.
+    // Never changes RegValue.
+    uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value);
+
+    // Bus guard: looks at BusBusy up to four times, waiting `step` seconds
+    // with event processing after each look that finds it set. Returns true
+    // with BusBusy set, or false after writing `message` to the console.
+    bool AcquireBus(double step, const std::string& message);
+    void ReleaseBus() { BusBusy = 0; }
+
+    Console& console() { return console_; }
+    Delay& delay() { return delay_; }
+
+    std::array<uint16_t, kRegisterImageSize> RegValue{};
+    int BusBusy = 0;
+    int ComIsOpen = 0;
+    int ComPortNum = 0;
+    int SlaveAddr = 1;
+
+private:
+    void logFrame(const char* prefix, const uint8_t* bytes, std::size_t n);
+
+    Console& console_;
+    Delay& delay_;
+    std::unique_ptr<SerialPort> port_;
+    std::array<uint8_t, kReplyBufferSize> reply_{};
+};
+
+}  // namespace dravolt

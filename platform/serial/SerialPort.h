@@ -1,0 +1,54 @@
+#pragma once
+// The serial port seam. The protocols see only this interface; the real
+// implementation sits on POSIX termios, tests use FakePort or a pty.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravolt {
+
+// Parity codes as the programs store and pass them.
+enum Parity : int { ParityNone = 0, ParityOdd = 1, ParityEven = 2, ParityMark = 3, ParitySpace = 4 };
+
+struct SerialSettings {
+    int baud = 38400;
+    int parity = ParityNone;  // 0..4, see Parity
+    int dataBits = 8;
+    int stopBits = 1;         // 1 or 2
+};
+
+// Time-out of a freshly opened port, until the first setTimeout().
+constexpr double kFreshPortTimeoutSeconds = 1.0;
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Queues the bytes for sending in order. Returns the number written,
+    // or a negative value on a port error.
+    virtual int write(const uint8_t* data, std::size_t count) = 0;
+
+    // Returns when `count` bytes have arrived or the time-out has run out,
+    // never early. Returns the number of bytes stored (0 when nothing came),
+    // or a negative value on a port error (device unplugged, pty closed).
+    virtual int read(uint8_t* buffer, std::size_t count) = 0;
+
+    // Every later read or write gives up after this many seconds.
+    virtual void setTimeout(double seconds) = 0;
+
+    // Discard what waits in the receive or the send queue.
+    virtual void flushInput() = 0;
+    virtual void flushOutput() = 0;
+};
+
+// Opens a port by number (see devicePathForPort) or by device path.
+// On failure returns null and puts a one-line text for the user in errorText.
+std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings,
+                                           std::string& errorText);
+std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
+                                           std::string& errorText);
+
+}  // namespace dravolt

@@ -1,0 +1,219 @@
+// The serial port on POSIX termios, with poll() deadlines.
+
+#include "platform/serial/PortName.h"
+#include "platform/serial/SerialPort.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace dravolt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+speed_t baudConstant(int baud) {
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return 0;
+    }
+}
+
+void applyParity(termios& tio, int parity) {
+    tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+    switch (parity) {
+    case ParityOdd: tio.c_cflag |= PARENB | PARODD; break;
+    case ParityEven: tio.c_cflag |= PARENB; break;
+    case ParityMark: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case ParitySpace: tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+}
+
+std::string knownPorts() {
+    std::string list;
+    for (const auto& port : listSerialPorts())
+        list += (list.empty() ? "" : ", ") + std::to_string(port.number) + " (" + port.device + ")";
+    return list.empty() ? "none found" : list;
+}
+
+std::string openErrorText(const std::string& device, int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "Permission denied on " + device +
+               ": add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again.";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "Port " + device + " is busy: another program holds it. Close that program and try again.";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return "Port " + device + " does not exist. Ports found: " + knownPorts() + ".";
+    default:
+        return "Cannot open " + device + ": " + std::strerror(error) + ".";
+    }
+}
+
+class TermiosPort final : public SerialPort {
+public:
+    explicit TermiosPort(int fd) : fd_(fd) {}
+    ~TermiosPort() override { ::close(fd_); }
+
+    int write(const uint8_t* data, std::size_t count) override {
+        const auto deadline = Clock::now() + timeout_;
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(fd_, data + done, count - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return -1;
+            int wait = waitFor(POLLOUT, deadline);
+            if (wait < 0)
+                return -1;
+            if (wait == 0)
+                break;
+        }
+        return static_cast<int>(done);
+    }
+
+    int read(uint8_t* buffer, std::size_t count) override {
+        const auto deadline = Clock::now() + timeout_;
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::read(fd_, buffer + done, count - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                return -1;  // hang-up or device gone
+            int wait = waitFor(POLLIN, deadline);
+            if (wait < 0)
+                return -1;
+            if (wait == 0)
+                break;
+        }
+        return static_cast<int>(done);
+    }
+
+    void setTimeout(double seconds) override {
+        timeout_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+    void flushInput() override { ::tcflush(fd_, TCIFLUSH); }
+    void flushOutput() override { ::tcflush(fd_, TCOFLUSH); }
+
+private:
+    // 1 ready, 0 deadline passed, -1 port error.
+    int waitFor(short events, Clock::time_point deadline) {
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return 0;
+            pollfd pfd{fd_, events, 0};
+            int r = ::poll(&pfd, 1, static_cast<int>(left));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 || (pfd.revents & (POLLERR | POLLNVAL)))
+                return -1;
+            if (r == 0)
+                return 0;
+            if (pfd.revents & events)
+                return 1;
+            if (pfd.revents & POLLHUP)
+                return -1;
+        }
+    }
+
+    int fd_;
+    Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(kFreshPortTimeoutSeconds));
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
+                                           std::string& errorText) {
+    if (device.empty()) {
+        errorText = "No serial device is mapped to this port number. Ports found: " + knownPorts() + ".";
+        return nullptr;
+    }
+    speed_t speed = baudConstant(settings.baud);
+    if (speed == 0 || settings.parity < ParityNone || settings.parity > ParitySpace ||
+        (settings.stopBits != 1 && settings.stopBits != 2) || settings.dataBits < 5 || settings.dataBits > 8) {
+        errorText = "Unsupported line settings for " + device + ": " + std::to_string(settings.baud) + " baud, parity " +
+                    std::to_string(settings.parity) + ", " + std::to_string(settings.stopBits) + " stop bits.";
+        return nullptr;
+    }
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        errorText = openErrorText(device, errno);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(fd);
+        errorText = openErrorText(device, error);
+        return nullptr;
+    }
+    termios tio{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &tio) != 0) {
+        ::close(fd);
+        errorText = device + " is not a serial port.";
+        return nullptr;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS);
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= kSizes[settings.dataBits - 5];
+    if (settings.stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    // VMIN 1 with O_NONBLOCK: an empty queue gives EAGAIN, so 0 means hang-up.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    applyParity(tio, settings.parity);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        // A pty has no parity and refuses some settings of it: accept and ignore.
+        applyParity(tio, ParityNone);
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+            int error = errno;
+            ::close(fd);
+            errorText = "Cannot configure " + device + ": " + std::strerror(error) + ".";
+            return nullptr;
+        }
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    return std::make_unique<TermiosPort>(fd);
+}
+
+std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {
+    std::string device = devicePathForPort(portNumber);
+    auto port = openSerialPort(device, settings, errorText);
+    if (!port)
+        errorText = "COM" + std::to_string(portNumber) + ": " + errorText;
+    return port;
+}
+
+}  // namespace dravolt

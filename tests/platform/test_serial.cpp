@@ -1,0 +1,137 @@
+// The termios serial port on a pty pair, and the port-number mapping.
+
+#include "platform/serial/PortName.h"
+#include "platform/serial/SerialPort.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace dravolt;
+
+namespace {
+// The master side of a fresh pty; its slave device path in `device`.
+int openPtyMaster(std::string& device) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    device = ptsname(master);
+    return master;
+}
+}  // namespace
+
+class Serial : public QObject {
+    Q_OBJECT
+private slots:
+    void readWaitsForAllBytesOrTimeout() {
+        std::string device, error;
+        int master = openPtyMaster(device);
+        auto port = openSerialPort(device, SerialSettings{}, error);
+        QVERIFY2(port, error.c_str());
+        port->setTimeout(0.2);
+
+        QCOMPARE(::write(master, "abc", 3), ssize_t(3));
+        uint8_t buffer[8] = {};
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(port->read(buffer, 5), 3);  // short: only after the time-out
+        QVERIFY(clock.elapsed() >= 190);
+        QCOMPARE(QByteArray(reinterpret_cast<char*>(buffer), 3), QByteArray("abc"));
+
+        QCOMPARE(::write(master, "12345", 5), ssize_t(5));
+        QCOMPARE(port->read(buffer, 5), 5);
+        QCOMPARE(port->read(buffer, 1), 0);
+
+        QCOMPARE(port->write(reinterpret_cast<const uint8_t*>("xyz"), 3), 3);
+        char echo[3];
+        QCOMPARE(::read(master, echo, 3), ssize_t(3));
+        QCOMPARE(QByteArray(echo, 3), QByteArray("xyz"));
+        ::close(master);
+    }
+
+    void closedPeerIsAPortError() {
+        std::string device, error;
+        int master = openPtyMaster(device);
+        auto port = openSerialPort(device, SerialSettings{}, error);
+        QVERIFY(port);
+        port->setTimeout(1.0);
+        ::close(master);
+        uint8_t buffer[4];
+        QVERIFY(port->read(buffer, 4) < 0);
+    }
+
+    void everyParityOpensOnAPty_data() {
+        QTest::addColumn<int>("parity");
+        for (int p = 0; p <= 4; ++p)
+            QTest::newRow(qPrintable(QString::number(p))) << p;
+    }
+    void everyParityOpensOnAPty() {
+        QFETCH(int, parity);
+        std::string device, error;
+        int master = openPtyMaster(device);
+        SerialSettings settings;
+        settings.parity = parity;
+        settings.stopBits = 2;
+        QVERIFY2(openSerialPort(device, settings, error), error.c_str());
+        ::close(master);
+    }
+
+    void openErrorsTellWhatToDo() {
+        std::string error;
+        QVERIFY(!openSerialPort(std::string("/dev/ttyUSB31-missing"), SerialSettings{}, error));
+        QVERIFY2(error.find("does not exist") != std::string::npos, error.c_str());
+        QVERIFY(error.find("Ports found") != std::string::npos);
+
+        std::string device;
+        int master = openPtyMaster(device);
+        auto first = openSerialPort(device, SerialSettings{}, error);
+        QVERIFY(first);
+        QVERIFY(!openSerialPort(device, SerialSettings{}, error));
+        QVERIFY2(error.find("busy") != std::string::npos, error.c_str());
+        first.reset();
+        QVERIFY(openSerialPort(device, SerialSettings{}, error));  // released on close
+        ::close(master);
+
+        SerialSettings odd;
+        odd.baud = 12345;
+        QVERIFY(!openSerialPort(device, odd, error));
+        QVERIFY(error.find("12345") != std::string::npos);
+    }
+
+    void portNumbers_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("1") << 1 << "/dev/ttyS0";
+        QTest::newRow("32") << 32 << "/dev/ttyS31";
+        QTest::newRow("33") << 33 << "/dev/ttyUSB0";
+        QTest::newRow("65") << 65 << "/dev/ttyACM0";
+        QTest::newRow("96") << 96 << "/dev/ttyACM31";
+        QTest::newRow("97") << 97 << "";
+        QTest::newRow("0") << 0 << "";
+    }
+    void portNumbers() {
+        QFETCH(int, number);
+        QFETCH(QString, device);
+        QCOMPARE(QString::fromStdString(devicePathForPort(number)), device);
+    }
+
+    void environmentMapsAPort() {
+        std::string device;
+        int master = openPtyMaster(device);
+        qputenv("DRAVOLT_COM7", device.c_str());
+        QCOMPARE(devicePathForPort(7), device);
+        bool listed = false;
+        for (const auto& port : listSerialPorts())
+            listed = listed || (port.number == 7 && port.device == device);
+        QVERIFY(listed);
+        std::string error;
+        QVERIFY2(openSerialPort(7, SerialSettings{}, error), error.c_str());
+        qunsetenv("DRAVOLT_COM7");
+        ::close(master);
+    }
+};
+
+QTEST_GUILESS_MAIN(Serial)
+#include "test_serial.moc"
