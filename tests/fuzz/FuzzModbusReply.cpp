@@ -1,0 +1,33 @@
+// Whatever a drive answers, both transactions return a result code, never
+// read or write outside their buffers, and change the register image only
+// on success.
+
+#include "configurator/modbus/Modbus.h"
+#include "platform/serial/FakePort.h"
+
+#include <cstdlib>
+
+using namespace dravolt;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 5)
+        return 0;
+    RecordingConsole console;
+    RecordingDelay delay;
+    ModbusMaster master(console, delay);
+    auto owned = std::make_unique<FakePort>();
+    FakePort& port = *owned;
+    master.openLink(std::move(owned), 1);
+    port.queue(std::vector<uint8_t>(data + 5, data + size));
+
+    const bool isRead = data[0] & 1;
+    const uint16_t address = static_cast<uint16_t>((data[1] << 8 | data[2]) % 600);
+    const uint16_t value = static_cast<uint16_t>(data[3] << 8 | data[4]);
+    const auto before = master.RegValue;
+    uint16_t result = isRead ? master.Modbus03Read(1, address, value % 256) : master.Modbus06Write(1, address, value);
+    if (result > MB_PORT_ERROR || (result != MB_SUCCESS && master.RegValue != before))
+        std::abort();
+    if (!isRead && master.RegValue != before)
+        std::abort();
+    return 0;
+}
