@@ -126,7 +126,8 @@ private:
     // 1 ready, 0 deadline passed, -1 port error.
     int waitFor(short events, Clock::time_point deadline) {
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Round up: a wait cut to whole milliseconds must not end before the deadline.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return 0;
             pollfd pfd{fd_, events, 0};

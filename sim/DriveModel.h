@@ -1,0 +1,117 @@
+#pragma once
+// The simulated drive behind the Modbus slave: 200 holding registers that
+// start at the register map's initial values, an EEPROM copy, and a living
+// status (bus voltage, commanded speed, pulse counters) that moves while a
+// positioning move or a jog started through register 18 runs.
+//
+// Time is passed in by the caller, so the model advances lazily: before each
+// request or control command the caller calls advance(now).
+
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+
+namespace dravolt::sim {
+
+// Registers the drive itself reacts to.
+namespace reg {
+constexpr int kAlarm = 0;          // alarm bits
+constexpr int kDriveStatus = 1;    // bit 0: a move or jog runs
+constexpr int kCommandPulse = 8;   // 32-bit, low word; 9 high word
+constexpr int kCommandSpeed = 10;  // signed RPM while moving
+constexpr int kBusVoltage = 11;    // 0.01 V
+constexpr int kExternalPulse = 14; // 32-bit, low word; 15 high word
+constexpr int kMotion = 18;        // motion command register
+constexpr int kMicrostep = 24;
+constexpr int kPpSpeed = 72;
+constexpr int kPpPulse = 73;       // 32-bit, low word; 74 high word
+constexpr int kJogSpeed = 77;
+constexpr int kMotionMode = 84;    // 0 incremental, 1 absolute
+constexpr int kClearCounters = 85;
+constexpr int kSaveEeprom = 90;
+constexpr int kRestoreDefaults = 91;
+constexpr int kBootRequest = 0x5C; // 1: restart into the bootstrap loader
+constexpr int kDriverId = 93;
+constexpr int kDriverVersion = 94;
+constexpr int kMicrostepPerRev = 96;
+}  // namespace reg
+
+// Values written to the motion command register.
+enum MotionCommand : uint16_t {
+    MoveForward = 1,
+    MoveReverse = 2,
+    JogForward = 3,
+    JogReverse = 4,
+    Stop = 6,
+};
+
+class DriveModel {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kRegisterCount = 200;
+
+    struct Identity {
+        uint16_t driverId = 1;
+        uint16_t driverVersion = 104;  // shown as 1.04
+    };
+
+    DriveModel(Identity identity, Clock::time_point now);
+
+    // Registers 93 and 94 (they survive restore and restart).
+    void setIdentity(Identity identity);
+
+    // Moves the living status on to `now`.
+    void advance(Clock::time_point now);
+
+    // A register value as a read sees it; false for addresses past the map.
+    bool read(int address, uint16_t& value) const;
+
+    // A write from the bus: stores the value and runs what the drive does with
+    // it (motion commands, clearing, EEPROM, restore). False past the map.
+    bool write(int address, uint16_t value, Clock::time_point now);
+
+    // A value set from the control line: stored as is. A register the model
+    // keeps alive (status, counters, bus voltage) is pinned at that value
+    // until unpinAll().
+    bool set(int address, uint16_t value);
+    void unpinAll() { pinned_.reset(); }
+
+    void setAlarm(uint16_t bits) { registers_[reg::kAlarm] = bits; }
+    // Amplitude of the bus-voltage noise in 0.01 V (0: exactly 24 V).
+    void setNoise(int amplitude) { noise_ = amplitude < 0 ? 0 : amplitude; }
+
+    // Power-up: the registers come from the EEPROM copy, the status restarts.
+    void restart(Clock::time_point now);
+
+    bool moving() const { return motion_ != Motion::Idle; }
+    uint16_t eeprom(int address) const { return eeprom_[static_cast<std::size_t>(address)]; }
+
+private:
+    enum class Motion { Idle, Move, Jog };
+
+    void start(uint16_t command);
+    void stop();
+    void addPulses(int64_t pulses);
+    void clearCounters();
+    void store(int address, uint16_t value);  // skips pinned registers
+    int32_t read32(int low) const;
+    void write32(int low, int32_t value);
+    double pulsesPerRevolution() const;
+    void resetStatus();
+
+    std::array<uint16_t, kRegisterCount> registers_{};
+    std::array<uint16_t, kRegisterCount> eeprom_{};
+    std::bitset<kRegisterCount> pinned_;
+    Identity identity_;
+    Clock::time_point last_;
+    Motion motion_ = Motion::Idle;
+    int direction_ = 1;
+    double rpm_ = 0;
+    double pulseFraction_ = 0;
+    int64_t pulsesLeft_ = 0;  // of a positioning move
+    int noise_ = 5;
+    uint32_t random_ = 0x2545F491u;
+};
+
+}  // namespace dravolt::sim

@@ -1,0 +1,108 @@
+#pragma once
+// The simulated drive's Modbus RTU slave: frames from the host in, replies
+// out, with the fault switches tests need. Functions 0x03 and 0x06 (8-byte
+// requests) are answered at once when their eighth byte arrives; anything
+// else is a frame only when a silence gap ends it. A frame with a bad CRC
+// makes the slave ignore the line until the next silence gap.
+//
+// Replies are handed out in order: while a late reply waits, later requests
+// queue behind it, as on a slave that works one request at a time.
+//
+// After the boot request (a write of 1 to register 0x5C) has been echoed, the
+// drive runs the chip's bootstrap loader: every received byte goes to the
+// BootstrapHandler until it gives the line back; without a handler the drive
+// stays silent there until restarted.
+
+#include "sim/BootstrapPort.h"
+#include "sim/DriveModel.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravolt::sim {
+
+enum class Fault {
+    None,
+    BadCrc,      // reply with its CRC spoilt
+    WrongSlave,  // reply carrying another slave address
+    ShortReply,  // reply without its last three bytes
+    NoReply,     // silence
+    LateReply,   // reply after the late delay
+};
+
+// "none", "bad-crc", "wrong-slave", "short-reply", "no-reply", "late-reply".
+bool parseFault(const std::string& text, Fault& fault);
+const char* faultName(Fault fault);
+
+// Modbus exception codes the slave answers with.
+constexpr uint8_t kExIllegalFunction = 0x01;
+constexpr uint8_t kExIllegalAddress = 0x02;
+constexpr uint8_t kExIllegalValue = 0x03;
+constexpr uint16_t kMaxRegistersPerRead = 125;  // registers per read, as Modbus allows
+
+class ModbusSlave {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ModbusSlave(DriveModel& drive, uint8_t address) : drive_(drive), address_(address) {}
+
+    void setAddress(uint8_t address) { address_ = address; }
+    void setBootstrapHandler(BootstrapHandler* handler) { bootstrap_ = handler; }
+    void setFault(Fault fault) { fault_ = fault; }
+    Fault fault() const { return fault_; }
+    void setLateDelay(std::chrono::milliseconds delay) { late_ = delay; }
+    void setGap(std::chrono::milliseconds gap) { gap_ = gap; }
+    // Receives one line per frame in and out (for -v).
+    void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+
+    // Bytes from the host.
+    void receive(const uint8_t* data, std::size_t count, Clock::time_point now);
+
+    // Ends frames whose silence gap has passed, releases due late replies and
+    // the requests queued behind them; returns the bytes to send now.
+    std::vector<uint8_t> takeOutput(Clock::time_point now);
+
+    // When takeOutput has work next (a gap to end, a late reply to send).
+    std::optional<Clock::time_point> nextDeadline() const;
+
+    bool inBootstrap() const { return inBootstrap_; }
+    // Power-up of the drive firmware: back to Modbus, registers from EEPROM.
+    void restartFirmware(Clock::time_point now);
+
+private:
+    void endFrame(Clock::time_point now);
+    void accept(std::vector<uint8_t> frame, Clock::time_point now);
+    void process(const std::vector<uint8_t>& frame, Clock::time_point now);
+    void answer(std::vector<uint8_t> reply, Clock::time_point now);
+    std::vector<uint8_t> exception(uint8_t function, uint8_t code) const;
+    void enterBootstrap();
+    void toBootstrap(const uint8_t* data, std::size_t count, Clock::time_point now);
+    void trace(const char* prefix, const std::vector<uint8_t>& bytes);
+
+    DriveModel& drive_;
+    uint8_t address_;
+    BootstrapHandler* bootstrap_ = nullptr;
+    bool inBootstrap_ = false;
+    Fault fault_ = Fault::None;
+    std::chrono::milliseconds late_{300};
+    std::chrono::milliseconds gap_{20};
+    std::function<void(const std::string&)> trace_;
+
+    std::vector<uint8_t> frame_;  // bytes of the frame being received
+    bool skipping_ = false;       // ignoring the line until a silence gap
+    Clock::time_point lastByte_{};
+    std::deque<std::vector<uint8_t>> queued_;  // requests behind a late reply
+    struct Pending {
+        std::vector<uint8_t> bytes;
+        Clock::time_point due;
+    };
+    std::optional<Pending> lateReply_;
+    std::vector<uint8_t> output_;
+};
+
+}  // namespace dravolt::sim

@@ -1,0 +1,267 @@
+// Start options and control lines of the simulator.
+
+#include "sim/SimControl.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace dravolt::sim {
+
+namespace {
+bool parseInt(const std::string& text, long min, long max, long& value) {
+    if (text.empty())
+        return false;
+    bool negative = text[0] == '-';
+    std::string digits = negative ? text.substr(1) : text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+        base = 16;
+    }
+    if (digits.empty() || digits[0] == '-' || digits[0] == '+')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(digits.c_str(), &end, base);
+    if (errno != 0 || *end != '\0')
+        return false;
+    parsed = negative ? -parsed : parsed;
+    if (parsed < min || parsed > max)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseRegister(const std::string& text, int& reg) {
+    long value = 0;
+    if (!parseInt(text, 0, DriveModel::kRegisterCount - 1, value))
+        return false;
+    reg = static_cast<int>(value);
+    return true;
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+const char* kOk = "ok";
+}  // namespace
+
+bool parseWord(const std::string& text, uint16_t& value) {
+    long parsed = 0;
+    if (!parseInt(text, -32768, 65535, parsed))
+        return false;
+    value = static_cast<uint16_t>(parsed & 0xFFFF);
+    return true;
+}
+
+SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
+    addCommand("fault", 1, "none|bad-crc|wrong-slave|short-reply|no-reply|late-reply",
+               "how the drive answers from now on", [&slave](const auto& args, auto) -> std::string {
+                   Fault fault;
+                   if (!parseFault(args[0], fault))
+                       return "error unknown fault: " + args[0];
+                   slave.setFault(fault);
+                   return std::string(kOk);
+               });
+    addCommand("late-ms", 1, "N", "delay of a late reply in milliseconds (default 300)", [&slave](const auto& args, auto) -> std::string {
+        long ms = 0;
+        if (!parseInt(args[0], 0, 600000, ms))
+            return "error not a delay: " + args[0];
+        slave.setLateDelay(std::chrono::milliseconds(ms));
+        return std::string(kOk);
+    });
+    addCommand("alarm", 1, "VALUE", "alarm bits of register 0", [&drive](const auto& args, auto) -> std::string {
+        uint16_t value = 0;
+        if (!parseWord(args[0], value))
+            return "error not a value: " + args[0];
+        drive.setAlarm(value);
+        return std::string(kOk);
+    });
+    addCommand("noise", 1, "N", "bus-voltage noise in 0.01 V around 24 V (default 5, 0 for none)",
+               [&drive](const auto& args, auto) -> std::string {
+                   long amplitude = 0;
+                   if (!parseInt(args[0], 0, 2400, amplitude))
+                       return "error not an amplitude: " + args[0];
+                   drive.setNoise(static_cast<int>(amplitude));
+                   return std::string(kOk);
+               });
+    addCommand("set", 2, "REG VALUE",
+               "store a register value as is (a live status register stays at it until `live`)",
+               [&drive](const auto& args, auto now) -> std::string {
+                   int reg = 0;
+                   uint16_t value = 0;
+                   if (!parseRegister(args[0], reg) || !parseWord(args[1], value))
+                       return "error usage: set REG VALUE";
+                   drive.advance(now);
+                   drive.set(reg, value);
+                   return std::string(kOk);
+               });
+    addCommand("live", 0, "", "let the status registers move again after `set`", [&drive](const auto&, auto) -> std::string {
+        drive.unpinAll();
+        return std::string(kOk);
+    });
+    addCommand("get", 1, "REG", "print a register's value (decimal)", [&drive](const auto& args, auto now) -> std::string {
+        int reg = 0;
+        if (!parseRegister(args[0], reg))
+            return "error usage: get REG";
+        drive.advance(now);
+        uint16_t value = 0;
+        drive.read(reg, value);
+        return std::to_string(value);
+    });
+    addCommand("eeprom", 1, "REG", "print a register's value saved in EEPROM", [&drive](const auto& args, auto) -> std::string {
+        int reg = 0;
+        if (!parseRegister(args[0], reg))
+            return "error usage: eeprom REG";
+        return std::to_string(drive.eeprom(reg));
+    });
+    addCommand("mode", 0, "", "print `modbus` or `bootstrap` (what answers on the line)",
+               [&slave](const auto&, auto) -> std::string { return std::string(slave.inBootstrap() ? "bootstrap" : "modbus"); });
+    addCommand("restart", 0, "", "power the drive off and on: firmware runs, registers come from EEPROM",
+               [&slave](const auto& , auto now) -> std::string {
+                   slave.restartFirmware(now);
+                   return std::string(kOk);
+               });
+    addCommand("hangup", 0, "", "close the pty and remove the link: the port disappears for the host",
+               [&link](const auto&, auto) -> std::string {
+                   link.hangup();
+                   return std::string(kOk);
+               });
+    addCommand("quit", 0, "", "end the simulator", [this](const auto&, auto) -> std::string {
+        quit_ = true;
+        return std::string(kOk);
+    });
+}
+
+void SimControl::addCommand(const std::string& name, int argumentCount, const std::string& usage,
+                            const std::string& help, Handler handler) {
+    commands_.push_back({name, argumentCount, usage, help, std::move(handler)});
+}
+
+const SimControl::Command* SimControl::find(const std::string& name) const {
+    for (const auto& command : commands_)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+std::string SimControl::run(const std::string& line, Clock::time_point now) { return run(splitWords(line), now); }
+
+std::string SimControl::run(const std::vector<std::string>& words, Clock::time_point now) {
+    if (words.empty())
+        return {};
+    const Command* command = find(words[0]);
+    if (!command)
+        return "error unknown command: " + words[0];
+    if (static_cast<int>(words.size()) - 1 != command->argumentCount)
+        return "error usage: " + command->name + (command->usage.empty() ? "" : " " + command->usage);
+    return command->handler(std::vector<std::string>(words.begin() + 1, words.end()), now);
+}
+
+std::string SimControl::usage() const {
+    std::ostringstream text;
+    text << "Usage: dravolt-sim [OPTIONS]\n"
+            "A simulated Dravolt drive: a Modbus RTU slave on a new pty. The first line on\n"
+            "stdout is \"ready DEVICE\"; then each control line on stdin is answered by one\n"
+            "line on stdout (\"ok\", a value, or \"error ...\").\n\n"
+            "Start options:\n"
+            "  --slave A         Modbus slave address (1..247, default 1)\n"
+            "  --link PATH       also make PATH a symbolic link to the device (removed at exit)\n"
+            "  --gap-ms N        silence that ends a frame and resynchronises after garbage\n"
+            "                    (default 20)\n"
+            "  --driver-id N     value of register 93 \"Driver ID\" (default 1)\n"
+            "  --driver-ver N    value of register 94 \"Driver Ver\" (default 104, shown as 1.04)\n"
+            "  -v, --verbose     trace frames on stderr\n"
+            "  -h, --help        this text\n\n"
+            "Control commands (on stdin, or at start as --COMMAND ARGS):\n";
+    for (const auto& command : commands_) {
+        std::string head = command.name + (command.usage.empty() ? "" : " " + command.usage);
+        text << "  " << head;
+        if (head.size() < 24)
+            text << std::string(24 - head.size(), ' ');
+        else
+            text << "\n  " << std::string(24, ' ');
+        text << "  " << command.help << "\n";
+    }
+    text << "\nThe drive: registers 0..199 start at the register map's initial values; reads of\n"
+            "1..125 registers and writes to any register 0..199 are answered (read-only status\n"
+            "and identity registers ignore the value), other addresses get exception 02.\n"
+            "Register 18 runs motion: 1/2 move by PP Pulse (73/74) forward/back at PP Speed (72),\n"
+            "3/4 jog forward/back at JOG Speed (77), 6 stops; meanwhile 10 shows the signed speed\n"
+            "and the counters 8/9 and 14/15 move. 1 to 85 clears the counters, 1 to 90 saves to\n"
+            "EEPROM, 1 to 91 restores the defaults, 1 to 92 (0x5C) restarts into the bootstrap\n"
+            "loader after the echo.\n";
+    return text.str();
+}
+
+int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const {
+    auto valueOf = [&](int& i, const std::string& option, std::string& value) {
+        if (i + 1 >= argc) {
+            message = option + " needs a value";
+            return false;
+        }
+        value = argv[++i];
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        std::string value;
+        long number = 0;
+        if (option == "-h" || option == "--help") {
+            message = usage();
+            return 1;
+        }
+        if (option == "-v" || option == "--verbose") {
+            settings.verbose = true;
+        } else if (option == "--slave") {
+            if (!valueOf(i, option, value))
+                return 2;
+            if (!parseInt(value, 1, 247, number)) {
+                message = "--slave needs an address 1..247, not " + value;
+                return 2;
+            }
+            settings.slave = static_cast<uint8_t>(number);
+        } else if (option == "--link") {
+            if (!valueOf(i, option, settings.link))
+                return 2;
+        } else if (option == "--gap-ms") {
+            if (!valueOf(i, option, value))
+                return 2;
+            if (!parseInt(value, 1, 10000, number)) {
+                message = "--gap-ms needs 1..10000, not " + value;
+                return 2;
+            }
+            settings.gapMs = static_cast<int>(number);
+        } else if (option == "--driver-id" || option == "--driver-ver") {
+            uint16_t word = 0;
+            if (!valueOf(i, option, value))
+                return 2;
+            if (!parseWord(value, word)) {
+                message = option + " needs a value 0..65535, not " + value;
+                return 2;
+            }
+            (option == "--driver-id" ? settings.identity.driverId : settings.identity.driverVersion) = word;
+        } else if (option.rfind("--", 0) == 0 && find(option.substr(2))) {
+            const Command* command = find(option.substr(2));
+            std::vector<std::string> words{command->name};
+            for (int k = 0; k < command->argumentCount; ++k) {
+                if (!valueOf(i, option, value))
+                    return 2;
+                words.push_back(value);
+            }
+            settings.startCommands.push_back(words);
+        } else {
+            message = "unknown option " + option + " (see --help)";
+            return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace dravolt::sim

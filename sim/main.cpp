@@ -1,0 +1,119 @@
+// dravolt-sim: a simulated drive on a pty, for tests and the demo.
+
+#include "sim/DriveModel.h"
+#include "sim/ModbusSlave.h"
+#include "sim/PtyLink.h"
+#include "sim/SimControl.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+using namespace dravolt::sim;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+int signalPipe[2] = {-1, -1};
+void onSignal(int) {
+    char byte = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = Clock::now();
+    DriveModel drive(DriveModel::Identity{}, start);
+    ModbusSlave slave(drive, 1);
+    PtyLink link;
+    SimControl control(drive, slave, link);
+
+    // The chip's bootstrap loader, when the simulator has one.
+    std::unique_ptr<BootstrapHandler> bootstrap;
+    slave.setBootstrapHandler(bootstrap.get());
+
+    SimSettings settings;
+    std::string message;
+    if (int parsed = control.parseOptions(argc, argv, settings, message); parsed != 0) {
+        std::fputs((message + "\n").c_str(), parsed == 1 ? stdout : stderr);
+        return parsed == 1 ? 0 : 2;
+    }
+    slave.setAddress(settings.slave);
+    slave.setGap(std::chrono::milliseconds(settings.gapMs));
+    drive.setIdentity(settings.identity);
+    if (settings.verbose)
+        slave.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
+    for (const auto& command : settings.startCommands) {
+        std::string reply = control.run(command, start);
+        if (reply.rfind("error", 0) == 0) {
+            std::fprintf(stderr, "dravolt-sim: --%s: %s\n", command[0].c_str(), reply.c_str());
+            return 2;
+        }
+    }
+
+    if (!link.open(message) || (!settings.link.empty() && !link.makeLink(settings.link, message))) {
+        std::fprintf(stderr, "dravolt-sim: %s\n", message.c_str());
+        return 1;
+    }
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    say("ready " + link.device());
+
+    bool stdinOpen = true;
+    std::string pending;  // a control line not yet complete
+    uint8_t buffer[4096];
+    while (!control.quitRequested()) {
+        pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {link.masterFd(), POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
+        int timeout = -1;
+        if (auto next = slave.nextDeadline()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+            timeout = left < 0 ? 0 : static_cast<int>(left);
+        }
+        if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents)
+            break;  // asked to end
+        auto now = Clock::now();
+        if (fds[1].revents & POLLIN) {
+            int n = link.read(buffer, sizeof buffer);
+            if (n > 0)
+                slave.receive(buffer, static_cast<std::size_t>(n), now);
+        }
+        if (auto out = slave.takeOutput(Clock::now()); !out.empty())
+            link.write(out);
+        if (fds[2].revents) {
+            ssize_t n = ::read(0, buffer, sizeof buffer);
+            if (n <= 0) {
+                stdinOpen = false;  // keep running: the demo starts us without a terminal
+            } else {
+                pending.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+                for (auto eol = pending.find('\n'); eol != std::string::npos; eol = pending.find('\n')) {
+                    std::string line = pending.substr(0, eol);
+                    pending.erase(0, eol + 1);
+                    if (std::string reply = control.run(line, Clock::now()); !reply.empty())
+                        say(reply);
+                    if (control.quitRequested())
+                        break;
+                }
+            }
+        }
+    }
+    link.hangup();
+    return 0;
+}
