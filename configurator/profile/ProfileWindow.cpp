@@ -1,0 +1,282 @@
+#include "configurator/profile/ProfileWindow.h"
+
+#include "ui_ProfileWindow.h"
+
+#include <QCloseEvent>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace dravolt;
+
+namespace {
+
+QString number(double v) { return QString::number(v, 'g', 6); }
+
+void setUnitItems(QComboBox* box) {
+    box->setItemData(0, kPerSecond);
+    box->setItemData(1, kPerMinute);
+}
+
+int unitOf(const QComboBox* box) { return box->currentData().toInt(); }
+
+void setRateLimits(BoundedSpinBox* box, double value, const QString& tip) {
+    box->setDecimals(3);
+    box->setRange(kProfileMinRate, kProfileMaxRate);
+    box->setValue(value);
+    box->setToolTip(tip);
+}
+
+}  // namespace
+
+ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::ProfileWindow>()) {
+    ui->setupUi(this);
+    initProfilePanel();
+}
+
+ProfileWindow::~ProfileWindow() = default;
+
+void ProfileWindow::initProfilePanel() {
+    const ProfileInput defaults;
+    const QString rateTip = tr("From %1 to %2; zero or negative gives no profile")
+                                .arg(kProfileMinRate)
+                                .arg(kProfileMaxRate, 0, 'f', 0);
+    setRateLimits(ui->speedEdit, defaults.speed, rateTip);
+    setRateLimits(ui->accEdit, defaults.acceleration, rateTip);
+    setRateLimits(ui->decEdit, defaults.deceleration, rateTip);
+    ui->pprEdit->setDecimals(0);
+    ui->pprEdit->setRange(kProfileMinPpr, kProfileMaxPpr);
+    ui->pprEdit->setValue(defaults.pulsesPerRev);
+    ui->pprEdit->setToolTip(tr("From %1 to %2 pulses per revolution").arg(kProfileMinPpr).arg(kProfileMaxPpr));
+    ui->distanceEdit->setRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    ui->distanceEdit->setValue(20000);
+    ui->distanceEdit->setToolTip(tr("Pulses; a negative distance is a move the other way"));
+    for (QComboBox* box : {ui->speedUnit, ui->accUnit, ui->decUnit}) {
+        setUnitItems(box);
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { Unitchange(box); });
+    }
+    for (BoundedSpinBox* box : {ui->speedEdit, ui->accEdit, ui->decEdit, ui->pprEdit}) {
+        connect(box, &BoundedSpinBox::refused, this, [this, box](const QString& typed) { showRefusal(box, typed); });
+        connect(box, &BoundedSpinBox::acceptedByUser, ui->refusalLabel, &QLabel::clear);
+    }
+    connect(ui->calcButton, &QPushButton::clicked, this, &ProfileWindow::ProfileCalc);
+    connect(ui->closeButton, &QPushButton::clicked, this, &ProfileWindow::QuitProfileCalc);
+
+    chart_ = new QChart;
+    chart_->setMargins(QMargins(4, 4, 4, 4));
+    axisX_ = new QValueAxis;
+    axisX_->setTitleText(tr("Time (s)"));
+    axisX_->setLabelFormat("%g");
+    axisY_ = new QValueAxis;
+    axisY_->setTitleText(tr("Speed (r/s)"));
+    axisY_->setLabelFormat("%g");
+    chart_->addAxis(axisX_, Qt::AlignBottom);
+    chart_->addAxis(axisY_, Qt::AlignLeft);
+
+    cursorLine_ = new QLineSeries;
+    cursorLine_->setPen(QPen(QColor(0x30, 0x30, 0xC0), 1, Qt::DashLine));
+    cursorMark_ = new QScatterSeries;
+    cursorMark_->setMarkerSize(9);
+    cursorMark_->setColor(QColor(0x30, 0x30, 0xC0));
+    cursorMark_->setBorderColor(Qt::white);
+    for (QXYSeries* s : {static_cast<QXYSeries*>(cursorLine_), static_cast<QXYSeries*>(cursorMark_)}) {
+        chart_->addSeries(s);
+        s->attachAxis(axisX_);
+        s->attachAxis(axisY_);
+        for (QLegendMarker* m : chart_->legend()->markers(s))
+            m->setVisible(false);
+    }
+    chart_->legend()->setAlignment(Qt::AlignTop);
+    connect(axisY_, &QValueAxis::rangeChanged, this, &ProfileWindow::updateCursorLine);
+
+    ui->chartView->setChart(chart_);
+    ui->chartView->setRenderHint(QPainter::Antialiasing);
+    ui->chartView->setContextMenuPolicy(Qt::NoContextMenu);
+    ui->chartView->viewport()->installEventFilter(this);
+
+    ProfileCalc();
+}
+
+ProfileInput ProfileWindow::readInputs() const {
+    ProfileInput in;
+    in.speed = ui->speedEdit->value();
+    in.speedUnit = unitOf(ui->speedUnit);
+    in.acceleration = ui->accEdit->value();
+    in.accelerationUnit = unitOf(ui->accUnit);
+    in.deceleration = ui->decEdit->value();
+    in.decelerationUnit = unitOf(ui->decUnit);
+    in.pulsesPerRev = static_cast<int>(ui->pprEdit->value());
+    in.distance = ui->distanceEdit->value();
+    return in;
+}
+
+void ProfileWindow::ProfileCalc() {
+    ProfileResult r = CalcProfile(readInputs());
+    if (!r.ok) {
+        // Nothing of a refused input reaches the indicators or the graph.
+        ui->refusalLabel->setText(QString::fromStdString(r.error));
+        return;
+    }
+    last_ = r;
+    ui->saValue->setText(QString::number(r.Sa));
+    ui->sdValue->setText(QString::number(r.Sd));
+    ui->peakValue->setText(number(r.peakSpeed));
+    ui->taValue->setText(number(r.ta));
+    ui->tdValue->setText(number(r.td));
+    ui->totalValue->setText(number(r.T));
+
+    // Time axis follows the profile; the speed axis leaves a little room above the peak.
+    const double end = r.T + r.ta;
+    axisX_->setRange(0, end > 0 ? end : 1);
+    axisX_->applyNiceNumbers();
+    axisY_->setRange(0, r.peakSpeed > 0 ? r.peakSpeed * 1.1 : 1);
+    axisY_->applyNiceNumbers();
+
+    if (plotExists_) {
+        chart_->removeSeries(plot_);
+        delete plot_;
+        plot_ = nullptr;
+        plotExists_ = false;
+    }
+    plot_ = new QLineSeries;
+    plot_->setName(QStringLiteral("Time-Speed"));
+    plot_->setPen(QPen(QColor(0xFF0000), 1, Qt::SolidLine));
+    plot_->setPointsVisible(true);
+    for (int i = 0; i < 5; ++i)
+        plot_->append(r.time[i], r.speed[i]);
+    chart_->addSeries(plot_);
+    plot_->attachAxis(axisX_);
+    plot_->attachAxis(axisY_);
+    plotExists_ = true;
+
+    // The read-out follows the new profile where the cursor stands.
+    placeCursor(std::clamp(cursorX_, 0.0, std::max(end, 0.0)));
+}
+
+void ProfileWindow::Unitchange(QComboBox* selector) {
+    BoundedSpinBox* field = selector == ui->speedUnit ? ui->speedEdit
+                            : selector == ui->accUnit ? ui->accEdit
+                                                      : ui->decEdit;
+    field->setValue(UnitChangedValue(field->value(), unitOf(selector)));
+}
+
+void ProfileWindow::updatemaker(GraphEvent event, double x) {
+    if (event == GraphEvent::RightClick) {
+        const double end = last_.T + last_.ta;
+        axisX_->setRange(0, end > 0 ? end : 1);
+        axisY_->setRange(0, last_.peakSpeed > 0 ? last_.peakSpeed : 1);
+        return;
+    }
+    placeCursor(x);
+}
+
+void ProfileWindow::placeCursor(double x) {
+    if (!std::isfinite(x))
+        return;
+    cursorX_ = x;
+    const double s = ProfileSpeedAt(last_, x);
+    ui->cursorTimeValue->setText(number(x));
+    ui->cursorSpeedValue->setText(number(s));
+    cursorMark_->replace(QList<QPointF>{QPointF(x, s)});
+    updateCursorLine();
+}
+
+void ProfileWindow::updateCursorLine() {
+    cursorLine_->replace(QList<QPointF>{QPointF(cursorX_, axisY_->min()), QPointF(cursorX_, axisY_->max())});
+}
+
+void ProfileWindow::ShowProfilePanel() {
+    show();
+    raise();
+}
+
+void ProfileWindow::QuitProfileCalc() { hide(); }
+
+void ProfileWindow::MVPROFILECB() { hide(); }
+
+void ProfileWindow::closeEvent(QCloseEvent* event) {
+    MVPROFILECB();
+    event->accept();
+}
+
+void ProfileWindow::showRefusal(BoundedSpinBox* field, const QString& typed) {
+    bool isNumber = false;
+    double v = field->locale().toDouble(typed, &isNumber);
+    if (!isNumber)
+        v = -1;  // a lone minus sign
+    ProfileInput probe;
+    const char* name = "";
+    if (field == ui->speedEdit) {
+        probe.speed = v;
+        name = "Speed";
+    } else if (field == ui->accEdit) {
+        probe.acceleration = v;
+        name = "Acceleration";
+    } else if (field == ui->decEdit) {
+        probe.deceleration = v;
+        name = "Deceleration";
+    } else {
+        probe.pulsesPerRev = v > kProfileMaxPpr ? kProfileMaxPpr + 1 : static_cast<int>(std::floor(v));
+        name = "Pulses per revolution";
+    }
+    QString reason = QString::fromStdString(ProfileInputError(probe));
+    if (reason.isEmpty())
+        reason = tr("%1 is outside its limits").arg(QString::fromLatin1(name));
+    ui->refusalLabel->setText(tr("\"%1\" refused: %2. The field keeps its last value.").arg(typed, reason));
+}
+
+double ProfileWindow::timeAtViewport(const QPoint& pos) const {
+    const QPointF scene = ui->chartView->mapToScene(pos);
+    const QPointF value = chart_->mapToValue(chart_->mapFromScene(scene), plot_);
+    return std::clamp(value.x(), axisX_->min(), axisX_->max());
+}
+
+QPoint ProfileWindow::viewportPointAt(double time, double speed) const {
+    const QPointF item = chart_->mapToPosition(QPointF(time, speed), plot_);
+    return ui->chartView->mapFromScene(chart_->mapToScene(item));
+}
+
+bool ProfileWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ui->chartView->viewport() || !plot_)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::RightButton) {
+            updatemaker(GraphEvent::RightClick);
+            return true;
+        }
+        if (me->button() == Qt::LeftButton) {
+            dragging_ = true;
+            updatemaker(GraphEvent::Commit, timeAtViewport(me->position().toPoint()));
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (dragging_ && (me->buttons() & Qt::LeftButton)) {
+            updatemaker(GraphEvent::Commit, timeAtViewport(me->position().toPoint()));
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && dragging_) {
+            dragging_ = false;
+            updatemaker(GraphEvent::Commit, timeAtViewport(me->position().toPoint()));
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Motion-profile calculator window: move inputs with unit selectors, the
+// computed times, distances and peak speed, and a time-speed graph with a
+// read-out cursor. Offline: it never talks to the drive.
+
+#include "configurator/profile/ProfileCalc.h"
+
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QChart;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+class BoundedSpinBox;
+
+namespace Ui {
+class ProfileWindow;
+}
+
+class ProfileWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProfileWindow(QWidget* parent = nullptr);
+    ~ProfileWindow() override;
+
+    // What the graph's control reports to updatemaker.
+    enum class GraphEvent { Commit, RightClick };
+
+    const dravolt::ProfileResult& lastResult() const { return last_; }
+    double cursorTime() const { return cursorX_; }
+    QChart* chart() const { return chart_; }
+    QLineSeries* plot() const { return plot_; }
+    // x in seconds -> position in the chart view's viewport, for driving the
+    // cursor with the mouse.
+    QPoint viewportPointAt(double time, double speed) const;
+
+public slots:
+    // Sets up the fields and runs the first calculation on the defaults.
+    void initProfilePanel();
+    // Calculate button.
+    void ProfileCalc();
+    // Unit selectors: converts the shown value of the matching field.
+    void Unitchange(QComboBox* selector);
+    // Graph: cursor moved to time x (Commit) or right click (axis reset).
+    void updatemaker(GraphEvent event, double x = 0);
+    void ShowProfilePanel();
+    void QuitProfileCalc();
+    void MVPROFILECB();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    dravolt::ProfileInput readInputs() const;
+    void showRefusal(BoundedSpinBox* field, const QString& typed);
+    void placeCursor(double x);
+    void updateCursorLine();
+    double timeAtViewport(const QPoint& pos) const;
+
+    std::unique_ptr<Ui::ProfileWindow> ui;
+    QChart* chart_ = nullptr;
+    QValueAxis* axisX_ = nullptr;
+    QValueAxis* axisY_ = nullptr;
+    QLineSeries* plot_ = nullptr;  // the one "Time-Speed" plot
+    bool plotExists_ = false;
+    QLineSeries* cursorLine_ = nullptr;
+    QScatterSeries* cursorMark_ = nullptr;
+    dravolt::ProfileResult last_;
+    double cursorX_ = 0;
+    bool dragging_ = false;
+};
