@@ -1,0 +1,83 @@
+#pragma once
+// What every command of `dravolt` gets: the line options, consoles for
+// stdout and stderr, and the drive link, opened on first use.
+//
+// A command is one handler in its own file (CmdRead.cpp, ...) and one row
+// in the command table of main.cpp, which drives parsing and --help.
+
+#include "configurator/modbus/Modbus.h"
+#include "platform/Console.h"
+#include "platform/Delay.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravolt::cli {
+
+// Exit codes of dravolt.
+enum Exit : int {
+    ExitOk = 0,
+    ExitDrive = 1,  // the drive failed: the ModbusErrorString text on stderr
+    ExitUsage = 2,  // bad command line
+    ExitPort = 3,   // the port could not be opened: its error text on stderr
+};
+
+struct CliOptions {
+    std::string port;  // number or device path
+    int baud = 38400;
+    int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int stopBits = 1;
+    int timeoutMs = 100;
+    int slave = 1;
+    bool verbose = false;  // traffic-log lines to stderr
+};
+
+// Prints each line, with a newline, to a stdio stream.
+class StreamConsole final : public Console {
+public:
+    explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
+    void line(const std::string& text) override;
+
+private:
+    std::FILE* stream_;
+};
+
+class NullConsole final : public Console {
+public:
+    void line(const std::string&) override {}
+};
+
+// Decimal, or hexadecimal after 0x, optionally negative; false when the text
+// is not such a number within min..max.
+bool parseNumber(const std::string& text, long min, long max, long& value);
+
+class CliContext {
+public:
+    CliContext(const CliOptions& options, Console& out, Console& err);
+
+    // The master on the open port; opened on the first call. Null when the
+    // port cannot be opened, after its error text went to stderr (then
+    // return ExitPort).
+    ModbusMaster* master();
+
+    // Writes the text of a failed transaction to stderr; returns ExitDrive.
+    int driveFailed(uint16_t result);
+    // Writes a usage complaint to stderr; returns ExitUsage.
+    int usageError(const std::string& text);
+
+    const CliOptions& options;
+    Console& out;  // results, to stdout
+    Console& err;  // errors, to stderr
+
+private:
+    StreamConsole trafficStderr_{stderr};
+    NullConsole noTraffic_;
+    SleepDelay delay_;
+    std::unique_ptr<ModbusMaster> master_;
+};
+
+using CommandArgs = std::vector<std::string>;
+
+}  // namespace dravolt::cli

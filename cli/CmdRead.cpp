@@ -1,0 +1,30 @@
+// dravolt read START [COUNT]: one line per register, "ADDRESS VALUE", decimal.
+
+#include "cli/Commands.h"
+
+namespace dravolt::cli {
+
+int cmdRead(CliContext& context, const CommandArgs& args) {
+    long start = 0;
+    long count = 1;
+    if (!parseNumber(args[0], 0, kRegisterImageSize - 1, start))
+        return context.usageError("START must be a register 0.." + std::to_string(kRegisterImageSize - 1) + ", not " +
+                                  args[0]);
+    if (args.size() > 1 && !parseNumber(args[1], 1, kMaxReadCount, count))
+        return context.usageError("COUNT must be 1.." + std::to_string(kMaxReadCount) + ", not " + args[1]);
+    if (start + count > static_cast<long>(kRegisterImageSize))
+        return context.usageError(ModbusErrorString(MB_OUT_OF_RANGE));
+
+    ModbusMaster* master = context.master();
+    if (!master)
+        return ExitPort;
+    uint16_t result = master->Modbus03Read(static_cast<uint16_t>(master->SlaveAddr), static_cast<uint16_t>(start),
+                                           static_cast<uint16_t>(count));
+    if (result != MB_SUCCESS)
+        return context.driveFailed(result);
+    for (long reg = start; reg < start + count; ++reg)
+        context.out.line(std::to_string(reg) + " " + std::to_string(master->RegValue[static_cast<std::size_t>(reg)]));
+    return ExitOk;
+}
+
+}  // namespace dravolt::cli

@@ -1,0 +1,13 @@
+#pragma once
+// Handlers of dravolt's commands, one file each; their rows are in the
+// command table of main.cpp. A handler gets the arguments after the command
+// name, already counted against the table, and returns an Exit code.
+
+#include "cli/CliContext.h"
+
+namespace dravolt::cli {
+
+int cmdRead(CliContext& context, const CommandArgs& args);   // CmdRead.cpp
+int cmdWrite(CliContext& context, const CommandArgs& args);  // CmdWrite.cpp
+
+}  // namespace dravolt::cli

@@ -1,0 +1,172 @@
+// dravolt: the drive from the command line.
+
+#include "cli/Commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace dravolt::cli;
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;  // arguments after the name
+    const char* help;
+    int minArgs;
+    int maxArgs;
+    bool needsPort;  // talks to the drive: --port must be given
+    int (*run)(CliContext&, const CommandArgs&);
+};
+
+// Every command of dravolt: one row here, the handler in its own file.
+const Command kCommands[] = {
+    {"read", "START [COUNT]", "read COUNT (default 1, at most 197) registers from START; prints \"ADDRESS VALUE\" lines", 1,
+     2, true, cmdRead},
+    {"write", "REG VALUE", "write one register; VALUE decimal or 0x hex, negative as 16-bit two's complement", 2, 2,
+     true, cmdWrite},
+};
+
+struct Option {
+    const char* name;   // long name
+    const char* value;  // name of its value, or null for a flag
+    const char* help;
+};
+const Option kOptions[] = {
+    {"--port", "N|PATH", "serial port: a number (DRAVOLT_COM<N>, else /dev/ttyS, ttyUSB, ttyACM) or a device path"},
+    {"--baud", "B", "baud rate (default 38400)"},
+    {"--parity", "P", "none|odd|even|mark|space (default none)"},
+    {"--stop", "S", "stop bits, 1 or 2 (default 1)"},
+    {"--timeout", "MS", "reply time-out in milliseconds (default 100)"},
+    {"--slave", "A", "Modbus slave address (default 1)"},
+    {"-v", nullptr, "write the traffic log (TX/RX lines) to stderr"},
+    {"-h, --help", nullptr, "this text"},
+};
+
+void printHelp(std::FILE* stream) {
+    std::fprintf(stream, "Usage: dravolt --port N|PATH [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
+    for (const auto& command : kCommands) {
+        std::string head = std::string(command.name) + " " + command.usage;
+        std::fprintf(stream, "  %-24s %s\n", head.c_str(), command.help);
+    }
+    std::fprintf(stream, "\nOptions:\n");
+    for (const auto& option : kOptions) {
+        std::string head = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+        std::fprintf(stream, "  %-24s %s\n", head.c_str(), option.help);
+    }
+    std::fprintf(stream,
+                 "\nExit codes: 0 success, 1 the drive failed (its error text on stderr),\n"
+                 "2 usage error, 3 the port could not be opened.\n");
+}
+
+int usage(const std::string& text) {
+    std::fprintf(stderr, "dravolt: %s (see dravolt --help)\n", text.c_str());
+    return ExitUsage;
+}
+
+// A negative number is an argument (write 83 -1), not an option.
+bool isOption(const std::string& word) {
+    return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
+}
+
+// Sets one option from its value; false with a complaint in `problem`.
+bool applyOption(const std::string& name, const std::string& value, CliOptions& options, std::string& problem) {
+    long number = 0;
+    if (name == "--port") {
+        options.port = value;
+    } else if (name == "--baud") {
+        if (!parseNumber(value, 1, 10000000, number)) {
+            problem = "--baud needs a positive number, not " + value;
+            return false;
+        }
+        options.baud = static_cast<int>(number);
+    } else if (name == "--parity") {
+        static const char* const kParities[] = {"none", "odd", "even", "mark", "space"};
+        for (int code = 0; code < 5; ++code)
+            if (value == kParities[code]) {
+                options.parity = code;
+                return true;
+            }
+        problem = "--parity is none, odd, even, mark or space, not " + value;
+        return false;
+    } else if (name == "--stop") {
+        if (value != "1" && value != "2") {
+            problem = "--stop is 1 or 2, not " + value;
+            return false;
+        }
+        options.stopBits = value[0] - '0';
+    } else if (name == "--timeout") {
+        if (!parseNumber(value, 1, 600000, number)) {
+            problem = "--timeout needs milliseconds 1..600000, not " + value;
+            return false;
+        }
+        options.timeoutMs = static_cast<int>(number);
+    } else if (name == "--slave") {
+        if (!parseNumber(value, 0, 255, number)) {
+            problem = "--slave needs an address 0..255, not " + value;
+            return false;
+        }
+        options.slave = static_cast<int>(number);
+    } else {
+        problem = "unknown option " + name;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    std::vector<std::string> words;  // the command and its arguments
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (optionsEnd || !isOption(word)) {
+            words.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnd = true;
+        } else if (word == "-h" || word == "--help") {
+            printHelp(stdout);
+            return ExitOk;
+        } else if (word == "-v" || word == "--verbose") {
+            options.verbose = true;
+        } else {
+            std::string name = word;
+            std::string value;
+            if (auto eq = word.find('='); eq != std::string::npos) {
+                name = word.substr(0, eq);
+                value = word.substr(eq + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return usage(word + " needs a value");
+            }
+            std::string problem;
+            if (!applyOption(name, value, options, problem))
+                return usage(problem);
+        }
+    }
+    if (words.empty())
+        return usage("no command given");
+
+    const Command* command = nullptr;
+    for (const auto& candidate : kCommands)
+        if (words[0] == candidate.name)
+            command = &candidate;
+    if (!command)
+        return usage("unknown command " + words[0]);
+    CommandArgs args(words.begin() + 1, words.end());
+    if (static_cast<int>(args.size()) < command->minArgs || static_cast<int>(args.size()) > command->maxArgs)
+        return usage(std::string("usage: dravolt ") + command->name + " " + command->usage);
+    if (command->needsPort && options.port.empty())
+        return usage("--port is needed");
+
+    StreamConsole out(stdout);
+    StreamConsole err(stderr);
+    CliContext context(options, out, err);
+    return command->run(context, args);
+}

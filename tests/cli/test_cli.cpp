@@ -1,0 +1,195 @@
+// dravolt against dravolt-sim: output, effects on the drive, exit codes and
+// error texts.
+
+#include "tests/support/SimProcess.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+struct Run {
+    int exitCode = -1;
+    QStringList out;  // stdout lines
+    QString err;
+};
+
+// Runs dravolt; "PORT" in the arguments becomes the simulator's device.
+Run runCli(const QStringList& arguments, const QString& device, const QProcessEnvironment& env = {}) {
+    QStringList args;
+    for (const QString& a : arguments)
+        args << QString(a).replace("PORT", device);
+    QProcess cli;
+    if (!env.isEmpty())
+        cli.setProcessEnvironment(env);
+    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
+    Run run;
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = cli.exitCode();
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    run.out = out.split('\n', Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(cli.readAllStandardError());
+    return run;
+}
+}  // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+private slots:
+    void commands_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("cliArgs");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("out");     // exact stdout lines
+        QTest::addColumn<QString>("err");         // stderr contains
+        QTest::addColumn<int>("reg");             // register to check afterwards (-1: none)
+        QTest::addColumn<int>("value");
+        const QStringList quiet{"--noise", "0"};
+        const QStringList none;
+        QTest::newRow("read one") << quiet << QStringList{"--port", "PORT", "read", "27"} << 0 << QStringList{"27 500"}
+                                  << "" << -1 << 0;
+        QTest::newRow("read hex start") << quiet << QStringList{"read", "0x1A", "2", "--port", "PORT"} << 0
+                                        << QStringList{"26 50", "27 500"} << "" << -1 << 0;
+        QTest::newRow("read bus voltage") << quiet << QStringList{"--port=PORT", "read", "10", "2"} << 0
+                                          << QStringList{"10 0", "11 2400"} << "" << -1 << 0;
+        QTest::newRow("read slave 9") << QStringList{"--slave", "9"}
+                                      << QStringList{"--slave", "9", "--port", "PORT", "read", "94"} << 0
+                                      << QStringList{"94 104"} << "" << -1 << 0;
+        QTest::newRow("write decimal") << none << QStringList{"--port", "PORT", "write", "27", "600"} << 0
+                                       << QStringList{} << "" << 27 << 600;
+        QTest::newRow("write hex") << none << QStringList{"--port", "PORT", "write", "27", "0x258"} << 0
+                                   << QStringList{} << "" << 27 << 600;
+        QTest::newRow("write negative") << none << QStringList{"--port", "PORT", "write", "83", "-1"} << 0
+                                        << QStringList{} << "" << 83 << 65535;
+        QTest::newRow("write -32768") << none << QStringList{"--port", "PORT", "write", "83", "-32768"} << 0
+                                      << QStringList{} << "" << 83 << 32768;
+        QTest::newRow("bad CRC") << QStringList{"--fault", "bad-crc"} << QStringList{"--port", "PORT", "read", "0"}
+                                 << 1 << QStringList{} << "Modbus CRC error" << -1 << 0;
+        QTest::newRow("no reply") << QStringList{"--fault", "no-reply"}
+                                  << QStringList{"--port", "PORT", "write", "27", "1"} << 1 << QStringList{}
+                                  << "Modbus timeout" << 27 << 1;  // taken, only the reply is lost
+        QTest::newRow("other slave") << none << QStringList{"--port", "PORT", "--slave", "2", "read", "0"} << 1
+                                     << QStringList{} << "Modbus timeout" << -1 << 0;
+        QTest::newRow("exception past the map") << none << QStringList{"--port", "PORT", "read", "199", "2"} << 1
+                                                << QStringList{} << "Modbus Missing data" << -1 << 0;
+        QTest::newRow("long timeout") << QStringList{"--fault", "late-reply", "--late-ms", "200"}
+                                      << QStringList{"--port", "PORT", "--timeout", "5000", "read", "27"} << 0
+                                      << QStringList{"27 500"} << "" << -1 << 0;
+        QTest::newRow("parity and stop bits") << none
+                                              << QStringList{"--port", "PORT", "--parity", "even", "--stop", "2",
+                                                             "--baud", "115200", "read", "28"}
+                                              << 0 << QStringList{"28 128"} << "" << -1 << 0;
+        QTest::newRow("no command") << none << QStringList{"--port", "PORT"} << 2 << QStringList{} << "no command"
+                                    << -1 << 0;
+        QTest::newRow("unknown command") << none << QStringList{"--port", "PORT", "erase"} << 2 << QStringList{}
+                                         << "unknown command" << -1 << 0;
+        QTest::newRow("read without start") << none << QStringList{"--port", "PORT", "read"} << 2 << QStringList{}
+                                            << "read START" << -1 << 0;
+        QTest::newRow("read 198") << none << QStringList{"--port", "PORT", "read", "0", "198"} << 2 << QStringList{}
+                                  << "COUNT" << -1 << 0;
+        QTest::newRow("read past the image") << none << QStringList{"--port", "PORT", "read", "450", "51"} << 2
+                                             << QStringList{} << "out of range" << -1 << 0;
+        QTest::newRow("read not a number") << none << QStringList{"--port", "PORT", "read", "ten"} << 2
+                                           << QStringList{} << "START" << -1 << 0;
+        QTest::newRow("write too big") << none << QStringList{"--port", "PORT", "write", "27", "65536"} << 2
+                                       << QStringList{} << "VALUE" << 27 << 500;
+        QTest::newRow("write too small") << none << QStringList{"--port", "PORT", "write", "27", "-32769"} << 2
+                                         << QStringList{} << "VALUE" << 27 << 500;
+        QTest::newRow("write one argument") << none << QStringList{"--port", "PORT", "write", "27"} << 2
+                                            << QStringList{} << "write REG VALUE" << -1 << 0;
+        QTest::newRow("bad parity") << none << QStringList{"--port", "PORT", "--parity", "high", "read", "0"} << 2
+                                    << QStringList{} << "--parity" << -1 << 0;
+        QTest::newRow("bad stop bits") << none << QStringList{"--port", "PORT", "--stop", "3", "read", "0"} << 2
+                                       << QStringList{} << "--stop" << -1 << 0;
+        QTest::newRow("unknown option") << none << QStringList{"--port", "PORT", "--speed", "9", "read", "0"} << 2
+                                        << QStringList{} << "unknown option" << -1 << 0;
+        QTest::newRow("no port") << none << QStringList{"read", "0"} << 2 << QStringList{} << "--port" << -1 << 0;
+        QTest::newRow("missing device") << none << QStringList{"--port", "/dev/ttyUSB31-none", "read", "0"} << 3
+                                        << QStringList{} << "does not exist" << -1 << 0;
+        QTest::newRow("unmapped number") << none << QStringList{"--port", "0", "read", "0"} << 3 << QStringList{}
+                                         << "No serial device" << -1 << 0;
+        QTest::newRow("unsupported baud") << none << QStringList{"--port", "PORT", "--baud", "12345", "read", "0"}
+                                          << 3 << QStringList{} << "12345" << -1 << 0;
+    }
+    void commands() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, cliArgs);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, out);
+        QFETCH(QString, err);
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        SimProcess sim(simArgs);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Run run = runCli(cliArgs, sim.deviceName());
+        QVERIFY2(run.exitCode == exitCode, qPrintable(QString("exit %1, stderr: %2").arg(run.exitCode).arg(run.err)));
+        QCOMPARE(run.out, out);
+        if (err.isEmpty())
+            QCOMPARE(run.err, QString());
+        else
+            QVERIFY2(run.err.contains(err), qPrintable(run.err));
+        if (reg >= 0)
+            QCOMPARE(sim.get(reg), value);
+    }
+
+    // The poll's read: 26 lines, addresses 0..25 in order.
+    void readsTheStatusBlock() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Run run = runCli({"--port", "PORT", "read", "0", "26"}, sim.deviceName());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.size(), 26);
+        QRegularExpression line("^(\\d+) (\\d+)$");
+        for (int i = 0; i < 26; ++i) {
+            auto match = line.match(run.out[i]);
+            QVERIFY2(match.hasMatch(), qPrintable(run.out[i]));
+            QCOMPARE(match.captured(1).toInt(), i);
+            QVERIFY(match.captured(2).toInt() <= 65535);
+        }
+    }
+
+    void verboseLogsTheTraffic() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Run run = runCli({"-v", "--port", "PORT", "write", "90", "1"}, sim.deviceName());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringList{});
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QRegularExpression stamp("^\\(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\) ");
+        QVERIFY(stamp.match(lines[0]).hasMatch());
+        QVERIFY2(lines[0].endsWith(") TX:01 06 00 5A 00 01 68 19 "), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(") RX:01 06 00 5A 00 01 68 19 "), qPrintable(lines[1]));
+
+        QCOMPARE(sim.command("fault no-reply"), QString("ok"));
+        run = runCli({"-v", "--port", "PORT", "read", "0"}, sim.deviceName());
+        QCOMPARE(run.exitCode, 1);
+        const QStringList failed = run.err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(failed.size(), 2);
+        QVERIFY(failed[0].endsWith(") TX:01 03 00 00 00 01 84 0A "));
+        QCOMPARE(failed[1], QString("Modbus timeout"));
+    }
+
+    void portByNumber() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DRAVOLT_COM42", sim.deviceName());
+        Run run = runCli({"--port", "42", "read", "27"}, sim.deviceName(), env);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringList{"27 500"});
+    }
+
+    void help() {
+        Run run = runCli({"--help"}, {});
+        QCOMPARE(run.exitCode, 0);
+        const QString text = run.out.join('\n');
+        for (const char* word : {"read START [COUNT]", "write REG VALUE", "--port", "--baud", "--parity", "--stop",
+                                 "--timeout", "--slave", "-v"})
+            QVERIFY2(text.contains(word), word);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "test_cli.moc"
