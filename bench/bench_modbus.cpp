@@ -1,0 +1,230 @@
+// Our Modbus master against libmodbus's, on the same pty slave that answers
+// at once: 1000 reads of 100 registers and 1000 single writes each. Prints
+// the time per transaction and the ratio ours/libmodbus (below 1: ours is
+// faster).
+
+#include "configurator/modbus/Modbus.h"
+
+#include <modbus.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace dravolt;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr int kTransactions = 1000;
+constexpr int kReadCount = 100;
+// The machine is shared: the two masters take turns in chunks, so that a
+// burst of load falls on both alike.
+constexpr int kChunk = 20;
+
+// A slave on the master side of a pty: answers each 8-byte request at once,
+// reads with 100 registers (register i = i), writes with the echo.
+class Responder {
+public:
+    Responder() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[PATH_MAX];
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+            ::ptsname_r(master_, name, sizeof name) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0)
+            return;
+        device = name;
+        hold_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);  // no hang-up between the two masters
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Responder() {
+        if (thread_.joinable()) {
+            char byte = 0;
+            [[maybe_unused]] auto n = ::write(wake_[1], &byte, 1);
+            thread_.join();
+        }
+        for (int fd : {master_, hold_, wake_[0], wake_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    std::string device;
+
+private:
+    void run() {
+        std::vector<uint8_t> pending;
+        uint8_t buffer[512];
+        for (;;) {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+            if (!(fds[0].revents & POLLIN))
+                continue;
+            ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            pending.insert(pending.end(), buffer, buffer + n);
+            while (pending.size() >= kRequestSize) {
+                answer(pending.data());
+                pending.erase(pending.begin(), pending.begin() + kRequestSize);
+            }
+        }
+    }
+    void answer(const uint8_t* request) {
+        std::vector<uint8_t> reply;
+        if (request[1] == kFnReadHolding) {
+            int start = request[2] << 8 | request[3];
+            int count = request[4] << 8 | request[5];
+            reply = {request[0], kFnReadHolding, static_cast<uint8_t>(2 * count)};
+            for (int i = 0; i < count; ++i) {
+                reply.push_back(static_cast<uint8_t>((start + i) >> 8));
+                reply.push_back(static_cast<uint8_t>((start + i) & 0xFF));
+            }
+            uint16_t crc = ModbusCRC16(reply.data(), static_cast<uint16_t>(reply.size()));
+            reply.push_back(static_cast<uint8_t>(crc & 0xFF));
+            reply.push_back(static_cast<uint8_t>(crc >> 8));
+        } else {
+            reply.assign(request, request + kRequestSize);
+        }
+        [[maybe_unused]] auto n = ::write(master_, reply.data(), reply.size());
+    }
+
+    int master_ = -1;
+    int hold_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+class NullConsole final : public Console {
+public:
+    void line(const std::string&) override {}
+};
+
+// One master on the port: opened for a chunk of transactions, then closed,
+// so the two masters never hold the pty (and its shared line settings) at
+// the same time.
+class Session {
+public:
+    virtual ~Session() = default;
+    virtual bool read() = 0;   // 100 registers from 0
+    virtual bool write(int value) = 0;
+};
+
+class OurSession final : public Session {
+public:
+    explicit OurSession(const std::string& device) {
+        std::string error;
+        auto port = openSerialPort(device, SerialSettings{}, error);
+        if (!port) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            return;
+        }
+        port->setTimeout(1.0);
+        master_.openLink(std::move(port), 0);
+    }
+    bool ok() const { return master_.ComIsOpen; }
+    bool read() override { return master_.Modbus03Read(1, 0, kReadCount) == MB_SUCCESS && master_.RegValue[99] == 99; }
+    bool write(int value) override { return master_.Modbus06Write(1, 27, static_cast<uint16_t>(value)) == MB_SUCCESS; }
+
+private:
+    NullConsole console_;
+    SleepDelay delay_;
+    ModbusMaster master_{console_, delay_};
+};
+
+class LibmodbusSession final : public Session {
+public:
+    explicit LibmodbusSession(const std::string& device) {
+        ctx_ = modbus_new_rtu(device.c_str(), 38400, 'N', 8, 1);
+        if (ctx_ && modbus_set_slave(ctx_, 1) == 0 && modbus_connect(ctx_) == 0) {
+            modbus_set_response_timeout(ctx_, 1, 0);
+            connected_ = true;
+        } else {
+            std::fprintf(stderr, "bench: libmodbus cannot open %s\n", device.c_str());
+        }
+    }
+    ~LibmodbusSession() override {
+        if (connected_)
+            modbus_close(ctx_);
+        if (ctx_)
+            modbus_free(ctx_);
+    }
+    bool ok() const { return connected_; }
+    bool read() override { return modbus_read_registers(ctx_, 0, kReadCount, words_) == kReadCount && words_[99] == 99; }
+    bool write(int value) override { return modbus_write_register(ctx_, 27, value) == 1; }
+
+private:
+    modbus_t* ctx_ = nullptr;
+    bool connected_ = false;
+    uint16_t words_[kReadCount] = {};
+};
+
+// The duration of each of `count` transactions of one kind on a fresh
+// session, appended to `times`; false on a failure.
+template <typename S> bool chunk(const std::string& device, bool reads, int count, std::vector<double>& times) {
+    S session(device);
+    if (!session.ok())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        auto start = Clock::now();
+        if (!(reads ? session.read() : session.write(i))) {
+            std::fprintf(stderr, "bench: a transaction failed\n");
+            return false;
+        }
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return true;
+}
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+double total(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return sum;
+}
+
+// The median is the figure to compare: on a shared machine a few
+// transactions wait for the scheduler and swell the totals of either side.
+void report(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::printf("%-22s median ours %6.1f us, libmodbus %6.1f us: ratio ours/libmodbus %.2f"
+                "  (totals %.0f / %.0f ms: %.2f)\n",
+                what, median(ours), median(theirs), median(ours) / median(theirs), total(ours) / 1000,
+                total(theirs) / 1000, total(ours) / total(theirs));
+}
+}  // namespace
+
+int main() {
+    Responder slave;
+    if (slave.device.empty()) {
+        std::fprintf(stderr, "bench: cannot create a pty\n");
+        return 1;
+    }
+    std::printf("%d transactions each, in turns of %d, slave on %s\n", kTransactions, kChunk, slave.device.c_str());
+    for (bool reads : {true, false}) {
+        std::vector<double> ours, theirs;
+        for (int done = 0; done < kTransactions; done += kChunk) {
+            bool ok = (done / kChunk) % 2 == 0  // alternate who goes first
+                          ? chunk<OurSession>(slave.device, reads, kChunk, ours) &&
+                                chunk<LibmodbusSession>(slave.device, reads, kChunk, theirs)
+                          : chunk<LibmodbusSession>(slave.device, reads, kChunk, theirs) &&
+                                chunk<OurSession>(slave.device, reads, kChunk, ours);
+            if (!ok)
+                return 1;
+        }
+        report(reads ? "read of 100 registers" : "write of one register", ours, theirs);
+    }
+    return 0;
+}
