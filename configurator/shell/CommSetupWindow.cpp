@@ -1,0 +1,169 @@
+#include "configurator/shell/CommSetupWindow.h"
+
+#include "configurator/shell/Configurator.h"
+#include "platform/serial/PortName.h"
+
+#include <QCloseEvent>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace dravolt {
+
+namespace {
+// The number at the start of the port field ("33: /dev/ttyUSB0" or "33"); 0 when none.
+int leadingNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
+    auto match = number.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+void selectByNumber(QComboBox* box, int value) {
+    int index = box->findData(value);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+}  // namespace
+
+CommSetupWindow::CommSetupWindow(Configurator& app, QWidget* parent) : QWidget(parent), app_(app) {
+    ui.setupUi(this);
+    for (int i = 0; i < ui.ComStopBit->count(); ++i)
+        ui.ComStopBit->setItemData(i, i + 1);
+    for (int i = 0; i < ui.ComCheck->count(); ++i)
+        ui.ComCheck->setItemData(i, i);
+    ui.ComBaud->setValidator(new QIntValidator(1, 4000000, ui.ComBaud));
+    refreshPortList();
+
+    connect(ui.connect, &QPushButton::clicked, this, &CommSetupWindow::ModbusRTUCnt);
+    connect(ui.closeButton, &QPushButton::clicked, this, &CommSetupWindow::ExitP_CONNECT);
+    connect(ui.ClearConsloe, &QPushButton::clicked, this, &CommSetupWindow::ClearConsloe);
+    connect(ui.ComNum, &QComboBox::activated, this, [this] { IniChange("ComNum"); });
+    connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComNum"); });
+    connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange("ComBaud"); });
+    connect(ui.ComBaud->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComBaud"); });
+    connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange("ComStopBit"); });
+    connect(ui.ComCheck, &QComboBox::activated, this, [this] { IniChange("ComCheck"); });
+    connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange("ComTimeOut"); });
+}
+
+void CommSetupWindow::retranslate() {
+    bool on = connectedShown();
+    ui.retranslateUi(this);
+    setConnected(on);
+}
+
+void CommSetupWindow::refreshPortList() {
+    QString text = ui.ComNum->currentText();
+    ui.ComNum->clear();
+    for (const auto& port : listSerialPorts())
+        ui.ComNum->addItem(QStringLiteral("%1: %2").arg(port.number).arg(QString::fromStdString(port.device)), port.number);
+    ui.ComNum->setEditText(text);
+}
+
+int CommSetupWindow::portNumber() const { return leadingNumber(ui.ComNum->currentText()); }
+int CommSetupWindow::baudRate() const { return ui.ComBaud->currentText().trimmed().toInt(); }
+int CommSetupWindow::stopBits() const { return ui.ComStopBit->currentData().toInt(); }
+int CommSetupWindow::parity() const { return ui.ComCheck->currentData().toInt(); }
+int CommSetupWindow::timeoutMs() const { return ui.ComTimeOut->value(); }
+
+void CommSetupWindow::setPortNumber(int number) {
+    int index = ui.ComNum->findData(number);
+    if (index >= 0)
+        ui.ComNum->setCurrentIndex(index);
+    else
+        ui.ComNum->setEditText(QString::number(number));
+}
+
+void CommSetupWindow::setBaudRate(int baud) {
+    int index = ui.ComBaud->findText(QString::number(baud));
+    if (index >= 0)
+        ui.ComBaud->setCurrentIndex(index);
+    else
+        ui.ComBaud->setEditText(QString::number(baud));
+}
+
+void CommSetupWindow::setStopBits(int bits) { selectByNumber(ui.ComStopBit, bits); }
+void CommSetupWindow::setParity(int code) { selectByNumber(ui.ComCheck, code); }
+void CommSetupWindow::setTimeoutMs(int ms) { ui.ComTimeOut->setValue(ms); }
+
+void CommSetupWindow::setConnected(bool on) {
+    ui.connect->setChecked(on);
+    ui.connect->setText(on ? tr("断开") : tr("连接"));
+}
+
+bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
+
+void CommSetupWindow::ModbusRTUCnt() {
+    if (app_.master().ComIsOpen == 0)
+        openLink();
+    else
+        closeLink();
+}
+
+void CommSetupWindow::openLink() {
+    ModbusMaster& master = app_.master();
+    master.ComPortNum = portNumber();
+    SerialSettings settings;
+    settings.baud = baudRate();
+    int timeout = timeoutMs();
+    settings.stopBits = stopBits();
+    settings.parity = parity();
+
+    std::string error;
+    auto port = openSerialPort(master.ComPortNum, settings, error);
+    if (!port) {
+        app_.console().line(error);
+        setConnected(false);
+        return;
+    }
+    master.openLink(std::move(port), master.ComPortNum);
+
+    // The first parameter read runs with the time-out of the fresh port; the
+    // configured one applies from here on.
+    if (app_.hooks.UpdateScopePanel)
+        app_.hooks.UpdateScopePanel();
+    app_.showWindow(app_.motionTestPanel());
+    app_.console().line("ModBus/RTU Acitve");
+    if (SerialPort* open = master.port()) {
+        open->setTimeout(timeout * 0.001);
+        open->flushInput();
+        open->flushOutput();
+    }
+    hide();
+    setConnected(true);
+}
+
+void CommSetupWindow::closeLink() {
+    app_.master().closeLink();
+    app_.console().line("ModBus/RTU Close");
+    setConnected(false);
+}
+
+void CommSetupWindow::IniChange(const char* key) {
+    const std::string k(key);
+    int value = k == "ComNum"       ? portNumber()
+                : k == "ComBaud"    ? baudRate()
+                : k == "ComStopBit" ? stopBits()
+                : k == "ComCheck"   ? parity()
+                : k == "ComTimeOut" ? timeoutMs()
+                                    : 0;
+    app_.storeComSetting(key, value);
+}
+
+void CommSetupWindow::ExitP_CONNECT() { hide(); }
+
+void CommSetupWindow::P_SetupCntCallback() { hide(); }
+
+void CommSetupWindow::ClearConsloe() { app_.ClearCONSOLE(); }
+
+void CommSetupWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    P_SetupCntCallback();
+}
+
+void CommSetupWindow::showEvent(QShowEvent* event) {
+    refreshPortList();
+    QWidget::showEvent(event);
+}
+
+}  // namespace dravolt

@@ -1,0 +1,59 @@
+#pragma once
+// Communication setup: the serial settings, the connect control that opens
+// and closes the link, and a console-clearing button.
+
+#include "configurator/shell/Localizable.h"
+#include "ui_CommSetup.h"
+
+#include <QWidget>
+
+namespace dravolt {
+
+class Configurator;
+
+class CommSetupWindow : public QWidget, public Localizable {
+    Q_OBJECT
+public:
+    CommSetupWindow(Configurator& app, QWidget* parent);
+    void retranslate() override;
+
+    // The fields' values as they would be used for the next open.
+    int portNumber() const;
+    int baudRate() const;
+    int stopBits() const;
+    int parity() const;
+    int timeoutMs() const;
+    // Filled from the settings file.
+    void setPortNumber(int number);
+    void setBaudRate(int baud);
+    void setStopBits(int bits);
+    void setParity(int code);
+    void setTimeoutMs(int ms);
+    // Refills the port list with the ports present now, keeping the field.
+    void refreshPortList();
+
+    // The connect control's on/off state.
+    void setConnected(bool on);
+    bool connectedShown() const;
+
+    Ui::CommSetup ui;
+
+public slots:
+    void ModbusRTUCnt();
+    void IniChange(const char* key);
+    void ExitP_CONNECT();
+    void P_SetupCntCallback();
+    void ClearConsloe();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void openLink();
+    void closeLink();
+
+    Configurator& app_;
+};
+
+}  // namespace dravolt

@@ -1,0 +1,420 @@
+#include "configurator/shell/Configurator.h"
+
+#include "configurator/shell/CommSetupWindow.h"
+#include "configurator/shell/Localizable.h"
+#include "configurator/shell/MainWindow.h"
+#include "configurator/shell/ObjectNames.h"
+#include "configurator/shell/Settings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace dravolt {
+
+namespace {
+constexpr const char* kUpdaterName = "relodex";
+constexpr const char* kManualName = "Tarnix UM.pdf";
+
+// Stand-in for a window whose own class has not been plugged in yet.
+QWidget* placeholder(const char* objectName, const QString& caption, QWidget* parent, QSize size) {
+    auto* w = new QFrame(parent);
+    w->setObjectName(QString::fromLatin1(objectName));
+    w->setFrameShape(QFrame::StyledPanel);
+    w->setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(w);
+    auto* label = new QLabel(caption, w);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    w->resize(size);
+    w->hide();
+    return w;
+}
+
+// The commit of a tool button runs with the wait cursor.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+}  // namespace
+
+Configurator::Configurator(Options options) : options_(std::move(options)), master_(console_, delay_) {}
+
+Configurator::~Configurator() { delete main_; }
+
+QString Configurator::workFile(const QString& name) const {
+    return QDir(options_.workDir.isEmpty() ? QDir::currentPath() : options_.workDir).filePath(name);
+}
+
+QString Configurator::updaterProgram() const {
+    if (!options_.updaterProgram.isEmpty())
+        return options_.updaterProgram;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kUpdaterName));
+}
+
+void Configurator::popup(const QString& title, const QString& text) {
+    if (options_.messagePopup)
+        options_.messagePopup(title, text);
+    else
+        QMessageBox::warning(main_, title, text);
+}
+
+QWidget* Configurator::childArea() const { return main_ ? main_->ui.canvas : nullptr; }
+
+QWidget* Configurator::floating(QWidget* w) {
+    w->setWindowFlag(Qt::Window, true);
+    return w;
+}
+
+int Configurator::slaveAddressField() const { return main_->ui.SlaveAddress->value(); }
+
+void Configurator::setFirmwareVersion(double version) {
+    main_->ui.firmwareVersion->setText(QString::number(version));
+}
+
+QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
+
+void Configurator::showWindow(QWidget* w) {
+    if (!w)
+        return;
+    w->show();
+    w->raise();
+    if (w->isWindow())
+        w->activateWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+bool Configurator::start() {
+    if (!QGuiApplication::primaryScreen())
+        return false;
+    main_ = new MainWindow;
+    console_.attach(main_->ui.console);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    createChildWindows();
+    connectMainWindow();
+    loadSettings();
+    prepareMainWindow();
+
+    main_->show();
+    QApplication::restoreOverrideCursor();
+    main_->pollTimer.start(options_.pollIntervalMs);
+    main_->checkAppTimer.start(options_.checkAppIntervalMs);
+    return true;
+}
+
+// The one place where the child windows are made, in start-up order. Each
+// engineer replaces the placeholder line of their window with their class.
+void Configurator::createChildWindows() {
+    QWidget* main = main_;
+    ComSetupPanel = new CommSetupWindow(*this, main);
+    floating(ComSetupPanel);
+    RegWritePanel = floating(placeholder(names::kRegWritePanel, QStringLiteral("写寄存器测试"), main, {320, 200}));
+    RegReadPanel = floating(placeholder(names::kRegReadPanel, QStringLiteral("读寄存器测试"), main, {320, 200}));
+    // Motion test (initTestPanel), inside the main window.
+    MotionTestHandle = placeholder(names::kMotionTestPanel, QStringLiteral("运动测试"), childArea(), {700, 380});
+    // Motion-profile calculator (initProfilePanel).
+    ProfilePanel = floating(placeholder(names::kProfilePanel, QStringLiteral("运动曲线计算"), main, {720, 480}));
+    // Parameter window (InitParaPanel), which also makes the comparison window.
+    ParaPanel = floating(placeholder(names::kParaPanel, QStringLiteral("参数设置"), main, {900, 600}));
+    PaComPanel = floating(placeholder(names::kPaComPanel, QStringLiteral("参数比较"), main, {900, 600}));
+    // Drive information, inside the main window.
+    DrvInfoPanel = placeholder(names::kDrvInfoPanel, QStringLiteral("状态监控"), childArea(), {360, 380});
+}
+
+void Configurator::connectMainWindow() {
+    auto& ui = main_->ui;
+    connect(main_, &MainWindow::closeRequested, this, [this] { panelCB(kPanelClose); });
+    connect(main_, &MainWindow::resized, this, [this] { panelCB(kPanelResized); });
+    const std::pair<QPushButton*, Button> buttons[] = {
+        {ui.ComSetupButton, ComSetupButton}, {ui.ParaButton, ParaButton},         {ui.MotionButton, MotionButton},
+        {ui.ProfileButton, ProfileButton},   {ui.StatusButton, StatusButton},     {ui.RegReadButton, RegReadButton},
+        {ui.RegWriteButton, RegWriteButton},
+    };
+    for (auto [button, which] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, which = which] { SubFucCB(which); });
+    connect(ui.ClearCONSOLE, &QPushButton::clicked, this, &Configurator::ClearCONSOLE);
+    connect(ui.actionDownloadDsp, &QAction::triggered, this, &Configurator::DownloadDsp);
+    connect(ui.actionCalculator, &QAction::triggered, this, &Configurator::loadcalc);
+    connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
+    connect(ui.actionMotionProfile, &QAction::triggered, this, &Configurator::MenuShowMotion);
+    connect(ui.actionEnglish, &QAction::triggered, this, [this] { MenuIniChange(kLangEnglishUS); });
+    connect(ui.actionChinese, &QAction::triggered, this, [this] { MenuIniChange(kLangChineseSimplified); });
+    connect(&main_->pollTimer, &QTimer::timeout, this, &Configurator::TimerPoll);
+    connect(&main_->checkAppTimer, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
+    main_->drvInfoTimer.setInterval(options_.drvInfoIntervalMs);
+    connect(&main_->drvInfoTimer, &QTimer::timeout, this, [this] {
+        if (hooks.GetDrvInfo)
+            hooks.GetDrvInfo();
+    });
+    updater_.command = ui.actionDownloadDsp;
+    calculator_.command = ui.actionCalculator;
+}
+
+void Configurator::loadSettings() {
+    const QString path = workFile(QString::fromLatin1(kSettingsFileName));
+    if (!QFileInfo::exists(path))
+        return;
+    settings_.reset(new (std::nothrow) IniFile);
+    settingsChanged_ = false;
+    if (!settings_) {
+        popup(QStringLiteral("Inifile"), QStringLiteral("Error allocating memory for Inifile"));
+        return;
+    }
+    if (settings_->readFromFile(path.toStdString()) != IniFile::ReadResult::Ok) {
+        popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile"));
+        return;
+    }
+    LoadedSettings loaded = walkSettings(*settings_, &installationLanguage,
+                                         [this](int code, const std::string& error) { applyLanguage(code, error); });
+    const auto& com = loaded.com;
+    if (com.ComNum)
+        ComSetupPanel->setPortNumber(*com.ComNum);
+    if (com.ComBaud)
+        ComSetupPanel->setBaudRate(*com.ComBaud);
+    if (com.ComStopBit)
+        ComSetupPanel->setStopBits(*com.ComStopBit);
+    if (com.ComCheck)
+        ComSetupPanel->setParity(*com.ComCheck);
+    if (com.ComTimeOut)
+        ComSetupPanel->setTimeoutMs(*com.ComTimeOut);
+    if (loaded.changed)
+        settingsChanged_ = true;
+}
+
+void Configurator::applyLanguage(int code, const std::string& error) {
+    if (!error.empty())
+        console_.line(error);
+    languageCode_ = code;
+    LanguageChoice choice = chooseLanguage(code);
+    main_->ui.actionEnglish->setChecked(choice.englishChecked);
+    main_->ui.actionChinese->setChecked(choice.chineseChecked);
+    if (!choice.relabel)
+        return;
+    if (!translatorInstalled_) {
+        if (!translator_.load(workFile(QString::fromLatin1(kLanguageFileName))))
+            return;
+        QCoreApplication::installTranslator(&translator_);
+        translatorInstalled_ = true;
+    }
+    // The six relabelled windows, in this order; the register test windows keep their texts.
+    QWidget* const relabelled[] = {main_, MotionTestHandle, ProfilePanel, ParaPanel, DrvInfoPanel, ComSetupPanel};
+    for (QWidget* w : relabelled) {
+        if (auto* l = dynamic_cast<Localizable*>(w))
+            l->retranslate();
+    }
+}
+
+void Configurator::prepareMainWindow() {
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    main_->resize(screen.width() - 30, screen.height() - 50);
+    main_->move(10, 30);
+    main_->setWindowTitle(QString::fromLatin1(kWindowTitle));
+    layoutMainWindow();
+    setToolTips();
+}
+
+void Configurator::setToolTips() {
+    auto& ui = main_->ui;
+    ui.ComSetupButton->setToolTip(QStringLiteral("Communication setup"));
+    ui.ParaButton->setToolTip(QStringLiteral("Parameters setup"));
+    ui.MotionButton->setToolTip(QStringLiteral("Motion test"));
+    ui.ProfileButton->setToolTip(QStringLiteral("Motion profile calc"));
+    ui.StatusButton->setToolTip(QStringLiteral("Status"));
+    struct Tip {
+        QWidget* window;
+        const char* name;
+        const char* text;
+    };
+    const Tip tips[] = {
+        {ParaPanel, names::kParaUpload, "Upload"},
+        {ParaPanel, names::kParaDownload, "Download"},
+        {ParaPanel, names::kParaSaveToDriver, "Save to driver"},
+        {ParaPanel, names::kParaRestoreDefault, "Restore to default"},
+        {ParaPanel, names::kParaSaveToDisk, "Save to disk"},
+        {ParaPanel, names::kParaReadFromDisk, "Read from disk"},
+        {DrvInfoPanel, names::kDrvAlarm1, "Inner voltage error"},
+        {DrvInfoPanel, names::kDrvAlarm2, "Over current"},
+        {DrvInfoPanel, names::kDrvAlarm3, "Over voltage"},
+        {DrvInfoPanel, names::kDrvAlarm4, "EEPROM error"},
+        {DrvInfoPanel, names::kDrvAlarm5, "Motor phase error"},
+    };
+    for (const auto& tip : tips) {
+        if (!tip.window)
+            continue;
+        if (auto* w = tip.window->findChild<QWidget*>(QString::fromLatin1(tip.name)))
+            w->setToolTip(QString::fromLatin1(tip.text));
+    }
+}
+
+void Configurator::layoutMainWindow() {
+    auto& ui = main_->ui;
+    const int H = ui.canvas->height();
+    const int W = ui.canvas->width();
+    const int L = main_->x();
+    const int T = main_->y();
+    ui.buttonRow->setGeometry(0, 0, W, ui.buttonRow->height());
+    ui.console->setGeometry(0, H - 230, W, 200);
+    ui.consoleRule->setGeometry(0, H - 235, W, ui.consoleRule->height());
+    ui.statusPanel->setGeometry(0, H - 30, W, 32);
+    ui.firmwareVersion->move(100, 5);  // H - 25 on the window
+    ui.statusRight->move(W - 200, 5);
+    ui.ClearCONSOLE->move(0, H - 260);
+    if (DrvInfoPanel) {
+        DrvInfoPanel->move(L, T + 70);
+        if (MotionTestHandle)
+            MotionTestHandle->move(L + DrvInfoPanel->width() + 10, T + 70);
+    }
+    showWindow(MotionTestHandle);
+    main_->drvInfoTimer.start();
+    showWindow(DrvInfoPanel);
+}
+
+// ---------------------------------------------------------------------------
+// Main window callbacks
+
+void Configurator::panelCB(int event) {
+    if (event == kPanelClose) {
+        exitHook();
+        QCoreApplication::quit();
+    } else if (event == kPanelResized) {
+        layoutMainWindow();
+    }
+}
+
+void Configurator::SubFucCB(int button) {
+    WaitCursor wait;
+    switch (button) {
+    case ComSetupButton:
+        showWindow(ComSetupPanel);
+        break;
+    case ParaButton:
+        if (hooks.RefreshParaPanel)
+            hooks.RefreshParaPanel();
+        showWindow(ParaPanel);
+        break;
+    case MotionButton:
+        if (hooks.UpdateScopePanel)
+            hooks.UpdateScopePanel();
+        showWindow(MotionTestHandle);
+        break;
+    case ProfileButton:
+        showWindow(ProfilePanel);
+        break;
+    case StatusButton:
+        main_->drvInfoTimer.start();
+        showWindow(DrvInfoPanel);
+        break;
+    case RegReadButton:
+        showWindow(RegReadPanel);
+        break;
+    case RegWriteButton:
+        showWindow(RegWritePanel);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Configurator::launch(LaunchRecord& record, const QString& program) {
+    qint64 handle = 0;
+    record.status = launcher_.launch(program, handle);
+    if (record.status == 0) {
+        record.handle = handle;
+        record.command->setEnabled(false);
+        return true;
+    }
+    popup(QStringLiteral("ERROR"), QStringLiteral("Failed to launch executable!"));
+    return false;
+}
+
+void Configurator::DownloadDsp() {
+    launch(updater_, updaterProgram());
+    // Free the port for the updater; no console line.
+    if (master_.ComIsOpen == 1) {
+        master_.closeLink();
+        ComSetupPanel->setConnected(false);
+    }
+}
+
+void Configurator::loadcalc() {
+    QString program;
+    for (const auto& name : options_.calculators) {
+        program = QStandardPaths::findExecutable(name);
+        if (!program.isEmpty())
+            break;
+    }
+    launch(calculator_, program.isEmpty() ? options_.calculators.value(0) : program);
+}
+
+void Configurator::OpenDrvHelp() {
+    const QString manual = workFile(QString::fromLatin1(kManualName));
+    if (QFileInfo::exists(manual))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+}
+
+void Configurator::MenuIniChange(int code) {
+    const bool english = code == kLangEnglishUS;
+    main_->ui.actionEnglish->setChecked(english);
+    main_->ui.actionChinese->setChecked(!english);
+    if (settings_)
+        settings_->putUInt("Language", "Lang", static_cast<unsigned>(code));
+    settingsChanged_ = true;
+}
+
+void Configurator::MenuShowMotion() { showWindow(ProfilePanel); }
+
+void Configurator::TimerPoll() {
+    if (!ParaPanel)
+        return;
+    const bool open = master_.ComIsOpen == 1;
+    for (const char* name :
+         {names::kParaUpload, names::kParaDownload, names::kParaSaveToDriver, names::kParaRestoreDefault}) {
+        if (auto* button = ParaPanel->findChild<QWidget*>(QString::fromLatin1(name)))
+            button->setEnabled(open);
+    }
+}
+
+void Configurator::watch(LaunchRecord& record) {
+    if (record.status == 0 && launcher_.hasTerminated(record.handle)) {
+        record.status = kNotRunning;
+        record.command->setEnabled(true);
+        launcher_.retire(record.handle);
+    }
+}
+
+void Configurator::CheckAppTimerCB() {
+    watch(updater_);
+    watch(calculator_);
+}
+
+void Configurator::ClearCONSOLE() { console_.clear(); }
+
+void Configurator::storeComSetting(const char* key, int value) {
+    if (settings_)
+        settings_->putInt("ComPort", key, value);
+    settingsChanged_ = true;
+}
+
+void Configurator::exitHook() {
+    if (settings_ && settingsChanged_)
+        settings_->writeToFile(workFile(QString::fromLatin1(kSettingsFileName)).toStdString());
+    settings_.reset();
+}
+
+}  // namespace dravolt

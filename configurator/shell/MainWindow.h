@@ -1,0 +1,34 @@
+#pragma once
+// The configurator's main window: tool buttons, slave-address field, console,
+// status bar, and the area holding the drive-information and motion-test
+// windows. Its three timers live here; the Configurator wires everything.
+
+#include "configurator/shell/Localizable.h"
+#include "ui_MainWindow.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+namespace dravolt {
+
+class MainWindow : public QMainWindow, public Localizable {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    void retranslate() override { ui.retranslateUi(this); }
+
+    Ui::MainWindow ui;
+    QTimer pollTimer;     // TimerPoll
+    QTimer drvInfoTimer;  // GetDrvInfo
+    QTimer checkAppTimer; // CheckAppTimerCB
+
+signals:
+    void closeRequested();
+    void resized();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace dravolt

@@ -1,0 +1,488 @@
+// The configurator's shell on real windows (offscreen): settings file and
+// language at start-up, the language menu, the communication setup on ptys,
+// the timers, launching, and the console.
+
+#include "configurator/shell/CommSetupWindow.h"
+#include "configurator/shell/Configurator.h"
+#include "configurator/shell/MainWindow.h"
+#include "configurator/shell/ObjectNames.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace dravolt;
+
+namespace {
+// Long enough never to matter; the waits end at the awaited event.
+constexpr int kHangGuardMs = 60000;
+
+struct Popup {
+    QString title, text;
+};
+
+// The master side of a fresh pty; its slave device path in `device`.
+int openPtyMaster(QByteArray& device) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    device = ptsname(master);
+    return master;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Sets the locale variables for the installation language; an empty value
+// leaves all three unset.
+void setLocale(const QByteArray& lang) {
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    if (lang.isEmpty())
+        qunsetenv("LANG");
+    else
+        qputenv("LANG", lang);
+}
+
+// One configurator in a folder of its own, with the language file beside it.
+struct Fixture {
+    QTemporaryDir dir;
+    std::vector<Popup> popups;
+    std::unique_ptr<Configurator> app;
+
+    explicit Fixture(const QByteArray& ini = QByteArray(), Configurator::Options options = {}) {
+        QFile::copy(QStringLiteral(DRAVOLT_LANGUAGE_FILE), dir.filePath("DravoltConfig_ENUS.lwl"));
+        if (!ini.isNull()) {
+            QFile f(iniPath());
+            f.open(QIODevice::WriteOnly);
+            f.write(ini);
+        }
+        options.workDir = dir.path();
+        options.messagePopup = [this](const QString& title, const QString& text) { popups.push_back({title, text}); };
+        options.pollIntervalMs = 20;
+        options.checkAppIntervalMs = 20;
+        app = std::make_unique<Configurator>(options);
+    }
+    QString iniPath() const { return dir.filePath("Dravoltconfig.ini"); }
+    MainWindow& main() const { return *app->mainWindow(); }
+    CommSetupWindow& com() const { return *app->comSetupPanel(); }
+    QStringList consoleLines() const {
+        QString text = main().ui.console->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+    // Closes the main window as the user would: runs the exit hook.
+    void close() { main().close(); }
+};
+}  // namespace
+
+class ConfiguratorShell : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpWithSettings_data() {
+        QTest::addColumn<QByteArray>("ini");        // null: no settings file
+        QTest::addColumn<QByteArray>("locale");     // LANG; empty: no locale at all
+        QTest::addColumn<bool>("englishChecked");
+        QTest::addColumn<bool>("chineseChecked");
+        QTest::addColumn<bool>("relabelled");
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QByteArray>("fileAfter");  // null: no file after exit
+
+        const QByteArray none;
+        QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200
+                                 << none;
+        QTest::newRow("Lang 1033") << QByteArray("[Language]\r\nLang = 1033\r\n") << QByteArray("zh_CN.UTF-8")
+                                   << true << false << true << "9600" << 200
+                                   << QByteArray("[Language]\r\nLang = 1033\r\n");
+        QTest::newRow("Lang 1031") << QByteArray("[Language]\r\nLang = 1031\r\n") << QByteArray("zh_CN.UTF-8")
+                                   << true << false << false << "9600" << 200
+                                   << QByteArray("[Language]\r\nLang = 1031\r\n");
+        QTest::newRow("Lang abc, installed 0804")
+            << QByteArray("[Language]\r\nLang = abc\r\n") << QByteArray("zh_CN.UTF-8") << false << true << false
+            << "9600" << 200 << QByteArray("[Language]\r\nLang = 2052\r\n");
+        QTest::newRow("empty Language, installed 0C04")
+            << QByteArray("[Language]\r\n") << QByteArray("zh_HK.UTF-8") << false << true << false << "9600" << 200
+            << QByteArray("[Language]\r\nLang = 3076\r\n");
+        QTest::newRow("empty Language, installation unreadable")
+            << QByteArray("[Language]\r\n") << QByteArray() << true << false << false << "9600" << 200
+            << QByteArray("[Language]\r\nLang = 0\r\n");
+        // No Language section: nothing is stored, so the file (with LF ends) is not rewritten.
+        QTest::newRow("ComBaud = fast")
+            << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n") << QByteArray("en_US.UTF-8")
+            << false << false << false << "38400" << 100
+            << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n");
+        QTest::newRow("unknown sections kept")
+            << QByteArray("; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang=1031\r\nTheme = dark\r\n"
+                          "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n")
+            << QByteArray("en_US.UTF-8") << true << false << false << "19200" << 200
+            << QByteArray("; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang = 1031\r\nTheme = dark\r\n"
+                          "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n");
+        QTest::newRow("LF file written with CR LF")
+            << QByteArray("[ComPort]\nComStopBit = 2\n[Language]\nLang = 2052\n") << QByteArray("en_US.UTF-8")
+            << false << true << false << "9600" << 200
+            << QByteArray("[ComPort]\r\nComStopBit = 2\r\n[Language]\r\nLang = 2052\r\n");
+    }
+
+    void startUpWithSettings() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, locale);
+        QFETCH(bool, englishChecked);
+        QFETCH(bool, chineseChecked);
+        QFETCH(bool, relabelled);
+        QFETCH(QString, baud);
+        QFETCH(int, timeoutMs);
+        QFETCH(QByteArray, fileAfter);
+
+        setLocale(locale);
+        Fixture f(ini);
+        QVERIFY(f.app->start());
+        auto& ui = f.main().ui;
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Dravolt Configurator --- VELDARO  Build Ver 1.0.0.4"));
+        QCOMPARE(ui.actionEnglish->isChecked(), englishChecked);
+        QCOMPARE(ui.actionChinese->isChecked(), chineseChecked);
+        QCOMPARE(ui.ComSetupButton->text(), relabelled ? QStringLiteral("Communication") : QStringLiteral("通讯设置"));
+        QCOMPARE(f.com().ui.tabs->tabText(0), relabelled ? QStringLiteral("Serial Port") : QStringLiteral("串口设置"));
+        QCOMPARE(ui.ComSetupButton->toolTip(), QStringLiteral("Communication setup"));  // English always
+        QCOMPARE(f.com().ui.ComBaud->currentText(), baud);
+        QCOMPARE(f.com().timeoutMs(), timeoutMs);
+        QVERIFY(f.popups.empty());
+        // Only an unreadable installation language writes a console line.
+        QCOMPARE(f.consoleLines().size(), locale.isEmpty() ? 1 : 0);
+
+        f.close();
+        QCOMPARE(QFile::exists(f.iniPath()), !fileAfter.isNull());
+        QCOMPARE(readFile(f.iniPath()), fileAfter);
+    }
+
+    void unreadableSettingsFile() {
+        setLocale("en_US.UTF-8");
+        Fixture f;
+        QVERIFY(QDir(f.dir.path()).mkdir("Dravoltconfig.ini"));
+        QVERIFY(f.app->start());
+        QCOMPARE(f.popups.size(), std::size_t(1));
+        QCOMPARE(f.popups[0].title, QStringLiteral("Inifile"));
+        QCOMPARE(f.popups[0].text, QStringLiteral("Error reading Inifile"));
+        QCOMPARE(f.com().ui.ComBaud->currentText(), QStringLiteral("9600"));
+    }
+
+    // The menu changes the check marks and "Lang" only; the windows change at the next start.
+    void languageMenu() {
+        setLocale("en_US.UTF-8");
+        Fixture f("[Language]\r\nLang = 2052\r\n");
+        QVERIFY(f.app->start());
+        auto& ui = f.main().ui;
+        ui.actionEnglish->trigger();
+        QVERIFY(ui.actionEnglish->isChecked());
+        QVERIFY(!ui.actionChinese->isChecked());
+        QCOMPARE(ui.ComSetupButton->text(), QStringLiteral("通讯设置"));
+        f.close();
+        QCOMPARE(readFile(f.iniPath()), QByteArray("[Language]\r\nLang = 1033\r\n"));
+
+        Fixture again(readFile(f.iniPath()));
+        QVERIFY(again.app->start());
+        QCOMPARE(again.main().ui.ComSetupButton->text(), QStringLiteral("Communication"));
+        again.main().ui.actionChinese->trigger();
+        QVERIFY(again.main().ui.actionChinese->isChecked());
+        QVERIFY(!again.main().ui.actionEnglish->isChecked());
+        again.close();
+        QCOMPARE(readFile(again.iniPath()), QByteArray("[Language]\r\nLang = 2052\r\n"));
+    }
+
+    // A committed field is stored; without a settings file nothing is ever created.
+    void fieldCommitIsStored_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::newRow("file") << QByteArray("[ComPort]\r\nComBaud = 38400\r\n")
+                              << QByteArray("[ComPort]\r\nComBaud = 38400\r\nComStopBit = 2\r\n");
+        QTest::newRow("no file") << QByteArray() << QByteArray();
+    }
+    void fieldCommitIsStored() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, fileAfter);
+        setLocale("en_US.UTF-8");
+        Fixture f(ini);
+        QVERIFY(f.app->start());
+        f.com().show();
+        QComboBox* stop = f.com().ui.ComStopBit;
+        stop->setFocus();
+        QTest::keyClick(stop, Qt::Key_Down);
+        QCOMPARE(f.com().stopBits(), 2);
+        QVERIFY(f.app->settingsChanged());
+        f.close();
+        QCOMPARE(QFile::exists(f.iniPath()), !ini.isNull());
+        QCOMPARE(readFile(f.iniPath()), fileAfter);
+    }
+
+    void connectToMissingPort_data() {
+        QTest::addColumn<QByteArray>("mapping");  // DRAVOLT_COM250; empty: none
+        QTest::newRow("no device for the number") << QByteArray();
+        QTest::newRow("mapped device missing") << QByteArray("/dev/dravolt-no-such-port");
+    }
+    void connectToMissingPort() {
+        QFETCH(QByteArray, mapping);
+        if (mapping.isEmpty())
+            qunsetenv("DRAVOLT_COM250");
+        else
+            qputenv("DRAVOLT_COM250", mapping);
+        Fixture f;
+        QVERIFY(f.app->start());
+        bool refreshed = false;
+        f.app->hooks.UpdateScopePanel = [&] { refreshed = true; };
+        f.com().setPortNumber(250);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.consoleLines().size(), 1);
+        QVERIFY(!f.consoleLines()[0].isEmpty());
+        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QVERIFY(!f.com().connectedShown());
+        QVERIFY(f.com().isVisible());
+        QVERIFY(!refreshed);
+        qunsetenv("DRAVOLT_COM250");
+    }
+
+    // A port with nobody answering: the open succeeds; the first read (the
+    // motion-test refresh) waits with the fresh port's time-out, later ones
+    // with the configured one.
+    void connectToSilentPort() {
+        QByteArray device;
+        int peer = openPtyMaster(device);
+        qputenv("DRAVOLT_COM251", device);
+        Fixture f;
+        QVERIFY(f.app->start());
+        qint64 firstReadMs = -1;
+        uint16_t firstResult = 0;
+        int consoleLinesAtRefresh = -1;
+        f.app->hooks.UpdateScopePanel = [&] {
+            consoleLinesAtRefresh = f.consoleLines().size();
+            QElapsedTimer clock;
+            clock.start();
+            firstResult = f.app->master().Modbus03Read(1, 0, 10);
+            firstReadMs = clock.elapsed();
+        };
+        f.com().setPortNumber(251);
+        f.com().setTimeoutMs(2500);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+
+        QCOMPARE(consoleLinesAtRefresh, 0);
+        QCOMPARE(firstResult, uint16_t(MB_TIMEOUT));
+        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QCOMPARE(f.app->master().ComPortNum, 251);
+        QVERIFY(f.com().connectedShown());
+        QVERIFY(!f.com().isVisible());
+        QVERIFY(f.app->motionTestPanel()->isVisible());
+        QStringList lines = f.consoleLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QVERIFY2(lines[1].contains("TX:01 03 00 00 00 0A"), qPrintable(lines[1]));
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(f.app->master().Modbus03Read(1, 0, 10), uint16_t(MB_TIMEOUT));
+        const qint64 laterReadMs = clock.elapsed();
+        QVERIFY2(firstReadMs >= qint64(kFreshPortTimeoutSeconds * 1000) - 10, qPrintable(QString::number(firstReadMs)));
+        QVERIFY2(laterReadMs >= 2490, qPrintable(QString::number(laterReadMs)));
+        QVERIFY(firstReadMs < laterReadMs);
+
+        // Pressed again: closes, whatever the fields show now.
+        f.com().setPortNumber(250);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
+        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QVERIFY(!f.com().connectedShown());
+        ::close(peer);
+        qunsetenv("DRAVOLT_COM251");
+    }
+
+    // The parameter window's drive commands follow the link at each tick.
+    void drivecommandsDimmedWhileClosed() {
+        QByteArray device;
+        int peer = openPtyMaster(device);
+        qputenv("DRAVOLT_COM252", device);
+        Fixture f;
+        QVERIFY(f.app->start());
+        std::vector<QPushButton*> commands;
+        for (const char* name : {names::kParaUpload, names::kParaDownload, names::kParaSaveToDriver,
+                                 names::kParaRestoreDefault}) {
+            auto* b = new QPushButton(f.app->paraPanel());
+            b->setObjectName(name);
+            commands.push_back(b);
+        }
+        QSignalSpy ticks(&f.main().pollTimer, &QTimer::timeout);
+        QVERIFY(ticks.wait(kHangGuardMs));
+        for (auto* b : commands)
+            QVERIFY(!b->isEnabled());
+
+        f.com().setPortNumber(252);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen, 1);
+        for (auto* b : commands)
+            QVERIFY(!b->isEnabled());  // not before the next tick
+        QVERIFY(ticks.wait(kHangGuardMs));
+        for (auto* b : commands)
+            QVERIFY(b->isEnabled());
+        ::close(peer);
+        qunsetenv("DRAVOLT_COM252");
+    }
+
+    // A missing updater: the error box, the command stays available, and an
+    // open link is closed all the same, without a console line.
+    void launchMissingUpdater() {
+        QByteArray device;
+        int peer = openPtyMaster(device);
+        qputenv("DRAVOLT_COM253", device);
+        Configurator::Options options;
+        options.updaterProgram = QStringLiteral("/nonexistent/relodex");
+        Fixture f({}, options);
+        QVERIFY(f.app->start());
+        f.com().setPortNumber(253);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen, 1);
+        const QStringList before = f.consoleLines();
+
+        f.main().ui.actionDownloadDsp->trigger();
+        QCOMPARE(f.popups.size(), std::size_t(1));
+        QCOMPARE(f.popups[0].title, QStringLiteral("ERROR"));
+        QCOMPARE(f.popups[0].text, QStringLiteral("Failed to launch executable!"));
+        QVERIFY(f.main().ui.actionDownloadDsp->isEnabled());
+        QVERIFY(f.app->updaterStatus() != 0 && f.app->updaterStatus() != Configurator::kNotRunning);
+        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QVERIFY(!f.com().connectedShown());
+        QCOMPARE(f.consoleLines(), before);
+        ::close(peer);
+        qunsetenv("DRAVOLT_COM253");
+    }
+
+    // A running updater dims its command; its end is noticed at a tick of the
+    // watching timer; the link stays closed.
+    void updaterRunsAndEnds() {
+        QTemporaryDir work;
+        const QString stop = work.filePath("stop");
+        const QString script = work.filePath("relodex");
+        {
+            QFile s(script);
+            QVERIFY(s.open(QIODevice::WriteOnly));
+            s.write("#!/bin/sh\nwhile [ ! -e '" + stop.toUtf8() + "' ]; do sleep 0.02; done\n");
+        }
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QByteArray device;
+        int peer = openPtyMaster(device);
+        qputenv("DRAVOLT_COM254", device);
+        Configurator::Options options;
+        options.updaterProgram = script;
+        Fixture f({}, options);
+        QVERIFY(f.app->start());
+        f.com().setPortNumber(254);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        const QStringList before = f.consoleLines();
+
+        QAction* command = f.main().ui.actionDownloadDsp;
+        command->trigger();
+        QVERIFY(f.popups.empty());
+        QCOMPARE(f.app->updaterStatus(), 0);
+        QVERIFY(!command->isEnabled());
+        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QCOMPARE(f.consoleLines(), before);
+
+        QSignalSpy ticks(&f.main().checkAppTimer, &QTimer::timeout);
+        QVERIFY(ticks.wait(kHangGuardMs));
+        QVERIFY(ticks.wait(kHangGuardMs));
+        QVERIFY(!command->isEnabled());  // still running
+
+        QFile(stop).open(QIODevice::WriteOnly);
+        while (!command->isEnabled())
+            QVERIFY(ticks.wait(kHangGuardMs));
+        QCOMPARE(f.app->updaterStatus(), Configurator::kNotRunning);
+        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QVERIFY(!f.com().connectedShown());
+        ::close(peer);
+        qunsetenv("DRAVOLT_COM254");
+    }
+
+    // Beside this program, whatever the working directory.
+    void updaterResolvedBesideProgram() {
+        Fixture f;
+        QCOMPARE(f.app->updaterProgram(), QCoreApplication::applicationDirPath() + "/relodex");
+    }
+
+    void consoleNewestOnTop() {
+        Fixture f;
+        QVERIFY(f.app->start());
+        for (const char* text : {"one", "two", "three"})
+            f.app->console().line(text);
+        QCOMPARE(f.consoleLines(), (QStringList{"three", "two", "one"}));
+        QTest::mouseClick(f.main().ui.ClearCONSOLE, Qt::LeftButton);
+        QVERIFY(f.consoleLines().isEmpty());
+        f.app->console().line("four");
+        f.app->console().line("five");
+        QTest::mouseClick(f.com().ui.ClearConsloe, Qt::LeftButton);
+        QVERIFY(f.consoleLines().isEmpty());
+    }
+
+    // Every resize lays the window out again and brings back the drive
+    // information with its poll.
+    void resizeRestoresDriveInformation() {
+        Fixture f;
+        QVERIFY(f.app->start());
+        int polls = 0;
+        f.app->hooks.GetDrvInfo = [&] { ++polls; };
+        QVERIFY(f.app->drvInfoTimer()->isActive());
+        f.app->drvInfoPanel()->hide();
+        f.app->drvInfoTimer()->stop();
+
+        f.main().resize(700, 520);
+        QCoreApplication::processEvents();
+        QVERIFY(f.app->drvInfoPanel()->isVisible());
+        QVERIFY(f.app->motionTestPanel()->isVisible());
+        QVERIFY(f.app->drvInfoTimer()->isActive());
+        QSignalSpy ticks(f.app->drvInfoTimer(), &QTimer::timeout);
+        QVERIFY(ticks.wait(kHangGuardMs));
+        QVERIFY(polls > 0);
+
+        auto& ui = f.main().ui;
+        const int H = ui.canvas->height(), W = ui.canvas->width();
+        QCOMPARE(ui.console->geometry(), QRect(0, H - 230, W, 200));
+        QCOMPARE(ui.statusPanel->geometry(), QRect(0, H - 30, W, 32));
+        QCOMPARE(ui.firmwareVersion->mapTo(ui.canvas, QPoint(0, 0)), QPoint(100, H - 25));
+        QCOMPARE(f.app->drvInfoPanel()->pos(), QPoint(f.main().x(), f.main().y() + 70));
+        QCOMPARE(f.app->motionTestPanel()->pos(),
+                 QPoint(f.main().x() + f.app->drvInfoPanel()->width() + 10, f.main().y() + 70));
+    }
+
+    void toolButtons() {
+        Fixture f;
+        QVERIFY(f.app->start());
+        int refreshes = 0;
+        f.app->hooks.RefreshParaPanel = [&] { ++refreshes; };
+        auto& ui = f.main().ui;
+        QCOMPARE(ui.ParaButton->toolTip(), QStringLiteral("Parameters setup"));
+        QCOMPARE(ui.MotionButton->toolTip(), QStringLiteral("Motion test"));
+        QCOMPARE(ui.ProfileButton->toolTip(), QStringLiteral("Motion profile calc"));
+        QCOMPARE(ui.StatusButton->toolTip(), QStringLiteral("Status"));
+        QTest::mouseClick(ui.ParaButton, Qt::LeftButton);
+        QCOMPARE(refreshes, 1);
+        QVERIFY(f.app->paraPanel()->isVisible());
+        QTest::mouseClick(ui.ComSetupButton, Qt::LeftButton);
+        QVERIFY(f.com().isVisible());
+        QTest::mouseClick(ui.RegReadButton, Qt::LeftButton);
+        QVERIFY(f.app->regReadPanel()->isVisible());
+        ui.actionMotionProfile->trigger();
+        QVERIFY(f.app->profilePanel()->isVisible());
+        f.app->setFirmwareVersion(123 * 0.01);
+        QCOMPARE(ui.firmwareVersion->text(), QStringLiteral("1.23"));
+        ui.SlaveAddress->setValue(17);
+        QCOMPARE(f.app->slaveAddressField(), 17);
+    }
+};
+
+QTEST_MAIN(ConfiguratorShell)
+#include "test_configurator.moc"
