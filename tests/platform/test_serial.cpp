@@ -51,6 +51,23 @@ private slots:
         ::close(master);
     }
 
+    // A time-out that is no whole number of milliseconds is still waited out in full.
+    void readNeverEndsBeforeAFractionalTimeout() {
+        std::string device, error;
+        int master = openPtyMaster(device);
+        auto port = openSerialPort(device, SerialSettings{}, error);
+        QVERIFY2(port, error.c_str());
+        port->setTimeout(0.0109);
+        uint8_t buffer[1];
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(port->read(buffer, 1), 0);
+            QVERIFY2(clock.nsecsElapsed() >= 10900000, qPrintable(QString::number(clock.nsecsElapsed())));
+        }
+        ::close(master);
+    }
+
     void closedPeerIsAPortError() {
         std::string device, error;
         int master = openPtyMaster(device);
