@@ -4,6 +4,7 @@
 #include "platform/serial/PortName.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -88,7 +89,9 @@ void CommSetupWindow::setTimeoutMs(int ms) { ui.ComTimeOut->setValue(ms); }
 
 void CommSetupWindow::setConnected(bool on) {
     ui.connect->setChecked(on);
-    ui.connect->setText(on ? tr("断开") : tr("连接"));
+    // Same context as the form, so the language file relabels both alike.
+    ui.connect->setText(on ? QCoreApplication::translate("CommSetup", "断开")
+                           : QCoreApplication::translate("CommSetup", "连接"));
 }
 
 bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }

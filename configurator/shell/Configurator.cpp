@@ -90,6 +90,13 @@ QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
 void Configurator::showWindow(QWidget* w) {
     if (!w)
         return;
+    // A window of its own first opens over the middle of the main window
+    // (there may be no window manager to place it); later where the user left it.
+    if (w->isWindow() && !w->property("dravoltPlaced").toBool() && main_) {
+        w->resize(w->size().expandedTo(w->minimumSizeHint()));
+        w->move(main_->geometry().center() - w->rect().center());
+        w->setProperty("dravoltPlaced", true);
+    }
     w->show();
     w->raise();
     if (w->isWindow())
@@ -127,14 +134,14 @@ void Configurator::createChildWindows() {
     RegWritePanel = floating(placeholder(names::kRegWritePanel, QStringLiteral("写寄存器测试"), main, {320, 200}));
     RegReadPanel = floating(placeholder(names::kRegReadPanel, QStringLiteral("读寄存器测试"), main, {320, 200}));
     // Motion test (initTestPanel), inside the main window.
-    MotionTestHandle = placeholder(names::kMotionTestPanel, QStringLiteral("运动测试"), childArea(), {700, 380});
+    MotionTestHandle = placeholder(names::kMotionTestPanel, QStringLiteral("运动测试"), childArea(), {700, 330});
     // Motion-profile calculator (initProfilePanel).
     ProfilePanel = floating(placeholder(names::kProfilePanel, QStringLiteral("运动曲线计算"), main, {720, 480}));
     // Parameter window (InitParaPanel), which also makes the comparison window.
     ParaPanel = floating(placeholder(names::kParaPanel, QStringLiteral("参数设置"), main, {900, 600}));
     PaComPanel = floating(placeholder(names::kPaComPanel, QStringLiteral("参数比较"), main, {900, 600}));
     // Drive information, inside the main window.
-    DrvInfoPanel = placeholder(names::kDrvInfoPanel, QStringLiteral("状态监控"), childArea(), {360, 380});
+    DrvInfoPanel = placeholder(names::kDrvInfoPanel, QStringLiteral("状态监控"), childArea(), {360, 330});
 }
 
 void Configurator::connectMainWindow() {

@@ -6,6 +6,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
+#include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -151,6 +152,7 @@ private slots:
         QCOMPARE(ui.actionChinese->isChecked(), chineseChecked);
         QCOMPARE(ui.ComSetupButton->text(), relabelled ? QStringLiteral("Communication") : QStringLiteral("通讯设置"));
         QCOMPARE(f.com().ui.tabs->tabText(0), relabelled ? QStringLiteral("Serial Port") : QStringLiteral("串口设置"));
+        QCOMPARE(f.com().ui.connect->text(), relabelled ? QStringLiteral("Connect") : QStringLiteral("连接"));
         QCOMPARE(ui.ComSetupButton->toolTip(), QStringLiteral("Communication setup"));  // English always
         QCOMPARE(f.com().ui.ComBaud->currentText(), baud);
         QCOMPARE(f.com().timeoutMs(), timeoutMs);
@@ -249,13 +251,44 @@ private slots:
         qunsetenv("DRAVOLT_COM250");
     }
 
-    // A port with nobody answering: the open succeeds; the first read (the
-    // motion-test refresh) waits with the fresh port's time-out, later ones
-    // with the configured one.
-    void connectToSilentPort() {
-        QByteArray device;
-        int peer = openPtyMaster(device);
-        qputenv("DRAVOLT_COM251", device);
+    // Connecting to the simulated drive: the motion-test refresh reads the
+    // drive right after the open, so its traffic stands below "ModBus/RTU Acitve".
+    void connectToSimulator() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        uint16_t refreshResult = 0xFFFF;
+        f.app->hooks.UpdateScopePanel = [&] { refreshResult = f.app->master().Modbus03Read(1, 0, 100); };
+        f.com().setPortNumber(251);
+        f.com().setBaudRate(38400);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+
+        QCOMPARE(refreshResult, uint16_t(MB_SUCCESS));
+        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QVERIFY(f.com().connectedShown());
+        QCOMPARE(f.com().ui.connect->text(), QStringLiteral("断开"));
+        QVERIFY(!f.com().isVisible());
+        QVERIFY(f.app->motionTestPanel()->isVisible());
+        const QStringList lines = f.consoleLines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QVERIFY2(lines[1].contains("RX:01 03 C8 "), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
+        QCOMPARE(int(f.app->master().RegValue[94]), sim.get(94));
+        qunsetenv("DRAVOLT_COM251");
+    }
+
+    // A drive that does not answer: the open succeeds all the same; the first
+    // read (the motion-test refresh) waits with the fresh port's time-out,
+    // later ones with the configured one.
+    void connectToSilentDrive() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QCOMPARE(sim.command("fault no-reply"), QStringLiteral("ok"));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
         Fixture f;
         QVERIFY(f.app->start());
         qint64 firstReadMs = -1;
@@ -279,7 +312,6 @@ private slots:
         QCOMPARE(f.app->master().ComPortNum, 251);
         QVERIFY(f.com().connectedShown());
         QVERIFY(!f.com().isVisible());
-        QVERIFY(f.app->motionTestPanel()->isVisible());
         QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
@@ -299,7 +331,6 @@ private slots:
         QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
         QCOMPARE(f.app->master().ComIsOpen, 0);
         QVERIFY(!f.com().connectedShown());
-        ::close(peer);
         qunsetenv("DRAVOLT_COM251");
     }
 
