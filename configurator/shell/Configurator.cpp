@@ -179,11 +179,14 @@ void Configurator::loadSettings() {
         return;
     settings_.reset(new (std::nothrow) IniFile);
     settingsChanged_ = false;
+    settingsReadFailed_ = false;
     if (!settings_) {
         popup(QStringLiteral("Inifile"), QStringLiteral("Error allocating memory for Inifile"));
         return;
     }
     if (settings_->readFromFile(path.toStdString()) != IniFile::ReadResult::Ok) {
+        // Never write a partly read file back over the whole one.
+        settingsReadFailed_ = true;
         popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile"));
         return;
     }
@@ -419,7 +422,7 @@ void Configurator::storeComSetting(const char* key, int value) {
 }
 
 void Configurator::exitHook() {
-    if (settings_ && settingsChanged_)
+    if (settings_ && settingsChanged_ && !settingsReadFailed_)
         settings_->writeToFile(workFile(QString::fromLatin1(kSettingsFileName)).toStdString());
     settings_.reset();
 }

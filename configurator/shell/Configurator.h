@@ -190,6 +190,7 @@ private:
     LaunchRecord calculator_;
     std::unique_ptr<IniFile> settings_;
     bool settingsChanged_ = false;
+    bool settingsReadFailed_ = false;
     int languageCode_ = 0;
     QTranslator translator_;
     bool translatorInstalled_ = false;

@@ -140,6 +140,13 @@ IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    // A NUL byte means the file is damaged (a crash can leave a zero-filled
+    // tail): keep the whole lines before it and report the read as failed.
+    if (auto nul = text.find('\0'); nul != std::string::npos) {
+        auto lineEnd = text.rfind('\n', nul);
+        text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+        failed = true;
+    }
     parse(text);
     return failed ? ReadResult::Failed : ReadResult::Ok;
 }

@@ -22,7 +22,9 @@ public:
         Failed,   // the file exists but could not be read; what was read is kept
     };
 
-    // Reads and parses the file, appending its lines to the object.
+    // Reads and parses the file, appending its lines to the object. A file
+    // that cannot be read, or holds a NUL byte (damaged), gives Failed; the
+    // lines before the damage are kept.
     ReadResult readFromFile(const std::string& path);
 
     // Writes the whole text to a temporary file in the same folder, then

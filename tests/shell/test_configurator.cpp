@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -165,15 +166,35 @@ private slots:
         QCOMPARE(readFile(f.iniPath()), fileAfter);
     }
 
+    // A settings file that cannot be read: the box, the fields as laid out,
+    // and the file is never written back (a partly read file would replace
+    // the whole one).
+    void unreadableSettingsFile_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a folder of that name") << true;
+        QTest::newRow("damaged file") << false;
+    }
     void unreadableSettingsFile() {
+        QFETCH(bool, folder);
         setLocale("en_US.UTF-8");
-        Fixture f;
-        QVERIFY(QDir(f.dir.path()).mkdir("Dravoltconfig.ini"));
+        const QByteArray damaged("[ComPort]\r\nComTimeOut = 300\r\n\0\0\0\0[Language]\r\nLang = 1033\r\n", 58);
+        Fixture f(folder ? QByteArray() : damaged);
+        if (folder)
+            QVERIFY(QDir(f.dir.path()).mkdir("Dravoltconfig.ini"));
         QVERIFY(f.app->start());
         QCOMPARE(f.popups.size(), std::size_t(1));
         QCOMPARE(f.popups[0].title, QStringLiteral("Inifile"));
         QCOMPARE(f.popups[0].text, QStringLiteral("Error reading Inifile"));
-        QCOMPARE(f.com().ui.ComBaud->currentText(), QStringLiteral("9600"));
+        QCOMPARE(f.com().timeoutMs(), 200);
+        QVERIFY(!f.main().ui.actionEnglish->isChecked());
+
+        f.main().ui.actionEnglish->trigger();
+        QVERIFY(f.app->settingsChanged());
+        f.close();
+        if (folder)
+            QVERIFY(QFileInfo(f.iniPath()).isDir());
+        else
+            QCOMPARE(readFile(f.iniPath()), damaged);
     }
 
     // The menu changes the check marks and "Lang" only; the windows change at the next start.
@@ -439,6 +460,32 @@ private slots:
         qunsetenv("DRAVOLT_COM254");
     }
 
+    // The first calculator found on PATH is started; none found is a failed launch.
+    void calculator() {
+        Configurator::Options options;
+        options.calculators = {"dravolt-no-such-calculator", "true"};
+        Fixture f({}, options);
+        QVERIFY(f.app->start());
+        QAction* command = f.main().ui.actionCalculator;
+        QSignalSpy ticks(&f.main().checkAppTimer, &QTimer::timeout);
+        command->trigger();
+        QVERIFY(f.popups.empty());
+        QCOMPARE(f.app->calculatorStatus(), 0);
+        QVERIFY(!command->isEnabled());
+        while (!command->isEnabled())
+            QVERIFY(ticks.wait(kHangGuardMs));
+        QCOMPARE(f.app->calculatorStatus(), Configurator::kNotRunning);
+
+        Configurator::Options none;
+        none.calculators = {"dravolt-no-such-calculator"};
+        Fixture g({}, none);
+        QVERIFY(g.app->start());
+        g.main().ui.actionCalculator->trigger();
+        QCOMPARE(g.popups.size(), std::size_t(1));
+        QCOMPARE(g.popups[0].text, QStringLiteral("Failed to launch executable!"));
+        QVERIFY(g.main().ui.actionCalculator->isEnabled());
+    }
+
     // Beside this program, whatever the working directory.
     void updaterResolvedBesideProgram() {
         Fixture f;
@@ -504,6 +551,14 @@ private slots:
         QVERIFY(f.app->paraPanel()->isVisible());
         QTest::mouseClick(ui.ComSetupButton, Qt::LeftButton);
         QVERIFY(f.com().isVisible());
+        f.com().setTimeoutMs(700);
+        f.com().close();  // a close request hides it and keeps its fields
+        QVERIFY(!f.com().isVisible());
+        QTest::mouseClick(ui.ComSetupButton, Qt::LeftButton);
+        QVERIFY(f.com().isVisible());
+        QCOMPARE(f.com().timeoutMs(), 700);
+        QTest::mouseClick(f.com().ui.closeButton, Qt::LeftButton);
+        QVERIFY(!f.com().isVisible());
         QTest::mouseClick(ui.RegReadButton, Qt::LeftButton);
         QVERIFY(f.app->regReadPanel()->isVisible());
         ui.actionMotionProfile->trigger();

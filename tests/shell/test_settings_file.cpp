@@ -111,6 +111,12 @@ private slots:
         QCOMPARE(readAll(path), std::string("[ComPort]\r\nComNum = 5\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Dravoltconfig.ini"});  // no temporary left
 
+        // A damaged file: the whole lines before the NUL byte are kept.
+        writeAll(path, std::string("[ComPort]\r\nComNum = 4\r\nCom\0\0\0\0\r\n[Language]\r\nLang = 1033\r\n", 57));
+        IniFile damaged;
+        QCOMPARE(damaged.readFromFile(path), IniFile::ReadResult::Failed);
+        QCOMPARE(damaged.text(), std::string("[ComPort]\r\nComNum = 4\r\n"));
+
         IniFile unreadable;  // a folder of that name exists but cannot be read as a file
         const std::string folder = dir.filePath("folder.ini").toStdString();
         QVERIFY(QDir(dir.path()).mkdir("folder.ini"));
