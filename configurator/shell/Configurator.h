@@ -30,8 +30,11 @@
 //  - A window relabelled by the language file implements Localizable
 //    (retranslate() calls retranslateUi); the register test windows are
 //    never relabelled.
+//  - The two windows inside the main window (drive information at the left,
+//    motion test beside it) sit 100 px below the menu bar; keep them at most
+//    330 px high so that they clear the console on a 768-px screen.
 //  - Files your program needs beside it: add them to the run folder with
-//    dravolt_run_file() in CMake.
+//    dravolt_run_file() in CMake (dravolt_run_program() for a program).
 
 #include "configurator/modbus/Modbus.h"
 #include "configurator/shell/GuiConsole.h"

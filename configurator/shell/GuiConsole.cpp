@@ -10,6 +10,9 @@ void GuiConsole::line(const std::string& text) {
     if (!box_)
         return;
     QTextDocument* doc = box_->document();
+    QScrollBar* bar = box_->verticalScrollBar();
+    const int before = bar->value();
+    const int blocks = doc->blockCount();
     QString qtext = QString::fromStdString(text);
     if (doc->isEmpty()) {
         box_->setPlainText(qtext);
@@ -19,8 +22,9 @@ void GuiConsole::line(const std::string& text) {
         cursor.insertText(qtext);
         cursor.insertBlock();
     }
-    // Keep the newest line in sight.
-    box_->verticalScrollBar()->setValue(0);
+    // At the top the newest line stays in sight; a user reading older lines
+    // further down keeps them in place while new ones arrive above.
+    bar->setValue(before == 0 ? 0 : before + (doc->blockCount() - blocks));
 }
 
 void GuiConsole::clear() {

@@ -11,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -504,6 +507,18 @@ private slots:
         f.app->console().line("five");
         QTest::mouseClick(f.com().ui.ClearConsloe, Qt::LeftButton);
         QVERIFY(f.consoleLines().isEmpty());
+
+        // Reading older lines further down: new lines do not move them.
+        QPlainTextEdit* box = f.main().ui.console;
+        for (int i = 0; i < 100; ++i)
+            f.app->console().line("line " + std::to_string(i));
+        QVERIFY(box->verticalScrollBar()->maximum() > 20);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        box->verticalScrollBar()->setValue(20);
+        const QString firstShown = box->cursorForPosition(QPoint(2, 2)).block().text();
+        f.app->console().line("newest");
+        QCOMPARE(box->cursorForPosition(QPoint(2, 2)).block().text(), firstShown);
+        QCOMPARE(f.consoleLines().first(), QStringLiteral("newest"));
     }
 
     // Every resize lays the window out again and brings back the drive
