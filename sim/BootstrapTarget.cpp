@@ -1,0 +1,331 @@
+// The simulated chip's bootstrap loader and ASC loader.
+
+#include "sim/BootstrapTarget.h"
+
+#include "sim/TestLoader.h"
+#include "updater/bsl/BslProtocol.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace dravolt::sim {
+
+using namespace dravolt::bsl;
+
+namespace {
+
+constexpr uint8_t kRefused = 0x02;           // any answer but 0x01 refuses length or loader
+constexpr uint8_t kWrongHandshake = 0x5C;
+constexpr uint32_t kMaxLoaderLength = 0x4000;  // the chip's RAM
+
+uint32_t bigEndian(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+           static_cast<uint32_t>(at[2]) << 8 | at[3];
+}
+
+std::string hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+bool parseHexByte(const std::string& text, uint8_t& byte) {
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits = digits.substr(2);
+    if (digits.empty() || digits.size() > 2)
+        return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0)
+            return false;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    byte = static_cast<uint8_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults) {
+    if (text == "wrong-handshake")
+        faults.wrongHandshake = true;
+    else if (text == "refuse-length")
+        faults.refuseLength = true;
+    else if (text == "refuse-loader")
+        faults.refuseLoader = true;
+    else if (text == "protection-once")
+        faults.protectionOnce = true;
+    else {
+        auto colon = text.find(':');
+        auto equals = text.find('=');
+        if (colon == std::string::npos || equals == std::string::npos || equals < colon)
+            return false;
+        std::string kind = text.substr(0, colon);
+        std::string index = text.substr(colon + 1, equals - colon - 1);
+        BootstrapFaults::BlockError error{};
+        if (kind == "header")
+            error.block = BootstrapFaults::Block::Header;
+        else if (kind == "data")
+            error.block = BootstrapFaults::Block::Data;
+        else if (kind == "eot")
+            error.block = BootstrapFaults::Block::Eot;
+        else
+            return false;
+        if (index.empty() || index.size() > 6 || index.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        error.index = std::stoi(index);
+        if (error.index < 1 || !parseHexByte(text.substr(equals + 1), error.byte))
+            return false;
+        faults.blockErrors.push_back(error);
+    }
+    return true;
+}
+
+const char* bootstrapFaultHelp() {
+    return "  wrong-handshake   the bootstrap loader answers 0x5C to the handshake\n"
+           "  refuse-length     the loader length is answered 0x02\n"
+           "  refuse-loader     the loader is answered 0x02\n"
+           "  protection-once   the first erase is answered 0xF8 (Protection error), once\n"
+           "  KIND:N=BYTE       the N-th header, data or eot block (KIND) is answered BYTE (hex)\n";
+}
+
+BootstrapTarget::BootstrapTarget(BootstrapFaults faults)
+    : faults_(std::move(faults)), flash_(kSimFlashSize, 0xFF), erased_(kSimFlashSize / kSectorSize, false) {}
+
+void BootstrapTarget::setFaults(BootstrapFaults faults) {
+    faults_ = std::move(faults);
+    protectionUsed_ = false;
+    headers_ = datas_ = eots_ = 0;
+}
+
+void BootstrapTarget::note(const std::string& text) {
+    if (trace_)
+        trace_("bsl: " + text);
+}
+
+void BootstrapTarget::enter() {
+    state_ = State::Sync;
+    pending_.clear();
+    regionOpen_ = false;
+    headers_ = datas_ = eots_ = 0;
+    note("restart into the bootstrap loader");
+}
+
+bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vector<uint8_t>& reply) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t byte = data[i];
+        switch (state_) {
+        case State::Sync:
+            if (byte == kHandshakeFirst)
+                state_ = State::Mode;
+            break;
+        case State::Mode:
+            if (byte == kHandshakeAscMode) {
+                if (faults_.wrongHandshake) {
+                    note("handshake answered 0x5C (fault)");
+                    reply.push_back(kWrongHandshake);
+                    return false;
+                }
+                note("handshake");
+                reply.push_back(kHandshakeReply);
+                state_ = State::Length;
+                pending_.clear();
+            } else if (byte != kHandshakeFirst) {
+                state_ = State::Sync;
+            }
+            break;
+        case State::Length:
+            pending_.push_back(byte);
+            if (pending_.size() == 4) {
+                loaderLength_ = static_cast<uint32_t>(pending_[0]) | static_cast<uint32_t>(pending_[1]) << 8 |
+                                static_cast<uint32_t>(pending_[2]) << 16 | static_cast<uint32_t>(pending_[3]) << 24;
+                pending_.clear();
+                if (faults_.refuseLength || loaderLength_ == 0 || loaderLength_ > kMaxLoaderLength) {
+                    note("length " + std::to_string(loaderLength_) + " refused");
+                    reply.push_back(kRefused);
+                    return false;
+                }
+                note("length " + std::to_string(loaderLength_));
+                reply.push_back(kEntryAcknowledge);
+                state_ = State::Loader;
+            }
+            break;
+        case State::Loader:
+            pending_.push_back(byte);
+            if (pending_.size() == loaderLength_) {
+                bool ours = pending_ == testLoaderImage(loaderLength_);
+                pending_.clear();
+                if (faults_.refuseLoader || !ours) {
+                    note(ours ? "loader refused (fault)" : "loader refused: not the test loader");
+                    reply.push_back(kRefused);
+                    return false;
+                }
+                note("loader started");
+                reply.push_back(kEntryAcknowledge);
+                state_ = State::Blocks;
+            }
+            break;
+        case State::Blocks:
+            if (pending_.empty() && byte != kBlockHeader && byte != kBlockData && byte != kBlockEot) {
+                note("block type " + hex(byte, 2) + " refused");
+                reply.push_back(kBlockTypeError);
+                break;
+            }
+            pending_.push_back(byte);
+            if (!handleBlock(reply))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+std::optional<uint8_t> BootstrapTarget::injectedError(BootstrapFaults::Block kind, int index) {
+    for (const auto& error : faults_.blockErrors)
+        if (error.block == kind && error.index == index)
+            return error.byte;
+    return std::nullopt;
+}
+
+// Called with every byte of a block; acts once the block is complete.
+bool BootstrapTarget::handleBlock(std::vector<uint8_t>& reply) {
+    const uint8_t type = pending_[0];
+    const std::size_t size = type == kBlockData ? kDataBlockSize : kHeaderBlockSize;
+    if (pending_.size() < size)
+        return true;
+    std::vector<uint8_t> block;
+    block.swap(pending_);
+
+    if (blockChecksum(block.data(), size) != block[size - 1]) {
+        note("block type " + hex(type, 2) + ": checksum error");
+        reply.push_back(kChecksumError);
+        return true;
+    }
+    if (type == kBlockHeader) {
+        bool leave = false;
+        std::optional<uint8_t> answer = headerBlock(block.data(), reply, leave);
+        if (leave)
+            return false;
+        if (answer)
+            reply.push_back(*answer);
+        return true;
+    }
+    if (type == kBlockData) {
+        ++datas_;
+        if (auto injected = injectedError(BootstrapFaults::Block::Data, datas_)) {
+            note("data block " + std::to_string(datas_) + " answered " + hex(*injected, 2) + " (fault)");
+            reply.push_back(*injected);
+        } else {
+            reply.push_back(dataBlock(block.data()));
+        }
+        return true;
+    }
+    ++eots_;
+    if (auto injected = injectedError(BootstrapFaults::Block::Eot, eots_)) {
+        note("end of transfer " + std::to_string(eots_) + " answered " + hex(*injected, 2) + " (fault)");
+        reply.push_back(*injected);
+    } else {
+        regionOpen_ = false;
+        note("end of transfer");
+        reply.push_back(kAckOk);
+    }
+    return true;
+}
+
+// The acknowledge of a header block; none when the answer is already in
+// `reply` or none is due. `leave` is set by the closing command.
+std::optional<uint8_t> BootstrapTarget::headerBlock(const uint8_t* block, std::vector<uint8_t>& reply, bool& leave) {
+    const uint8_t mode = block[1];
+    const uint32_t address = bigEndian(block + 2);
+    const uint32_t length = bigEndian(block + 6);
+    if (mode == kModeClose) {
+        ++closings_;
+        note("closing command " + hex(address, 4) + ": the firmware starts");
+        if (!dumpPath_.empty()) {
+            std::string error;
+            if (!writeDump(dumpPath_, error))
+                note(error);
+        }
+        leave = true;
+        return std::nullopt;
+    }
+    ++headers_;
+    if (auto injected = injectedError(BootstrapFaults::Block::Header, headers_)) {
+        note("header " + std::to_string(headers_) + " answered " + hex(*injected, 2) + " (fault)");
+        return *injected;
+    }
+    const bool inFlash = address >= kSimFlashStart && address - kSimFlashStart < kSimFlashSize;
+    switch (mode) {
+    case kModeProgram:
+        if (!inFlash || address % kPageSize != 0)
+            return kInvalidAddress;
+        regionOpen_ = true;
+        nextPage_ = address;
+        note("program from " + hex(address, 8));
+        return kAckOk;
+    case kModeErase:
+        if (!inFlash || (address - kSimFlashStart) % kSectorSize != 0 || length != kSectorSize)
+            return kInvalidAddress;
+        if (faults_.protectionOnce && !protectionUsed_) {
+            protectionUsed_ = true;
+            note("erase " + hex(address, 8) + " answered F8 (fault)");
+            return kProtectionError;
+        }
+        std::fill_n(flash_.begin() + (address - kSimFlashStart), kSectorSize, 0x00);
+        erased_[(address - kSimFlashStart) / kSectorSize] = true;
+        note("erase " + hex(address, 8));
+        return kAckOk;
+    case kModeRead: {
+        if (!inFlash || address % 4 != 0 || address - kSimFlashStart + 4 > kSimFlashSize)
+            return kInvalidAddress;
+        const uint8_t* word = &flash_[address - kSimFlashStart];
+        // The flash is little endian; the answer sends the word MSB first.
+        reply.insert(reply.end(), {0x01, kModeRead, block[2], block[3], block[4], block[5], word[3], word[2],
+                                   word[1], word[0]});
+        return std::nullopt;
+    }
+    default:
+        return kInvalidMode;
+    }
+}
+
+uint8_t BootstrapTarget::dataBlock(const uint8_t* block) {
+    if (!regionOpen_) {
+        note("data block without a program header");
+        return kInvalidAddress;
+    }
+    if (nextPage_ < kSimFlashStart || nextPage_ - kSimFlashStart + kPageSize > kSimFlashSize) {
+        note("page " + hex(nextPage_, 8) + " outside the flash");
+        return kInvalidAddress;
+    }
+    const uint32_t offset = nextPage_ - kSimFlashStart;
+    if (!erased_[offset / kSectorSize]) {
+        note("page " + hex(nextPage_, 8) + " not erased");
+        return kProgramError;
+    }
+    std::copy_n(block + kDataPayloadOffset, kPageSize, flash_.begin() + offset);
+    note("page " + hex(nextPage_, 8));
+    nextPage_ += kPageSize;
+    return kAckOk;
+}
+
+bool BootstrapTarget::writeDump(const std::string& path, std::string& errorText) const {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
+        if (!out.flush()) {
+            errorText = "cannot write the flash dump " + temporary;
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        errorText = "cannot rename the flash dump to " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dravolt::sim

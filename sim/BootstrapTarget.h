@@ -1,0 +1,100 @@
+#pragma once
+// The simulated chip after the boot request: its ROM bootstrap loader (the
+// handshake, the loader length and the loader) and then the ASC loader's
+// block protocol on a model of the program flash. The closing command gives
+// the line back to the drive firmware.
+//
+// Flash model: 64 KB from 0x10001000, content 0xFF until a sector is erased
+// (erased bytes read 0x00); a page is programmed only into an erased sector.
+// Every block's checksum is checked. Fault switches make it answer as a
+// faulty or protected chip would.
+
+#include "sim/BootstrapPort.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravolt::sim {
+
+struct BootstrapFaults {
+    bool wrongHandshake = false;  // answers 0x5C instead of 0x5D
+    bool refuseLength = false;    // answers 0x02 to the length
+    bool refuseLoader = false;    // answers 0x02 to the loader
+    bool protectionOnce = false;  // the first erase header is answered 0xF8, once per simulator run
+
+    enum class Block { Header, Data, Eot };
+    struct BlockError {
+        Block block;
+        int index;     // 1 = the first block of that kind after the loader started
+        uint8_t byte;  // answered instead of the acknowledge; the block is not carried out
+    };
+    std::vector<BlockError> blockErrors;
+};
+
+// Parses one fault switch into `faults`: "wrong-handshake", "refuse-length",
+// "refuse-loader", "protection-once", or KIND:N=BYTE with KIND header, data or
+// eot, N from 1 and BYTE in hex ("header:9=FA", "data:2=0xF9", "eot:1=FD").
+bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults);
+// The help text of the switches, one per line.
+const char* bootstrapFaultHelp();
+
+constexpr uint32_t kSimFlashStart = 0x10001000;
+constexpr uint32_t kSimFlashSize = 0x10000;  // 64 KB: 16 sectors
+
+class BootstrapTarget final : public BootstrapHandler {
+public:
+    explicit BootstrapTarget(BootstrapFaults faults = {});
+
+    void enter() override;
+    bool receive(const uint8_t* data, std::size_t count, std::vector<uint8_t>& reply) override;
+
+    // Replaces the fault switches (a run-time command); counts restart.
+    void setFaults(BootstrapFaults faults);
+
+    // The whole flash model, kSimFlashSize bytes from kSimFlashStart.
+    const std::vector<uint8_t>& flash() const { return flash_; }
+
+    // Writes the flash model whole (temporary file, then rename). With a dump
+    // path set, it is also written after every closing command.
+    bool writeDump(const std::string& path, std::string& errorText) const;
+    void setDumpPath(std::string path) { dumpPath_ = std::move(path); }
+    const std::string& dumpPath() const { return dumpPath_; }
+
+    // One line per event (handshake, blocks, faults) for the simulator's -v.
+    void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+
+    // Counters for tests and traces.
+    int closings() const { return closings_; }
+
+private:
+    enum class State { Sync, Mode, Length, Loader, Blocks };
+
+    bool handleBlock(std::vector<uint8_t>& reply);
+    std::optional<uint8_t> headerBlock(const uint8_t* block, std::vector<uint8_t>& reply, bool& leave);
+    uint8_t dataBlock(const uint8_t* block);
+    std::optional<uint8_t> injectedError(BootstrapFaults::Block kind, int index);
+    void note(const std::string& text);
+
+    BootstrapFaults faults_;
+    bool protectionUsed_ = false;
+    State state_ = State::Sync;
+    std::vector<uint8_t> pending_;  // bytes of the length, the loader or a block
+    uint32_t loaderLength_ = 0;
+
+    std::vector<uint8_t> flash_;
+    std::vector<bool> erased_;  // per sector
+    bool regionOpen_ = false;
+    uint32_t nextPage_ = 0;
+    int headers_ = 0;
+    int datas_ = 0;
+    int eots_ = 0;
+    int closings_ = 0;
+
+    std::string dumpPath_;
+    std::function<void(const std::string&)> trace_;
+};
+
+}  // namespace dravolt::sim

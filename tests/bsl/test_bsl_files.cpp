@@ -1,0 +1,426 @@
+// Firmware files: digits, AES blocks, record checks and parsing, the HEX and
+// EHEX readers and counting passes, the loader image, sector tables, the key.
+
+#include "sim/TestLoader.h"
+#include "tests/bsl/HexText.h"
+#include "updater/bsl/FirmwareFile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+using namespace dravolt::bsl;
+using Bytes = std::vector<uint8_t>;
+Q_DECLARE_METATYPE(Bytes)
+
+namespace {
+
+const std::array<uint8_t, 16> kTestKey{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                       0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
+
+std::string writeFile(const QTemporaryDir& dir, const char* name, const std::string& content) {
+    std::string path = dir.filePath(name).toStdString();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string encrypt(const std::string& hex, const EhexKey& key) {
+    std::istringstream in(hex);
+    std::ostringstream out;
+    std::string error;
+    if (!encryptHexToEhex(in, out, key, error))
+        qFatal("encrypt: %s", error.c_str());
+    return out.str();
+}
+
+std::vector<RecordReader::Status> statuses(const std::string& content, FirmwareKind kind, const EhexKey* key) {
+    std::istringstream in(content);
+    RecordReader reader(in, kind, key);
+    std::vector<RecordReader::Status> list;
+    RecordText text;
+    for (;;) {
+        auto status = reader.next(text);
+        list.push_back(status);
+        if (status == RecordReader::Status::End || status == RecordReader::Status::Malformed || list.size() > 1000)
+            return list;
+    }
+}
+
+}  // namespace
+
+class BslFiles : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    EhexKey key{kTestKey};
+
+private slots:
+    void charToInt_data() {
+        QTest::addColumn<QByteArray>("chars");
+        QTest::addColumn<uint>("value");
+        QTest::newRow("lower case") << QByteArray("1a") << 26u;
+        QTest::newRow("upper case") << QByteArray("1A") << 26u;
+        QTest::newRow("four digits") << QByteArray("1000") << 0x1000u;
+        QTest::newRow("FFFF") << QByteArray("FfFf") << 0xFFFFu;
+        QTest::newRow("nibbles") << QByteArray("\x01\x0A", 2) << 26u;
+        QTest::newRow("nibble F") << QByteArray("\x0F\x0F", 2) << 0xFFu;
+    }
+    void charToInt() {
+        QFETCH(QByteArray, chars);
+        QFETCH(uint, value);
+        uint32_t out = 0xDEAD;
+        QCOMPARE(dravolt::bsl::charToInt(out, chars.constData(), int(chars.size())), int(chars.size()));
+        QCOMPARE(out, value);
+    }
+
+    void asciiToHex() {
+        char text[] = ":10aB9F";
+        QCOMPARE(ASCIItoHEX(text, 7), 7);
+        QCOMPARE(QByteArray(text, 7), QByteArray(":\x01\x00" "a\x0B\x09\x0F", 7));
+    }
+
+    void aesFips197Vector() {
+        // FIPS-197 appendix C.1.
+        Bytes block{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+        const Bytes plain = block;
+        const Bytes cipher{0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                           0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+        QCOMPARE(aes_enc_dec(block.data(), kTestKey.data(), 0), 0);
+        QCOMPARE(block, cipher);
+        QCOMPARE(aes_enc_dec(block.data(), kTestKey.data(), 1), 0);
+        QCOMPARE(block, plain);
+    }
+
+    void recordWellFormed_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        const std::string good = hextext::record(0, 0x1000, Bytes(16, 0xA5));
+        QTest::newRow("data record") << QString::fromStdString(good) << true;
+        QTest::newRow("lower-case digits") << QString::fromStdString(good).toLower() << true;
+        QTest::newRow("end of file") << ":00000001FF" << true;
+        QTest::newRow("extended address") << QString::fromStdString(hextext::extended(0x1000)) << true;
+        QTest::newRow("34 bytes, 79 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(34, 1))) << true;
+        QTest::newRow("35 bytes, 81 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(35, 1))) << false;
+        QTest::newRow("bad checksum") << QString::fromStdString(good.substr(0, good.size() - 2) + "00") << false;
+        QTest::newRow("no colon") << QString::fromStdString(";" + good.substr(1)) << false;
+        QTest::newRow("count too big") << ":0200000001FD" << false;
+        QTest::newRow("one digit missing") << QString::fromStdString(good.substr(0, good.size() - 1)) << false;
+        QTest::newRow("not a digit") << ":0G000001FF" << false;
+        QTest::newRow("trailing blank") << QString::fromStdString(good + " ") << false;
+        QTest::newRow("type 06") << QString::fromStdString(hextext::record(6, 0, {})) << false;
+        QTest::newRow("type 04 with 4 bytes") << QString::fromStdString(hextext::record(4, 0, {0, 1, 2, 3})) << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void recordWellFormed() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QCOMPARE(dravolt::bsl::recordWellFormed(text.toStdString()), ok);
+    }
+
+    void parseRecordByPosition() {
+        // 43 characters: 16 data bytes at 0x1000; the parser ignores the checksum digits.
+        std::string line = ":10100000000102030405060708090A0B0C0D0E0F99";
+        QCOMPARE(line.size(), std::size_t(43));
+        RecordText text{};
+        std::copy(line.begin(), line.end(), text.begin());
+        HexRecord record = parseRecord(text);
+        QCOMPARE(int(record.count), 16);
+        QCOMPARE(int(record.address), 0x1000);
+        QCOMPARE(int(record.type), 0);
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(int(record.data[i]), i);
+
+        // The same record as nibble text parses the same.
+        ASCIItoHEX(text.data(), 48);
+        HexRecord nibble = parseRecord(text);
+        QCOMPARE(nibble.address, record.address);
+        QVERIFY(nibble.data == record.data);
+
+        std::string ext = ":020000041000EA";
+        RecordText extText{};
+        std::copy(ext.begin(), ext.end(), extText.begin());
+        HexRecord extended = parseRecord(extText);
+        QCOMPARE(int(extended.type), 4);
+        QCOMPARE(int(extended.upper), 0x1000);
+    }
+
+    // Blank lines and CRs are skipped, the end-of-file record does not stop
+    // reading, and anything that is not a record stops it as malformed.
+    void hexReader_data() {
+        using S = RecordReader::Status;
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<int>>("expected");
+        const std::string a = hextext::record(0, 0x1000, Bytes(4, 1));
+        const std::string b = hextext::record(0, 0x1004, Bytes(4, 2));
+        auto list = [](std::initializer_list<S> s) {
+            QList<int> l;
+            for (S x : s)
+                l << int(x);
+            return l;
+        };
+        QTest::newRow("CR LF and blank lines")
+            << QByteArray::fromStdString(a + "\r\n\r\n\n" + b + "\r\n")
+            << list({S::Record, S::Blank, S::Blank, S::Record, S::End});
+        QTest::newRow("no final line end") << QByteArray::fromStdString(a + "\n" + b)
+                                           << list({S::Record, S::Record, S::End});
+        QTest::newRow("data after end of file")
+            << QByteArray::fromStdString(a + "\n:00000001FF\n" + b + "\n")
+            << list({S::Record, S::Record, S::Record, S::End});
+        QTest::newRow("line of 81 characters")
+            << QByteArray::fromStdString(a + "\n" + hextext::record(0, 0, Bytes(35, 3)) + "\n")
+            << list({S::Record, S::Malformed});
+        QTest::newRow("very long line") << QByteArray::fromStdString(a + "\n" + std::string(5000, 'A') + "\n")
+                                        << list({S::Record, S::Malformed});
+        QTest::newRow("text") << QByteArray("hello\n") << list({S::Malformed});
+        QTest::newRow("empty file") << QByteArray() << list({S::End});
+    }
+    void hexReader() {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<int>, expected);
+        QList<int> got;
+        for (auto s : statuses(content.toStdString(), FirmwareKind::Hex, nullptr))
+            got << int(s);
+        QCOMPARE(got, expected);
+    }
+
+    void hexfilecheckCountsLines() {
+        std::string text;
+        hextext::Memory memory;
+        long upper = -1;
+        auto lines = hextext::dataRun(0x10001000, 95 * 16, memory, upper);  // 1 + 95 lines
+        lines.insert(lines.begin() + 10, "");
+        lines.insert(lines.begin() + 20, "");
+        lines.insert(lines.begin() + 30, "\r");
+        lines.push_back(hextext::endOfFile());
+        QCOMPARE(lines.size(), std::size_t(100));
+        std::istringstream in(hextext::join(lines));
+        uint32_t count = 0;
+        QCOMPARE(hexfilecheck(in, count), uint8_t(0));
+        QCOMPARE(count, 100u);
+        QVERIFY(in.eof());
+
+        lines[50][5] = lines[50][5] == '0' ? '1' : '0';  // spoil one record's checksum
+        std::istringstream damaged(hextext::join(lines));
+        QCOMPARE(hexfilecheck(damaged, count), uint8_t(kInvalidHexfile));
+    }
+
+    // A record of n data bytes takes ceil((2n + 11) / 16) blocks.
+    void ehexBlocks_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("n=16, 43 characters") << 16 << 3;
+        QTest::newRow("n=34, 79 characters") << 34 << 5;
+        QTest::newRow("n=2, 15 characters") << 2 << 1;
+        QTest::newRow("n=0, 11 characters") << 0 << 1;
+        QTest::newRow("n=3, 17 characters") << 3 << 2;
+    }
+    void ehexBlocks() {
+        QFETCH(int, n);
+        QFETCH(int, blocks);
+        Bytes data(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            data[i] = uint8_t(0xC0 + i);
+        const std::string line = hextext::record(0, 0x2340, data);
+        const std::string ehex = encrypt(line + "\n" + line + "\n", key);
+        QCOMPARE(int(ehex.size()), 2 * blocks * 16);
+
+        std::istringstream in(ehex);
+        RecordReader reader(in, FirmwareKind::Ehex, &key);
+        RecordText text;
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(reader.next(text), RecordReader::Status::Record);
+            QCOMPARE(text[0], ':');
+            QCOMPARE(int(text[1]), (n >> 4) & 0xF);  // nibble text
+            HexRecord record = parseRecord(text);
+            QCOMPARE(int(record.count), n);
+            QCOMPARE(int(record.address), 0x2340);
+            QVERIFY(std::equal(data.begin(), data.end(), record.data.begin()));
+        }
+        QCOMPARE(reader.next(text), RecordReader::Status::End);
+
+        std::istringstream again(ehex);
+        uint32_t count = 0;
+        QCOMPARE(ehexfilecheck(again, key, count), uint8_t(0));
+        QCOMPARE(count, 2u);
+    }
+
+    // Files that must be refused before anything is sent.
+    void refusedFiles_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<bool>("ok");
+        hextext::Memory memory;
+        long upper = -1;
+        const std::string hex = hextext::join(hextext::dataRun(0x10001000, 200, memory, upper)) + ":00000001FF\n";
+        const std::string ehex = encrypt(hex, key);
+        const std::string otherKey = encrypt(hex, EhexKey(std::array<uint8_t, 16>{1}));
+        QTest::newRow("hex") << 0 << QByteArray::fromStdString(hex) << false << true;
+        QTest::newRow("ehex") << 1 << QByteArray::fromStdString(ehex) << true << true;
+        QTest::newRow("ehex, other key") << 1 << QByteArray::fromStdString(otherKey) << true << false;
+        QTest::newRow("ehex without a key") << 1 << QByteArray::fromStdString(ehex) << false << false;
+        QTest::newRow("ehex cut inside a record")
+            << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 32)) << true << false;  // EOF record and the last block of a data record
+        QTest::newRow("ehex cut inside a block")
+            << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 5)) << true << false;
+        QTest::newRow("hex read as ehex") << 1 << QByteArray::fromStdString(hex) << true << false;
+        QTest::newRow("ehex read as hex") << 0 << QByteArray::fromStdString(ehex) << false << false;
+        QTest::newRow("hex with a bad line")
+            << 0 << QByteArray::fromStdString(hex + ":10000000\n") << false << false;
+        QTest::newRow("empty hex") << 0 << QByteArray() << false << true;
+    }
+    void refusedFiles() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, withKey);
+        QFETCH(bool, ok);
+        std::string path = writeFile(dir, "firmware.any", content.toStdString());
+        uint32_t count = 0;
+        uint8_t result = checkFirmwareFile(path, FirmwareKind(kind), withKey ? &key : nullptr, count);
+        QCOMPARE(result, ok ? uint8_t(0) : uint8_t(kInvalidHexfile));
+    }
+
+    void missingFileOrFolderIsRefused() {
+        uint32_t count = 0;
+        QCOMPARE(checkFirmwareFile(dir.filePath("nothing.hex").toStdString(), FirmwareKind::Hex, nullptr, count),
+                 uint8_t(kInvalidHexfile));
+        QCOMPARE(checkFirmwareFile(dir.path().toStdString(), FirmwareKind::Hex, nullptr, count),
+                 uint8_t(kInvalidHexfile));
+        QCOMPARE(QString(fileCheckLine(FirmwareKind::Hex)), QString("hex 文件校验错误!"));
+        QCOMPARE(QString(fileCheckLine(FirmwareKind::Ehex)), QString("Ehex 文件校验错误!"));
+    }
+
+    void loaderImage_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<uint>("base");
+        QTest::addColumn<Bytes>("leading");  // expected first bytes of the image
+        QTest::addColumn<int>("dataBytes");  // bytes before the zero fill
+
+        hextext::Memory memory;
+        long upper = -1;
+        auto run3000 = hextext::dataRun(0x20000200, 3000, memory, upper);
+        Bytes first3000;
+        for (uint32_t a = 0x20000200; a < 0x20000210; ++a)
+            first3000.push_back(memory[a]);
+        QTest::newRow("3000 bytes after extended 0x2000")
+            << QByteArray::fromStdString(hextext::join(run3000) + ":00000001FF\n") << 4096 << 0 << 0x20000200u
+            << first3000 << 3000;
+
+        hextext::Memory big;
+        upper = -1;
+        QTest::newRow("5000 bytes")
+            << QByteArray::fromStdString(hextext::join(hextext::dataRun(0x20000000, 5000, big, upper))) << 4096
+            << int(kInvalidHexfile) << 0u << Bytes{} << 0;
+
+        // Without an extended record the address counts from 0: gap bytes lead.
+        std::string plain = hextext::record(0, 0x0004, {0xAA, 0xBB}) + "\n" +
+                            hextext::record(0, 0x0008, {0xCC}) + "\n";
+        QTest::newRow("gaps are filled")
+            << QByteArray::fromStdString(plain) << 4096 << 0 << 0u
+            << Bytes{0, 0, 0, 0, 0xAA, 0xBB, 0, 0, 0xCC, 0} << 9;
+        QTest::newRow("no data") << QByteArray(":020000042000DA\n:00000001FF\n") << 4096 << int(kInvalidHexfile)
+                                 << 0u << Bytes{} << 0;
+        QTest::newRow("capacity above 65535")
+            << QByteArray::fromStdString(plain) << 65536 << int(kInvalidHexfile) << 0u << Bytes{} << 0;
+        QTest::newRow("capacity of 8 bytes")
+            << QByteArray::fromStdString(plain) << 8 << int(kInvalidHexfile) << 0u << Bytes{} << 0;
+    }
+    void loaderImage() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, capacity);
+        QFETCH(int, result);
+        QFETCH(uint, base);
+        QFETCH(Bytes, leading);
+        QFETCH(int, dataBytes);
+        std::string path = writeFile(dir, "loader.hex", content.toStdString());
+        std::vector<uint8_t> image(std::max(capacity, 4096), 0xEE);
+        uint32_t outBase = 0xFFFFFFFF, length = 0;
+        QCOMPARE(int(make_flash_image(path, image.data(), uint32_t(capacity), outBase, length)), result);
+        if (result != 0)
+            return;
+        QCOMPARE(outBase, base);
+        QCOMPARE(length, 4096u);
+        QVERIFY(std::equal(leading.begin(), leading.end(), image.begin()));
+        QVERIFY(std::all_of(image.begin() + dataBytes, image.begin() + 4096, [](uint8_t b) { return b == 0; }));
+    }
+
+    void generatedTestLoaderImagesAsTheSimulatorExpects() {
+        std::string path = writeFile(dir, "XMC1x_ASCLoader.hex", dravolt::sim::testLoaderHex());
+        std::vector<uint8_t> image(4096);
+        uint32_t base = 0, length = 0;
+        QCOMPARE(make_flash_image(path, image.data(), 4096, base, length), uint8_t(0));
+        QCOMPARE(base, dravolt::sim::kTestLoaderBase);
+        QVERIFY(image == dravolt::sim::testLoaderImage(4096));
+        QCOMPARE(make_flash_image(dir.filePath("missing.hex").toStdString(), image.data(), 4096, base, length),
+                 uint8_t(kInvalidHexfile));
+    }
+
+    void sectorTables() {
+        auto check = [](const auto& table, std::size_t sectors, uint32_t last) {
+            QCOMPARE(table.size(), sectors + 1);
+            QCOMPARE(table.front().start, 0x10001000u);
+            QCOMPARE(table[sectors - 1].start, last);
+            QCOMPARE(table[sectors].start, 0u);
+            QCOMPARE(table[sectors].size, 0u);
+            for (std::size_t i = 0; i < sectors; ++i)
+                QCOMPARE(table[i].size, 0x1000u);
+        };
+        check(XMC1000_8_FLASH_SectorTable, 2, 0x10002000);
+        check(XMC1000_16_FLASH_SectorTable, 4, 0x10004000);
+        check(XMC1000_32_FLASH_SectorTable, 8, 0x10008000);
+        check(XMC1000_64_FLASH_SectorTable, 16, 0x10010000);
+        check(XMC1000_128_FLASH_SectorTable, 32, 0x10020000);
+        check(XMC1000_200_FLASH_SectorTable, 50, 0x10032000);
+    }
+
+    void keyText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("32 digits") << QByteArray("000102030405060708090a0b0c0d0e0f") << true;
+        QTest::newRow("with line end") << QByteArray("000102030405060708090A0B0C0D0E0F\r\n") << true;
+        QTest::newRow("31 digits") << QByteArray("000102030405060708090a0b0c0d0e0") << false;
+        QTest::newRow("33 digits") << QByteArray("000102030405060708090a0b0c0d0e0f0") << false;
+        QTest::newRow("not hex") << QByteArray("000102030405060708090a0b0c0d0e0g") << false;
+        QTest::newRow("blank inside") << QByteArray("00010203040506070809 0a0b0c0d0e0f") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+    }
+    void keyText() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        EhexKey parsed;
+        QCOMPARE(parseEhexKey(text.toStdString(), parsed), ok);
+        if (ok)
+            QVERIFY(std::equal(kTestKey.begin(), kTestKey.end(), parsed.data()));
+    }
+
+    void keyFileErrorsNameTheFileNotTheKey() {
+        const std::string secret = "00112233445566778899aabbccddeeff11";  // 34 digits: malformed
+        std::string path = writeFile(dir, "bad.key", secret);
+        EhexKey parsed;
+        std::string error;
+        QVERIFY(!loadEhexKey(path, parsed, error));
+        QVERIFY(error.find(path) != std::string::npos);
+        QVERIFY(error.find("0011223344") == std::string::npos);
+        QVERIFY(!loadEhexKey(dir.filePath("absent.key").toStdString(), parsed, error));
+        QVERIFY(error.find("absent.key") != std::string::npos);
+
+        std::string good = writeFile(dir, "good.key", "000102030405060708090a0b0c0d0e0f\n");
+        QVERIFY(loadEhexKey(good, parsed, error));
+        QVERIFY(std::equal(kTestKey.begin(), kTestKey.end(), parsed.data()));
+    }
+
+    void keyFileLookup() {
+        qunsetenv(kEhexKeyEnvironment);
+        QCOMPARE(ehexKeyFilePath("", "/opt/dravolt"), std::string("/opt/dravolt/ehex.key"));
+        qputenv(kEhexKeyEnvironment, "/etc/dravolt/ehex.key");
+        QCOMPARE(ehexKeyFilePath("", "/opt/dravolt"), std::string("/etc/dravolt/ehex.key"));
+        QCOMPARE(ehexKeyFilePath("my.key", "/opt/dravolt"), std::string("my.key"));
+        qunsetenv(kEhexKeyEnvironment);
+    }
+};
+
+QTEST_GUILESS_MAIN(BslFiles)
+#include "test_bsl_files.moc"
