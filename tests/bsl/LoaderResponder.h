@@ -50,15 +50,36 @@ public:
     }
 
     // A port factory for ProgrammingRun: every opened port talks to this chip.
+    // `failOpen` makes the n-th open (0-based) fail.
     std::unique_ptr<dravolt::SerialPort> open(int baud) {
         bauds.push_back(baud);
-        auto port = std::make_unique<dravolt::FakePort>();
-        attach(*port);
+        if (static_cast<int>(bauds.size()) - 1 == failOpen)
+            return nullptr;
+        auto port = std::make_unique<TrackedPort>(openPorts);
+        attach(port->fake);
         return port;
     }
-    std::vector<int> bauds;
+    std::vector<int> bauds;  // baud rate of every open, in order
+    int failOpen = -1;
+    int openPorts = 0;       // ports opened and not yet closed
 
 private:
+    // A FakePort that counts itself while it is open.
+    class TrackedPort final : public dravolt::SerialPort {
+    public:
+        explicit TrackedPort(int& open) : open_(open) { ++open_; }
+        ~TrackedPort() override { --open_; }
+        int write(const uint8_t* d, std::size_t n) override { return fake.write(d, n); }
+        int read(uint8_t* b, std::size_t n) override { return fake.read(b, n); }
+        void setTimeout(double s) override { fake.setTimeout(s); }
+        void flushInput() override { fake.flushInput(); }
+        void flushOutput() override { fake.flushOutput(); }
+        dravolt::FakePort fake;
+
+    private:
+        int& open_;
+    };
+
     static uint32_t bigEndian(const uint8_t* at) {
         return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
     }

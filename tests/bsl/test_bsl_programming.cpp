@@ -1,0 +1,513 @@
+// The programming sequence as block sequences on a scripted chip: regions,
+// pages, gap filling, the extended-address rule, errors, refused files,
+// progress; then whole runs with their console lines, pauses and port handling.
+
+#include "sim/TestLoader.h"
+#include "tests/bsl/HexText.h"
+#include "tests/bsl/LoaderResponder.h"
+#include "updater/bsl/ProgrammingRun.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+using namespace dravolt;
+using namespace dravolt::bsl;
+using hextext::Memory;
+Q_DECLARE_METATYPE(Memory)
+
+namespace {
+
+const std::array<uint8_t, 16> kTestKey{0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                                       0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+
+QStringList eraseBlocks() {
+    QStringList list;
+    for (int i = 0; i < 8; ++i)
+        list << "erase " + QString("%1").arg(0x10001000 + i * 0x1000, 8, 16, QChar('0')).toUpper();
+    return list;
+}
+
+class Progress final : public RunObserver {
+public:
+    void progress(double percent) override { values.push_back(percent); }
+    void programmingStarted() override {
+        ++started;
+        if (onStarted)
+            onStarted();
+    }
+    void runSucceeded() override { ++succeeded; }
+    void finished() override { ++finishedCalls; }
+    std::vector<double> values;
+    int started = 0;
+    int succeeded = 0;
+    int finishedCalls = 0;
+    std::function<void()> onStarted;
+};
+
+// A firmware file built from pieces: data runs and literal lines.
+struct Firmware {
+    std::vector<std::string> lines;
+    Memory memory;
+    long upper = -1;
+    Firmware& run(uint32_t start, uint32_t length, uint32_t perRecord = 16) {
+        auto more = hextext::dataRun(start, length, memory, upper, perRecord);
+        lines.insert(lines.end(), more.begin(), more.end());
+        return *this;
+    }
+    Firmware& line(const std::string& text) {
+        lines.push_back(text);
+        return *this;
+    }
+    std::string text() const { return hextext::join(lines); }
+};
+
+}  // namespace
+
+class BslProgramming : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    EhexKey key{kTestKey};
+    RecordingConsole console;
+    RecordingDelay delay;
+    Progress observer;
+    std::unique_ptr<FakePort> port;
+    std::unique_ptr<LoaderResponder> chip;
+    std::unique_ptr<LoaderLink> link;
+
+    std::string write(const char* name, const std::string& content) {
+        std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        return path;
+    }
+
+    std::string ehexOf(const std::string& hex) {
+        std::istringstream in(hex);
+        std::ostringstream out;
+        std::string error;
+        if (!encryptHexToEhex(in, out, key, error))
+            qFatal("%s", error.c_str());
+        return out.str();
+    }
+
+    // Every page holds the file's bytes at its addresses and 0x00 elsewhere,
+    // and every byte of the file went out in some page.
+    void checkPages(const Memory& memory) { checkPages(memory, *chip); }
+    void checkPages(const Memory& memory, const LoaderResponder& target) {
+        for (const auto& [address, page] : target.pages)
+            for (uint32_t i = 0; i < 256; ++i) {
+                auto it = memory.find(address + i);
+                uint8_t expected = it == memory.end() ? 0x00 : it->second;
+                if (page[i] != expected)
+                    QFAIL(qPrintable(QString("byte at %1 is %2, expected %3")
+                                         .arg(address + i, 8, 16)
+                                         .arg(page[i], 2, 16)
+                                         .arg(expected, 2, 16)));
+            }
+        for (const auto& [address, byte] : memory) {
+            auto it = target.pages.find(address & ~0xFFu);
+            QVERIFY2(it != target.pages.end(), qPrintable(QString("no page for %1").arg(address, 8, 16)));
+            QCOMPARE(it->second[address & 0xFF], byte);
+        }
+    }
+
+private slots:
+    void init() {
+        console.lines.clear();
+        delay = RecordingDelay();
+        observer = Progress();
+        port = std::make_unique<FakePort>();
+        chip = std::make_unique<LoaderResponder>();
+        chip->phase = LoaderResponder::Phase::Blocks;
+        chip->attach(*port);
+        link = std::make_unique<LoaderLink>(LoaderLink{*port, console, delay, &observer, {}});
+    }
+
+    void regions_data() {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<Memory>("memory");
+        QTest::addColumn<QStringList>("blocks");
+        auto row = [](const char* name, const Firmware& f, const QStringList& blocks) {
+            QTest::newRow(name) << QByteArray::fromStdString(f.text()) << f.memory << blocks;
+        };
+        row("1000 bytes from 0x10001000", Firmware().run(0x10001000, 1000).line(hextext::endOfFile()),
+            {"program 10001000", "data 10001000", "data 10001100", "data 10001200", "data 10001300", "eot"});
+        row("first record at 0x10001010", Firmware().run(0x10001010, 16),
+            {"program 10001000", "data 10001000", "eot"});
+        row("gap of 0x100 stays in the region", Firmware().run(0x10001000, 16).run(0x10001100, 16),
+            {"program 10001000", "data 10001000", "data 10001100", "eot"});
+        row("511 above the last page stays", Firmware().run(0x10001000, 16).run(0x100011FF, 1),
+            {"program 10001000", "data 10001000", "data 10001100", "eot"});
+        row("512 above the last page opens a region", Firmware().run(0x10001000, 16).run(0x10001200, 16),
+            {"program 10001000", "data 10001000", "eot", "program 10001200", "data 10001200", "eot"});
+        row("a record below opens a region", Firmware().run(0x10002000, 16).run(0x10001000, 16),
+            {"program 10002000", "data 10002000", "eot", "program 10001000", "data 10001000", "eot"});
+        row("region ending on a page boundary", Firmware().run(0x10001000, 256).run(0x10003000, 16),
+            {"program 10001000", "data 10001000", "eot", "program 10003000", "data 10003000", "eot"});
+        row("64 KB step with an extended record", Firmware().run(0x1000FFF0, 32),
+            {"program 1000FF00", "data 1000FF00", "data 10010000", "eot"});
+        row("no data records", Firmware().line(hextext::extended(0x1000)).line(hextext::endOfFile()), {"eot"});
+        row("a record filling past 512 bytes",
+            Firmware().run(0x10001000, 16).run(0x100011F0, 34, 34).run(0x10003000, 16),
+            {"program 10001000", "data 10001000", "data 10001100", "data 10001200", "eot", "program 10003000",
+             "data 10003000", "eot"});
+        Firmware low;
+        low.upper = 0;  // no extended-address record at all
+        row("first record at a low address opens a region", low.run(0x0010, 2),
+            {"program 00000000", "data 00000000", "eot"});
+        row("blank lines, CRs and end-of-file records are skipped",
+            Firmware().line("").run(0x10001000, 32).line("\r").line(hextext::endOfFile()).run(0x10001020, 16),
+            {"program 10001000", "data 10001000", "eot"});
+        row("34-byte records across pages", Firmware().run(0x10001000, 34 * 30, 34),
+            {"program 10001000", "data 10001000", "data 10001100", "data 10001200", "data 10001300", "eot"});
+    }
+    void regions() {
+        QFETCH(QByteArray, hex);
+        QFETCH(Memory, memory);
+        QFETCH(QStringList, blocks);
+        std::string path = write("firmware.hex", hex.toStdString());
+        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), 0);
+        QCOMPARE(chip->blocks, eraseBlocks() + blocks);
+        QCOMPARE(chip->checksumErrors, 0);
+        checkPages(memory);
+    }
+
+    void ehexProgramsTheSamePages() {
+        Firmware f;
+        f.run(0x10001000, 3000, 16).run(0x10004000, 700, 34).line(hextext::endOfFile());
+        std::string hexPath = write("firmware.hex", f.text());
+        QCOMPARE(int(bl_download_pflash(*link, hexPath, FirmwareKind::Hex, nullptr)), 0);
+        QStringList hexBlocks = chip->blocks;
+        auto hexPages = chip->pages;
+
+        init();
+        std::string ehexPath = write("firmware.ehex", ehexOf(f.text()));
+        QCOMPARE(int(bl_download_pflash(*link, ehexPath, FirmwareKind::Ehex, &key)), 0);
+        QCOMPARE(chip->blocks, hexBlocks);
+        QVERIFY(chip->pages == hexPages);
+        checkPages(f.memory);
+    }
+
+    // Nothing reaches the drive for a file that fails its check.
+    void refusedBeforeTheErase_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("line");
+        Firmware f;
+        f.run(0x10001000, 600);
+        std::string damaged = f.text();
+        damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+        std::string ehex = ehexOf(f.text());
+        std::string otherKey = ehex;
+        {
+            std::istringstream in(f.text());
+            std::ostringstream out;
+            std::string error;
+            encryptHexToEhex(in, out, EhexKey(std::array<uint8_t, 16>{9, 9, 9}), error);
+            otherKey = out.str();
+        }
+        QTest::newRow("damaged hex") << 0 << QByteArray::fromStdString(damaged) << true << "hex 文件校验错误!";
+        QTest::newRow("missing hex") << 0 << QByteArray() << false << "hex 文件校验错误!";
+        QTest::newRow("ehex of another key") << 1 << QByteArray::fromStdString(otherKey) << true
+                                             << "Ehex 文件校验错误!";
+        QTest::newRow("cut ehex") << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 16)) << true
+                                  << "Ehex 文件校验错误!";
+    }
+    void refusedBeforeTheErase() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, present);
+        QFETCH(QString, line);
+        std::string path = dir.filePath("refused.file").toStdString();
+        std::remove(path.c_str());
+        if (present)
+            write("refused.file", content.toStdString());
+        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind(kind), &key)), int(kInvalidHexfile));
+        QVERIFY(port->written.empty());
+        QCOMPARE(console.lines, std::vector<std::string>{line.toStdString()});
+    }
+
+    void blockErrorsEndAtOnce_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("blocks");  // after the erase
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("program header") << "program 10001000" << 0xFC << int(kInvalidAddress)
+                                        << QStringList{"program 10001000"} << "Done!";
+        QTest::newRow("second page") << "data 10001100" << 0xFA << int(kProgramError)
+                                     << QStringList{"program 10001000", "data 10001000", "data 10001100"} << "Done!";
+        QTest::newRow("data acknowledged 50") << "data 10001000" << 0x50 << int(kUnknownError)
+                                              << QStringList{"program 10001000", "data 10001000"} << "Done!";
+        QTest::newRow("end of transfer") << "eot" << 0xFD << int(kChecksumError)
+                                         << QStringList{"program 10001000", "data 10001000", "data 10001100",
+                                                        "data 10001200", "eot"}
+                                         << "Done!";
+        QTest::newRow("erase") << "erase 10003000" << 0xFB << int(kEraseError) << QStringList{}
+                               << "Erase Flash failed!";
+    }
+    void blockErrorsEndAtOnce() {
+        QFETCH(QString, failing);
+        QFETCH(int, answer);
+        QFETCH(int, result);
+        QFETCH(QStringList, blocks);
+        QFETCH(QString, lastLine);
+        chip->answer = [&](const QString& name, int) -> std::optional<std::vector<uint8_t>> {
+            if (name == failing)
+                return std::vector<uint8_t>{uint8_t(answer)};
+            return std::nullopt;
+        };
+        std::string path = write("firmware.hex", Firmware().run(0x10001000, 600).text());
+        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), result);
+        QStringList erased = eraseBlocks();
+        if (failing.startsWith("erase"))
+            erased = erased.mid(0, erased.indexOf(failing) + 1);
+        QCOMPARE(chip->blocks, erased + blocks);
+        QCOMPARE(QString::fromStdString(console.newest()), lastLine);
+    }
+
+    void progressPerRecord() {
+        Firmware f;
+        f.run(0x10001000, 16 * 9).line("").line(hextext::endOfFile());  // 1 + 9 + 1 + 1 lines
+        std::string path = write("firmware.hex", f.text());
+        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), 0);
+        QCOMPARE(observer.values.size(), std::size_t(12));
+        for (std::size_t i = 0; i < observer.values.size(); ++i)
+            QCOMPARE(observer.values[i], 100.0 * double(i + 1) / 12.0);
+    }
+
+    // ---- whole runs ----
+
+    void runSucceeds() {
+        std::string loader = write("loader.hex", sim::testLoaderHex());
+        Firmware f;
+        f.run(0x10001000, 30 * 1024).line(hextext::endOfFile());
+        std::string firmware = write("firmware.hex", f.text());
+
+        LoaderResponder entry;
+        RunSettings settings;
+        settings.driveBaud = 38400;
+        settings.bootBaud = 115200;
+        settings.firmwarePath = firmware;
+        settings.loaderPath = loader;
+        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
+                           observer);
+        std::atomic<bool> flag{true};
+        QVERIFY(run.runToFinish(flag));
+        QCOMPARE(run.stepNumber(), int(kStepFinished));
+
+        std::vector<std::string> expected{"初始化中...",
+                                          "驱动器连接成功!",
+                                          "ASC BSL initialization OK!",
+                                          "Send application length OK!",
+                                          "Sending XMC1x_ASCLoader...",
+                                          "Bootload success!"};
+        for (int i = 0; i < 8; ++i) {
+            expected.push_back("Erasing sector " + std::to_string(i) + ", This may take a few seconds...");
+            expected.push_back("Done!");
+        }
+        QCOMPARE(console.lines, expected);
+        QCOMPARE(entry.bauds, (std::vector<int>{38400, 115200}));
+        QCOMPARE(entry.openPorts, 0);
+        QCOMPARE(entry.probes, 2);
+        QCOMPARE(entry.lengthBytes, (std::vector<uint8_t>{0x00, 0x10, 0x00, 0x00}));
+        QVERIFY(entry.loaderImage == sim::testLoaderImage(4096));
+        QCOMPARE(entry.blocks.last(), QString("close 0000F8C1"));
+        QCOMPARE(entry.blocks.filter(QRegularExpression("^data ")).size(), 120);
+        QCOMPARE(observer.started, 1);
+        QCOMPARE(observer.succeeded, 1);
+        // The fixed pauses: 0.1 + 0.9 probe + 0.9 boot + 0.6 handshake + 0.3 length
+        // + 0.3 loader + 1.6 erase, and 50 ms per page.
+        QVERIFY2(std::abs(delay.total - (4.7 + 120 * 0.05)) < 1e-9, qPrintable(QString::number(delay.total)));
+        QVERIFY(run.failureLine().empty());
+
+        std::atomic<bool> stop{false};
+        run.step();  // the finished step: undim, hide, pause
+        QCOMPARE(observer.finishedCalls, 1);
+        QCOMPARE(run.runToFinish(stop), true);
+    }
+
+    void runFailures_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("opens");  // ports opened
+        const QStringList start{"初始化中..."};
+        const QStringList entered{"初始化中...", "驱动器连接成功!"};
+        const QStringList loaded = entered + QStringList{"ASC BSL initialization OK!", "Send application length OK!"};
+        QTest::newRow("port does not open") << "open0" << start + QStringList{"ERROR: COM Port initialization failed!"}
+                                            << 1;
+        QTest::newRow("no drive") << "noprobe" << start + QStringList{"未知型号的驱动器!"} << 1;
+        QTest::newRow("exception reply") << "exception" << start + QStringList{"未知型号的驱动器!"} << 1;
+        QTest::newRow("bootstrap baud refused") << "open1" << entered + QStringList{"新波特率设置失败！"} << 2;
+        QTest::newRow("handshake 5C") << "handshake" << entered + QStringList{"ERROR: ASC BSL initialization failed!"}
+                                      << 2;
+        QTest::newRow("length refused")
+            << "length" << entered + QStringList{"ASC BSL initialization OK!", "ERROR: Send application length failed!"}
+            << 2;
+        QTest::newRow("loader file missing") << "loaderfile"
+                                             << loaded + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"}
+                                             << 2;
+        QTest::newRow("loader refused")
+            << "loader"
+            << loaded + QStringList{"Sending XMC1x_ASCLoader...", "ERROR: Installing ASCLoader failed  - quitting..."}
+            << 2;
+        QTest::newRow("damaged file") << "damaged" << start + QStringList{"hex 文件校验错误!", "Invalid hexfile"} << 0;
+        QTest::newRow("program error")
+            << "program" << loaded + QStringList{"Sending XMC1x_ASCLoader...", "Bootload success!", "Program error"}
+            << 2;
+    }
+    void runFailures() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, lines);
+        QFETCH(int, opens);
+        std::string loader = write("loader.hex", sim::testLoaderHex());
+        Firmware f;
+        f.run(0x10001000, 600);
+        std::string text = f.text();
+        if (fault == "damaged")
+            text[20] = text[20] == '1' ? '2' : '1';
+        std::string firmware = write("firmware.hex", text);
+
+        LoaderResponder entry;
+        if (fault == "open0")
+            entry.failOpen = 0;
+        if (fault == "open1")
+            entry.failOpen = 1;
+        if (fault == "noprobe")
+            entry.probeReplySize = 0;
+        if (fault == "exception")
+            entry.probeReplySize = 5;
+        if (fault == "handshake")
+            entry.handshakeReply = 0x5C;
+        if (fault == "length")
+            entry.lengthAck = 0x02;
+        if (fault == "loader")
+            entry.loaderAck = 0x02;
+        if (fault == "program")
+            entry.answer = [](const QString& name, int) -> std::optional<std::vector<uint8_t>> {
+                if (name == "data 10001100")
+                    return std::vector<uint8_t>{0xFA};
+                return std::nullopt;
+            };
+        RunSettings settings;
+        settings.firmwarePath = firmware;
+        settings.loaderPath = fault == "loaderfile" ? dir.filePath("none.hex").toStdString() : loader;
+        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
+                           observer);
+        std::atomic<bool> flag{true};
+        QVERIFY(!run.runToFinish(flag));
+        QCOMPARE(run.stepNumber(), int(kStepFinished));
+        QStringList got;
+        for (const auto& l : console.lines)
+            if (l.rfind("Erasing sector", 0) != 0 && l != "Done!")
+                got << QString::fromStdString(l);
+        QCOMPARE(got, lines);
+        QCOMPARE(QString::fromStdString(run.failureLine()), lines.last());
+        QCOMPARE(int(entry.bauds.size()), opens);
+        QCOMPARE(entry.openPorts, 0);  // closed on every failure
+        QCOMPARE(observer.succeeded, 0);
+        QVERIFY(!entry.blocks.contains("close 0000F8C1"));
+    }
+
+    void ehexRunNeedsItsKey_data() {
+        QTest::addColumn<QString>("keyFile");
+        QTest::addColumn<QString>("keyText");
+        QTest::addColumn<QString>("line");  // last console line; empty: success
+        QTest::newRow("right key") << "right.key" << "2b7e151628aed2a6abf7158809cf4f3c" << "";
+        QTest::newRow("wrong key") << "wrong.key" << "2b7e151628aed2a6abf7158809cf4f3d" << "Invalid hexfile";
+        QTest::newRow("malformed key") << "short.key" << "2b7e151628aed2a6" << "must hold exactly 32 hex digits.";
+        QTest::newRow("missing key") << "" << "" << "cannot read the EHEX key file";
+    }
+    void ehexRunNeedsItsKey() {
+        QFETCH(QString, keyFile);
+        QFETCH(QString, keyText);
+        QFETCH(QString, line);
+        std::string loader = write("loader.hex", sim::testLoaderHex());
+        Firmware f;
+        f.run(0x10001000, 2000).line(hextext::endOfFile());
+        std::string firmware = write("firmware.ehex", ehexOf(f.text()));
+        RunSettings settings;
+        settings.firmwarePath = firmware;
+        settings.kind = FirmwareKind::Ehex;
+        settings.loaderPath = loader;
+        settings.keyFile = keyFile.isEmpty() ? dir.filePath("absent.key").toStdString()
+                                             : write(qPrintable(keyFile), keyText.toStdString());
+        LoaderResponder entry;
+        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
+                           observer);
+        std::atomic<bool> flag{true};
+        bool ok = run.runToFinish(flag);
+        QCOMPARE(ok, line.isEmpty());
+        if (ok) {
+            checkPages(f.memory, entry);
+            return;
+        }
+        QVERIFY(entry.bauds.empty());  // the port was never opened
+        QVERIFY2(QString::fromStdString(console.newest()).contains(line), console.newest().c_str());
+        if (!keyText.isEmpty())
+            for (const auto& l : console.lines)
+                QVERIFY(QString::fromStdString(l).indexOf(keyText.left(8)) < 0);  // never shown
+    }
+
+    void protectionErrorRepeatsTheProgramming() {
+        std::string loader = write("loader.hex", sim::testLoaderHex());
+        std::string firmware = write("firmware.hex", Firmware().run(0x10001000, 600).text());
+        LoaderResponder entry;
+        int protections = 2;
+        entry.answer = [&](const QString& name, int) -> std::optional<std::vector<uint8_t>> {
+            if (name == "erase 10001000" && protections > 0) {
+                --protections;
+                return std::vector<uint8_t>{0xF8};
+            }
+            return std::nullopt;
+        };
+        RunSettings settings;
+        settings.firmwarePath = firmware;
+        settings.loaderPath = loader;
+        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
+                           observer);
+        std::atomic<bool> flag{true};
+        QVERIFY(run.runToFinish(flag));
+        QCOMPARE(run.programmingAttempts(), 3);
+        QCOMPARE(entry.blocks.count("erase 10001000"), 3);
+        QCOMPARE(entry.blocks.count("erase 10002000"), 1);
+        // No line for the protection error: two sector-0 lines without "Done!".
+        QCOMPARE(std::count(console.lines.begin(), console.lines.end(), "Protection error"), 0L);
+        QCOMPARE(std::count(console.lines.begin(), console.lines.end(),
+                            "Erasing sector 0, This may take a few seconds..."),
+                 3L);
+    }
+
+    void stopWhileTheLoaderStaysProtected() {
+        std::string loader = write("loader.hex", sim::testLoaderHex());
+        std::string firmware = write("firmware.hex", Firmware().run(0x10001000, 600).text());
+        LoaderResponder entry;
+        entry.answer = [](const QString& name, int) -> std::optional<std::vector<uint8_t>> {
+            if (name == "erase 10001000")
+                return std::vector<uint8_t>{0xF8};
+            return std::nullopt;
+        };
+        RunSettings settings;
+        settings.firmwarePath = firmware;
+        settings.loaderPath = loader;
+        std::atomic<bool> flag{true};
+        observer.onStarted = [&] {
+            if (observer.started == 4)
+                flag = false;  // the user closes the progress window during the 4th attempt
+        };
+        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
+                           observer);
+        QVERIFY(!run.runToFinish(flag));
+        QCOMPARE(run.programmingAttempts(), 4);  // the current attempt ends first
+        QCOMPARE(run.stepNumber(), int(kStepProgram));
+        QCOMPARE(int(run.lastCode()), int(kProtectionError));
+        QCOMPARE(entry.openPorts, 0);
+        QVERIFY(!entry.blocks.contains("close 0000F8C1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(BslProgramming)
+#include "test_bsl_programming.moc"
