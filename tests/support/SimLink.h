@@ -1,0 +1,61 @@
+#pragma once
+// A Modbus master on a simulator's pty, for window and end-to-end tests: the
+// port opened as the configurator opens it, a console that keeps the lines
+// and a delay that lets Qt run events during the bus guard's waits.
+
+#include "configurator/modbus/Modbus.h"
+#include "tests/support/SimProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QStringList>
+
+// Waits with Qt events running, as the configurator's waits do.
+class EventDelay final : public dravolt::Delay {
+public:
+    void pause(double seconds) override { dravolt::SleepDelay().pause(seconds); }
+    void pauseWithEvents(double seconds) override {
+        ++withEvents;
+        QDeadlineTimer until(static_cast<qint64>(seconds * 1000));
+        while (!until.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    int withEvents = 0;
+};
+
+struct SimLink {
+    dravolt::RecordingConsole console;
+    EventDelay delay;
+    dravolt::ModbusMaster master{console, delay};
+    std::string error;
+
+    bool open(const SimProcess& sim, double timeout = 0.3) {
+        auto port = dravolt::openSerialPort(sim.device(), dravolt::SerialSettings{}, error);
+        if (!port)
+            return false;
+        port->setTimeout(timeout);
+        master.openLink(std::move(port), 1);
+        return true;
+    }
+
+    // Values written to `reg` with function 6, in order, from the TX lines.
+    QList<int> writesTo(int reg) const {
+        static const QRegularExpression tx(
+            QStringLiteral("TX:([0-9A-F]{2}) 06 ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) "));
+        QList<int> values;
+        for (const std::string& line : console.lines) {
+            auto m = tx.match(QString::fromStdString(line));
+            if (m.hasMatch() && (m.captured(2) + m.captured(3)).toInt(nullptr, 16) == reg)
+                values << (m.captured(4) + m.captured(5)).toInt(nullptr, 16);
+        }
+        return values;
+    }
+    // Number of TX lines (requests sent).
+    int requests() const {
+        int n = 0;
+        for (const std::string& line : console.lines)
+            n += line.find("TX:") != std::string::npos;
+        return n;
+    }
+};
