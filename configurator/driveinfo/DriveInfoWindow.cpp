@@ -1,0 +1,95 @@
+#include "configurator/driveinfo/DriveInfoWindow.h"
+
+#include "ui_DriveInfoWindow.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+using namespace dravolt;
+
+namespace {
+
+const char* const kLitProperty = "lit";
+
+void setLamp(QLabel* lamp, bool lit, const char* onColour) {
+    lamp->setProperty(kLitProperty, lit);
+    lamp->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #505050; border-radius: 7px;")
+                            .arg(lit ? QString::fromLatin1(onColour) : QStringLiteral("#d8d8d8")));
+}
+
+void makeLamp(QLabel* lamp, const char* onColour) {
+    lamp->setFixedSize(14, 14);
+    setLamp(lamp, false, onColour);
+}
+
+constexpr const char* kAlarmColour = "#e02020";
+constexpr const char* kIoColour = "#20b040";
+
+}  // namespace
+
+DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::DriveInfoWindow>()), master_(master) {
+    ui->setupUi(this);
+    QLabel* alarms[] = {ui->alarm1, ui->alarm2, ui->alarm3, ui->alarm4, ui->alarm5};
+    for (std::size_t i = 0; i < kAlarmBits.size(); ++i) {
+        makeLamp(alarms[i], kAlarmColour);
+        alarms[i]->setToolTip(QString::fromLatin1(kAlarmBits[i].name));
+    }
+    for (QLabel* lamp : {ui->input1, ui->input2, ui->input3, ui->output1, ui->drvStatus})
+        makeLamp(lamp, kIoColour);
+    showStatus(DecodeDriveStatus(master_.RegValue.data()));
+    connect(ui->closeButton, &QPushButton::clicked, this, &DriveInfoWindow::closeDrvInfo);
+}
+
+DriveInfoWindow::~DriveInfoWindow() = default;
+
+bool DriveInfoWindow::isLit(const QLabel* lamp) { return lamp->property(kLitProperty).toBool(); }
+
+void DriveInfoWindow::GetDrvInfo() {
+    const int slave = slaveAddress ? slaveAddress() : master_.SlaveAddr;
+    switch (PollDriveInfo(master_, slave)) {
+    case PollOutcome::LinkClosed:
+        return;
+    case PollOutcome::BusBusy:
+    case PollOutcome::Failed:
+        // The indicators keep the last good poll; the poll stays off until
+        // "Status" or a relayout switches it on again.
+        stopPolling();
+        return;
+    case PollOutcome::Ok:
+        showStatus(DecodeDriveStatus(master_.RegValue.data()));
+        return;
+    }
+}
+
+void DriveInfoWindow::showStatus(const DriveStatus& s) {
+    ui->busVoltage->setText(QString::number(s.busVoltage, 'f', 2));
+    ui->commandSpeed->setText(QString::number(s.commandSpeed));
+    ui->commandPulse->setText(QString::number(s.commandPulse));
+    ui->externalPulse->setText(QString::number(s.externalPulse));
+    ui->microstep->setText(QString::number(s.microstep));
+    ui->reg25->setText(QString::number(s.reg25));
+    QLabel* inputs[] = {ui->input1, ui->input2, ui->input3};
+    for (int i = 0; i < 3; ++i)
+        setLamp(inputs[i], s.inputs[i], kIoColour);
+    setLamp(ui->output1, s.output1, kIoColour);
+    setLamp(ui->drvStatus, s.driveStatus, kIoColour);
+    QLabel* alarms[] = {ui->alarm1, ui->alarm2, ui->alarm3, ui->alarm4, ui->alarm5};
+    for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
+        setLamp(alarms[i], s.alarms[i], kAlarmColour);
+}
+
+void DriveInfoWindow::stopPolling() {
+    if (timer_)
+        timer_->stop();
+}
+
+void DriveInfoWindow::closeDrvInfo() {
+    stopPolling();
+    hide();
+}
+
+void DriveInfoWindow::closeEvent(QCloseEvent* event) {
+    closeDrvInfo();
+    event->accept();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Drive-information window: the drive's alarms, I/O bits, bus voltage,
+// speed, pulse counters and microstep, refreshed by GetDrvInfo at each tick
+// of the main window's drive-information timer.
+
+#include "configurator/driveinfo/DriveInfo.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class DriveInfoWindow;
+}
+
+class DriveInfoWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit DriveInfoWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);
+    ~DriveInfoWindow() override;
+
+    // The main window's drive-information timer: GetDrvInfo switches it off
+    // when a poll fails, closeDrvInfo when the window is closed.
+    void setPollTimer(QTimer* timer) { timer_ = timer; }
+    // The main window's slave-address field; unset, SlaveAddr as it stands.
+    std::function<int()> slaveAddress;
+
+    // The lamp's state, for tests and tooltips.
+    static bool isLit(const QLabel* lamp);
+
+public slots:
+    // One poll: registers 0..25 into the image, then every indicator.
+    void GetDrvInfo();
+    void closeDrvInfo();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showStatus(const dravolt::DriveStatus& s);
+    void stopPolling();
+
+    std::unique_ptr<Ui::DriveInfoWindow> ui;
+    dravolt::ModbusMaster& master_;
+    QPointer<QTimer> timer_;
+};

@@ -1,0 +1,174 @@
+// The drive-information window against dravolt-sim: indicators from a poll,
+// counters and speed moving while the motion-test window jogs the motor, the
+// poll stopping itself on a failure or a held bus, a closed link.
+
+#include "configurator/driveinfo/DriveInfoWindow.h"
+#include "configurator/motiontest/MotionTestWindow.h"
+#include "tests/support/SimLink.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dravolt;
+
+class DriveInfoWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<SimLink> link;
+    std::unique_ptr<DriveInfoWindow> w;
+    std::unique_ptr<QTimer> timer;
+
+    QString text(const char* name) { return w->findChild<QLineEdit*>(name)->text(); }
+    bool lit(const char* name) { return DriveInfoWindow::isLit(w->findChild<QLabel*>(name)); }
+    void startSim(const QStringList& args) {
+        sim = std::make_unique<SimProcess>(args);
+        QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+        link = std::make_unique<SimLink>();
+        QVERIFY2(link->open(*sim), link->error.c_str());
+        w = std::make_unique<DriveInfoWindow>(link->master);
+        timer = std::make_unique<QTimer>();
+        timer->setInterval(500);
+        w->setPollTimer(timer.get());
+        timer->start();
+        w->show();
+    }
+
+private slots:
+    void init() { startSim({"--noise", "0"}); }
+    void cleanup() {
+        w.reset();
+        timer.reset();
+        link.reset();
+        sim.reset();
+    }
+
+    void pollShowsEveryIndicator() {
+        for (const char* line : {"set 11 2400", "set 10 0xFFF6", "set 8 1", "set 9 2", "set 14 0xFFFF",
+                                 "set 15 0xFFFF", "alarm 0x0022", "set 2 5", "set 3 1", "set 1 1", "set 24 4000",
+                                 "set 25 7"})
+            QCOMPARE(sim->command(line), QString("ok"));
+        w->GetDrvInfo();
+        QCOMPARE(text("busVoltage").toDouble(), 24.0);
+        QCOMPARE(text("commandSpeed"), "-10");
+        QCOMPARE(text("commandPulse"), "131073");
+        QCOMPARE(text("externalPulse"), "-1");
+        QCOMPARE(text("microstep"), "4000");
+        QCOMPARE(text("reg25"), "7");
+        QVERIFY(!lit("alarm1"));
+        QVERIFY(lit("alarm2"));
+        QVERIFY(!lit("alarm3"));
+        QVERIFY(lit("alarm4"));
+        QVERIFY(!lit("alarm5"));
+        QVERIFY(lit("input1"));
+        QVERIFY(!lit("input2"));
+        QVERIFY(lit("input3"));
+        QVERIFY(lit("output1"));
+        QVERIFY(lit("drvStatus"));
+        QCOMPARE(link->requests(), 1);
+        QVERIFY(timer->isActive());
+
+        QCOMPARE(sim->command("alarm 0x0018"), QString("ok"));
+        w->GetDrvInfo();
+        for (const char* lamp : {"alarm1", "alarm2", "alarm3", "alarm4", "alarm5"})
+            QVERIFY2(!lit(lamp), lamp);
+    }
+
+    void alarmTooltips() {
+        const QStringList names{"Inner voltage error", "Over current", "Over voltage", "EEPROM error",
+                                "Motor phase error"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(w->findChild<QLabel*>(QString("alarm%1").arg(i + 1))->toolTip(), names[i]);
+    }
+
+    void slaveAddressComesFromTheField() {
+        cleanup();
+        startSim({"--slave", "3"});
+        w->slaveAddress = [] { return 3; };
+        w->GetDrvInfo();
+        QCOMPARE(link->master.SlaveAddr, 3);
+        QVERIFY(timer->isActive());
+        QVERIFY(!text("busVoltage").isEmpty());
+    }
+
+    // What the user does: jog from the motion-test window and watch the
+    // counters and the speed move here.
+    void jogMovesCountersAndSpeed() {
+        MotionTestWindow motion(link->master, [] { return 0; });
+        motion.show();
+        auto* jogSpeed = motion.findChild<QSpinBox*>("jogSpeed");
+        jogSpeed->setValue(300);  // written to register 77
+        QCOMPARE(sim->get(77), 300);
+
+        w->GetDrvInfo();
+        QCOMPARE(text("commandSpeed"), "0");
+        const qlonglong start = text("commandPulse").toLongLong();
+
+        auto* jog = motion.findChild<QPushButton*>("jogButton2");
+        QTest::mousePress(jog, Qt::LeftButton);
+        w->GetDrvInfo();
+        QCOMPARE(text("commandSpeed"), "300");
+        QVERIFY(lit("drvStatus"));
+        qlonglong now = start;
+        for (int poll = 0; poll < 200 && now <= start; ++poll) {
+            QTest::qWait(20);  // the motor runs meanwhile
+            w->GetDrvInfo();
+            now = text("commandPulse").toLongLong();
+        }
+        QVERIFY2(now > start, qPrintable(QString("%1 -> %2").arg(start).arg(now)));
+
+        QTest::mouseRelease(jog, Qt::LeftButton);
+        w->GetDrvInfo();
+        QCOMPARE(text("commandSpeed"), "0");
+        QVERIFY(!lit("drvStatus"));
+        const qlonglong stopped = text("commandPulse").toLongLong();
+        QTest::qWait(50);
+        w->GetDrvInfo();
+        QCOMPARE(text("commandPulse").toLongLong(), stopped);
+        QVERIFY(timer->isActive());
+    }
+
+    void failureStopsThePollAndKeepsIndicators() {
+        QCOMPARE(sim->command("set 11 2400"), QString("ok"));
+        w->GetDrvInfo();
+        QCOMPARE(sim->command("fault no-reply"), QString("ok"));
+        QCOMPARE(sim->command("set 11 1200"), QString("ok"));
+        w->GetDrvInfo();
+        QCOMPARE(link->console.newest(), std::string("Modbus timeout"));
+        QVERIFY(!timer->isActive());
+        QCOMPARE(text("busVoltage").toDouble(), 24.0);
+    }
+
+    void pollDuringHeldBus() {
+        link->master.BusBusy = 1;
+        w->GetDrvInfo();
+        QCOMPARE(link->console.lines, std::vector<std::string>{"Bus busy"});
+        QVERIFY(!timer->isActive());
+        QCOMPARE(link->master.BusBusy, 1);
+        QCOMPARE(link->delay.withEvents, 4);
+    }
+
+    void linkClosedSendsNothing() {
+        link->master.closeLink();
+        for (int tick = 0; tick < 3; ++tick)
+            w->GetDrvInfo();
+        QVERIFY(link->console.lines.empty());
+        QVERIFY(timer->isActive());  // closing the link does not stop the poll
+    }
+
+    void closeStopsThePoll() {
+        w->findChild<QPushButton*>("closeButton")->click();
+        QVERIFY(!timer->isActive());
+        QVERIFY(!w->isVisible());
+        timer->start();
+        w->show();
+        w->close();
+        QVERIFY(!timer->isActive());
+    }
+};
+
+QTEST_MAIN(DriveInfoWindowTest)
+#include "test_drive_info_window.moc"
