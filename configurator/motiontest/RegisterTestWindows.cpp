@@ -1,0 +1,85 @@
+#include "configurator/motiontest/RegisterTestWindows.h"
+
+#include "configurator/motiontest/RegisterTest.h"
+#include "ui_RegReadTestWindow.h"
+#include "ui_RegWriteTestWindow.h"
+
+#include <QCloseEvent>
+
+using namespace dravolt;
+
+namespace {
+// The error text of a result, or nothing on success.
+QString resultText(uint16_t code) {
+    return code == MB_SUCCESS ? QString() : QString::fromUtf8(ModbusErrorString(code));
+}
+}  // namespace
+
+RegWriteTestWindow::RegWriteTestWindow(ModbusMaster& master, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::RegWriteTestWindow>()), master_(master) {
+    ui->setupUi(this);
+    // Every field is sent as an unsigned 16-bit number; only the low 8 bits of
+    // the slave address travel in the frame.
+    ui->slaveAddress->setRange(0, 65535);
+    ui->slaveAddress->setValue(1);
+    ui->slaveAddress->setToolTip(tr("0 to 65535; the frame carries the low 8 bits"));
+    ui->regAddress->setRange(0, 65535);
+    ui->value->setRange(0, 65535);
+    connect(ui->sendButton, &QPushButton::clicked, this, &RegWriteTestWindow::Modbus06TestCB);
+    connect(ui->closeButton, &QPushButton::clicked, this, &RegWriteTestWindow::Hidden06Panel);
+}
+
+RegWriteTestWindow::~RegWriteTestWindow() = default;
+
+void RegWriteTestWindow::Modbus06TestCB() {
+    if (master_.ComIsOpen != 1)
+        return;
+    const uint16_t code = Modbus06TestSend(master_, static_cast<uint16_t>(ui->slaveAddress->value()),
+                                           static_cast<uint16_t>(ui->regAddress->value()),
+                                           static_cast<uint16_t>(ui->value->value()));
+    ui->errorLabel->setText(resultText(code));
+}
+
+void RegWriteTestWindow::Hidden06Panel() { hide(); }
+
+void RegWriteTestWindow::closeEvent(QCloseEvent* event) {
+    Hidden06Panel();
+    event->accept();
+}
+
+RegReadTestWindow::RegReadTestWindow(ModbusMaster& master, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::RegReadTestWindow>()), master_(master) {
+    ui->setupUi(this);
+    ui->slaveAddress->setRange(0, 65535);
+    ui->slaveAddress->setValue(1);
+    ui->slaveAddress->setToolTip(tr("0 to 65535; the frame carries the low 8 bits"));
+    // The read must fit the register image and the reply buffer: the fields
+    // keep each number within them, Send refuses a range that passes the end.
+    ui->firstRegister->setRange(0, static_cast<int>(kRegisterImageSize) - 1);
+    ui->firstRegister->setToolTip(tr("0 to %1").arg(kRegisterImageSize - 1));
+    ui->count->setRange(0, kMaxReadCount);
+    ui->count->setValue(1);
+    ui->count->setToolTip(
+        tr("0 to %1 registers; first register + count at most %2").arg(kMaxReadCount).arg(kRegisterImageSize));
+    connect(ui->sendButton, &QPushButton::clicked, this, &RegReadTestWindow::Modbus03TestCB);
+    connect(ui->closeButton, &QPushButton::clicked, this, &RegReadTestWindow::Hidden03Panel);
+}
+
+RegReadTestWindow::~RegReadTestWindow() = default;
+
+void RegReadTestWindow::Modbus03TestCB() {
+    if (master_.ComIsOpen != 1)
+        return;
+    const auto start = static_cast<uint16_t>(ui->firstRegister->value());
+    const auto count = static_cast<uint16_t>(ui->count->value());
+    const uint16_t code = Modbus03TestSend(master_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count);
+    const std::string refusal = ReadRequestError(start, count);
+    ui->errorLabel->setText(refusal.empty() ? resultText(code) : QString::fromStdString(refusal));
+}
+
+void RegReadTestWindow::Hidden03Panel() { hide(); }
+
+void RegReadTestWindow::closeEvent(QCloseEvent* event) {
+    Hidden03Panel();
+    event->accept();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The two single-register test windows: one raw write (function 6) or one
+// read (function 3) to the slave address entered on the window. The frames
+// show in the console's traffic log; the windows show only an error text.
+
+#include "configurator/modbus/Modbus.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class RegWriteTestWindow;
+class RegReadTestWindow;
+}  // namespace Ui
+
+class RegWriteTestWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RegWriteTestWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);
+    ~RegWriteTestWindow() override;
+
+public slots:
+    void Modbus06TestCB();
+    void Hidden06Panel();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::RegWriteTestWindow> ui;
+    dravolt::ModbusMaster& master_;
+};
+
+class RegReadTestWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RegReadTestWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);
+    ~RegReadTestWindow() override;
+
+public slots:
+    void Modbus03TestCB();
+    void Hidden03Panel();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::RegReadTestWindow> ui;
+    dravolt::ModbusMaster& master_;
+};
