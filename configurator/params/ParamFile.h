@@ -1,0 +1,46 @@
+#pragma once
+// Parameter files ("*.vdcfg"): the 200 words of the register image, low byte
+// first, with nothing before or after. The files are text-mode files of the
+// original Windows programs, so the translation is done here explicitly and
+// the same bytes result on every platform:
+//   writing: every data byte 0x0A is stored as 0x0D 0x0A;
+//   reading: a stored pair 0x0D 0x0A gives the data byte 0x0A, every other
+//            byte (a lone 0x0D too) is taken unchanged.
+// A file therefore holds 400 to 800 bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dravolt {
+
+constexpr std::size_t kParamWords = 200;                // registers 0..199
+constexpr std::size_t kParamDataBytes = 2 * kParamWords;  // data bytes of a file
+
+// Stored bytes of a file holding `words` (kParamWords of them).
+std::vector<uint8_t> EncodeParamFile(const uint16_t* words);
+
+// Applies stored file bytes to `words` (kParamWords of them): the first
+// kParamDataBytes data bytes after the translation are used; a word the data
+// covers only in part (a trailing odd byte) and the words beyond the data
+// keep their values. Returns the number of words replaced.
+std::size_t DecodeParamFile(const std::vector<uint8_t>& stored, uint16_t* words);
+
+struct ParamFileResult {
+    bool ok = false;
+    std::size_t words = 0;  // words replaced by a read
+    std::string error;      // why a read or save failed, for the user
+};
+
+// Reads the file at `path` into `words` as DecodeParamFile does. An empty
+// path or a file that cannot be opened changes nothing (ok false).
+ParamFileResult ReadParamFile(const std::string& path, uint16_t* words);
+
+// Saves `words` to `path` whole or not at all: the bytes go to a temporary
+// file in the same folder, which is flushed to disk and then renamed over
+// the target. On failure the old file (if any) is left as it was and the
+// temporary file is removed.
+ParamFileResult WriteParamFile(const std::string& path, const uint16_t* words);
+
+}  // namespace dravolt
