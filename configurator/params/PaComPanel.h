@@ -1,0 +1,80 @@
+#pragma once
+// The comparison window: File 1 against File 2 or against the register image
+// (the values last read from the drive), rows that differ marked yellow and
+// visited one by one. It only reads files and the image.
+
+#include "configurator/modbus/Modbus.h"
+#include "configurator/params/ParamCompare.h"
+#include "configurator/params/ParamFileDialog.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class PaComPanel;
+}
+class QLineEdit;
+class QTableWidget;
+
+namespace dravolt {
+
+enum PaComColumn : int {
+    kComRegister = 0,
+    kComName,
+    kComFile1,
+    kComSecond,  // File 2 or the register image
+    kComDefault,
+    kComUnit,
+    kComMin,
+    kComMax,
+    kComColumns
+};
+
+constexpr unsigned kDiffColour = 0xFFFF00;  // rows that differ
+constexpr unsigned kSameColour = 0xFFFFFF;
+
+class PaComPanel final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Source { File1, File2, Image };
+
+    // InitPaComPanel: the window, with its rows built from the start-up
+    // values of `table`.
+    PaComPanel(ModbusMaster& master, const ParamTable& table, QWidget* parent = nullptr);
+    ~PaComPanel() override;
+
+    void BuildPaComTable();
+    void FillPaComValues(Source source, int column);
+    void ComparePara();
+    // 1: compare with the register image; anything else: with File 2.
+    int PaComSource() const;
+    void setPaComSource(int source);
+    void setFileDialog(ParamFileDialog* dialog);
+
+    ParamComparison& comparison() { return comparison_; }
+    QTableWidget* table() const;
+
+public slots:
+    void F1Selection();
+    void F2Selection();
+    void CompPA() { ComparePara(); }
+    void nextDifference() { DiffIndex_CB(true); }
+    void previousDifference() { DiffIndex_CB(false); }
+    void ExitPaComPanel();
+    void retranslate();
+
+private:
+    void DiffIndex_CB(bool next);
+    void paintRow(int row, unsigned rgb);
+    void selectRow(int row);
+    void showCounts();
+    bool chooseFile(const QString& title, ParamWords& words, QLineEdit* pathControl);
+
+    std::unique_ptr<Ui::PaComPanel> ui_;
+    ModbusMaster& master_;
+    const ParamTable& table_;
+    ParamComparison comparison_;
+    ParamFileDialog* fileDialog_ = nullptr;
+};
+
+}  // namespace dravolt

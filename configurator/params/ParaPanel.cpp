@@ -1,0 +1,167 @@
+// The parameter window.
+
+#include "configurator/params/ParaPanel.h"
+
+#include "configurator/params/PaComPanel.h"
+#include "configurator/params/ParamCellDelegate.h"
+#include "configurator/params/ParamTableItems.h"
+#include "configurator/params/ui_ParaPanel.h"
+
+#include <QHeaderView>
+
+namespace dravolt {
+
+ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::ParaPanel>()), transfer_(transfer), progress_(this) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("ParaPanel"));
+    if (parent)
+        setWindowFlag(Qt::Window, true);
+    fileDialog_ = &realParamFileDialog();
+
+    delegate_ = new ParamCellDelegate(LabelTable::Parameter, this);
+    ui_->ParaTable->setItemDelegateForColumn(kColValue, delegate_);
+    ui_->ParaTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui_->splitter->setStretchFactor(1, 1);
+
+    connect(delegate_, &ParamCellDelegate::valueCommitted, this, &ParaPanel::PASettingCB);
+    connect(ui_->ParaTree, &QTreeWidget::currentItemChanged, this, &ParaPanel::ParaTreeCB);
+    connect(ui_->ParaUpload, &QPushButton::clicked, this, &ParaPanel::ReadAllReg);
+    connect(ui_->ParaDownload, &QPushButton::clicked, this, &ParaPanel::WriteAllReg);
+    connect(ui_->ParaSaveToDriver, &QPushButton::clicked, this, &ParaPanel::SaveToDriver);
+    connect(ui_->ParaRestoreDefault, &QPushButton::clicked, this, &ParaPanel::RestoreToDefault);
+    connect(ui_->ParaSaveToDisk, &QPushButton::clicked, this, &ParaPanel::SaveToDisk);
+    connect(ui_->ParaChooseFile, &QPushButton::clicked, this, &ParaPanel::SetDiskFileDir);
+    connect(ui_->ParaReadFromDisk, &QPushButton::clicked, this, &ParaPanel::LoadFromDisk);
+    connect(ui_->ParaCompare, &QPushButton::clicked, this, &ParaPanel::ShowPaComPanel);
+    connect(ui_->ParaClose, &QPushButton::clicked, this, &ParaPanel::closePapanel);
+
+    transfer_.progress = &progress_;
+    transfer_.refillTable = [this] { refill(); };
+
+    paCom_ = new PaComPanel(transfer_.master(), transfer_.table(), parent);
+    paCom_->setFileDialog(fileDialog_);
+
+    // Tree item 0 (all registers) selected; the table fills when the window opens.
+    ParaTableFilling = true;
+    ui_->ParaTree->setCurrentItem(ui_->ParaTree->topLevelItem(0));
+    ParaTableFilling = false;
+    ParaGroup = 0;
+}
+
+ParaPanel::~ParaPanel() {
+    transfer_.refillTable = nullptr;
+    if (transfer_.progress == &progress_)
+        transfer_.progress = nullptr;
+}
+
+QTableWidget* ParaPanel::table() const { return ui_->ParaTable; }
+
+void ParaPanel::setFileDialog(ParamFileDialog* dialog) {
+    fileDialog_ = dialog ? dialog : &realParamFileDialog();
+    paCom_->setFileDialog(fileDialog_);
+}
+
+void ParaPanel::setDriveCommandsEnabled(bool enabled) {
+    for (QPushButton* button : {ui_->ParaUpload, ui_->ParaDownload, ui_->ParaSaveToDriver, ui_->ParaRestoreDefault})
+        button->setEnabled(enabled);
+}
+
+void ParaPanel::retranslate() { ui_->retranslateUi(this); }
+
+void ParaPanel::refill() {
+    if (ParaGroup >= 0 && ParaGroup <= 2)
+        FillParaTable(ParaGroup);
+}
+
+void ParaPanel::FillParaTable(int group) {
+    int first = 0;
+    int end = 0;
+    if (!ParamGroupRange(group, first, end))
+        return;
+    ParaTableFilling = true;
+    QTableWidget* table = ui_->ParaTable;
+    table->setUpdatesEnabled(false);
+
+    const std::vector<int> regs = ParamRows(first, end);
+    const ParamWords words = ParamTableWords(transfer_.table());
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(regs.size()));
+    for (int row = 0; row < static_cast<int>(regs.size()); ++row) {
+        const int reg = regs[static_cast<std::size_t>(row)];
+        const ParamDef& def = transfer_.table()[static_cast<std::size_t>(reg)];
+        const ParamCell cell = ParamValueCell(reg, words, LabelTable::Parameter);
+        table->setItem(row, kColRegister, numberItem(reg));
+        table->setItem(row, kColName, textItem(def.name));
+        table->setItem(row, kColValue, valueItem(reg, words, LabelTable::Parameter, true));
+        table->setItem(row, kColDefault, numberItem(def.defaultValue));
+        table->setItem(row, kColUnit, textItem(def.unit));
+        table->setItem(row, kColMin, numberItem(cell.minValue));
+        table->setItem(row, kColMax, numberItem(cell.maxValue));
+        table->setItem(row, kColAccess, textItem(ParamAccessText(def.access)));
+    }
+
+    table->setUpdatesEnabled(true);
+    ParaTableFilling = false;
+}
+
+void ParaPanel::ParaTreeCB() {
+    if (ParaTableFilling)
+        return;
+    QTreeWidgetItem* item = ui_->ParaTree->currentItem();
+    if (!item)
+        return;
+    ParaGroup = ui_->ParaTree->indexOfTopLevelItem(item);
+    if (ParaGroup >= 0 && ParaGroup <= 2)
+        FillParaTable(ParaGroup);
+}
+
+void ParaPanel::PASettingCB(int row) {
+    if (ParaTableFilling)
+        return;
+    QTableWidgetItem* regItem = ui_->ParaTable->item(row, kColRegister);
+    QTableWidgetItem* valueCell = ui_->ParaTable->item(row, kColValue);
+    if (!regItem || !valueCell)
+        return;
+    transfer_.writeParameter(regItem->data(Qt::DisplayRole).toInt(), valueCell->data(kValueRole).toLongLong());
+}
+
+void ParaPanel::ReadAllReg() { transfer_.ReadAllReg(); }
+
+void ParaPanel::WriteAllReg() { transfer_.WriteAllReg(); }
+
+void ParaPanel::SaveToDriver() { EEPROM_CB(DriveCommand::SaveToDriver); }
+
+void ParaPanel::RestoreToDefault() { EEPROM_CB(DriveCommand::RestoreToDefault); }
+
+void ParaPanel::EEPROM_CB(DriveCommand command) { transfer_.EEPROM_CB(command); }
+
+void ParaPanel::closePapanel() { hide(); }
+
+void ParaPanel::ShowPaComPanel() {
+    paCom_->show();
+    paCom_->raise();
+}
+
+void ParaPanel::SaveToDisk() {
+    const QString path = fileDialog_->saveFile(this, QStringLiteral("Save parameters to disk"));
+    if (path.isEmpty())
+        return;
+    transfer_.saveToDisk(path.toStdString());
+}
+
+void ParaPanel::SetDiskFileDir() {
+    const QString path = fileDialog_->openFile(this, QStringLiteral("Read parameters from disk"));
+    if (path.isEmpty())
+        return;
+    loadPath_ = path;
+    ui_->ParaLoadPath->setText(path);
+}
+
+void ParaPanel::LoadFromDisk() {
+    if (loadPath_.isEmpty())
+        return;
+    transfer_.loadFromDisk(loadPath_.toStdString());
+}
+
+}  // namespace dravolt
