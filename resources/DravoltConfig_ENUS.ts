@@ -69,6 +69,93 @@
     </message>
 </context>
 <context>
+    <name>DriveInfoWindow</name>
+    <message>
+        <source>状态监控</source>
+        <translation>Drive information</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>母线电压 (V)</source>
+        <translation>Bus voltage (V)</translation>
+    </message>
+    <message>
+        <source>速度 (RPM)</source>
+        <translation>Speed (RPM)</translation>
+    </message>
+    <message>
+        <source>指令脉冲</source>
+        <translation>Command pulses</translation>
+    </message>
+    <message>
+        <source>外部脉冲</source>
+        <translation>External pulses</translation>
+    </message>
+    <message>
+        <source>细分</source>
+        <translation>Microstep</translation>
+    </message>
+    <message>
+        <source>寄存器 25</source>
+        <translation>Register 25</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>内部电压错误</source>
+        <translation>Inner voltage error</translation>
+    </message>
+    <message>
+        <source>过流</source>
+        <translation>Over current</translation>
+    </message>
+    <message>
+        <source>过压</source>
+        <translation>Over voltage</translation>
+    </message>
+    <message>
+        <source>EEPROM 错误</source>
+        <translation>EEPROM error</translation>
+    </message>
+    <message>
+        <source>电机相位错误</source>
+        <translation>Motor phase error</translation>
+    </message>
+    <message>
+        <source>输入/输出</source>
+        <translation>Inputs and output</translation>
+    </message>
+    <message>
+        <source>IN1</source>
+        <translation>IN1</translation>
+    </message>
+    <message>
+        <source>IN2</source>
+        <translation>IN2</translation>
+    </message>
+    <message>
+        <source>IN3</source>
+        <translation>IN3</translation>
+    </message>
+    <message>
+        <source>OUT1</source>
+        <translation>OUT1</translation>
+    </message>
+    <message>
+        <source>驱动器状态</source>
+        <translation>Drive status</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>通讯设置</source>
@@ -136,126 +223,201 @@
     </message>
 </context>
 <context>
+    <name>MotionTestWindow</name>
+    <message>
+        <source>运动测试</source>
+        <translation>Motion test</translation>
+    </message>
+    <message>
+        <source>定位运动</source>
+        <translation>Positioning</translation>
+    </message>
+    <message>
+        <source>加速度 (r/s²)</source>
+        <translation>Acceleration (r/s²)</translation>
+    </message>
+    <message>
+        <source>速度 (RPM)</source>
+        <translation>Speed (RPM)</translation>
+    </message>
+    <message>
+        <source>脉冲数</source>
+        <translation>Pulses</translation>
+    </message>
+    <message>
+        <source>◀ 定位</source>
+        <translation>◀ Move</translation>
+    </message>
+    <message>
+        <source>定位 ▶</source>
+        <translation>Move ▶</translation>
+    </message>
+    <message>
+        <source>点动</source>
+        <translation>Jog</translation>
+    </message>
+    <message>
+        <source>减速度 (r/s²)</source>
+        <translation>Deceleration (r/s²)</translation>
+    </message>
+    <message>
+        <source>◀ 点动</source>
+        <translation>◀ Jog</translation>
+    </message>
+    <message>
+        <source>按住时运行，松开停止</source>
+        <translation>Runs while held down, stops when released</translation>
+    </message>
+    <message>
+        <source>点动 ▶</source>
+        <translation>Jog ▶</translation>
+    </message>
+    <message>
+        <source>输入/输出配置</source>
+        <translation>Input/output configuration</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>极性</source>
+        <translation>Polarity</translation>
+    </message>
+    <message>
+        <source>寄存器值</source>
+        <translation>Word</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>清除脉冲计数</source>
+        <translation>Clear pulse counter</translation>
+    </message>
+    <message>
+        <source>向寄存器 85 写 1</source>
+        <translation>Writes 1 to register 85</translation>
+    </message>
+    <message>
+        <source>清除 (寄存器 16)</source>
+        <translation>Clear (register 16)</translation>
+    </message>
+    <message>
+        <source>向寄存器 16 写 1</source>
+        <translation>Writes 1 to register 16</translation>
+    </message>
+</context>
+<context>
     <name>ProfileWindow</name>
     <message>
-        <source>Motion profile calculator</source>
-        <translation type="unfinished"></translation>
+        <source>运动曲线计算</source>
+        <translation>Motion profile calculator</translation>
     </message>
     <message>
-        <source>Move</source>
-        <translation type="unfinished"></translation>
+        <source>运动参数</source>
+        <translation>Move</translation>
     </message>
     <message>
-        <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <source>速度</source>
+        <translation>Speed</translation>
     </message>
     <message>
-        <source>r/s</source>
-        <translation type="unfinished"></translation>
+        <source>加速度</source>
+        <translation>Acceleration</translation>
     </message>
     <message>
-        <source>r/min</source>
-        <translation type="unfinished"></translation>
+        <source>减速度</source>
+        <translation>Deceleration</translation>
     </message>
     <message>
-        <source>Acceleration</source>
-        <translation type="unfinished"></translation>
+        <source>每转脉冲数</source>
+        <translation>Pulses/rev</translation>
     </message>
     <message>
-        <source>r/s²</source>
-        <translation type="unfinished"></translation>
+        <source>距离</source>
+        <translation>Distance</translation>
     </message>
     <message>
-        <source>r/min/s</source>
-        <translation type="unfinished"></translation>
+        <source>脉冲</source>
+        <translation>pulses</translation>
     </message>
     <message>
-        <source>Deceleration</source>
-        <translation type="unfinished"></translation>
+        <source>计算结果</source>
+        <translation>Profile</translation>
     </message>
     <message>
-        <source>Pulses/rev</source>
-        <translation type="unfinished"></translation>
+        <source>加速时间 ta (s)</source>
+        <translation>Acc. time ta (s)</translation>
     </message>
     <message>
-        <source>Distance</source>
-        <translation type="unfinished"></translation>
+        <source>减速时间 td (s)</source>
+        <translation>Dec. time td (s)</translation>
     </message>
     <message>
-        <source>pulses</source>
-        <translation type="unfinished"></translation>
+        <source>总时间 T (s)</source>
+        <translation>Total time T (s)</translation>
     </message>
     <message>
-        <source>Profile</source>
-        <translation type="unfinished"></translation>
+        <source>最高速度 (r/s)</source>
+        <translation>Peak speed (r/s)</translation>
     </message>
     <message>
-        <source>Acc. time ta (s)</source>
-        <translation type="unfinished"></translation>
+        <source>加速距离 Sa (脉冲)</source>
+        <translation>Acc. distance Sa (pulses)</translation>
     </message>
     <message>
-        <source>Dec. time td (s)</source>
-        <translation type="unfinished"></translation>
+        <source>减速距离 Sd (脉冲)</source>
+        <translation>Dec. distance Sd (pulses)</translation>
     </message>
     <message>
-        <source>Total time T (s)</source>
-        <translation type="unfinished"></translation>
+        <source>计算</source>
+        <translation>Calculate</translation>
     </message>
     <message>
-        <source>Peak speed (r/s)</source>
-        <translation type="unfinished"></translation>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
     <message>
-        <source>Acc. distance Sa (pulses)</source>
-        <translation type="unfinished"></translation>
+        <source>单击或拖动以移动游标；右键单击恢复坐标轴</source>
+        <translation>Click or drag to move the cursor; right-click to reset the axes</translation>
     </message>
     <message>
-        <source>Dec. distance Sd (pulses)</source>
-        <translation type="unfinished"></translation>
+        <source>游标时间 (s)</source>
+        <translation>Cursor time (s)</translation>
     </message>
     <message>
-        <source>Calculate</source>
-        <translation type="unfinished"></translation>
+        <source>速度 (r/s)</source>
+        <translation>Speed (r/s)</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
+        <source>%1 到 %2；零或负值无法得出运动曲线</source>
+        <translation>From %1 to %2; zero or a negative value gives no profile</translation>
     </message>
     <message>
-        <source>Click or drag to move the cursor; right-click to reset the axes</source>
-        <translation type="unfinished"></translation>
+        <source>%1 到 %2 脉冲每转</source>
+        <translation>From %1 to %2 pulses per revolution</translation>
     </message>
     <message>
-        <source>Cursor time (s)</source>
-        <translation type="unfinished"></translation>
+        <source>脉冲数；负值表示反向运动</source>
+        <translation>Pulses; a negative distance is a move the other way</translation>
     </message>
     <message>
-        <source>Speed (r/s)</source>
-        <translation type="unfinished"></translation>
+        <source>时间 (s)</source>
+        <translation>Time (s)</translation>
     </message>
     <message>
-        <source>From %1 to %2; zero or negative gives no profile</source>
-        <translation type="unfinished"></translation>
+        <source>%1必须大于 0：零或负值无法得出运动曲线。输入的“%2”未被接受，该栏保留原值。</source>
+        <translation>%1 must be greater than 0: zero or a negative value gives no profile. “%2” was not accepted; the field keeps its last value.</translation>
     </message>
     <message>
-        <source>From %1 to %2 pulses per revolution</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pulses; a negative distance is a move the other way</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Time (s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is outside its limits</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; refused: %2. The field keeps its last value.</source>
-        <translation type="unfinished"></translation>
+        <source>%1必须在 %3 到 %4 之间。输入的“%2”未被接受，该栏保留原值。</source>
+        <translation>%1 must be from %3 to %4. “%2” was not accepted; the field keeps its last value.</translation>
     </message>
 </context>
 </TS>

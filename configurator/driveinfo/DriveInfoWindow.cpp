@@ -30,7 +30,7 @@ constexpr const char* kIoColour = "#20b040";
 DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::DriveInfoWindow>()), master_(master) {
     ui->setupUi(this);
-    QLabel* alarms[] = {ui->alarm1, ui->alarm2, ui->alarm3, ui->alarm4, ui->alarm5};
+    QLabel* alarms[] = {ui->DrvAlarm1, ui->DrvAlarm2, ui->DrvAlarm3, ui->DrvAlarm4, ui->DrvAlarm5};
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i) {
         makeLamp(alarms[i], kAlarmColour);
         alarms[i]->setToolTip(QString::fromLatin1(kAlarmBits[i].name));
@@ -42,6 +42,8 @@ DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
 }
 
 DriveInfoWindow::~DriveInfoWindow() = default;
+
+void DriveInfoWindow::retranslate() { ui->retranslateUi(this); }
 
 bool DriveInfoWindow::isLit(const QLabel* lamp) { return lamp->property(kLitProperty).toBool(); }
 
@@ -74,7 +76,7 @@ void DriveInfoWindow::showStatus(const DriveStatus& s) {
         setLamp(inputs[i], s.inputs[i], kIoColour);
     setLamp(ui->output1, s.output1, kIoColour);
     setLamp(ui->drvStatus, s.driveStatus, kIoColour);
-    QLabel* alarms[] = {ui->alarm1, ui->alarm2, ui->alarm3, ui->alarm4, ui->alarm5};
+    QLabel* alarms[] = {ui->DrvAlarm1, ui->DrvAlarm2, ui->DrvAlarm3, ui->DrvAlarm4, ui->DrvAlarm5};
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
         setLamp(alarms[i], s.alarms[i], kAlarmColour);
 }

@@ -4,6 +4,7 @@
 // of the main window's drive-information timer.
 
 #include "configurator/driveinfo/DriveInfo.h"
+#include "configurator/shell/Localizable.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +18,7 @@ namespace Ui {
 class DriveInfoWindow;
 }
 
-class DriveInfoWindow : public QWidget {
+class DriveInfoWindow : public QWidget, public dravolt::Localizable {
     Q_OBJECT
 public:
     explicit DriveInfoWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);
@@ -31,6 +32,8 @@ public:
 
     // The lamp's state, for tests and tooltips.
     static bool isLit(const QLabel* lamp);
+
+    void retranslate() override;
 
 public slots:
     // One poll: registers 0..25 into the image, then every indicator.

@@ -57,6 +57,8 @@ void MotionTestWindow::initTestPanel() {
         readAllPara_();
 }
 
+void MotionTestWindow::retranslate() { ui->retranslateUi(this); }
+
 void MotionTestWindow::connectMotionButton(MotionControl& control) {
     control.button->installEventFilter(this);
     QAbstractButton* button = control.button;

@@ -5,6 +5,7 @@
 // shows the register image right after all parameters were read.
 
 #include "configurator/motiontest/MotionTest.h"
+#include "configurator/shell/Localizable.h"
 
 #include <QWidget>
 #include <functional>
@@ -19,7 +20,7 @@ namespace Ui {
 class MotionTestWindow;
 }
 
-class MotionTestWindow : public QWidget {
+class MotionTestWindow : public QWidget, public dravolt::Localizable {
     Q_OBJECT
 public:
     // readAllPara reads all parameters into the register image (0 when read
@@ -28,6 +29,8 @@ public:
     ~MotionTestWindow() override;
 
     dravolt::MotionTest& motion() { return motion_; }
+
+    void retranslate() override;
 
 public slots:
     // Sets the window up; reads all parameters when the link is already open.

@@ -25,13 +25,6 @@ void setUnitItems(QComboBox* box) {
 
 int unitOf(const QComboBox* box) { return box->currentData().toInt(); }
 
-void setRateLimits(BoundedSpinBox* box, double value, const QString& tip) {
-    box->setDecimals(3);
-    box->setRange(kProfileMinRate, kProfileMaxRate);
-    box->setValue(value);
-    box->setToolTip(tip);
-}
-
 }  // namespace
 
 ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::ProfileWindow>()) {
@@ -43,19 +36,18 @@ ProfileWindow::~ProfileWindow() = default;
 
 void ProfileWindow::initProfilePanel() {
     const ProfileInput defaults;
-    const QString rateTip = tr("From %1 to %2; zero or negative gives no profile")
-                                .arg(kProfileMinRate)
-                                .arg(kProfileMaxRate, 0, 'f', 0);
-    setRateLimits(ui->speedEdit, defaults.speed, rateTip);
-    setRateLimits(ui->accEdit, defaults.acceleration, rateTip);
-    setRateLimits(ui->decEdit, defaults.deceleration, rateTip);
+    for (BoundedSpinBox* box : {ui->speedEdit, ui->accEdit, ui->decEdit}) {
+        box->setDecimals(3);
+        box->setRange(kProfileMinRate, kProfileMaxRate);
+    }
+    ui->speedEdit->setValue(defaults.speed);
+    ui->accEdit->setValue(defaults.acceleration);
+    ui->decEdit->setValue(defaults.deceleration);
     ui->pprEdit->setDecimals(0);
     ui->pprEdit->setRange(kProfileMinPpr, kProfileMaxPpr);
     ui->pprEdit->setValue(defaults.pulsesPerRev);
-    ui->pprEdit->setToolTip(tr("From %1 to %2 pulses per revolution").arg(kProfileMinPpr).arg(kProfileMaxPpr));
     ui->distanceEdit->setRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     ui->distanceEdit->setValue(20000);
-    ui->distanceEdit->setToolTip(tr("Pulses; a negative distance is a move the other way"));
     for (QComboBox* box : {ui->speedUnit, ui->accUnit, ui->decUnit}) {
         setUnitItems(box);
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { Unitchange(box); });
@@ -70,10 +62,8 @@ void ProfileWindow::initProfilePanel() {
     chart_ = new QChart;
     chart_->setMargins(QMargins(4, 4, 4, 4));
     axisX_ = new QValueAxis;
-    axisX_->setTitleText(tr("Time (s)"));
     axisX_->setLabelFormat("%g");
     axisY_ = new QValueAxis;
-    axisY_->setTitleText(tr("Speed (r/s)"));
     axisY_->setLabelFormat("%g");
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
@@ -99,7 +89,24 @@ void ProfileWindow::initProfilePanel() {
     ui->chartView->setContextMenuPolicy(Qt::NoContextMenu);
     ui->chartView->viewport()->installEventFilter(this);
 
+    applyTexts();
     ProfileCalc();
+}
+
+void ProfileWindow::applyTexts() {
+    const QString rateTip =
+        tr("%1 到 %2；零或负值无法得出运动曲线").arg(kProfileMinRate).arg(kProfileMaxRate, 0, 'f', 0);
+    for (BoundedSpinBox* box : {ui->speedEdit, ui->accEdit, ui->decEdit})
+        box->setToolTip(rateTip);
+    ui->pprEdit->setToolTip(tr("%1 到 %2 脉冲每转").arg(kProfileMinPpr).arg(kProfileMaxPpr));
+    ui->distanceEdit->setToolTip(tr("脉冲数；负值表示反向运动"));
+    axisX_->setTitleText(tr("时间 (s)"));
+    axisY_->setTitleText(tr("速度 (r/s)"));
+}
+
+void ProfileWindow::retranslate() {
+    ui->retranslateUi(this);
+    applyTexts();
 }
 
 ProfileInput ProfileWindow::readInputs() const {
@@ -206,28 +213,18 @@ void ProfileWindow::closeEvent(QCloseEvent* event) {
 
 void ProfileWindow::showRefusal(BoundedSpinBox* field, const QString& typed) {
     bool isNumber = false;
-    double v = field->locale().toDouble(typed, &isNumber);
-    if (!isNumber)
-        v = -1;  // a lone minus sign
-    ProfileInput probe;
-    const char* name = "";
-    if (field == ui->speedEdit) {
-        probe.speed = v;
-        name = "Speed";
-    } else if (field == ui->accEdit) {
-        probe.acceleration = v;
-        name = "Acceleration";
-    } else if (field == ui->decEdit) {
-        probe.deceleration = v;
-        name = "Deceleration";
-    } else {
-        probe.pulsesPerRev = v > kProfileMaxPpr ? kProfileMaxPpr + 1 : static_cast<int>(std::floor(v));
-        name = "Pulses per revolution";
-    }
-    QString reason = QString::fromStdString(ProfileInputError(probe));
-    if (reason.isEmpty())
-        reason = tr("%1 is outside its limits").arg(QString::fromLatin1(name));
-    ui->refusalLabel->setText(tr("\"%1\" refused: %2. The field keeps its last value.").arg(typed, reason));
+    const double v = field->locale().toDouble(typed, &isNumber);
+    const QString name = field == ui->speedEdit ? tr("速度")
+                         : field == ui->accEdit ? tr("加速度")
+                         : field == ui->decEdit ? tr("减速度")
+                                                : tr("每转脉冲数");
+    if (!isNumber || v <= 0)
+        ui->refusalLabel->setText(
+            tr("%1必须大于 0：零或负值无法得出运动曲线。输入的“%2”未被接受，该栏保留原值。").arg(name, typed));
+    else
+        ui->refusalLabel->setText(tr("%1必须在 %3 到 %4 之间。输入的“%2”未被接受，该栏保留原值。")
+                                      .arg(name, typed, QString::number(field->minimum(), 'g', 10),
+                                           QString::number(field->maximum(), 'g', 10)));
 }
 
 double ProfileWindow::timeAtViewport(const QPoint& pos) const {

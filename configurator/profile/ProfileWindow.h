@@ -4,6 +4,7 @@
 // read-out cursor. Offline: it never talks to the drive.
 
 #include "configurator/profile/ProfileCalc.h"
+#include "configurator/shell/Localizable.h"
 
 #include <QWidget>
 #include <memory>
@@ -19,7 +20,7 @@ namespace Ui {
 class ProfileWindow;
 }
 
-class ProfileWindow : public QWidget {
+class ProfileWindow : public QWidget, public dravolt::Localizable {
     Q_OBJECT
 public:
     explicit ProfileWindow(QWidget* parent = nullptr);
@@ -35,6 +36,8 @@ public:
     // x in seconds -> position in the chart view's viewport, for driving the
     // cursor with the mouse.
     QPoint viewportPointAt(double time, double speed) const;
+
+    void retranslate() override;
 
 public slots:
     // Sets up the fields and runs the first calculation on the defaults.
@@ -54,6 +57,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void applyTexts();
     dravolt::ProfileInput readInputs() const;
     void showRefusal(BoundedSpinBox* field, const QString& typed);
     void placeCursor(double x);

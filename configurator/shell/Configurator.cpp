@@ -1,5 +1,9 @@
 #include "configurator/shell/Configurator.h"
 
+#include "configurator/driveinfo/DriveInfoWindow.h"
+#include "configurator/motiontest/MotionTestWindow.h"
+#include "configurator/motiontest/RegisterTestWindows.h"
+#include "configurator/profile/ProfileWindow.h"
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Localizable.h"
 #include "configurator/shell/MainWindow.h"
@@ -131,17 +135,31 @@ void Configurator::createChildWindows() {
     QWidget* main = main_;
     ComSetupPanel = new CommSetupWindow(*this, main);
     floating(ComSetupPanel);
-    RegWritePanel = floating(placeholder(names::kRegWritePanel, QStringLiteral("写寄存器测试"), main, {320, 200}));
-    RegReadPanel = floating(placeholder(names::kRegReadPanel, QStringLiteral("读寄存器测试"), main, {320, 200}));
-    // Motion test (initTestPanel), inside the main window.
-    MotionTestHandle = placeholder(names::kMotionTestPanel, QStringLiteral("运动测试"), childArea(), {700, 330});
+    RegWritePanel = floating(new RegWriteTestWindow(master_, main));
+    RegWritePanel->hide();
+    RegReadPanel = floating(new RegReadTestWindow(master_, main));
+    RegReadPanel->hide();
+    // Motion test (initTestPanel), inside the main window. Its refresh reads
+    // all parameters through the parameter transfers' ReadAllPara.
+    auto* motionTest = new MotionTestWindow(
+        master_, [this] { return hooks.ReadAllPara ? hooks.ReadAllPara() : 0; }, childArea());
+    motionTest->hide();
+    MotionTestHandle = motionTest;
+    hooks.UpdateScopePanel = [motionTest] { motionTest->UpdateScopePanel(); };
+    connect(motionTest, &MotionTestWindow::firmwareVersionChanged, this, &Configurator::setFirmwareVersion);
     // Motion-profile calculator (initProfilePanel).
-    ProfilePanel = floating(placeholder(names::kProfilePanel, QStringLiteral("运动曲线计算"), main, {720, 480}));
+    ProfilePanel = floating(new ProfileWindow(main));
+    ProfilePanel->hide();
     // Parameter window (InitParaPanel), which also makes the comparison window.
     ParaPanel = floating(placeholder(names::kParaPanel, QStringLiteral("参数设置"), main, {900, 600}));
     PaComPanel = floating(placeholder(names::kPaComPanel, QStringLiteral("参数比较"), main, {900, 600}));
-    // Drive information, inside the main window.
-    DrvInfoPanel = placeholder(names::kDrvInfoPanel, QStringLiteral("状态监控"), childArea(), {360, 330});
+    // Drive information, inside the main window, polled by drvInfoTimer().
+    auto* drvInfo = new DriveInfoWindow(master_, childArea());
+    drvInfo->hide();
+    drvInfo->setPollTimer(&main_->drvInfoTimer);
+    drvInfo->slaveAddress = [this] { return slaveAddressField(); };
+    DrvInfoPanel = drvInfo;
+    hooks.GetDrvInfo = [drvInfo] { drvInfo->GetDrvInfo(); };
 }
 
 void Configurator::connectMainWindow() {

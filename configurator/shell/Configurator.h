@@ -20,6 +20,8 @@
 //                              "Parameters setup" button before showing it
 //      hooks.GetDrvInfo        drive information: one status poll; run on
 //                              every tick of drvInfoTimer()
+//      hooks.ReadAllPara       parameters: read all into RegValue; run by
+//                              the motion-test refresh
 //    Until a hook is set it does nothing.
 //  - Drive information switches its poll with drvInfoTimer()->start()/stop();
 //    motion test fills the status bar with setFirmwareVersion(word94 * 0.01).
@@ -88,6 +90,9 @@ public:
         std::function<void()> UpdateScopePanel;
         std::function<void()> RefreshParaPanel;
         std::function<void()> GetDrvInfo;
+        // Reads all parameters into RegValue (0, or -1 on failure); the
+        // motion-test refresh runs it.
+        std::function<int()> ReadAllPara;
     };
 
     using Options = ConfiguratorOptions;

@@ -58,11 +58,11 @@ private slots:
         QCOMPARE(text("externalPulse"), "-1");
         QCOMPARE(text("microstep"), "4000");
         QCOMPARE(text("reg25"), "7");
-        QVERIFY(!lit("alarm1"));
-        QVERIFY(lit("alarm2"));
-        QVERIFY(!lit("alarm3"));
-        QVERIFY(lit("alarm4"));
-        QVERIFY(!lit("alarm5"));
+        QVERIFY(!lit("DrvAlarm1"));
+        QVERIFY(lit("DrvAlarm2"));
+        QVERIFY(!lit("DrvAlarm3"));
+        QVERIFY(lit("DrvAlarm4"));
+        QVERIFY(!lit("DrvAlarm5"));
         QVERIFY(lit("input1"));
         QVERIFY(!lit("input2"));
         QVERIFY(lit("input3"));
@@ -73,7 +73,7 @@ private slots:
 
         QCOMPARE(sim->command("alarm 0x0018"), QString("ok"));
         w->GetDrvInfo();
-        for (const char* lamp : {"alarm1", "alarm2", "alarm3", "alarm4", "alarm5"})
+        for (const char* lamp : {"DrvAlarm1", "DrvAlarm2", "DrvAlarm3", "DrvAlarm4", "DrvAlarm5"})
             QVERIFY2(!lit(lamp), lamp);
     }
 
@@ -81,7 +81,7 @@ private slots:
         const QStringList names{"Inner voltage error", "Over current", "Over voltage", "EEPROM error",
                                 "Motor phase error"};
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(w->findChild<QLabel*>(QString("alarm%1").arg(i + 1))->toolTip(), names[i]);
+            QCOMPARE(w->findChild<QLabel*>(QString("DrvAlarm%1").arg(i + 1))->toolTip(), names[i]);
     }
 
     void slaveAddressComesFromTheField() {

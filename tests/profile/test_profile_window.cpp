@@ -156,15 +156,19 @@ private slots:
         QCOMPARE(y->max(), r.peakSpeed);
     }
 
+    // The reason names the field and the value typed, and says why: greater
+    // than 0 for zero or negative entries, the limits for the others.
     void refusedEntries_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("zero speed") << "speedEdit" << "0" << "Speed must be greater than 0";
-        QTest::newRow("negative acceleration") << "accEdit" << "-5" << "Acceleration must be greater than 0";
-        QTest::newRow("zero deceleration") << "decEdit" << "0" << "Deceleration must be greater than 0";
-        QTest::newRow("zero pulses per revolution") << "pprEdit" << "0" << "Pulses per revolution must be";
-        QTest::newRow("pulses per revolution too large") << "pprEdit" << "70000" << "Pulses per revolution must be";
+        QTest::newRow("zero speed") << "speedEdit" << "0" << "必须大于 0";
+        QTest::newRow("negative acceleration") << "accEdit" << "-5" << "必须大于 0";
+        QTest::newRow("lone minus sign") << "decEdit" << "-" << "必须大于 0";
+        QTest::newRow("zero deceleration") << "decEdit" << "0" << "必须大于 0";
+        QTest::newRow("zero pulses per revolution") << "pprEdit" << "0" << "必须大于 0";
+        QTest::newRow("pulses per revolution too large") << "pprEdit" << "70000" << "1 到 65535";
+        QTest::newRow("speed too large") << "speedEdit" << "20000000" << "0.001 到 10000000";
     }
     void refusedEntries() {
         QFETCH(QString, field);
@@ -175,7 +179,10 @@ private slots:
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, typed);
-        QVERIFY2(find<QLabel>("refusalLabel")->text().contains(reason), qPrintable(find<QLabel>("refusalLabel")->text()));
+        const QString shown = find<QLabel>("refusalLabel")->text();
+        QVERIFY2(shown.contains(reason) && shown.contains("“" + typed + "”"), qPrintable(shown));
+        const QString fieldName = field == "speedEdit" ? "速度" : field == "accEdit" ? "加速度" : field == "decEdit" ? "减速度" : "每转脉冲数";
+        QVERIFY2(shown.startsWith(fieldName), qPrintable(shown));
         // The reason stays visible while the field goes back to its last value.
         find<QPushButton>("calcButton")->setFocus();
         QCOMPARE(box->value(), before);
