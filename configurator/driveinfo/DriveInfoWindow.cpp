@@ -28,7 +28,7 @@ constexpr const char* kIoColour = "#20b040";
 }  // namespace
 
 DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::DriveInfoWindow>()), master_(master) {
+    : QFrame(parent), ui(std::make_unique<Ui::DriveInfoWindow>()), master_(master) {
     ui->setupUi(this);
     QLabel* alarms[] = {ui->DrvAlarm1, ui->DrvAlarm2, ui->DrvAlarm3, ui->DrvAlarm4, ui->DrvAlarm5};
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i) {

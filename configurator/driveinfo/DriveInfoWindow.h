@@ -8,7 +8,7 @@
 
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
+#include <QFrame>
 #include <functional>
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace Ui {
 class DriveInfoWindow;
 }
 
-class DriveInfoWindow : public QWidget, public dravolt::Localizable {
+class DriveInfoWindow : public QFrame, public dravolt::Localizable {
     Q_OBJECT
 public:
     explicit DriveInfoWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);

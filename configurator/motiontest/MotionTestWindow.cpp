@@ -10,7 +10,7 @@
 using namespace dravolt;
 
 MotionTestWindow::MotionTestWindow(ModbusMaster& master, std::function<int()> readAllPara, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::MotionTestWindow>()), master_(master), motion_(master),
+    : QFrame(parent), ui(std::make_unique<Ui::MotionTestWindow>()), master_(master), motion_(master),
       readAllPara_(std::move(readAllPara)) {
     ui->setupUi(this);
     initTestPanel();
@@ -86,7 +86,7 @@ MotionTestWindow::MotionControl* MotionTestWindow::motionControl(QObject* object
 bool MotionTestWindow::eventFilter(QObject* watched, QEvent* event) {
     MotionControl* c = motionControl(watched);
     if (!c)
-        return QWidget::eventFilter(watched, event);
+        return QFrame::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             c->mouseDown = true;
@@ -98,7 +98,7 @@ bool MotionTestWindow::eventFilter(QObject* watched, QEvent* event) {
         if (me->button() == Qt::LeftButton && !c->button->rect().contains(me->position().toPoint()))
             MotionTestCB(c->id, ButtonEvent::Commit);
     }
-    return QWidget::eventFilter(watched, event);
+    return QFrame::eventFilter(watched, event);
 }
 
 void MotionTestWindow::UpdateScopePanel() {

@@ -7,7 +7,7 @@
 #include "configurator/motiontest/MotionTest.h"
 #include "configurator/shell/Localizable.h"
 
-#include <QWidget>
+#include <QFrame>
 #include <functional>
 #include <memory>
 
@@ -20,7 +20,7 @@ namespace Ui {
 class MotionTestWindow;
 }
 
-class MotionTestWindow : public QWidget, public dravolt::Localizable {
+class MotionTestWindow : public QFrame, public dravolt::Localizable {
     Q_OBJECT
 public:
     // readAllPara reads all parameters into the register image (0 when read

@@ -25,6 +25,26 @@ void setUnitItems(QComboBox* box) {
 
 int unitOf(const QComboBox* box) { return box->currentData().toInt(); }
 
+// Tick step of about five intervals over `range`: 1, 2 or 5 times a power of ten.
+double niceStep(double range) {
+    if (!(range > 0) || !std::isfinite(range))
+        return 1;
+    const double raw = range / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / magnitude;
+    return (f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10) * magnitude;
+}
+
+// An axis from min to max with ticks on round numbers counted from 0. An
+// empty range (a move of no distance) shows 0..1.
+void setAxis(QValueAxis* axis, double min, double max) {
+    if (!(max > min))
+        max = min + 1;
+    axis->setRange(min, max);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(niceStep(max - min));
+}
+
 }  // namespace
 
 ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::ProfileWindow>()) {
@@ -56,15 +76,19 @@ void ProfileWindow::initProfilePanel() {
         connect(box, &BoundedSpinBox::refused, this, [this, box](const QString& typed) { showRefusal(box, typed); });
         connect(box, &BoundedSpinBox::acceptedByUser, ui->refusalLabel, &QLabel::clear);
     }
+    // Room for a two-line reason, so that the window does not jump when one shows.
+    ui->refusalLabel->setMinimumHeight(2 * fontMetrics().lineSpacing() + 2);
     connect(ui->calcButton, &QPushButton::clicked, this, &ProfileWindow::ProfileCalc);
     connect(ui->closeButton, &QPushButton::clicked, this, &ProfileWindow::QuitProfileCalc);
 
     chart_ = new QChart;
     chart_->setMargins(QMargins(4, 4, 4, 4));
     axisX_ = new QValueAxis;
-    axisX_->setLabelFormat("%g");
     axisY_ = new QValueAxis;
-    axisY_->setLabelFormat("%g");
+    for (QValueAxis* axis : {axisX_, axisY_}) {
+        axis->setLabelFormat("%g");
+        axis->setTickType(QValueAxis::TicksDynamic);
+    }
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
 
@@ -137,12 +161,10 @@ void ProfileWindow::ProfileCalc() {
     ui->tdValue->setText(number(r.td));
     ui->totalValue->setText(number(r.T));
 
-    // Time axis follows the profile; the speed axis leaves a little room above the peak.
+    // The time axis spans the profile; the speed axis leaves a little room above the peak.
     const double end = r.T + r.ta;
-    axisX_->setRange(0, end > 0 ? end : 1);
-    axisX_->applyNiceNumbers();
-    axisY_->setRange(0, r.peakSpeed > 0 ? r.peakSpeed * 1.1 : 1);
-    axisY_->applyNiceNumbers();
+    setAxis(axisX_, 0, end);
+    setAxis(axisY_, 0, r.peakSpeed * 1.1);
 
     if (plotExists_) {
         chart_->removeSeries(plot_);
@@ -174,9 +196,8 @@ void ProfileWindow::Unitchange(QComboBox* selector) {
 
 void ProfileWindow::updatemaker(GraphEvent event, double x) {
     if (event == GraphEvent::RightClick) {
-        const double end = last_.T + last_.ta;
-        axisX_->setRange(0, end > 0 ? end : 1);
-        axisY_->setRange(0, last_.peakSpeed > 0 ? last_.peakSpeed : 1);
+        setAxis(axisX_, 0, last_.T + last_.ta);
+        setAxis(axisY_, 0, last_.peakSpeed);
         return;
     }
     placeCursor(x);
