@@ -3,6 +3,7 @@
 #include "configurator/driveinfo/DriveInfoWindow.h"
 #include "configurator/motiontest/MotionTestWindow.h"
 #include "configurator/motiontest/RegisterTestWindows.h"
+#include "configurator/params/ParaPanel.h"
 #include "configurator/profile/ProfileWindow.h"
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Localizable.h"
@@ -89,6 +90,14 @@ void Configurator::setFirmwareVersion(double version) {
     main_->ui.firmwareVersion->setText(QString::number(version));
 }
 
+int Configurator::readAllParameters() {
+    if (hooks.ReadAllPara)
+        return hooks.ReadAllPara();
+    if (auto* para = qobject_cast<dravolt::ParaPanel*>(ParaPanel.data()))
+        return para->transfer().ReadAllPara();
+    return 0;
+}
+
 QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
 
 void Configurator::showWindow(QWidget* w) {
@@ -141,8 +150,7 @@ void Configurator::createChildWindows() {
     RegReadPanel->hide();
     // Motion test (initTestPanel), inside the main window. Its refresh reads
     // all parameters through the parameter transfers' ReadAllPara.
-    auto* motionTest = new MotionTestWindow(
-        master_, [this] { return hooks.ReadAllPara ? hooks.ReadAllPara() : 0; }, childArea());
+    auto* motionTest = new MotionTestWindow(master_, [this] { return readAllParameters(); }, childArea());
     motionTest->hide();
     MotionTestHandle = motionTest;
     hooks.UpdateScopePanel = [motionTest] { motionTest->UpdateScopePanel(); };

@@ -91,7 +91,8 @@ public:
         std::function<void()> RefreshParaPanel;
         std::function<void()> GetDrvInfo;
         // Reads all parameters into RegValue (0, or -1 on failure); the
-        // motion-test refresh runs it.
+        // motion-test refresh runs it. Unset: the parameter window's
+        // transfers do it.
         std::function<int()> ReadAllPara;
     };
 
@@ -129,6 +130,9 @@ public:
     int slaveAddressField() const;
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
+    // ReadAllPara for the motion-test refresh (hooks.ReadAllPara, else the
+    // parameter window's transfers); 0 when there is neither.
+    int readAllParameters();
     void showWindow(QWidget* w);
 
     // Settings.
