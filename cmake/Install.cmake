@@ -32,8 +32,17 @@ foreach(program ${window_programs})
   set(DRAVOLT_PROGRAM ${program})
   configure_file(${CMAKE_SOURCE_DIR}/resources/launcher.sh.in ${CMAKE_BINARY_DIR}/launchers/${program} @ONLY)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/launchers/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${program}.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The entry names its launcher by full path: a prefix such as ~/.local or
+  # /opt/dravolt need not be on the PATH of the desktop session. The prefix is
+  # the one given at install time (cmake --install --prefix).
+  install(CODE "
+    file(READ \"${CMAKE_SOURCE_DIR}/resources/desktop/${program}.desktop\" entry)
+    cmake_path(APPEND CMAKE_INSTALL_PREFIX \"${CMAKE_INSTALL_BINDIR}/${program}\" OUTPUT_VARIABLE launcher)
+    string(REPLACE \"Exec=${program}\" \"Exec=\\\"\${launcher}\\\"\" entry \"\${entry}\")
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${program}.desktop\")
+    message(STATUS \"Installing: \${target}\")
+    file(WRITE \"\${target}\" \"\${entry}\")
+  ")
   install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/${program}.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endforeach()
