@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dravolt::cli {
@@ -32,6 +33,16 @@ struct CliOptions {
     int timeoutMs = 100;
     int slave = 1;
     bool verbose = false;  // traffic-log lines to stderr
+    // The command's own options (name, value), in the order given.
+    std::vector<std::pair<std::string, std::string>> commandOptions;
+    // The value of a command option, or null when it was not given (the last one counts).
+    const std::string* commandOption(const std::string& name) const {
+        const std::string* found = nullptr;
+        for (const auto& [n, v] : commandOptions)
+            if (n == name)
+                found = &v;
+        return found;
+    }
 };
 
 // Prints each line, with a newline, to a stdio stream.

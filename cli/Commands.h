@@ -9,5 +9,7 @@ namespace dravolt::cli {
 
 int cmdRead(CliContext& context, const CommandArgs& args);   // CmdRead.cpp
 int cmdWrite(CliContext& context, const CommandArgs& args);  // CmdWrite.cpp
+int cmdStatus(CliContext& context, const CommandArgs& args);   // CmdStatus.cpp
+int cmdProfile(CliContext& context, const CommandArgs& args);  // CmdProfile.cpp
 
 }  // namespace dravolt::cli

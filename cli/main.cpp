@@ -18,7 +18,13 @@ struct Command {
     int maxArgs;
     bool needsPort;  // talks to the drive: --port must be given
     int (*run)(CliContext&, const CommandArgs&);
+    // Options of this command only, each taking a value (null-terminated list).
+    const char* const* options = nullptr;
 };
+
+const char* const kStatusOptions[] = {"--watch", nullptr};
+const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
+                                       "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
 
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
@@ -26,7 +32,23 @@ const Command kCommands[] = {
      2, true, cmdRead},
     {"write", "REG VALUE", "write one register; VALUE decimal or 0x hex, negative as 16-bit two's complement", 2, 2,
      true, cmdWrite},
+    {"status", "[--watch SECONDS]",
+     "one poll of registers 0-25, decoded: bus voltage, speed, counters, inputs, output, alarms; "
+     "--watch repeats it every SECONDS until a poll fails or the program is stopped",
+     0, 0, true, cmdStatus, kStatusOptions},
+    {"profile",
+     "--speed V --acc A --dec D --ppr N --distance P [--speed-unit rps|rpm] [--acc-unit rps2|rpm-per-s] "
+     "[--dec-unit rps2|rpm-per-s] [--format text|json]",
+     "the move profile offline: ta, td, T, peak speed (r/s), Sa, Sd and the five plot points", 0, 0, false,
+     cmdProfile, kProfileOptions},
 };
+
+bool commandTakes(const Command& command, const std::string& name) {
+    for (const char* const* option = command.options; option && *option; ++option)
+        if (name == *option)
+            return true;
+    return false;
+}
 
 struct Option {
     const char* name;   // long name
@@ -48,7 +70,10 @@ void printHelp(std::FILE* stream) {
     std::fprintf(stream, "Usage: dravolt --port N|PATH [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
     for (const auto& command : kCommands) {
         std::string head = std::string(command.name) + " " + command.usage;
-        std::fprintf(stream, "  %-24s %s\n", head.c_str(), command.help);
+        if (head.size() > 24)
+            std::fprintf(stream, "  %s\n  %-24s %s\n", head.c_str(), "", command.help);
+        else
+            std::fprintf(stream, "  %-24s %s\n", head.c_str(), command.help);
     }
     std::fprintf(stream, "\nOptions:\n");
     for (const auto& option : kOptions) {
@@ -146,8 +171,13 @@ int main(int argc, char** argv) {
                 return usage(word + " needs a value");
             }
             std::string problem;
-            if (!applyOption(name, value, options, problem))
-                return usage(problem);
+            if (!applyOption(name, value, options, problem)) {
+                // Not a global option: perhaps one of the command's own, checked
+                // once the command is known.
+                if (problem.rfind("unknown option", 0) != 0)
+                    return usage(problem);
+                options.commandOptions.emplace_back(name, value);
+            }
         }
     }
     if (words.empty())
@@ -159,6 +189,9 @@ int main(int argc, char** argv) {
             command = &candidate;
     if (!command)
         return usage("unknown command " + words[0]);
+    for (const auto& [name, value] : options.commandOptions)
+        if (!commandTakes(*command, name))
+            return usage("unknown option " + name);
     CommandArgs args(words.begin() + 1, words.end());
     if (static_cast<int>(args.size()) < command->minArgs || static_cast<int>(args.size()) > command->maxArgs)
         return usage(std::string("usage: dravolt ") + command->name + " " + command->usage);

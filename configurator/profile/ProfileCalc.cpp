@@ -12,7 +12,7 @@ namespace {
 
 std::string formatLimit(double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
+    std::snprintf(text, sizeof text, "%.10g", v);
     return text;
 }
 

@@ -1,0 +1,84 @@
+// dravolt status [--watch SECONDS]: registers 0-25 decoded as the
+// drive-information window shows them. With --watch the poll repeats every
+// SECONDS (blocks separated by an empty line) until a poll fails or the
+// program is stopped.
+
+#include "cli/Commands.h"
+#include "configurator/driveinfo/DriveInfo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace dravolt::cli {
+
+namespace {
+
+std::string fixed2(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+void printStatus(Console& out, const DriveStatus& s) {
+    out.line("Bus voltage:      " + fixed2(s.busVoltage) + " V");
+    out.line("Speed:            " + std::to_string(s.commandSpeed) + " RPM");
+    out.line("Command pulses:   " + std::to_string(s.commandPulse));
+    out.line("External pulses:  " + std::to_string(s.externalPulse));
+    std::string inputs;
+    for (std::size_t i = 0; i < kInputNames.size(); ++i)
+        inputs += std::string(i ? " " : "") + kInputNames[i] + "=" + (s.inputs[i] ? "1" : "0");
+    out.line("Inputs:           " + inputs);
+    out.line(std::string("Output:           ") + kOutputName + "=" + (s.output1 ? "1" : "0"));
+    out.line(std::string("Drive status:     ") + (s.driveStatus ? "1" : "0"));
+    out.line("Microstep:        " + std::to_string(s.microstep));
+    out.line("Register 25:      " + std::to_string(s.reg25));
+    std::string alarms;
+    for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
+        if (s.alarms[i])
+            alarms += (alarms.empty() ? "" : ", ") + std::string(kAlarmBits[i].name);
+    out.line("Alarms:           " + (alarms.empty() ? std::string("none") : alarms));
+}
+
+// Seconds between polls: a decimal number from 0.05 to 3600.
+bool parseInterval(const std::string& text, double& seconds) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && seconds >= 0.05 && seconds <= 3600;
+}
+
+}  // namespace
+
+int cmdStatus(CliContext& context, const CommandArgs&) {
+    double interval = 0;
+    const std::string* watch = context.options.commandOption("--watch");
+    if (watch && !parseInterval(*watch, interval))
+        return context.usageError("--watch needs seconds from 0.05 to 3600, not " + *watch);
+
+    ModbusMaster* master = context.master();
+    if (!master)
+        return ExitPort;
+    for (bool first = true;; first = false) {
+        const auto started = std::chrono::steady_clock::now();
+        uint16_t result = MB_SUCCESS;
+        // The poll writes a failure's text to the master's console, which is
+        // stderr only with -v; without it the text goes there now.
+        if (PollDriveInfo(*master, context.options.slave, &result) != PollOutcome::Ok) {
+            if (!context.options.verbose)
+                context.err.line(ModbusErrorString(result));
+            return ExitDrive;
+        }
+        if (!first)
+            context.out.line("");
+        printStatus(context.out, DecodeDriveStatus(master->RegValue.data()));
+        std::fflush(stdout);
+        if (!watch)
+            return ExitOk;
+        std::this_thread::sleep_until(started + std::chrono::duration<double>(interval));
+    }
+}
+
+}  // namespace dravolt::cli
