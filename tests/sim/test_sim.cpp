@@ -182,7 +182,7 @@ private slots:
         QTest::addColumn<int>("end");
         QTest::newRow("1 forward 70000") << 1 << 70000 << 70000;
         QTest::newRow("2 back 70000") << 2 << 70000 << -70000;
-        QTest::newRow("1 negative count") << 1 << -1000 << -1000;
+        QTest::newRow("1 negative count") << 1 << -70000 << -70000;
     }
     void moveStopsAtItsPulseCount() {
         QFETCH(int, command);
