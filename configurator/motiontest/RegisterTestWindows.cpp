@@ -18,11 +18,13 @@ QString resultText(uint16_t code) {
 RegWriteTestWindow::RegWriteTestWindow(ModbusMaster& master, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::RegWriteTestWindow>()), master_(master) {
     ui->setupUi(this);
+    // These bench-test windows are never relabelled: their texts are English
+    // in either language, like the error texts they show.
     // Every field is sent as an unsigned 16-bit number; only the low 8 bits of
     // the slave address travel in the frame.
     ui->slaveAddress->setRange(0, 65535);
     ui->slaveAddress->setValue(1);
-    ui->slaveAddress->setToolTip(QStringLiteral("0 到 65535；请求帧只带低 8 位"));
+    ui->slaveAddress->setToolTip(QStringLiteral("0 to 65535; the request carries the low 8 bits"));
     ui->regAddress->setRange(0, 65535);
     ui->value->setRange(0, 65535);
     connect(ui->sendButton, &QPushButton::clicked, this, &RegWriteTestWindow::Modbus06TestCB);
@@ -52,14 +54,14 @@ RegReadTestWindow::RegReadTestWindow(ModbusMaster& master, QWidget* parent)
     ui->setupUi(this);
     ui->slaveAddress->setRange(0, 65535);
     ui->slaveAddress->setValue(1);
-    ui->slaveAddress->setToolTip(QStringLiteral("0 到 65535；请求帧只带低 8 位"));
+    ui->slaveAddress->setToolTip(QStringLiteral("0 to 65535; the request carries the low 8 bits"));
     // The read must fit the register image and the reply buffer: the fields
     // keep each number within them, Send refuses a range that passes the end.
     ui->firstRegister->setRange(0, static_cast<int>(kRegisterImageSize) - 1);
-    ui->firstRegister->setToolTip(QStringLiteral("0 到 %1").arg(kRegisterImageSize - 1));
+    ui->firstRegister->setToolTip(QStringLiteral("0 to %1").arg(kRegisterImageSize - 1));
     ui->count->setRange(0, kMaxReadCount);
     ui->count->setValue(1);
-    ui->count->setToolTip(QStringLiteral("0 到 %1 个寄存器；起始寄存器 + 数量不超过 %2")
+    ui->count->setToolTip(QStringLiteral("0 to %1 registers; first register + count at most %2")
                               .arg(kMaxReadCount)
                               .arg(kRegisterImageSize));
     connect(ui->sendButton, &QPushButton::clicked, this, &RegReadTestWindow::Modbus03TestCB);
