@@ -1,0 +1,381 @@
+// Relodex's windows and worker against a real dravolt-sim on a pty: failing
+// runs, stopping a run, the file checks of the start button, the file
+// dialog, the program's exit code.
+
+#include "tests/bsl/HexText.h"
+#include "tests/support/SimProcess.h"
+#include "updater/app/Relodex.h"
+#include "updater/app/SuccessSound.h"
+#include "updater/bsl/FirmwareFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using namespace dravolt;
+using hextext::Memory;
+
+namespace {
+
+const QStringList kEntryLines{"初始化中...",
+                              "驱动器连接成功!",
+                              "ASC BSL initialization OK!",
+                              "Send application length OK!",
+                              "Sending XMC1x_ASCLoader...",
+                              "Bootload success!"};
+
+// Waits, with events running, until `done` holds. No time limit: a run takes
+// as long as its pauses take.
+void waitUntil(const std::function<bool()>& done) {
+    while (!done())
+        QTest::qWait(10);
+}
+
+// True while this process has the device open.
+bool holdsDevice(const QString& device) {
+    const QString target = QFileInfo(device).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries)) {
+        const QString link = QFile::symLinkTarget(fds.filePath(fd));
+        if (!link.isEmpty() && link == target)
+            return true;
+    }
+    return false;
+}
+
+struct Popup {
+    QString title;
+    QString text;
+};
+
+}  // namespace
+
+class RelodexTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir work;
+    std::unique_ptr<RelodexWindow> window;
+    QStringList lines;         // every line the progress window got, across the run
+    QList<Popup> popups;
+    QString chooserAnswer;     // what the file dialog "returns"
+    QStringList chooserCalls;  // title|startDir|pattern
+
+    QString writeFile(const QString& name, const std::string& content) {
+        const QString path = work.filePath(name);
+        std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc) << content;
+        return path;
+    }
+
+    // A firmware image over several pages with a gap and a second region.
+    static std::string firmware(Memory& memory, uint32_t bytes = 3000) {
+        std::vector<std::string> lines;
+        long upper = -1;
+        auto add = [&](uint32_t start, uint32_t length) {
+            auto more = hextext::dataRun(start, length, memory, upper, 16, 11);
+            lines.insert(lines.end(), more.begin(), more.end());
+        };
+        add(0x10001000, bytes);
+        add(0x10001000 + bytes + 0x40, 100);
+        add(0x10004000, 600);
+        lines.push_back(hextext::endOfFile());
+        return hextext::join(lines);
+    }
+
+    QString ehexOf(const std::string& hex) {
+        bsl::EhexKey key(std::array<uint8_t, 16>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa,
+                                                  0xbb, 0xcc, 0xdd, 0xee, 0xff});
+        std::istringstream in(hex);
+        std::ostringstream out;
+        std::string error;
+        if (!bsl::encryptHexToEhex(in, out, key, error))
+            qFatal("%s", error.c_str());
+        return writeFile("firmware.ehex", out.str());
+    }
+
+    void chooseFirmware(const QString& path, int kind) {
+        window->ui.FileKind->setCurrentIndex(kind);
+        chooserAnswer = path;
+        QTest::mouseClick(window->ui.Selctfile, Qt::LeftButton);
+        QCOMPARE(window->firmwarePath(), path);
+    }
+
+    void usePort(const QString& device) { window->ui.ComNum->setEditText(device); }
+
+    void start() {
+        lines.clear();
+        QTest::mouseClick(window->ui.ProgCB, Qt::LeftButton);
+        QVERIFY(window->runActive());
+        ProgressWindow* progress = window->progressWindow();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QVERIFY(progress->isModal());
+        connect(progress, &ProgressWindow::linesAppended, this, [this](const QStringList& more) { lines << more; });
+    }
+
+    // The run has reached its end (step 6) when the progress indicator goes.
+    void waitFinished() {
+        waitUntil([this] { return window->progressWindow()->ui.progress->isHidden(); });
+    }
+
+    void closeProgress() {
+        ProgressWindow* progress = window->progressWindow();
+        QVERIFY(progress);
+        progress->close();
+        QVERIFY(!window->runActive());
+        QVERIFY(!window->progressWindow());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(work.isValid());
+        // The updater finds its loader and key beside it, in the working directory.
+        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(QDir().mkpath("XMC1300"));
+        QVERIFY(QFile::copy(QStringLiteral(DRAVOLT_TEST_LOADER_FILE), "XMC1300/XMC1x_ASCLoader.hex"));
+        writeFile("test.key", "00112233445566778899aabbccddeeff\n");
+    }
+
+    void init() {
+        window = std::make_unique<RelodexWindow>();
+        window->setFileChooser([this](QWidget*, const QString& title, const QString& dir, const QString& pattern) {
+            chooserCalls << title + "|" + dir + "|" + pattern;
+            return chooserAnswer;
+        });
+        window->setMessagePopup([this](QWidget*, const QString& title, const QString& text) {
+            popups.push_back({title, text});
+        });
+        window->ui.KeyFile->setText(work.filePath("test.key"));
+        window->show();
+        lines.clear();
+        popups.clear();
+        chooserCalls.clear();
+    }
+
+    void cleanup() {
+        if (window && window->progressWindow())
+            window->progressWindow()->close();
+        window.reset();
+    }
+
+    void failingRun_data() {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QString>("port");  // empty: the simulator's
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no port") << QStringList{} << work.filePath("no-such-tty")
+                                 << QStringList{"初始化中...", "ERROR: COM Port initialization failed!"};
+        QTest::newRow("no drive") << QStringList{"--fault", "no-reply"} << QString()
+                                  << QStringList{"初始化中...", "未知型号的驱动器!"};
+    }
+
+    void failingRun() {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QString, port);
+        QFETCH(QStringList, expected);
+        SimProcess sim(simArguments);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(port.isEmpty() ? sim.deviceName() : port);
+
+        start();
+        waitFinished();
+        QCOMPARE(lines, expected);
+        QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the run");
+        QVERIFY(window->progressWindow()->ui.progOK->isEnabled());
+        QCOMPARE(window->progressWindow()->ui.runState->text(), QString("Not programmed: see the last line."));
+        QCOMPARE(window->successCount(), 0);
+        QCOMPARE(window->sound().requests(), 0);
+        closeProgress();
+    }
+
+    // A stop before the programming: the step in progress ends, no later step runs.
+    void stopDuringEntry() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(sim.deviceName());
+
+        start();
+        waitUntil([&] { return !lines.isEmpty(); });
+        window->progressWindow()->close();
+        QVERIFY(!window->progressWindow());
+        QVERIFY(lines.size() <= 2);
+        QCOMPARE(lines, kEntryLines.mid(0, lines.size()));
+        QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
+        QCOMPARE(window->successCount(), 0);
+    }
+
+    void fileKindCheck_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("EHEX kind, .hex file") << 1 << "fw.hex" << true;
+        QTest::newRow("HEX kind, .ehex file") << 0 << "fw.ehex" << true;
+        QTest::newRow("HEX kind, .hex file") << 0 << "fw.hex" << false;
+        QTest::newRow("EHEX kind, .ehex file") << 1 << "fw.ehex" << false;
+        QTest::newRow("HEX kind, .bin file") << 0 << "fw.bin" << false;
+    }
+
+    void fileKindCheck() {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        chooseFirmware(writeFile(name, "not a record\n"), 0);
+        window->ui.FileKind->setCurrentIndex(kind);
+        usePort(work.filePath("no-such-tty"));
+
+        QTest::mouseClick(window->ui.ProgCB, Qt::LeftButton);
+        if (refused) {
+            QCOMPARE(popups.size(), 1);
+            QCOMPARE(popups[0].title, QString("文件类型错误！"));
+            QCOMPARE(popups[0].text, QString("文件类型错误！"));
+            QVERIFY(!window->runActive());
+            QVERIFY(!window->progressWindow());
+            return;
+        }
+        QVERIFY(popups.isEmpty());
+        QVERIFY(window->runActive());
+        QVERIFY(window->progressWindow());
+        connect(window->progressWindow(), &ProgressWindow::linesAppended, this,
+                [this](const QStringList& more) { lines << more; });
+        waitFinished();
+        // The file passed the kind check; its content is refused before the port is touched.
+        QCOMPARE(lines.first(), QString("初始化中..."));
+        QVERIFY(lines.contains(kind == 1 ? "Ehex 文件校验错误!" : "hex 文件校验错误!"));
+        closeProgress();
+    }
+
+    // No file chosen yet: nothing to look at, so the start is refused.
+    void noFileChosen() {
+        QVERIFY(window->firmwarePath().isEmpty());
+        QTest::mouseClick(window->ui.ProgCB, Qt::LeftButton);
+        QCOMPARE(popups.size(), 1);
+        QCOMPARE(popups[0].text, QString::fromUtf8(kNoFileText));
+        QVERIFY(!window->runActive());
+        QVERIFY(!window->progressWindow());
+    }
+
+    void startWhileFinishedWindowOpen() {
+        chooseFirmware(writeFile("fw.hex", "not a record\n"), 0);
+        usePort(work.filePath("no-such-tty"));
+        start();
+        waitFinished();
+        QVERIFY(!window->progressWindow()->consoleLines().isEmpty());
+        QPointer<ProgressWindow> first = window->progressWindow();
+        window->ProgCB();  // the modal window blocks the button; the handler refuses as well
+        QCOMPARE(window->progressWindow(), first.data());
+        closeProgress();
+        // A new run gets a fresh window with an empty console.
+        QTest::mouseClick(window->ui.ProgCB, Qt::LeftButton);
+        QVERIFY(window->progressWindow());
+        QVERIFY(window->progressWindow()->consoleLines().isEmpty());
+        waitFinished();
+        closeProgress();
+    }
+
+    void selectFile_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("HEX") << 0 << "*.hex";
+        QTest::newRow("EHEX") << 1 << "*.ehex";
+    }
+
+    void selectFile() {
+        QFETCH(int, kind);
+        QFETCH(QString, pattern);
+        QVERIFY(QDir().mkpath(work.filePath("sub")));
+        const QString first = writeFile("sub/a.hex", "x");
+        chooseFirmware(first, kind);
+        QCOMPARE(chooserCalls.last(), "Select firmware||" + pattern);
+        QCOMPARE(window->ui.FilePath->text(), first);
+
+        // The next dialog starts in the chosen file's folder; cancelling or a
+        // file that does not exist changes nothing.
+        for (const QString& answer : {QString(), work.filePath("sub/gone.hex")}) {
+            chooserAnswer = answer;
+            QTest::mouseClick(window->ui.Selctfile, Qt::LeftButton);
+            QCOMPARE(chooserCalls.last(), "Select firmware|" + work.filePath("sub") + "|" + pattern);
+            QCOMPARE(window->firmwarePath(), first);
+            QCOMPARE(window->ui.FilePath->text(), first);
+        }
+    }
+
+    void exitButtons() {
+        QSignalSpy quit(window.get(), &RelodexWindow::quitRequested);
+        QTest::mouseClick(window->ui.Exit, Qt::LeftButton);
+        QCOMPARE(quit.count(), 1);
+        window->close();
+        QCOMPARE(quit.count(), 2);
+    }
+
+    void portField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("number") << "3" << 3 << "";
+        QTest::newRow("listed port") << "33: /dev/ttyUSB0" << 33 << "";
+        QTest::newRow("device path") << "/dev/pts/7" << 0 << "/dev/pts/7";
+        QTest::newRow("empty") << "" << 0 << "";
+    }
+
+    void portField() {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QFETCH(QString, device);
+        PortChoice port = parsePortChoice(text);
+        QCOMPARE(port.number, number);
+        QCOMPARE(QString::fromStdString(port.device), device);
+    }
+
+    void successSoundLength() {
+        // A 0.5 s PCM file: 22050 samples a second, 2 bytes each.
+        std::string wav = "RIFF";
+        auto put32 = [&wav](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                wav += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        auto put16 = [&wav](uint16_t v) {
+            wav += static_cast<char>(v & 0xFF);
+            wav += static_cast<char>(v >> 8);
+        };
+        const uint32_t data = 22050;
+        put32(36 + data);
+        wav += "WAVEfmt ";
+        put32(16);
+        put16(1);
+        put16(1);
+        put32(22050);
+        put32(44100);
+        put16(2);
+        put16(16);
+        wav += "data";
+        put32(data);
+        wav += std::string(data, '\0');
+        QCOMPARE(wavSeconds(writeFile("half.wav", wav)), 0.5);
+        QCOMPARE(wavSeconds(writeFile("not.wav", "hello")), 0.0);
+        QCOMPARE(wavSeconds(work.filePath("missing.wav")), 0.0);
+    }
+
+    // Without its platform the program ends with -1.
+    void startWithoutPlatform() {
+        QProcess relodex;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "no-such-platform");
+        relodex.setProcessEnvironment(env);
+        relodex.start(qEnvironmentVariable("DRAVOLT_RELODEX"), {});
+        QVERIFY(relodex.waitForStarted());
+        relodex.waitForFinished(-1);
+        QCOMPARE(relodex.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(static_cast<int8_t>(relodex.exitCode()), -1);
+    }
+};
+
+QTEST_MAIN(RelodexTest)
+#include "test_relodex.moc"

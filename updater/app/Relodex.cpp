@@ -1,0 +1,196 @@
+#include "updater/app/Relodex.h"
+
+#include "platform/serial/PortName.h"
+#include "updater/app/SuccessSound.h"
+#include "updater/bsl/FirmwareFile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace dravolt {
+
+namespace {
+
+QString defaultChooseFile(QWidget* parent, const QString& title, const QString& startDir, const QString& pattern) {
+    // Read-only: the dialog offers no new folders, renames or deletions.
+    return QFileDialog::getOpenFileName(parent, title, startDir, pattern, nullptr, QFileDialog::ReadOnly);
+}
+
+void defaultMessagePopup(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+int leadingNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
+    auto match = number.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+PortChoice parsePortChoice(const QString& text) {
+    PortChoice port;
+    const QString trimmed = text.trimmed();
+    if (int n = leadingNumber(trimmed); n > 0)
+        port.number = n;
+    else if (!trimmed.isEmpty())
+        port.device = localPath(trimmed);
+    return port;
+}
+
+RelodexWindow::RelodexWindow(QWidget* parent)
+    : QWidget(parent), chooseFile_(defaultChooseFile), messagePopup_(defaultMessagePopup) {
+    ui.setupUi(this);
+    sound_ = new SuccessSound(QString::fromLatin1(kSuccessSoundFile), this);
+    fillPortList();
+    ui.KeyFile->setPlaceholderText(tr("default: ehex.key beside the program"));
+    ui.KeyFile->setEnabled(ui.FileKind->currentIndex() == 1);
+
+    connect(ui.Selctfile, &QPushButton::clicked, this, &RelodexWindow::Selctfile);
+    connect(ui.ProgCB, &QPushButton::clicked, this, &RelodexWindow::ProgCB);
+    connect(ui.ClrcounterCB, &QPushButton::clicked, this, &RelodexWindow::ClrcounterCB);
+    connect(ui.Exit, &QPushButton::clicked, this, &RelodexWindow::Exit);
+    connect(ui.FileKind, &QComboBox::currentIndexChanged, this,
+            [this](int index) { ui.KeyFile->setEnabled(index == 1); });
+}
+
+RelodexWindow::~RelodexWindow() {
+    // The worker may still post to this window; it must be gone first.
+    runFlag_.store(false);
+    worker_.reset();
+}
+
+void RelodexWindow::fillPortList() {
+    for (const auto& port : listSerialPorts())
+        ui.ComNum->addItem(QStringLiteral("%1: %2").arg(port.number).arg(QString::fromStdString(port.device)));
+    if (ui.ComNum->count() == 0)
+        ui.ComNum->setEditText(QStringLiteral("1"));
+}
+
+void RelodexWindow::showCount() { ui.SuccessCount->setText(QString::number(successCount_)); }
+
+void RelodexWindow::Selctfile() {
+    fileKind_ = ui.FileKind->currentIndex();
+    const QString pattern = fileKind_ == 1 ? QStringLiteral("*.ehex") : QStringLiteral("*.hex");
+    const QString startDir = firmwarePath_.isEmpty() ? QString() : QFileInfo(firmwarePath_).absolutePath();
+    const QString chosen = chooseFile_(this, QString::fromUtf8(kSelectFirmwareTitle), startDir, pattern);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    firmwarePath_ = chosen;
+    ui.FilePath->setText(QDir::toNativeSeparators(chosen));
+}
+
+bsl::RunSettings RelodexWindow::runSettings() const {
+    bsl::RunSettings settings;
+    settings.driveBaud = leadingNumber(ui.DriveBaud->currentText());
+    settings.bootBaud = leadingNumber(ui.BootBaud->currentText());
+    settings.firmwarePath = localPath(firmwarePath_);
+    settings.kind = fileKind_ == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex;
+    settings.keyFile = bsl::ehexKeyFilePath(localPath(ui.KeyFile->text().trimmed()),
+                                            localPath(QCoreApplication::applicationDirPath()));
+    return settings;
+}
+
+void RelodexWindow::ProgCB() {
+    if (runFlag_.load())
+        return;  // a run is active, or its progress window is still open
+    fileKind_ = ui.FileKind->currentIndex();
+
+    // The kind check looks at the fourth character from the end: the dot of
+    // ".hex", the first 'e' of ".ehex". A shorter path (no file chosen yet)
+    // has none and is refused here.
+    if (firmwarePath_.size() < 4) {
+        messagePopup_(this, QString::fromUtf8(kNoFileTitle), QString::fromUtf8(kNoFileText));
+        return;
+    }
+    const QChar c = firmwarePath_.at(firmwarePath_.size() - 4);
+    if ((fileKind_ == 1 && c == QLatin1Char('.')) || (fileKind_ == 0 && c == QLatin1Char('e'))) {
+        const QString text = QString::fromUtf8(kFileKindErrorText);
+        messagePopup_(this, text, text);
+        return;
+    }
+
+    runFlag_.store(true);
+    progress_ = new ProgressWindow(this);
+    progress_->setProgressVisible(true);
+    progress_->setProgress(0.0);
+    connect(progress_, &ProgressWindow::stopRequested, this, &RelodexWindow::stopRun);
+
+    SuccessSound* sound = sound_;
+    worker_ = std::make_unique<ProgWorker>(runSettings(), portChoice(), runFlag_, [sound] { sound->playAndWait(); });
+    ProgressWindow* window = progress_;
+    connect(worker_.get(), &ProgWorker::lines, window, &ProgressWindow::appendLines);
+    connect(worker_.get(), &ProgWorker::progressChanged, window, &ProgressWindow::setProgress);
+    connect(worker_.get(), &ProgWorker::programmingStarted, window, [window] {
+        window->setOkDimmed(true);
+        window->setProgressVisible(true);
+    });
+    connect(worker_.get(), &ProgWorker::finishedState, window, [window] {
+        window->setOkDimmed(false);
+        window->setProgressVisible(false);
+        window->showFinished();
+    });
+    connect(worker_.get(), &ProgWorker::runSucceeded, this, [this, window] {
+        ++successCount_;
+        showCount();
+        window->markSucceeded();
+    });
+
+    progress_->show();  // modal: the main window waits until the run is stopped
+    worker_->start();
+    emit runStarted();
+}
+
+void RelodexWindow::stopRun() {
+    if (stopping_ || !progress_)
+        return;
+    stopping_ = true;
+    runFlag_.store(false);
+
+    // The worker notices the flag between steps; a programming step runs to
+    // its end. Meanwhile the window keeps painting its lines and progress.
+    if (worker_ && !worker_->ended()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QEventLoop loop;
+        connect(worker_.get(), &ProgWorker::workerEnded, &loop, &QEventLoop::quit);
+        if (!worker_->ended())
+            loop.exec();
+        QApplication::restoreOverrideCursor();
+    }
+    worker_.reset();  // joins the thread, which has returned
+
+    progress_->clearConsole();
+    progress_->hide();
+    progress_->deleteLater();
+    progress_ = nullptr;
+    stopping_ = false;
+    emit runStopped();
+}
+
+void RelodexWindow::ClrcounterCB() {
+    successCount_ = 0;
+    showCount();
+}
+
+void RelodexWindow::Exit() { emit quitRequested(); }
+
+void RelodexWindow::panelCB() { emit quitRequested(); }
+
+void RelodexWindow::closeEvent(QCloseEvent* event) {
+    if (progress_) {
+        event->ignore();  // a run's window is open: it has to be closed first
+        return;
+    }
+    panelCB();
+    event->accept();
+}
+
+}  // namespace dravolt

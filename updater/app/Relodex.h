@@ -1,0 +1,97 @@
+#pragma once
+// Relodex's main window: serial settings, file kind, firmware file, EHEX key
+// file, success counter, and the buttons that select a file (`Selctfile`),
+// start a run (`ProgCB`), clear the counter (`ClrcounterCB`) and end the
+// program (`Exit`).
+//
+// A run lives from `ProgCB` to the stop: the progress window is loaded and
+// shown modal, the worker runs on its own thread, and closing the progress
+// window (`progOK`, `panelprgCB`) clears the run flag and waits, with the
+// event loop running, until the worker has returned.
+
+#include "updater/app/ProgThread.h"
+#include "updater/app/ProgressWindow.h"
+#include "ui_Relodex.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace dravolt {
+
+class SuccessSound;
+
+// Texts of the window's message popups.
+inline constexpr char kFileKindErrorText[] = "文件类型错误！";
+inline constexpr char kSelectFirmwareTitle[] = "Select firmware";
+inline constexpr char kNoFileTitle[] = "Relodex";
+inline constexpr char kNoFileText[] = "No firmware file selected. Choose one with \"Select file...\" first.";
+
+// Port field text: a port number ("3", "3: /dev/ttyS2") or a device path.
+PortChoice parsePortChoice(const QString& text);
+
+class RelodexWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // The file dialog: title, start folder, the one file pattern. Returns the
+    // chosen path, or an empty string when cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startDir,
+                                              const QString& pattern)>;
+    // A message popup with its title and text.
+    using MessagePopup = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+
+    explicit RelodexWindow(QWidget* parent = nullptr);
+    ~RelodexWindow() override;
+
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    void setMessagePopup(MessagePopup popup) { messagePopup_ = std::move(popup); }
+
+    // The running run's progress window; null while no run is active.
+    ProgressWindow* progressWindow() const { return progress_; }
+    bool runActive() const { return runFlag_.load(); }
+    int successCount() const { return successCount_; }
+    QString firmwarePath() const { return firmwarePath_; }
+    PortChoice portChoice() const { return parsePortChoice(ui.ComNum->currentText()); }
+    SuccessSound& sound() { return *sound_; }
+
+    Ui::RelodexWindow ui;
+
+signals:
+    void quitRequested();
+    void runStarted();
+    void runStopped();
+
+public slots:
+    void Selctfile();
+    void ProgCB();
+    void ClrcounterCB();
+    void Exit();
+    void panelCB();
+    // The progress window's OK button and close request.
+    void stopRun();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void fillPortList();
+    void showCount();
+    bsl::RunSettings runSettings() const;
+
+    FileChooser chooseFile_;
+    MessagePopup messagePopup_;
+    SuccessSound* sound_ = nullptr;
+
+    std::atomic<bool> runFlag_{false};
+    QString firmwarePath_;
+    int fileKind_ = 0;  // 0 HEX, 1 EHEX
+    int successCount_ = 0;
+    QPointer<ProgressWindow> progress_;
+    std::unique_ptr<ProgWorker> worker_;
+    bool stopping_ = false;
+};
+
+}  // namespace dravolt

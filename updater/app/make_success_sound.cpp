@@ -1,0 +1,70 @@
+// Writes the updater's success sound: a short two-note chime, 16-bit mono PCM WAV.
+//   make_success_sound FOLDER    writes FOLDER/"msg.wav " (trailing blank included)
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kRate = 22050;
+constexpr double kPi = 3.14159265358979323846;
+
+void put16(std::ofstream& out, uint16_t v) {
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out.write(b, 2);
+}
+void put32(std::ofstream& out, uint32_t v) {
+    put16(out, static_cast<uint16_t>(v & 0xFFFF));
+    put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+// One note with a quick attack and an exponential decay.
+void note(std::vector<int16_t>& samples, double frequency, double seconds, double amplitude) {
+    const int n = static_cast<int>(seconds * kRate);
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double attack = std::min(1.0, t / 0.005);
+        const double envelope = attack * std::exp(-t * 9.0);
+        const double v = std::sin(2 * kPi * frequency * t) + 0.3 * std::sin(4 * kPi * frequency * t);
+        samples.push_back(static_cast<int16_t>(amplitude * envelope * v / 1.3 * 32767));
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: make_success_sound FOLDER\n", stderr);
+        return 2;
+    }
+    std::vector<int16_t> samples;
+    note(samples, 880.0, 0.12, 0.5);   // A5
+    note(samples, 1318.5, 0.30, 0.5);  // E6
+
+    const std::string path = std::string(argv[1]) + "/msg.wav ";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    put32(out, 36 + dataBytes);
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, 1);  // mono
+    put32(out, kRate);
+    put32(out, kRate * 2);  // byte rate
+    put16(out, 2);          // block align
+    put16(out, 16);         // bits per sample
+    out.write("data", 4);
+    put32(out, dataBytes);
+    for (int16_t s : samples)
+        put16(out, static_cast<uint16_t>(s));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "make_success_sound: cannot write \"%s\"\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
