@@ -108,7 +108,11 @@ void ProfileWindow::initProfilePanel() {
     chart_->legend()->setAlignment(Qt::AlignTop);
     connect(axisY_, &QValueAxis::rangeChanged, this, &ProfileWindow::updateCursorLine);
 
+    // The view comes with a chart of its own, which it gives up, not deletes.
+    QChart* defaultChart = ui->chartView->chart();
     ui->chartView->setChart(chart_);
+    if (defaultChart != chart_)
+        delete defaultChart;
     ui->chartView->setRenderHint(QPainter::Antialiasing);
     ui->chartView->setContextMenuPolicy(Qt::NoContextMenu);
     ui->chartView->viewport()->installEventFilter(this);
