@@ -23,6 +23,10 @@ enum Exit : int {
     ExitDrive = 1,  // the drive failed: the ModbusErrorString text on stderr
     ExitUsage = 2,  // bad command line
     ExitPort = 3,   // the port could not be opened: its error text on stderr
+    ExitFile = 4,   // a parameter file could not be read or written
+    // params diff exits 1 when the sets differ; a drive that fails there
+    // gives this code instead.
+    ExitDiffDrive = 5,
 };
 
 struct CliOptions {
@@ -33,7 +37,8 @@ struct CliOptions {
     int timeoutMs = 100;
     int slave = 1;
     bool verbose = false;  // traffic-log lines to stderr
-    // The command's own options (name, value), in the order given.
+    // The command's own options (name, value; a flag's value is empty), in
+    // the order given.
     std::vector<std::pair<std::string, std::string>> commandOptions;
     // The value of a command option, or null when it was not given (the last one counts).
     const std::string* commandOption(const std::string& name) const {

@@ -11,5 +11,8 @@ int cmdRead(CliContext& context, const CommandArgs& args);   // CmdRead.cpp
 int cmdWrite(CliContext& context, const CommandArgs& args);  // CmdWrite.cpp
 int cmdStatus(CliContext& context, const CommandArgs& args);   // CmdStatus.cpp
 int cmdProfile(CliContext& context, const CommandArgs& args);  // CmdProfile.cpp
+int cmdParams(CliContext& context, const CommandArgs& args);           // CmdParams.cpp
+int cmdSaveEeprom(CliContext& context, const CommandArgs& args);       // CmdDriveCommands.cpp
+int cmdRestoreDefaults(CliContext& context, const CommandArgs& args);  // CmdDriveCommands.cpp
 
 }  // namespace dravolt::cli

@@ -20,9 +20,13 @@ struct Command {
     int (*run)(CliContext&, const CommandArgs&);
     // Options of this command only, each taking a value (null-terminated list).
     const char* const* options = nullptr;
+    // Options of this command only that take no value (null-terminated list).
+    const char* const* flags = nullptr;
 };
 
 const char* const kStatusOptions[] = {"--watch", nullptr};
+const char* const kParamsOptions[] = {"-o", "--format", nullptr};
+const char* const kParamsFlags[] = {"--drive", nullptr};
 const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
                                        "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
 
@@ -41,11 +45,39 @@ const Command kCommands[] = {
      "[--dec-unit rps2|rpm-per-s] [--format text|json]",
      "the move profile offline: ta, td, T, peak speed (r/s), Sa, Sd and the five plot points", 0, 0, false,
      cmdProfile, kProfileOptions},
+    {"params", "get [-o FILE] [--format table|csv|json]",
+     "read all 200 parameter registers; write them to the parameter file FILE, or print one row per parameter "
+     "(also with -o when --format is given)",
+     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+    {"params", "put FILE", "write the 200 registers of a parameter file to the drive (read first: a short file "
+     "changes only the registers it holds)", 1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+    {"params", "show FILE [--format table|csv|json]", "print the parameters of a parameter file", 1, 3, false,
+     cmdParams, kParamsOptions, kParamsFlags},
+    {"params", "diff A [B | --drive] [--format table|csv|json]",
+     "compare parameter file A with file B or with the drive's registers as the comparison window does; prints the "
+     "rows that differ; exit 0 equal, 1 different, 5 the drive failed",
+     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+    {"save-eeprom", "", "make the drive save its parameters to EEPROM, then read them back", 0, 0, true, cmdSaveEeprom},
+    {"restore-defaults", "", "make the drive restore its default parameters, then read them back", 0, 0, true,
+     cmdRestoreDefaults},
 };
+
+// A flag of any command: it takes no value (which command owns it is
+// checked once the command is known).
+bool isCommandFlag(const std::string& name) {
+    for (const auto& command : kCommands)
+        for (const char* const* flag = command.flags; flag && *flag; ++flag)
+            if (name == *flag)
+                return true;
+    return false;
+}
 
 bool commandTakes(const Command& command, const std::string& name) {
     for (const char* const* option = command.options; option && *option; ++option)
         if (name == *option)
+            return true;
+    for (const char* const* flag = command.flags; flag && *flag; ++flag)
+        if (name == *flag)
             return true;
     return false;
 }
@@ -82,7 +114,9 @@ void printHelp(std::FILE* stream) {
     }
     std::fprintf(stream,
                  "\nExit codes: 0 success, 1 the drive failed (its error text on stderr),\n"
-                 "2 usage error, 3 the port could not be opened.\n");
+                 "2 usage error, 3 the port could not be opened, 4 a parameter file could not\n"
+                 "be read or written; params diff: 0 the sets are equal, 1 they differ,\n"
+                 "5 the drive failed.\n");
 }
 
 int usage(const std::string& text) {
@@ -159,6 +193,8 @@ int main(int argc, char** argv) {
             return ExitOk;
         } else if (word == "-v" || word == "--verbose") {
             options.verbose = true;
+        } else if (isCommandFlag(word)) {
+            options.commandOptions.emplace_back(word, std::string());
         } else {
             std::string name = word;
             std::string value;
@@ -185,7 +221,7 @@ int main(int argc, char** argv) {
 
     const Command* command = nullptr;
     for (const auto& candidate : kCommands)
-        if (words[0] == candidate.name)
+        if (words[0] == candidate.name && !command)
             command = &candidate;
     if (!command)
         return usage("unknown command " + words[0]);

@@ -314,6 +314,97 @@
     </message>
 </context>
 <context>
+    <name>ParaPanel</name>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameters setup</translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>保存到驱动器</source>
+        <translation>Save to driver</translation>
+    </message>
+    <message>
+        <source>恢复默认值</source>
+        <translation>Restore to default</translation>
+    </message>
+    <message>
+        <source>参数比较...</source>
+        <translation>Compare...</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>参数组</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>全部参数</source>
+        <translation>All parameters</translation>
+    </message>
+    <message>
+        <source>寄存器 0 - 99</source>
+        <translation>Registers 0 - 99</translation>
+    </message>
+    <message>
+        <source>寄存器 100 - 199</source>
+        <translation>Registers 100 - 199</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>默认值</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>读写</source>
+        <translation>Access</translation>
+    </message>
+    <message>
+        <source>保存到文件</source>
+        <translation>Save to disk</translation>
+    </message>
+    <message>
+        <source>选择文件...</source>
+        <translation>Choose file...</translation>
+    </message>
+    <message>
+        <source>从文件读取</source>
+        <translation>Read from disk</translation>
+    </message>
+</context>
+<context>
     <name>ProfileWindow</name>
     <message>
         <source>运动曲线计算</source>

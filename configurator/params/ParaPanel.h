@@ -6,6 +6,7 @@
 #include "configurator/params/ParamFileDialog.h"
 #include "configurator/params/ParamProgressDialog.h"
 #include "configurator/params/ParamTransfer.h"
+#include "configurator/shell/Localizable.h"
 
 #include <QWidget>
 #include <memory>
@@ -34,7 +35,7 @@ enum ParaColumn : int {
     kParaColumns
 };
 
-class ParaPanel final : public QWidget {
+class ParaPanel final : public QWidget, public Localizable {
     Q_OBJECT
 public:
     // Loads the window as a child window of `parent` and, beside it, the
@@ -72,7 +73,7 @@ public slots:
     void SaveToDisk();
     void SetDiskFileDir();
     void LoadFromDisk();
-    void retranslate();
+    void retranslate() override;
 
 private:
     void EEPROM_CB(DriveCommand command);

@@ -37,14 +37,14 @@ int ParamTransfer::ReadAllPara() {
     for (uint16_t block = 0; block < 2; ++block) {
         uint16_t rc = master_.Modbus03Read(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock);
         if (rc != MB_SUCCESS) {
-            master_.console().line(TrafficTimestamp(true) + ModbusErrorString(rc));
+            say().line(TrafficTimestamp(true) + ModbusErrorString(rc));
             progressBar.end();
             master_.ReleaseBus();
             return -1;
         }
         progressBar.setPercent(50.0 * (block + 1));
     }
-    master_.console().line("Parameters read success.");
+    say().line("Parameters read success.");
     master_.ReleaseBus();
     progressBar.end();
     RegToParaTable();
@@ -67,9 +67,9 @@ int ParamTransfer::DownloadAllPara() {
     for (uint16_t i = 0; i < kParamCount; ++i) {
         uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue[i]);
         if (rc != MB_SUCCESS) {
-            master_.console().line(ModbusErrorString(rc));
-            master_.console().line("Download fail!");
-            master_.console().line(DownloadStoppedText(i));
+            say().line(ModbusErrorString(rc));
+            say().line("Download fail!");
+            say().line(DownloadStoppedText(i));
             failedRegister_ = i;
             break;
         }
@@ -97,12 +97,12 @@ int ParamTransfer::EEPROM_CB(DriveCommand command) {
     const bool save = command == DriveCommand::SaveToDriver;
     uint16_t rc = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr),
                                         save ? kRegSaveToEeprom : kRegRestoreDefaults, 1);
-    master_.console().line(save ? "Save parameters to EEPROM in driver" : "Restore parameters to default");
+    say().line(save ? "Save parameters to EEPROM in driver" : "Restore parameters to default");
     // The drive needs the time to finish the command before it is read again.
     master_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
     master_.ReleaseBus();
     if (rc != MB_SUCCESS) {
-        master_.console().line(ModbusErrorString(rc));
+        say().line(ModbusErrorString(rc));
         return -1;
     }
     RefreshParaPanel();
@@ -118,7 +118,7 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
     const int32_t low = ParamEntryMin(def);
     const int32_t high = ParamEntryMax(def);
     if (value < low || value > high) {
-        master_.console().line(std::string("Out of range, not written: ") + def.name + " " + std::to_string(value) +
+        say().line(std::string("Out of range, not written: ") + def.name + " " + std::to_string(value) +
                                " (" + std::to_string(low) + " ... " + std::to_string(high) + ")");
         return EditResult::OutOfRange;
     }
@@ -134,7 +134,7 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
     if (rc == MB_SUCCESS && wide)
         rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg + 1), highWord);
     if (rc != MB_SUCCESS) {
-        master_.console().line(ModbusErrorString(rc));
+        say().line(ModbusErrorString(rc));
     } else {
         table_[reg].value = lowWord;
         master_.RegValue[reg] = lowWord;
@@ -150,7 +150,7 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
 bool ParamTransfer::saveToDisk(const std::string& path) {
     ParamFileResult result = WriteParamFile(path, master_.RegValue.data());
     if (!result.ok)
-        master_.console().line("Save to disk fail! " + result.error);
+        say().line("Save to disk fail! " + result.error);
     return result.ok;
 }
 

@@ -56,6 +56,9 @@ public:
     std::function<void()> refillTable;
     // The progress pop-up; null shows nothing.
     ProgressObserver* progress = nullptr;
+    // Where the operations' own lines go (results, failures); null: the
+    // master's console, beside the traffic log, as in the configurator.
+    Console* messages = nullptr;
 
     // Reads registers 0..199 in two blocks of 100 into RegValue, then copies
     // them into ParamTable. Returns 0 when read or when the link is closed
@@ -103,6 +106,7 @@ public:
 private:
     void takeSlaveAddress();
     ProgressObserver& bar() { return progress ? *progress : nullProgress_; }
+    Console& say() { return messages ? *messages : master_.console(); }
 
     ModbusMaster& master_;
     ParamTable& table_;

@@ -3,6 +3,7 @@
 #include "configurator/driveinfo/DriveInfoWindow.h"
 #include "configurator/motiontest/MotionTestWindow.h"
 #include "configurator/motiontest/RegisterTestWindows.h"
+#include "configurator/params/PaComPanel.h"
 #include "configurator/params/ParaPanel.h"
 #include "configurator/profile/ProfileWindow.h"
 #include "configurator/shell/CommSetupWindow.h"
@@ -17,34 +18,16 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
-#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace dravolt {
 
 namespace {
 constexpr const char* kUpdaterName = "relodex";
 constexpr const char* kManualName = "Tarnix UM.pdf";
-
-// Stand-in for a window whose own class has not been plugged in yet.
-QWidget* placeholder(const char* objectName, const QString& caption, QWidget* parent, QSize size) {
-    auto* w = new QFrame(parent);
-    w->setObjectName(QString::fromLatin1(objectName));
-    w->setFrameShape(QFrame::StyledPanel);
-    w->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(w);
-    auto* label = new QLabel(caption, w);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    w->resize(size);
-    w->hide();
-    return w;
-}
 
 // The commit of a tool button runs with the wait cursor.
 class WaitCursor {
@@ -93,9 +76,7 @@ void Configurator::setFirmwareVersion(double version) {
 int Configurator::readAllParameters() {
     if (hooks.ReadAllPara)
         return hooks.ReadAllPara();
-    if (auto* para = qobject_cast<dravolt::ParaPanel*>(ParaPanel.data()))
-        return para->transfer().ReadAllPara();
-    return 0;
+    return paramTransfer_.ReadAllPara();
 }
 
 QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
@@ -159,8 +140,11 @@ void Configurator::createChildWindows() {
     ProfilePanel = floating(new ProfileWindow(main));
     ProfilePanel->hide();
     // Parameter window (InitParaPanel), which also makes the comparison window.
-    ParaPanel = floating(placeholder(names::kParaPanel, QStringLiteral("参数设置"), main, {900, 600}));
-    PaComPanel = floating(placeholder(names::kPaComPanel, QStringLiteral("参数比较"), main, {900, 600}));
+    paramTransfer_.slaveAddress = [this] { return slaveAddressField(); };
+    auto* para = new dravolt::ParaPanel(paramTransfer_, main);
+    ParaPanel = floating(para);
+    PaComPanel = floating(para->paComPanel());
+    hooks.RefreshParaPanel = [this] { paramTransfer_.RefreshParaPanel(); };
     // Drive information, inside the main window, polled by drvInfoTimer().
     auto* drvInfo = new DriveInfoWindow(master_, childArea());
     drvInfo->hide();

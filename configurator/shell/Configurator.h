@@ -39,6 +39,7 @@
 //    dravolt_run_file() in CMake (dravolt_run_program() for a program).
 
 #include "configurator/modbus/Modbus.h"
+#include "configurator/params/ParamTransfer.h"
 #include "configurator/shell/GuiConsole.h"
 #include "configurator/shell/IniFile.h"
 #include "configurator/shell/Launcher.h"
@@ -109,6 +110,10 @@ public:
     ModbusMaster& master() { return master_; }
     Console& console() { return console_; }
     Delay& delay() { return delay_; }
+    // The register map with its current values, and the transfers of all
+    // parameters (the slave address comes from the main window's field).
+    ParamTable& paramTable() { return paramTable_; }
+    ParamTransfer& paramTransfer() { return paramTransfer_; }
     Hooks hooks;
 
     // Windows.
@@ -131,7 +136,7 @@ public:
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
     // ReadAllPara for the motion-test refresh (hooks.ReadAllPara, else the
-    // parameter window's transfers); 0 when there is neither.
+    // parameter transfers): 0 when read or the link is closed, -1 on failure.
     int readAllParameters();
     void showWindow(QWidget* w);
 
@@ -197,6 +202,8 @@ private:
     GuiConsole console_;
     QtDelay delay_;
     ModbusMaster master_;
+    ParamTable paramTable_;
+    ParamTransfer paramTransfer_{master_, paramTable_};
     Launcher launcher_;
     LaunchRecord updater_;
     LaunchRecord calculator_;

@@ -368,8 +368,8 @@ private slots:
         std::vector<QPushButton*> commands;
         for (const char* name : {names::kParaUpload, names::kParaDownload, names::kParaSaveToDriver,
                                  names::kParaRestoreDefault}) {
-            auto* b = new QPushButton(f.app->paraPanel());
-            b->setObjectName(name);
+            auto* b = f.app->paraPanel()->findChild<QPushButton*>(name);
+            QVERIFY2(b, name);
             commands.push_back(b);
         }
         QSignalSpy ticks(&f.main().pollTimer, &QTimer::timeout);

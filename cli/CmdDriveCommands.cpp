@@ -1,0 +1,29 @@
+// dravolt save-eeprom, dravolt restore-defaults: the drive's two commands,
+// then all parameters read back, as the parameter window's buttons do.
+
+#include "cli/Commands.h"
+#include "configurator/params/ParamTransfer.h"
+
+namespace dravolt::cli {
+
+namespace {
+int driveCommand(CliContext& context, DriveCommand command) {
+    ModbusMaster* master = context.master();
+    if (!master)
+        return ExitPort;
+    ParamTable table;
+    ParamTransfer transfer(*master, table);
+    transfer.messages = &context.err;
+    const int slave = context.options.slave;
+    transfer.slaveAddress = [slave] { return slave; };
+    return transfer.EEPROM_CB(command) == 0 ? ExitOk : ExitDrive;
+}
+}  // namespace
+
+int cmdSaveEeprom(CliContext& context, const CommandArgs&) { return driveCommand(context, DriveCommand::SaveToDriver); }
+
+int cmdRestoreDefaults(CliContext& context, const CommandArgs&) {
+    return driveCommand(context, DriveCommand::RestoreToDefault);
+}
+
+}  // namespace dravolt::cli

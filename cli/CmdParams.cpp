@@ -1,0 +1,200 @@
+// dravolt params get|put|show|diff: all parameter registers, parameter files
+// and their comparison, through the same transfers, file code and comparison
+// as the configurator's parameter windows.
+
+#include "cli/Commands.h"
+#include "cli/ParamPrint.h"
+#include "configurator/params/ParamCompare.h"
+#include "configurator/params/ParamFile.h"
+#include "configurator/params/ParamTransfer.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace dravolt::cli {
+
+namespace {
+
+// A bar on stderr while a transfer runs, when stderr is a terminal.
+class TextProgress final : public ProgressObserver {
+public:
+    void begin() override { draw(0); }
+    void setPercent(double percent) override { draw(static_cast<int>(percent)); }
+    void end() override {
+        if (shown_)
+            std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    void draw(int percent) {
+        if (!::isatty(STDERR_FILENO))
+            return;
+        const int filled = percent * 40 / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(40 - filled), ' ').c_str(), percent);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    bool shown_ = false;
+};
+
+// The drive's transfers for this run: messages to stderr, the slave address
+// from --slave.
+struct DriveSession {
+    explicit DriveSession(CliContext& context) : context(context) {}
+
+    bool open() {
+        master = context.master();
+        if (!master)
+            return false;
+        table = std::make_unique<ParamTable>();
+        transfer = std::make_unique<ParamTransfer>(*master, *table);
+        transfer->messages = &context.err;
+        transfer->progress = &progress;
+        const int slave = context.options.slave;
+        transfer->slaveAddress = [slave] { return slave; };
+        return true;
+    }
+    ParamWords image() const {
+        ParamWords words{};
+        std::copy_n(master->RegValue.begin(), kParamCount, words.begin());
+        return words;
+    }
+
+    CliContext& context;
+    ModbusMaster* master = nullptr;
+    std::unique_ptr<ParamTable> table;
+    std::unique_ptr<ParamTransfer> transfer;
+    TextProgress progress;
+};
+
+// The command's options: -o FILE, --format table|csv|json, --drive.
+struct ParamsOptions {
+    std::string output;
+    std::string format = "table";
+    bool formatGiven = false;
+    bool drive = false;
+};
+
+bool readFile(CliContext& context, const std::string& path, ParamWords& words) {
+    ParamFileResult result = ReadParamFile(path, words.data());
+    if (!result.ok)
+        context.err.line("dravolt: cannot read " + result.error);
+    return result.ok;
+}
+
+int needsPort(CliContext& context) { return context.usageError("--port is needed"); }
+
+int paramsGet(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
+    if (args.size() != 1)
+        return context.usageError("usage: dravolt params get [-o FILE]");
+    DriveSession drive(context);
+    if (context.options.port.empty())
+        return needsPort(context);
+    if (!drive.open())
+        return ExitPort;
+    if (drive.transfer->ReadAllPara() != 0)
+        return ExitDrive;
+    const ParamWords words = drive.image();
+    if (!options.output.empty()) {
+        ParamFileResult saved = WriteParamFile(options.output, words.data());
+        if (!saved.ok) {
+            context.err.line("dravolt: cannot write " + saved.error);
+            return ExitFile;
+        }
+        if (!options.formatGiven)
+            return ExitOk;
+    }
+    printParamSet(context.out, options.format, words);
+    return ExitOk;
+}
+
+// The drive is read first, so that the words a short file does not cover
+// keep the drive's values, as they keep the image's in the configurator.
+int paramsPut(CliContext& context, const CommandArgs& args) {
+    if (args.size() != 2)
+        return context.usageError("usage: dravolt params put FILE");
+    ParamWords probe{};
+    if (!readFile(context, args[1], probe))
+        return ExitFile;
+    if (context.options.port.empty())
+        return needsPort(context);
+    DriveSession drive(context);
+    if (!drive.open())
+        return ExitPort;
+    if (drive.transfer->ReadAllPara() != 0)
+        return ExitDrive;
+    ParamFileResult loaded = ReadParamFile(args[1], drive.master->RegValue.data());
+    if (!loaded.ok) {
+        context.err.line("dravolt: cannot read " + loaded.error);
+        return ExitFile;
+    }
+    return drive.transfer->DownloadAllPara() == 0 ? ExitOk : ExitDrive;
+}
+
+int paramsShow(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
+    if (args.size() != 2)
+        return context.usageError("usage: dravolt params show FILE");
+    ParamWords words{};
+    if (!readFile(context, args[1], words))
+        return ExitFile;
+    printParamSet(context.out, options.format, words);
+    return ExitOk;
+}
+
+int paramsDiff(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
+    const bool withDrive = options.drive;
+    if (args.size() != (withDrive ? 2u : 3u))
+        return context.usageError("usage: dravolt params diff A [B | --drive]");
+    ParamComparison comparison;
+    if (!readFile(context, args[1], comparison.File1Value))
+        return ExitFile;
+    ParamWords other{};
+    if (withDrive) {
+        if (context.options.port.empty())
+            return needsPort(context);
+        DriveSession drive(context);
+        if (!drive.open())
+            return ExitPort;
+        if (drive.transfer->ReadAllPara() != 0)
+            return ExitDiffDrive;
+        other = drive.image();
+    } else {
+        if (!readFile(context, args[2], comparison.File2Value))
+            return ExitFile;
+        other = comparison.File2Value;
+    }
+    comparison.compare(other);
+    printParamDiff(context.out, options.format, comparison.File1Value, other, comparison.DiffRow,
+                   withDrive ? "drive" : "b");
+    return comparison.DiffCount() == 0 ? ExitOk : 1;
+}
+
+}  // namespace
+
+int cmdParams(CliContext& context, const CommandArgs& args) {
+    ParamsOptions options;
+    if (const std::string* output = context.options.commandOption("-o"))
+        options.output = *output;
+    if (const std::string* format = context.options.commandOption("--format")) {
+        if (*format != "table" && *format != "csv" && *format != "json")
+            return context.usageError("--format is table, csv or json, not " + *format);
+        options.format = *format;
+        options.formatGiven = true;
+    }
+    options.drive = context.options.commandOption("--drive") != nullptr;
+
+    const std::string& sub = args[0];
+    if (sub == "get")
+        return paramsGet(context, args, options);
+    if (sub == "put")
+        return paramsPut(context, args);
+    if (sub == "show")
+        return paramsShow(context, args, options);
+    if (sub == "diff")
+        return paramsDiff(context, args, options);
+    return context.usageError("params needs get, put, show or diff, not " + sub);
+}
+
+}  // namespace dravolt::cli

@@ -1,0 +1,22 @@
+#pragma once
+// Printing parameter rows for `params get`, `show` and `diff`: one row per
+// parameter that has a table row, its value decoded as the parameter table
+// shows it, as an aligned table, CSV or JSON.
+
+#include "configurator/params/ParamCompare.h"
+#include "platform/Console.h"
+
+#include <string>
+#include <vector>
+
+namespace dravolt::cli {
+
+// One set's rows (every parameter with a row, in row order).
+void printParamSet(Console& out, const std::string& format, const ParamWords& words);
+
+// The rows that differ between two sets, with both values; `secondName`
+// heads the second value column ("b" or "drive").
+void printParamDiff(Console& out, const std::string& format, const ParamWords& a, const ParamWords& b,
+                    const std::vector<int>& rows, const std::string& secondName);
+
+}  // namespace dravolt::cli

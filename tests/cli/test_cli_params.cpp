@@ -1,0 +1,309 @@
+// dravolt params get/put/show/diff, save-eeprom and restore-defaults against
+// dravolt-sim: rows as the parameter table shows them, files, exit codes.
+
+#include "configurator/params/ParamCompare.h"
+#include "configurator/params/ParamFile.h"
+#include "tests/support/SimProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dravolt;
+
+namespace {
+struct Run {
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+// Runs dravolt; "PORT" in the arguments becomes the simulator's device.
+Run runCli(const QStringList& arguments, const QString& device = {}) {
+    QStringList args;
+    for (const QString& a : arguments)
+        args << QString(a).replace("PORT", device);
+    QProcess cli;
+    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
+    Run run;
+    if (!cli.waitForFinished(120000) || cli.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = cli.exitCode();
+    run.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(cli.readAllStandardError());
+    return run;
+}
+
+QString describe(const Run& run) { return QString("exit %1, stderr: %2").arg(run.exitCode).arg(run.err); }
+
+ParamWords startWords() { return ParamTableWords(ParamTable()); }
+
+QString save(const QTemporaryDir& dir, const QString& name, const ParamWords& words) {
+    const QString path = dir.filePath(name);
+    return WriteParamFile(path.toStdString(), words.data()).ok ? path : QString();
+}
+
+// The JSON rows of a run, keyed by address.
+QMap<int, QJsonObject> jsonRows(const Run& run) {
+    QMap<int, QJsonObject> rows;
+    const QJsonDocument doc = QJsonDocument::fromJson(run.out.join('\n').toUtf8());
+    for (const QJsonValue& v : doc.array())
+        rows[v.toObject()["address"].toInt()] = v.toObject();
+    return rows;
+}
+}  // namespace
+
+class CliParamsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    // Values decoded as the parameter table shows them, in every format.
+    void getDecodes() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (const char* line : {"set 83 65534", "set 131 65535", "set 132 65535", "set 73 0", "set 74 1",
+                                 "set 20 16", "set 79 1", "set 84 1"})
+            QCOMPARE(sim.command(line), QString("ok"));
+
+        Run json = runCli({"--port", "PORT", "params", "get", "--format", "json"}, sim.deviceName());
+        QVERIFY2(json.exitCode == 0, qPrintable(describe(json)));
+        const auto rows = jsonRows(json);
+        QCOMPARE(rows.size(), 93);
+        QCOMPARE(rows[83]["value"].toInt(), -2);
+        QCOMPARE(rows[83]["min"].toInt(), -32768);
+        QCOMPARE(rows[131]["value"].toInt(), -1);
+        QCOMPARE(rows[131]["min"].toInt(), -1073741824);
+        QCOMPARE(rows[131]["max"].toInt(), 1073741823);
+        QCOMPARE(rows[73]["value"].toInt(), 65536);
+        QVERIFY(!rows.contains(74));
+        QVERIFY(!rows.contains(0));
+        QCOMPARE(rows[20]["value"].toString(), QString("16-USER 10"));
+        QCOMPARE(rows[79]["value"].toString(), QString("1-Home to CCW "));
+        QCOMPARE(rows[84]["value"].toString(), QString("1-Abs"));
+        QCOMPARE(rows[94]["value"].toInt(), 104);
+        QCOMPARE(rows[94]["access"].toString(), QString("R"));
+        QCOMPARE(rows[27]["access"].toString(), QString("RW"));
+        QCOMPARE(rows[160]["default"].toInt(), 1400);
+        QCOMPARE(rows[160]["unit"].toString(), QString("mA"));
+        QCOMPARE(rows[17]["name"].toString(), QString("Pulse source"));
+
+        Run csv = runCli({"--port", "PORT", "params", "get", "--format", "csv"}, sim.deviceName());
+        QCOMPARE(csv.exitCode, 0);
+        QCOMPARE(csv.out.size(), 94);
+        QCOMPARE(csv.out[0], QString("address,name,value,default,unit,min,max,access"));
+        QVERIFY(csv.out.contains("83,Home offset,-2,0,Pulse,-32768,32767,RW"));
+        QVERIFY(csv.out.contains("79,Home mode,\"1-Home to CCW \",0,---,0,65535,RW"));
+
+        Run table = runCli({"--port", "PORT", "params", "get"}, sim.deviceName());
+        QCOMPARE(table.exitCode, 0);
+        QCOMPARE(table.out.size(), 94);
+        QVERIFY(table.out[0].startsWith("address"));
+        QVERIFY(table.out.filter(QRegularExpression("^\\s+83\\s+Home offset\\s+-2\\s+0\\s+Pulse\\s+-32768\\s+32767\\s+RW$"))
+                    .size() == 1);
+    }
+
+    // -o writes the drive's 200 words as a parameter file and prints nothing.
+    void getToFile() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QCOMPARE(sim.command("set 83 65534"), QString("ok"));
+        QCOMPARE(sim.command("set 27 10"), QString("ok"));  // a data byte 0x0A
+        const QString path = dir.filePath("got.vdcfg");
+        Run run = runCli({"--port", "PORT", "params", "get", "-o", path}, sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QCOMPARE(run.out, QStringList{});
+        ParamWords words{};
+        ParamFileResult read = ReadParamFile(path.toStdString(), words.data());
+        QVERIFY(read.ok);
+        QCOMPARE(words[83], uint16_t(65534));
+        QCOMPARE(words[27], uint16_t(10));
+        QCOMPARE(words[94], uint16_t(104));
+        QVERIFY(QFileInfo(path).size() > 400);
+
+        Run bad = runCli({"--port", "PORT", "params", "get", "-o", dir.filePath("no/folder.vdcfg")}, sim.deviceName());
+        QCOMPARE(bad.exitCode, 4);
+        QVERIFY2(bad.err.contains("folder.vdcfg"), qPrintable(bad.err));
+        QVERIFY(!QFile::exists(dir.filePath("no/folder.vdcfg")));
+    }
+
+    void put() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        ParamWords words = startWords();
+        words[83] = 65534;
+        words[131] = 0xFFFF;
+        words[132] = 0xFFFF;
+        words[26] = 77;
+        Run run = runCli({"--port", "PORT", "params", "put", save(dir, "put.vdcfg", words)}, sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QCOMPARE(sim.get(83), 65534);
+        QCOMPARE(sim.get(131), 65535);
+        QCOMPARE(sim.get(132), 65535);
+        QCOMPARE(sim.get(26), 77);
+    }
+
+    // A short file replaces the words it covers; the drive keeps the others.
+    void putShortFile() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QCOMPARE(sim.command("set 160 2000"), QString("ok"));
+        const QString path = dir.filePath("short.vdcfg");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const char bytes[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, 99, 0};  // words 0..26, word 26 = 99
+            f.write(bytes, sizeof bytes);
+        }
+        Run run = runCli({"--port", "PORT", "params", "put", path}, sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QCOMPARE(sim.get(26), 99);
+        QCOMPARE(sim.get(27), 500);
+        QCOMPARE(sim.get(160), 2000);
+    }
+
+    void putFails_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("err");
+        QTest::newRow("no reply") << QStringList{"--fault", "no-reply"} << true << 1 << QStringList{"Modbus timeout"};
+        QTest::newRow("missing file") << QStringList{} << false << 4 << QStringList{"gone.vdcfg"};
+    }
+    void putFails() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, fileExists);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, err);
+        SimProcess sim(simArgs);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        ParamWords words = startWords();
+        words[26] = 77;
+        const QString path = fileExists ? save(dir, "fails.vdcfg", words) : dir.filePath("gone.vdcfg");
+        Run run = runCli({"--port", "PORT", "params", "put", path}, sim.deviceName());
+        QCOMPARE(run.exitCode, exitCode);
+        for (const QString& text : err)
+            QVERIFY2(run.err.contains(text), qPrintable(run.err));
+        QCOMPARE(sim.command("fault none"), QString("ok"));
+        QCOMPARE(sim.get(26), 50);
+    }
+
+    void show_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("table") << "table" << 94;
+        QTest::newRow("csv") << "csv" << 94;
+        QTest::newRow("json") << "json" << 95;
+    }
+    void show() {
+        QFETCH(QString, format);
+        QFETCH(int, lines);
+        ParamWords words = startWords();
+        words[21] = 1;
+        Run run = runCli({"params", "show", save(dir, "show.vdcfg", words), "--format", format});
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QCOMPARE(run.out.size(), lines);
+        QVERIFY(run.out.join('\n').contains("1-Three phase"));
+    }
+
+    void diffFiles_data() {
+        QTest::addColumn<QList<int>>("changed");  // registers changed in B
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QList<int>>("rows");     // addresses printed
+        QTest::newRow("equal") << QList<int>{} << 0 << QList<int>{};
+        QTest::newRow("hidden ALM code only") << QList<int>{0} << 0 << QList<int>{};
+        QTest::newRow("high word of Position table5") << QList<int>{136} << 1 << QList<int>{135};
+        QTest::newRow("two rows") << QList<int>{21, 160} << 1 << QList<int>{21, 160};
+    }
+    void diffFiles() {
+        QFETCH(QList<int>, changed);
+        QFETCH(int, exitCode);
+        QFETCH(QList<int>, rows);
+        const ParamWords a = startWords();
+        ParamWords b = a;
+        for (int reg : changed)
+            b[static_cast<std::size_t>(reg)] = static_cast<uint16_t>(b[static_cast<std::size_t>(reg)] + 1);
+        Run run = runCli({"params", "diff", save(dir, "a.vdcfg", a), save(dir, "b.vdcfg", b), "--format", "json"});
+        QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+        QCOMPARE(jsonRows(run).keys(), rows);
+        if (rows.contains(21)) {
+            QCOMPARE(jsonRows(run)[21]["a"].toString(), QString("0-Two phase"));
+            QCOMPARE(jsonRows(run)[21]["b"].toString(), QString("1-Three phase"));
+        }
+    }
+
+    void diffWithDrive() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString path = dir.filePath("drive.vdcfg");
+        QCOMPARE(runCli({"--port", "PORT", "params", "get", "-o", path}, sim.deviceName()).exitCode, 0);
+        Run same = runCli({"--port", "PORT", "params", "diff", path, "--drive"}, sim.deviceName());
+        QVERIFY2(same.exitCode == 0, qPrintable(describe(same)));
+        QCOMPARE(same.out.size(), 1);  // the header only
+
+        QCOMPARE(sim.command("set 83 65534"), QString("ok"));
+        QCOMPARE(sim.command("set 11 2000"), QString("ok"));  // hidden "Bus voltage"
+        Run differs = runCli({"--port", "PORT", "params", "diff", path, "--drive", "--format", "csv"}, sim.deviceName());
+        QCOMPARE(differs.exitCode, 1);
+        QCOMPARE(differs.out, (QStringList{"address,name,a,drive,default,unit,min,max,access",
+                                           "83,Home offset,0,-2,0,Pulse,-32768,32767,RW"}));
+
+        QCOMPARE(sim.command("fault no-reply"), QString("ok"));
+        Run failed = runCli({"--port", "PORT", "params", "diff", path, "--drive"}, sim.deviceName());
+        QCOMPARE(failed.exitCode, 5);
+        QVERIFY2(failed.err.contains("Modbus timeout"), qPrintable(failed.err));
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("diff without B") << QStringList{"params", "diff", "a.vdcfg"} << "params diff A";
+        QTest::newRow("diff with B and drive") << QStringList{"--port", "x", "params", "diff", "a", "b", "--drive"}
+                                               << "params diff A";
+        QTest::newRow("get without port") << QStringList{"params", "get"} << "--port";
+        QTest::newRow("unknown subcommand") << QStringList{"params", "erase"} << "get, put, show or diff";
+        QTest::newRow("bad format") << QStringList{"params", "show", "a", "--format", "xml"} << "--format";
+        QTest::newRow("save-eeprom without port") << QStringList{"save-eeprom"} << "--port";
+    }
+    void usage() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, err);
+        Run run = runCli(args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    }
+
+    void driveCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("save-eeprom") << "save-eeprom" << "Save parameters to EEPROM in driver";
+        QTest::newRow("restore-defaults") << "restore-defaults" << "Restore parameters to default";
+    }
+    void driveCommands() {
+        QFETCH(QString, command);
+        QFETCH(QString, line);
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QCOMPARE(sim.command("set 26 77"), QString("ok"));
+        Run run = runCli({"--port", "PORT", command}, sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QVERIFY2(run.err.contains(line), qPrintable(run.err));
+        if (command == "save-eeprom")
+            QCOMPARE(sim.command("eeprom 26"), QString("77"));
+        else
+            QCOMPARE(sim.get(26), 50);
+
+        QCOMPARE(sim.command("fault no-reply"), QString("ok"));
+        Run failed = runCli({"--port", "PORT", command}, sim.deviceName());
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.err.contains(line + "\nModbus timeout"), qPrintable(failed.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliParamsTest)
+#include "test_cli_params.moc"
