@@ -121,6 +121,19 @@ void ModbusSlave::process(const std::vector<uint8_t>& frame, Clock::time_point n
     if (to != address_ && to != 0)
         return;  // another slave's request
     trace("RX:", frame);
+    if (hangupAfter_ && (*hangupAfter_)-- == 0) {
+        hangupAfter_.reset();
+        hangupDue_ = true;
+        if (trace_)
+            trace_("hang up instead of answering");
+        return;
+    }
+    if (faultAfter_ && faultAfter_->left-- == 0) {
+        fault_ = faultAfter_->fault;
+        faultAfter_.reset();
+        if (trace_)
+            trace_(std::string("fault ") + faultName(fault_) + " from now on");
+    }
     const bool broadcast = to == 0;
     const uint8_t function = frame[1];
     drive_.advance(now);
@@ -167,6 +180,16 @@ void ModbusSlave::process(const std::vector<uint8_t>& frame, Clock::time_point n
 
     if (!broadcast)
         answer(exception(function, kExIllegalFunction), now);
+}
+
+void ModbusSlave::setFaultAfter(int requests, Fault fault) { faultAfter_ = FaultAfter{requests, fault}; }
+
+void ModbusSlave::setHangupAfter(int requests) { hangupAfter_ = requests; }
+
+bool ModbusSlave::takeHangup() {
+    bool due = hangupDue_;
+    hangupDue_ = false;
+    return due;
 }
 
 void ModbusSlave::answer(std::vector<uint8_t> reply, Clock::time_point now) {

@@ -57,6 +57,18 @@ public:
     Fault fault() const { return fault_; }
     void setLateDelay(std::chrono::milliseconds delay) { late_ = delay; }
     void setGap(std::chrono::milliseconds gap) { gap_ = gap; }
+
+    // Switches that act a number of requests later, so that a test can make
+    // the line fail in the middle of a transfer without racing it. Requests
+    // are the frames addressed to this slave (broadcasts included).
+    // The next `requests` requests are answered as now; `fault` applies from
+    // the one after them on.
+    void setFaultAfter(int requests, Fault fault);
+    // The next `requests` requests are answered; the one after them is not:
+    // it makes the drive hang up the line (takeHangup()).
+    void setHangupAfter(int requests);
+    // True once when the line is to be closed now; the caller closes it.
+    bool takeHangup();
     // Receives one line per frame in and out (for -v).
     void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
 
@@ -103,6 +115,14 @@ private:
     };
     std::optional<Pending> lateReply_;
     std::vector<uint8_t> output_;
+
+    struct FaultAfter {
+        int left;
+        Fault fault;
+    };
+    std::optional<FaultAfter> faultAfter_;
+    std::optional<int> hangupAfter_;
+    bool hangupDue_ = false;
 };
 
 }  // namespace dravolt::sim

@@ -69,6 +69,27 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
                    slave.setFault(fault);
                    return std::string(kOk);
                });
+    addCommand("fault-after", 2, "N FAULT",
+               "answer the next N requests as now, then switch to FAULT (as `fault`) from the one after on",
+               [&slave](const auto& args, auto) -> std::string {
+                   long count = 0;
+                   Fault fault;
+                   if (!parseInt(args[0], 0, 1000000, count))
+                       return "error not a count: " + args[0];
+                   if (!parseFault(args[1], fault))
+                       return "error unknown fault: " + args[1];
+                   slave.setFaultAfter(static_cast<int>(count), fault);
+                   return std::string(kOk);
+               });
+    addCommand("hangup-after", 1, "N",
+               "answer the next N requests, then hang up (as `hangup`) on the one after, unanswered",
+               [&slave](const auto& args, auto) -> std::string {
+                   long count = 0;
+                   if (!parseInt(args[0], 0, 1000000, count))
+                       return "error not a count: " + args[0];
+                   slave.setHangupAfter(static_cast<int>(count));
+                   return std::string(kOk);
+               });
     addCommand("late-ms", 1, "N", "delay of a late reply in milliseconds (default 300)", [&slave](const auto& args, auto) -> std::string {
         long ms = 0;
         if (!parseInt(args[0], 0, 600000, ms))

@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
         }
         if (auto out = slave.takeOutput(Clock::now()); !out.empty())
             link.write(out);
+        if (slave.takeHangup())
+            link.hangup();
         if (fds[2].revents) {
             ssize_t n = ::read(0, buffer, sizeof buffer);
             if (n <= 0) {

@@ -298,6 +298,41 @@ private slots:
         QVERIFY(!QFileInfo(link).isSymLink());
     }
 
+    // The deferred switches: the first N requests are answered, the one
+    // after them meets the fault (or the line hangs up on it), whatever mix
+    // of reads and writes they are.
+    void switchesAfterRequests_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<int>("then");  // result of request answered + 1
+        QTest::newRow("silent after 3") << "fault-after 3 no-reply" << 3 << int(MB_TIMEOUT);
+        QTest::newRow("bad CRC after 1") << "fault-after 1 bad-crc" << 1 << int(MB_CRC_ERROR);
+        QTest::newRow("silent at once") << "fault-after 0 no-reply" << 0 << int(MB_TIMEOUT);
+        QTest::newRow("hang up after 4") << "hangup-after 4" << 4 << int(MB_PORT_ERROR);
+        QTest::newRow("hang up at once") << "hangup-after 0" << 0 << int(MB_PORT_ERROR);
+    }
+    void switchesAfterRequests() {
+        QFETCH(QString, command);
+        QFETCH(int, answered);
+        QFETCH(int, then);
+        Drive drive;
+        QVERIFY2(drive.ok(), qPrintable(drive.why()));
+        drive.master.port()->setTimeout(0.2);
+        QCOMPARE(drive.sim.command(command), QString("ok"));
+        for (int i = 0; i < answered; ++i) {
+            const uint16_t rc = i % 2 ? drive.master.Modbus06Write(1, 27, uint16_t(600 + i))
+                                      : drive.master.Modbus03Read(1, 0, 26);
+            QCOMPARE(int(rc), int(MB_SUCCESS));
+        }
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 100)), then);
+        // A fault stays on; a hung-up line stays gone.
+        QCOMPARE(int(drive.master.Modbus06Write(1, 27, 700)), then);
+        if (then == MB_PORT_ERROR)
+            QVERIFY(!QFileInfo::exists(drive.sim.deviceName()));
+        QCOMPARE(drive.sim.command("fault-after 1 sideways"), QString("error unknown fault: sideways"));
+        QCOMPARE(drive.sim.command("hangup-after x"), QString("error not a count: x"));
+    }
+
     void helpAndBadOptions() {
         const QString program = qEnvironmentVariable("DRAVOLT_SIM");
         QProcess help;
@@ -306,7 +341,7 @@ private slots:
         QCOMPARE(help.exitCode(), 0);
         const QString text = QString::fromUtf8(help.readAllStandardOutput());
         for (const char* word : {"--link", "--slave", "fault", "late-reply", "alarm", "set REG VALUE", "get REG",
-                                 "hangup", "quit"})
+                                 "hangup", "fault-after N FAULT", "hangup-after N", "quit"})
             QVERIFY2(text.contains(word), word);
         QProcess bad;
         bad.start(program, {"--fault", "sideways"});
