@@ -1,0 +1,372 @@
+// Lost line and unplugged port, against dravolt-sim on a pty: the drive goes
+// silent, or its pty disappears, in the middle of a read of all parameters,
+// a download and the status poll. Each ends with its message, gives the bus
+// back, keeps the link open (there is no automatic close: the user closes and
+// opens it again), leaves the windows usable, and a reconnect afterwards
+// reads the drive again.
+//
+// The faults are armed in the simulator to strike at an exact request
+// ("fault-after N no-reply", "hangup-after N"), so nothing races a sleep.
+
+#include "configurator/driveinfo/DriveInfoWindow.h"
+#include "configurator/params/ParaPanel.h"
+#include "configurator/params/ParamCompare.h"
+#include "configurator/params/ParamTransfer.h"
+#include "configurator/shell/CommSetupWindow.h"
+#include "configurator/shell/Configurator.h"
+#include "configurator/shell/MainWindow.h"
+#include "tests/support/SimProcess.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dravolt;
+
+namespace {
+constexpr double kTimeout = 0.1;  // the configurator's default reply time-out
+constexpr int kGuardMs = 60000;   // a guard against a hang, never a time limit
+
+enum How { Silent, Unplugged };
+
+QString failureText(How how) {
+    return QString::fromLatin1(ModbusErrorString(how == Silent ? MB_TIMEOUT : MB_PORT_ERROR));
+}
+QString armCommand(How how, int answered) {
+    return how == Silent ? QStringLiteral("fault-after %1 no-reply").arg(answered)
+                         : QStringLiteral("hangup-after %1").arg(answered);
+}
+
+// A drive reached through a fixed path, as a port number maps to a device:
+// after an unplug, a new drive can be plugged in at the same place.
+struct Line {
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+    QString path() const { return dir.filePath("ttyDrive"); }
+
+    bool plugIn() {
+        sim.reset();
+        sim = std::make_unique<SimProcess>(QStringList{"--link", path(), "--noise", "0"});
+        return sim->isReady();
+    }
+    // A silent drive answers again; an unplugged one is replaced.
+    bool recover(How how) { return how == Silent ? sim->command("fault none") == "ok" : plugIn(); }
+};
+
+// The configurator's link and parameter transfers over a Line.
+struct Link {
+    RecordingConsole console;
+    RecordingDelay delay;
+    ModbusMaster master{console, delay};
+    ParamTable table;
+    ParamTransfer transfer{master, table};
+    std::string error;
+
+    bool open(const Line& line) {
+        auto port = openSerialPort(line.path().toStdString(), SerialSettings{}, error);
+        if (!port)
+            return false;
+        port->setTimeout(kTimeout);
+        master.openLink(std::move(port), 0);
+        return true;
+    }
+    // Close and open again, as the user does with the connect control.
+    bool reconnect(const Line& line) {
+        master.closeLink();
+        return open(line);
+    }
+    int requests() const {
+        int n = 0;
+        for (const auto& text : console.lines)
+            n += text.find("TX:") != std::string::npos;
+        return n;
+    }
+    QStringList messages() const {
+        QStringList texts;
+        for (const auto& text : console.lines)
+            if (text.find("TX:") == std::string::npos && text.find("RX:") == std::string::npos)
+                texts << QString::fromStdString(text);
+        return texts;
+    }
+};
+
+struct ProgressLog final : ProgressObserver {
+    void begin() override { events << "begin"; }
+    void setPercent(double) override {}
+    void end() override { events << "end"; }
+    QStringList events;
+};
+
+// A read failure is logged as "(H:MM:SS.mmm) text".
+QString withoutTimestamp(const QString& line) {
+    static const QRegularExpression stamp(QStringLiteral(R"(^\(\d{1,2}:\d\d:\d\d\.\d{3}\) )"));
+    QString text = line;
+    return text.remove(stamp);
+}
+
+bool anyProgressShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// The value cell of register `reg` in the parameter window's table.
+QString valueCell(QTableWidget* table, int reg) {
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, kColRegister)->data(Qt::DisplayRole).toInt() == reg)
+            return table->item(row, kColValue)->text();
+    return {};
+}
+
+ParamWords words(const ParamTable& table) { return ParamTableWords(table); }
+}  // namespace
+
+class LostLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Reading all parameters and downloading them, through the core.
+    void paramTransfers_data() {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("answered");  // requests answered before the line fails
+        QTest::newRow("read, silent at block 2") << false << int(Silent) << 1;
+        QTest::newRow("read, unplugged at block 1") << false << int(Unplugged) << 0;
+        QTest::newRow("read, unplugged at block 2") << false << int(Unplugged) << 1;
+        QTest::newRow("download, silent at register 0") << true << int(Silent) << 0;
+        QTest::newRow("download, silent at register 57") << true << int(Silent) << 57;
+        QTest::newRow("download, unplugged at register 150") << true << int(Unplugged) << 150;
+        QTest::newRow("download, unplugged at register 199") << true << int(Unplugged) << 199;
+    }
+    void paramTransfers() {
+        QFETCH(bool, download);
+        QFETCH(int, how);
+        QFETCH(int, answered);
+        Line line;
+        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
+        Link link;
+        QVERIFY2(link.open(line), link.error.c_str());
+        ProgressLog progress;
+        link.transfer.progress = &progress;
+
+        // The drive's set, then one value changed in the image for a download.
+        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        link.master.RegValue[27] = 612;
+        const ParamWords tableBefore = words(link.table);
+        ParamWords image{};
+        std::copy_n(link.master.RegValue.begin(), kParamCount, image.begin());
+        link.console.lines.clear();
+        progress.events.clear();
+
+        QCOMPARE(line.sim->command(armCommand(How(how), answered)), QString("ok"));
+        const int result = download ? link.transfer.DownloadAllPara() : link.transfer.ReadAllPara();
+
+        QCOMPARE(result, -1);
+        QCOMPARE(link.requests(), answered + 1);
+        if (download) {
+            QCOMPARE(link.messages(), (QStringList{failureText(How(how)), "Download fail!",
+                                                   QString("Download stopped at register %1").arg(answered)}));
+            QCOMPARE(link.transfer.failedRegister(), answered);
+            QCOMPARE(words(link.table), image);  // copied from the image after a failure too
+        } else {
+            QCOMPARE(link.messages().size(), 1);
+            QCOMPARE(withoutTimestamp(link.messages().first()), failureText(How(how)));
+            QCOMPARE(words(link.table), tableBefore);
+        }
+        QCOMPARE(progress.events, (QStringList{"begin", "end"}));
+        QCOMPARE(link.master.BusBusy, 0);
+        // The link stays open until the user closes it.
+        QCOMPARE(link.master.ComIsOpen, 1);
+        QVERIFY(link.master.port() != nullptr);
+
+        // Reconnect: the same transfer now runs through.
+        QVERIFY(line.recover(How(how)));
+        QVERIFY2(link.reconnect(line), link.error.c_str());
+        link.console.lines.clear();
+        if (download) {
+            QCOMPARE(link.transfer.DownloadAllPara(), 0);
+            QCOMPARE(link.requests(), 200);
+            QCOMPARE(line.sim->get(27), 612);
+        } else {
+            QCOMPARE(link.transfer.ReadAllPara(), 0);
+            QCOMPARE(link.messages(), QStringList{"Parameters read success."});
+            QCOMPARE(int(link.table[94].value), line.sim->get(94));
+        }
+    }
+
+    // The parameter window: its pop-up goes, its buttons stay usable, and
+    // after a reconnect the same button fills the table.
+    void paramWindow_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("answered");
+        QTest::newRow("upload, silent at block 2") << "ParaUpload" << int(Silent) << 1;
+        QTest::newRow("upload, unplugged at block 1") << "ParaUpload" << int(Unplugged) << 0;
+        QTest::newRow("download, silent at register 80") << "ParaDownload" << int(Silent) << 80;
+        QTest::newRow("download, unplugged at register 3") << "ParaDownload" << int(Unplugged) << 3;
+    }
+    void paramWindow() {
+        QFETCH(QString, button);
+        QFETCH(int, how);
+        QFETCH(int, answered);
+        Line line;
+        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
+        Link link;
+        QVERIFY2(link.open(line), link.error.c_str());
+        QWidget mainWindow;
+        auto* panel = new ParaPanel(link.transfer, &mainWindow);
+        mainWindow.show();
+        panel->show();
+        panel->FillParaTable(0);
+        auto* press = panel->findChild<QPushButton*>(button);
+        QVERIFY(press);
+
+        QCOMPARE(line.sim->command(armCommand(How(how), answered)), QString("ok"));
+        press->click();
+
+        QCOMPARE(link.requests(), answered + 1);
+        const QStringList messages = link.messages();
+        if (button == "ParaUpload") {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(withoutTimestamp(messages.first()), failureText(How(how)));
+        } else {
+            QCOMPARE(messages, (QStringList{failureText(How(how)), "Download fail!",
+                                            QString("Download stopped at register %1").arg(answered)}));
+        }
+        QVERIFY(!anyProgressShown());
+        QCOMPARE(panel->progress().shown, 1);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(panel->isVisible());
+        for (const char* name : {"ParaUpload", "ParaDownload", "ParaSaveToDriver", "ParaRestoreDefault"})
+            QVERIFY2(panel->findChild<QPushButton*>(name)->isEnabled(), name);
+        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.ComIsOpen, 1);
+
+        QVERIFY(line.recover(How(how)));
+        QCOMPARE(line.sim->command("set 27 640"), QString("ok"));
+        QVERIFY2(link.reconnect(line), link.error.c_str());
+        link.console.lines.clear();
+        panel->findChild<QPushButton*>("ParaUpload")->click();
+        QCOMPARE(link.messages(), QStringList{"Parameters read success."});
+        QCOMPARE(valueCell(panel->table(), 27), QString("640"));
+        QVERIFY(!anyProgressShown());
+    }
+
+    // The status poll: one failure line, the poll stops itself, the
+    // indicators keep the last values; started again after a reconnect it
+    // shows the drive anew.
+    void statusPoll_data() {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("answered");
+        QTest::newRow("silent at the 4th poll") << int(Silent) << 3;
+        QTest::newRow("unplugged at the 4th poll") << int(Unplugged) << 3;
+        QTest::newRow("unplugged at the 1st poll") << int(Unplugged) << 0;
+    }
+    void statusPoll() {
+        QFETCH(int, how);
+        QFETCH(int, answered);
+        Line line;
+        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
+        Link link;
+        QVERIFY2(link.open(line), link.error.c_str());
+        QCOMPARE(line.sim->command("set 11 2400"), QString("ok"));
+        DriveInfoWindow window(link.master);
+        QTimer timer;
+        timer.setInterval(10);
+        window.setPollTimer(&timer);
+        // As the main window wires its drive-information timer.
+        connect(&timer, &QTimer::timeout, &window, &DriveInfoWindow::GetDrvInfo);
+        window.show();
+        auto* busVoltage = window.findChild<QLineEdit*>("busVoltage");
+        window.GetDrvInfo();  // a first good poll, so the indicators hold values
+        QCOMPARE(busVoltage->text().toDouble(), 24.0);
+        link.console.lines.clear();
+
+        QCOMPARE(line.sim->command(armCommand(How(how), answered)), QString("ok"));
+        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!timer.isActive(), kGuardMs);
+
+        QCOMPARE(link.requests(), answered + 1);
+        QCOMPARE(link.messages(), QStringList{failureText(How(how))});
+        QCOMPARE(busVoltage->text().toDouble(), 24.0);
+        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.ComIsOpen, 1);
+        QVERIFY(window.isVisible());
+
+        QVERIFY(line.recover(How(how)));
+        QCOMPARE(line.sim->command("set 11 2510"), QString("ok"));
+        QVERIFY2(link.reconnect(line), link.error.c_str());
+        link.console.lines.clear();
+        timer.start();  // the "Status" button
+        QTRY_VERIFY_WITH_TIMEOUT(link.requests() >= 3, kGuardMs);
+        timer.stop();
+        QCOMPARE(busVoltage->text().toDouble(), 25.1);
+        QVERIFY(link.messages().isEmpty());
+    }
+
+    // The whole configurator: the port disappears under an open link, the
+    // next read says so and the link stays open; the connect control closes
+    // it, and once the drive is plugged in again it opens and reads.
+    void configuratorReconnects() {
+        Line line;
+        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
+        qputenv("DRAVOLT_COM241", line.path().toUtf8());
+        QTemporaryDir work;
+        Configurator::Options options;
+        options.workDir = work.path();
+        options.messagePopup = [](const QString&, const QString&) {};
+        Configurator app(options);
+        QVERIFY(app.start());
+        ParamTable table;
+        ParamTransfer transfer(app.master(), table);
+        int reads = 0;
+        int lastRead = 1;
+        app.hooks.UpdateScopePanel = [&] {
+            ++reads;
+            lastRead = transfer.ReadAllPara();
+        };
+        auto consoleTop = [&app] {
+            return app.mainWindow()->ui.console->toPlainText().section('\n', 0, 0);
+        };
+        CommSetupWindow& com = *app.comSetupPanel();
+        com.setPortNumber(241);
+        com.show();
+
+        QTest::mouseClick(com.ui.connect, Qt::LeftButton);
+        QCOMPARE(app.master().ComIsOpen, 1);
+        QCOMPARE(reads, 1);
+        QCOMPARE(lastRead, 0);
+
+        QCOMPARE(line.sim->command("hangup-after 0"), QString("ok"));
+        QCOMPARE(transfer.ReadAllPara(), -1);
+        QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
+        QCOMPARE(app.master().ComIsOpen, 1);
+        QVERIFY(com.connectedShown());
+
+        com.show();
+        QTest::mouseClick(com.ui.connect, Qt::LeftButton);
+        QCOMPARE(consoleTop(), QString("ModBus/RTU Close"));
+        QCOMPARE(app.master().ComIsOpen, 0);
+        QVERIFY(!com.connectedShown());
+
+        QVERIFY(line.plugIn());
+        QCOMPARE(line.sim->command("set 27 655"), QString("ok"));
+        QTest::mouseClick(com.ui.connect, Qt::LeftButton);
+        QCOMPARE(consoleTop(), QString("ModBus/RTU Acitve"));
+        QCOMPARE(app.master().ComIsOpen, 1);
+        QVERIFY(com.connectedShown());
+        QCOMPARE(reads, 2);
+        QCOMPARE(lastRead, 0);
+        QCOMPARE(int(table[27].value), 655);
+        qunsetenv("DRAVOLT_COM241");
+    }
+};
+
+QTEST_MAIN(LostLineTest)
+#include "test_lost_line.moc"
