@@ -310,9 +310,11 @@ private slots:
         QVERIFY(link.messages().isEmpty());
     }
 
-    // The whole configurator: the port disappears under an open link, the
-    // next read says so and the link stays open; the connect control closes
-    // it, and once the drive is plugged in again it opens and reads.
+    // The whole configurator on its own windows: the port disappears under
+    // an open link; the parameter button and the status poll say so, the
+    // poll stops, the link stays open. The connect control closes it, and
+    // once the drive is plugged in again it opens, and the motion-test
+    // refresh, the parameter window and the poll read the drive again.
     void configuratorReconnects() {
         Line line;
         QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
@@ -321,32 +323,31 @@ private slots:
         Configurator::Options options;
         options.workDir = work.path();
         options.messagePopup = [](const QString&, const QString&) {};
+        options.drvInfoIntervalMs = 20;
         Configurator app(options);
         QVERIFY(app.start());
-        ParamTable table;
-        ParamTransfer transfer(app.master(), table);
-        int reads = 0;
-        int lastRead = 1;
-        app.hooks.UpdateScopePanel = [&] {
-            ++reads;
-            lastRead = transfer.ReadAllPara();
-        };
-        auto consoleTop = [&app] {
-            return app.mainWindow()->ui.console->toPlainText().section('\n', 0, 0);
-        };
+        auto& ui = app.mainWindow()->ui;
+        auto consoleLines = [&ui] { return ui.console->toPlainText().split('\n'); };
+        auto consoleTop = [&] { return consoleLines().first(); };
+        QTimer* poll = app.drvInfoTimer();
         CommSetupWindow& com = *app.comSetupPanel();
         com.setPortNumber(241);
         com.show();
-
         QTest::mouseClick(com.ui.connect, Qt::LeftButton);
         QCOMPARE(app.master().ComIsOpen, 1);
-        QCOMPARE(reads, 1);
-        QCOMPARE(lastRead, 0);
+        QVERIFY(consoleLines().contains("Parameters read success."));
 
+        poll->stop();
         QCOMPARE(line.sim->command("hangup-after 0"), QString("ok"));
-        QCOMPARE(transfer.ReadAllPara(), -1);
+        QTest::mouseClick(ui.ParaButton, Qt::LeftButton);
         QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
+        QVERIFY(app.paraPanel()->isVisible());
+        QVERIFY(!anyProgressShown());
+        QTest::mouseClick(ui.StatusButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), kGuardMs);
+        QCOMPARE(consoleTop(), failureText(Unplugged));
         QCOMPARE(app.master().ComIsOpen, 1);
+        QCOMPARE(app.master().BusBusy, 0);
         QVERIFY(com.connectedShown());
 
         com.show();
@@ -361,9 +362,19 @@ private slots:
         QCOMPARE(consoleTop(), QString("ModBus/RTU Acitve"));
         QCOMPARE(app.master().ComIsOpen, 1);
         QVERIFY(com.connectedShown());
-        QCOMPARE(reads, 2);
-        QCOMPARE(lastRead, 0);
-        QCOMPARE(int(table[27].value), 655);
+        QCOMPARE(int(app.paramTransfer().table()[27].value), 655);
+
+        poll->stop();
+        QCOMPARE(line.sim->command("set 27 656"), QString("ok"));
+        QTest::mouseClick(ui.ParaButton, Qt::LeftButton);
+        QCOMPARE(consoleTop(), QString("Parameters read success."));
+        QCOMPARE(valueCell(app.paraPanel()->findChild<QTableWidget*>("ParaTable"), 27), QString("656"));
+        QCOMPARE(line.sim->command("set 11 2470"), QString("ok"));
+        QTest::mouseClick(ui.StatusButton, Qt::LeftButton);
+        auto* busVoltage = app.drvInfoPanel()->findChild<QLineEdit*>("busVoltage");
+        QTRY_COMPARE_WITH_TIMEOUT(busVoltage->text().toDouble(), 24.7, kGuardMs);
+        QVERIFY(poll->isActive());
+        poll->stop();
         qunsetenv("DRAVOLT_COM241");
     }
 };
