@@ -11,6 +11,7 @@
 #include "configurator/driveinfo/DriveInfoWindow.h"
 #include "configurator/params/ParaPanel.h"
 #include "configurator/params/ParamCompare.h"
+#include "configurator/params/ParamFile.h"
 #include "configurator/params/ParamTransfer.h"
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
@@ -18,6 +19,8 @@
 #include "tests/support/SimProcess.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -308,6 +311,60 @@ private slots:
         timer.stop();
         QCOMPARE(busVoltage->text().toDouble(), 25.1);
         QVERIFY(link.messages().isEmpty());
+    }
+
+    // The command line: a read that loses the line leaves an existing file
+    // as it was; a download that loses it names the register where it stopped.
+    void commandLine_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<int>("stoppedAt");  // register; -1 for a read
+        QTest::newRow("get, silent at block 2") << "get" << int(Silent) << 1 << -1;
+        QTest::newRow("get, unplugged at block 1") << "get" << int(Unplugged) << 0 << -1;
+        // put reads the drive first (two requests), then writes 0..199.
+        QTest::newRow("put, silent at register 120") << "put" << int(Silent) << 2 + 120 << 120;
+        QTest::newRow("put, unplugged at register 0") << "put" << int(Unplugged) << 2 << 0;
+    }
+    void commandLine() {
+        QFETCH(QString, command);
+        QFETCH(int, how);
+        QFETCH(int, answered);
+        QFETCH(int, stoppedAt);
+        Line line;
+        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
+        ParamWords words = ParamTableWords(ParamTable());
+        words[27] = 612;
+        const int drive160 = line.sim->get(160);
+        words[160] = uint16_t(drive160 + 1);
+        const QString file = line.dir.filePath("set.vdcfg");
+        QVERIFY(WriteParamFile(file.toStdString(), words.data()).ok);
+        QFile before(file);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray stored = before.readAll();
+
+        QCOMPARE(line.sim->command(armCommand(How(how), answered)), QString("ok"));
+        QProcess cli;
+        cli.start(qEnvironmentVariable("DRAVOLT_CLI"),
+                  command == "get" ? QStringList{"--port", line.path(), "params", "get", "-o", file}
+                                   : QStringList{"--port", line.path(), "params", "put", file});
+        QVERIFY(cli.waitForFinished(kGuardMs));
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(err.contains(failureText(How(how))), qPrintable(err));
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), stored);
+        if (stoppedAt >= 0) {
+            QVERIFY2(err.contains("Download fail!"), qPrintable(err));
+            QVERIFY2(err.contains(QString("Download stopped at register %1").arg(stoppedAt)), qPrintable(err));
+        }
+        if (stoppedAt > 27) {
+            // Written below the failure, not above it.
+            QCOMPARE(line.sim->get(27), 612);
+            QCOMPARE(line.sim->get(160), drive160);
+        }
     }
 
     // The whole configurator on its own windows: the port disappears under

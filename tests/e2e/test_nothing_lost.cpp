@@ -6,8 +6,10 @@
 #include "configurator/params/ParamFile.h"
 #include "configurator/shell/IniFile.h"
 #include "tests/e2e/SaveLoopContents.h"
+#include "tests/support/SimProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -91,6 +93,50 @@ private slots:
                 QVERIFY(ini.intValue("Language", "Lang") == 1033 || ini.intValue("Language", "Lang") == 2052);
             }
         }
+    }
+
+    // The command line reading the drive into a file, killed at varying
+    // moments of its run: the file holds the set before the run or the
+    // whole new set, never a part of it.
+    void cliKilledDuringGet() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("drive.vdcfg");
+        const QStringList args{"--port", sim.deviceName(), "params", "get", "-o", path};
+        QElapsedTimer clock;
+        clock.start();
+        QProcess first;
+        first.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        const qint64 runUs = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
+
+        int killedRunning = 0;
+        for (int kill = 0; kill < kKills; ++kill) {
+            const QByteArray before = readFile(path);
+            const int value = 600 + kill;
+            QCOMPARE(sim.command(QString("set 27 %1").arg(value)), QString("ok"));
+            QProcess cli;
+            cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
+            QVERIFY2(cli.waitForStarted(), qPrintable(cli.errorString()));
+            QThread::usleep(QRandomGenerator::global()->bounded(static_cast<quint32>(runUs)));
+            ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
+            QVERIFY(cli.waitForFinished());
+            killedRunning += cli.exitStatus() == QProcess::CrashExit;
+
+            const QByteArray left = readFile(path);
+            if (left == before)
+                continue;
+            // Otherwise the new set, whole.
+            std::array<uint16_t, kParamWords> words{};
+            const std::vector<uint8_t> bytes(left.begin(), left.end());
+            QCOMPARE(DecodeParamFile(bytes, words.data()), kParamWords);
+            QVERIFY(EncodeParamFile(words.data()) == bytes);
+            QCOMPARE(int(words[27]), value);
+        }
+        // Most kills must have met a running program, or this tested little.
+        QVERIFY2(killedRunning > kKills / 2, qPrintable(QString::number(killedRunning)));
     }
 };
 
