@@ -50,12 +50,17 @@ ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
 }
 
 ParaPanel::~ParaPanel() {
+    // The comparison window belongs to the main window when there is one.
+    if (paCom_ && !paCom_->parent())
+        delete paCom_.data();
     transfer_.refillTable = nullptr;
     if (transfer_.progress == &progress_)
         transfer_.progress = nullptr;
 }
 
 QTableWidget* ParaPanel::table() const { return ui_->ParaTable; }
+
+PaComPanel* ParaPanel::paComPanel() const { return paCom_; }
 
 void ParaPanel::setFileDialog(ParamFileDialog* dialog) {
     fileDialog_ = dialog ? dialog : &realParamFileDialog();

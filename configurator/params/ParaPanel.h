@@ -8,6 +8,7 @@
 #include "configurator/params/ParamTransfer.h"
 #include "configurator/shell/Localizable.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -53,7 +54,7 @@ public:
     // The path chosen for reading, as the path control shows it.
     QString loadPath() const { return loadPath_; }
 
-    PaComPanel* paComPanel() const { return paCom_; }
+    PaComPanel* paComPanel() const;
     QTableWidget* table() const;
     ParamTransfer& transfer() { return transfer_; }
     ParamProgressDialog& progress() { return progress_; }
@@ -83,7 +84,7 @@ private:
     ParamTransfer& transfer_;
     ParamProgressDialog progress_;
     ParamCellDelegate* delegate_ = nullptr;
-    PaComPanel* paCom_ = nullptr;
+    QPointer<PaComPanel> paCom_;
     ParamFileDialog* fileDialog_ = nullptr;
     QString loadPath_;
 };

@@ -58,10 +58,12 @@ void ParamTransfer::RefreshParaPanel() {
 }
 
 int ParamTransfer::DownloadAllPara() {
+    // Taken at once, without looking; before the pop-up appears, so that no
+    // poll started while it is drawn gets in between.
+    master_.BusBusy = 1;
     ProgressObserver& progressBar = bar();
     progressBar.begin();
     takeSlaveAddress();
-    master_.BusBusy = 1;
     failedRegister_ = -1;
     const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
     for (uint16_t i = 0; i < kParamCount; ++i) {
