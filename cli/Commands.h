@@ -14,5 +14,7 @@ int cmdProfile(CliContext& context, const CommandArgs& args);  // CmdProfile.cpp
 int cmdParams(CliContext& context, const CommandArgs& args);           // CmdParams.cpp
 int cmdSaveEeprom(CliContext& context, const CommandArgs& args);       // CmdDriveCommands.cpp
 int cmdRestoreDefaults(CliContext& context, const CommandArgs& args);  // CmdDriveCommands.cpp
+int cmdFlash(CliContext& context, const CommandArgs& args);        // CmdFlash.cpp
+int cmdEhexEncrypt(CliContext& context, const CommandArgs& args);  // CmdEhexEncrypt.cpp
 
 }  // namespace dravolt::cli

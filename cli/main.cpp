@@ -29,6 +29,8 @@ const char* const kParamsOptions[] = {"-o", "--format", nullptr};
 const char* const kParamsFlags[] = {"--drive", nullptr};
 const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
                                        "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
+const char* const kFlashOptions[] = {"--kind", "--boot-baud", "--loader", "--key-file", nullptr};
+const char* const kKeyOptions[] = {"--key-file", nullptr};
 
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
@@ -60,6 +62,13 @@ const Command kCommands[] = {
     {"save-eeprom", "", "make the drive save its parameters to EEPROM, then read them back", 0, 0, true, cmdSaveEeprom},
     {"restore-defaults", "", "make the drive restore its default parameters, then read them back", 0, 0, true,
      cmdRestoreDefaults},
+    {"flash", "FIRMWARE [--kind hex|ehex] [--boot-baud B] [--loader PATH] [--key-file PATH]",
+     "program FIRMWARE through the chip's bootstrap loader as the updater does (--baud: the drive's rate, "
+     "--boot-baud: the bootstrap loader's, default the same; --kind: default ehex for a .ehex name, else hex; "
+     "--loader: default XMC1300/XMC1x_ASCLoader.hex); console lines on stdout, progress on stderr",
+     1, 1, true, cmdFlash, kFlashOptions},
+    {"ehex-encrypt", "IN.hex OUT.ehex [--key-file PATH]", "encrypt a HEX file into an EHEX file with the EHEX key", 2,
+     2, false, cmdEhexEncrypt, kKeyOptions},
 };
 
 // A flag of any command: it takes no value (which command owns it is
@@ -116,7 +125,10 @@ void printHelp(std::FILE* stream) {
                  "\nExit codes: 0 success, 1 the drive failed (its error text on stderr),\n"
                  "2 usage error, 3 the port could not be opened, 4 a parameter file could not\n"
                  "be read or written; params diff: 0 the sets are equal, 1 they differ,\n"
-                 "5 the drive failed.\n");
+                 "5 the drive failed.\n"
+                 "\nThe EHEX key is never part of dravolt: it is read from a file of 32 hex digits,\n"
+                 "--key-file PATH, else the file named by DRAVOLT_EHEX_KEY_FILE, else ehex.key in\n"
+                 "dravolt's folder, and never printed.\n");
 }
 
 int usage(const std::string& text) {

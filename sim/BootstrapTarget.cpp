@@ -83,14 +83,6 @@ bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults) {
     return true;
 }
 
-const char* bootstrapFaultHelp() {
-    return "  wrong-handshake   the bootstrap loader answers 0x5C to the handshake\n"
-           "  refuse-length     the loader length is answered 0x02\n"
-           "  refuse-loader     the loader is answered 0x02\n"
-           "  protection-once   the first erase is answered 0xF8 (Protection error), once\n"
-           "  KIND:N=BYTE       the N-th header, data or eot block (KIND) is answered BYTE (hex)\n";
-}
-
 BootstrapTarget::BootstrapTarget(BootstrapFaults faults)
     : faults_(std::move(faults)), flash_(kSimFlashSize, 0xFF), erased_(kSimFlashSize / kSectorSize, false) {}
 

@@ -38,8 +38,6 @@ struct BootstrapFaults {
 // "refuse-loader", "protection-once", or KIND:N=BYTE with KIND header, data or
 // eot, N from 1 and BYTE in hex ("header:9=FA", "data:2=0xF9", "eot:1=FD").
 bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults);
-// The help text of the switches, one per line.
-const char* bootstrapFaultHelp();
 
 constexpr uint32_t kSimFlashStart = 0x10001000;
 constexpr uint32_t kSimFlashSize = 0x10000;  // 64 KB: 16 sectors
@@ -53,6 +51,7 @@ public:
 
     // Replaces the fault switches (a run-time command); counts restart.
     void setFaults(BootstrapFaults faults);
+    const BootstrapFaults& faults() const { return faults_; }
 
     // The whole flash model, kSimFlashSize bytes from kSimFlashStart.
     const std::vector<uint8_t>& flash() const { return flash_; }

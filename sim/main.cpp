@@ -1,5 +1,6 @@
 // dravolt-sim: a simulated drive on a pty, for tests and the demo.
 
+#include "sim/BootstrapCommands.h"
 #include "sim/DriveModel.h"
 #include "sim/ModbusSlave.h"
 #include "sim/PtyLink.h"
@@ -37,9 +38,10 @@ int main(int argc, char** argv) {
     PtyLink link;
     SimControl control(drive, slave, link);
 
-    // The chip's bootstrap loader, when the simulator has one.
-    std::unique_ptr<BootstrapHandler> bootstrap;
-    slave.setBootstrapHandler(bootstrap.get());
+    // The chip's bootstrap loader and the ASC loader on a flash model.
+    BootstrapTarget bootstrap;
+    slave.setBootstrapHandler(&bootstrap);
+    addBootstrapCommands(control, bootstrap);
 
     SimSettings settings;
     std::string message;
@@ -50,8 +52,10 @@ int main(int argc, char** argv) {
     slave.setAddress(settings.slave);
     slave.setGap(std::chrono::milliseconds(settings.gapMs));
     drive.setIdentity(settings.identity);
-    if (settings.verbose)
+    if (settings.verbose) {
         slave.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
+        bootstrap.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
+    }
     for (const auto& command : settings.startCommands) {
         std::string reply = control.run(command, start);
         if (reply.rfind("error", 0) == 0) {
@@ -117,5 +121,10 @@ int main(int argc, char** argv) {
         }
     }
     link.hangup();
+    if (!bootstrap.dumpPath().empty()) {
+        std::string error;
+        if (!bootstrap.writeDump(bootstrap.dumpPath(), error))
+            std::fprintf(stderr, "dravolt-sim: %s\n", error.c_str());
+    }
     return 0;
 }

@@ -337,6 +337,13 @@ uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const Ehex
     return kind == FirmwareKind::Hex ? hexfilecheck(file, count) : ehexfilecheck(file, *key, count);
 }
 
+bool firmwareKindFits(const std::string& path, FirmwareKind kind) {
+    if (path.size() < 4)
+        return false;
+    const char c = path[path.size() - 4];
+    return kind == FirmwareKind::Ehex ? c != '.' : c != 'e';
+}
+
 const char* fileCheckLine(FirmwareKind kind) {
     return kind == FirmwareKind::Hex ? "hex 文件校验错误!" : "Ehex 文件校验错误!";
 }

@@ -179,6 +179,11 @@ uint8_t ehexfilecheck(std::istream& file, const EhexKey& key, uint32_t& count);
 // anything goes to the drive.
 uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key, uint32_t& count);
 
+// The updater's file-kind rule: the fourth character from the end of the
+// path must not be '.' for EHEX (a ".hex" name) nor 'e' for HEX (an ".ehex"
+// name). A path shorter than four characters never fits.
+bool firmwareKindFits(const std::string& path, FirmwareKind kind);
+
 // The console line of a failed check: "hex 文件校验错误!" / "Ehex 文件校验错误!".
 const char* fileCheckLine(FirmwareKind kind);
 
