@@ -1,0 +1,181 @@
+// dravolt flash against dravolt-sim: HEX and EHEX images end up in the
+// simulated flash byte for byte, a protection error repeats the programming,
+// and a damaged file, a wrong key or a bad key file is refused before the
+// drive is touched.
+
+#include "tests/e2e/FlashRun.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+namespace {
+
+const char* kKey = "8f3a61c0d2b4e7195a0c3e6f7b2d4c91";  // a test key, nothing more
+
+QStringList entryLines() {
+    return {"初始化中...",
+            "驱动器连接成功!",
+            "ASC BSL initialization OK!",
+            "Send application length OK!",
+            "Sending XMC1x_ASCLoader...",
+            "Bootload success!"};
+}
+
+QStringList eraseLines() {
+    QStringList lines;
+    for (int i = 0; i < 8; ++i)
+        lines << QString("Erasing sector %1, This may take a few seconds...").arg(i) << "Done!";
+    return lines;
+}
+
+}  // namespace
+
+class FlashEndToEnd : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    hextext::Memory memory;
+    QString hexPath;
+    QString keyPath;
+
+    QString write(const QString& name, const std::string& content) {
+        QString path = dir.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << content;
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        // Two regions, a gap inside the first, 16- and 34-byte records.
+        long upper = -1;
+        auto lines = hextext::dataRun(0x10001000, 3000, memory, upper);
+        auto more = hextext::dataRun(0x10001C00, 1500, memory, upper, 34);
+        auto far = hextext::dataRun(0x10004010, 2100, memory, upper, 32);
+        lines.insert(lines.end(), more.begin(), more.end());
+        lines.insert(lines.end(), far.begin(), far.end());
+        lines.push_back(hextext::endOfFile());
+        hexPath = write("firmware.hex", hextext::join(lines, "\r\n"));
+        keyPath = write("test.key", std::string(kKey) + "\n");
+    }
+
+    void imagesReachTheFlash_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("keyVia");  // option, environment or none
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("hex") << QStringList{} << "hex" << "none" << 1;
+        QTest::newRow("ehex, key by option") << QStringList{} << "ehex" << "option" << 1;
+        QTest::newRow("ehex, key by environment") << QStringList{} << "ehex" << "environment" << 1;
+        QTest::newRow("protection error once") << QStringList{"--bsl-fault", "protection-once"} << "hex" << "none"
+                                               << 2;
+    }
+    void imagesReachTheFlash() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, kind);
+        QFETCH(QString, keyVia);
+        QFETCH(int, attempts);
+        SimProcess sim(simArgs);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DRAVOLT_EHEX_KEY_FILE");
+        QStringList keyArgs;
+        if (keyVia == "option")
+            keyArgs << "--key-file" << keyPath;
+        if (keyVia == "environment")
+            env.insert("DRAVOLT_EHEX_KEY_FILE", keyPath);
+
+        QString firmware = hexPath;
+        if (kind == "ehex") {
+            firmware = dir.filePath("firmware.ehex");
+            CliResult made = runDravolt(QStringList{"ehex-encrypt", hexPath, firmware} + keyArgs, {}, env);
+            QCOMPARE(made.exitCode, 0);
+            QVERIFY(!made.err.contains(kKey) && made.out.isEmpty());
+        }
+
+        CliResult run = runDravolt(QStringList{"--port", "PORT", "--baud", "38400", "--boot-baud", "115200", "flash",
+                                               firmware} + keyArgs,
+                                   sim.deviceName(), env);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
+        QStringList expected = entryLines();
+        for (int i = 0; i < attempts - 1; ++i)
+            expected << "Erasing sector 0, This may take a few seconds..." << "Erase Flash failed!";  // F8: again
+        expected << eraseLines();
+        QCOMPARE(run.out, expected);
+        QVERIFY(!run.out.join("").contains(kKey) && !run.err.contains(kKey));
+
+        QByteArray flash = dumpFlash(sim, dir.filePath("flash.bin"));
+        QString difference = flashDifference(flash, memory);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        // The closing command gave the line back to the drive firmware.
+        CliResult read = runDravolt({"--port", "PORT", "read", "94"}, sim.deviceName());
+        QCOMPARE(read.exitCode, 0);
+    }
+
+    // Nothing reaches the drive: its flash is never erased.
+    void refusedBeforeTheDriveIsTouched_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("lines");
+        const QString start = "初始化中...";
+        QTest::newRow("damaged hex") << "damaged.hex" << QStringList{}
+                                     << QStringList{start, "hex 文件校验错误!", "Invalid hexfile"};
+        QTest::newRow("missing hex") << "absent.hex" << QStringList{}
+                                     << QStringList{start, "hex 文件校验错误!", "Invalid hexfile"};
+        QTest::newRow("ehex of another key") << "other.ehex" << QStringList{"--key-file", "KEY"}
+                                             << QStringList{start, "Ehex 文件校验错误!", "Invalid hexfile"};
+        QTest::newRow("hex read as ehex") << "plain.ehex" << QStringList{"--key-file", "KEY"}
+                                          << QStringList{start, "Ehex 文件校验错误!", "Invalid hexfile"};
+        QTest::newRow("missing key file")
+            << "other.ehex" << QStringList{"--key-file", "DIR/none.key"}
+            << QStringList{start, "ERROR: cannot read the EHEX key file 'DIR/none.key': No such file or directory."};
+        QTest::newRow("malformed key file")
+            << "other.ehex" << QStringList{"--key-file", "DIR/short.key"}
+            << QStringList{start, "ERROR: the EHEX key file 'DIR/short.key' must hold exactly 32 hex digits."};
+    }
+    void refusedBeforeTheDriveIsTouched() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, lines);
+        hextext::Memory small;
+        long upper = -1;
+        std::string hex = hextext::join(hextext::dataRun(0x10001000, 1000, small, upper));
+        std::string damaged = hex;
+        damaged[100] = damaged[100] == '5' ? '6' : '5';
+        write("damaged.hex", damaged);
+        write("plain.ehex", hex);
+        write("short.key", "8f3a61c0d2b4e719\n");
+        write("other.key", "00000000000000000000000000000001\n");
+        CliResult made = runDravolt({"ehex-encrypt", hexPath, dir.filePath("other.ehex"), "--key-file",
+                                     dir.filePath("other.key")});
+        QCOMPARE(made.exitCode, 0);
+
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QStringList args{"--port", "PORT", "flash", dir.filePath(file)};
+        for (QString option : options)
+            args << option.replace("KEY", keyPath).replace("DIR", dir.path());
+        for (QString& line : lines)
+            line.replace("DIR", dir.path());
+        CliResult run = runDravolt(args, sim.deviceName());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, lines);
+        QVERIFY(run.err.contains(lines.last()));
+        QVERIFY(!run.err.contains("8f3a61c0") && !run.out.join("").contains("8f3a61c0"));
+        QCOMPARE(sim.command("mode"), QString("modbus"));
+        QVERIFY(neverErased(dumpFlash(sim, dir.filePath("untouched.bin"))));
+    }
+
+    void fileKindMustFitTheName() {
+        CliResult run = runDravolt({"--port", "/dev/null", "--kind", "ehex", "flash", hexPath});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.contains("文件类型错误！"));
+        QVERIFY(run.out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(FlashEndToEnd)
+#include "test_flash_e2e.moc"
