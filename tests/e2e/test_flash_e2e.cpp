@@ -169,6 +169,19 @@ private slots:
         QVERIFY(neverErased(dumpFlash(sim, dir.filePath("untouched.bin"))));
     }
 
+    void flashDumpAtExit() {
+        const QString path = dir.filePath("at-exit.bin");
+        SimProcess sim({"--flash-dump", path});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QVERIFY(QFile::remove(path));  // written once at start
+        QCOMPARE(sim.command("bsl-fault data:0=FA").left(6), QString("error "));
+        QCOMPARE(sim.command("quit"), QString("ok"));
+        QCOMPARE(sim.waitForExit(), 0);
+        QFile dump(path);
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QVERIFY(neverErased(dump.readAll()));
+    }
+
     void fileKindMustFitTheName() {
         CliResult run = runDravolt({"--port", "/dev/null", "--kind", "ehex", "flash", hexPath});
         QCOMPARE(run.exitCode, 2);
