@@ -6,8 +6,8 @@ void addBootstrapCommands(SimControl& control, BootstrapTarget& target) {
     control.addCommand(
         "bsl-fault", 1, "SPEC",
         "how the chip's loaders answer from the next block on; SPEC is none, wrong-handshake, refuse-length, "
-        "refuse-loader, protection-once (first erase answered F8, once) or KIND:N=BYTE (the N-th header, data or "
-        "eot block answered BYTE in hex, e.g. data:3=FA); repeat to combine",
+        "refuse-loader, protection-once (first erase answered F8, once), protection (every erase answered F8) or "
+        "KIND:N=BYTE (the N-th header, data or eot block answered BYTE in hex, e.g. data:3=FA); repeat to combine",
         [&target](const auto& args, auto) -> std::string {
             if (args[0] == "none") {
                 target.setFaults({});

@@ -57,6 +57,8 @@ bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults) {
         faults.refuseLoader = true;
     else if (text == "protection-once")
         faults.protectionOnce = true;
+    else if (text == "protection")
+        faults.protection = true;
     else {
         auto colon = text.find(':');
         auto equals = text.find('=');
@@ -260,7 +262,7 @@ std::optional<uint8_t> BootstrapTarget::headerBlock(const uint8_t* block, std::v
     case kModeErase:
         if (!inFlash || (address - kSimFlashStart) % kSectorSize != 0 || length != kSectorSize)
             return kInvalidAddress;
-        if (faults_.protectionOnce && !protectionUsed_) {
+        if (faults_.protection || (faults_.protectionOnce && !protectionUsed_)) {
             protectionUsed_ = true;
             note("erase " + hex(address, 8) + " answered F8 (fault)");
             return kProtectionError;

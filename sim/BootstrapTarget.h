@@ -24,6 +24,7 @@ struct BootstrapFaults {
     bool refuseLength = false;    // answers 0x02 to the length
     bool refuseLoader = false;    // answers 0x02 to the loader
     bool protectionOnce = false;  // the first erase header is answered 0xF8, once per simulator run
+    bool protection = false;      // every erase header is answered 0xF8: a chip that stays protected
 
     enum class Block { Header, Data, Eot };
     struct BlockError {
@@ -35,7 +36,7 @@ struct BootstrapFaults {
 };
 
 // Parses one fault switch into `faults`: "wrong-handshake", "refuse-length",
-// "refuse-loader", "protection-once", or KIND:N=BYTE with KIND header, data or
+// "refuse-loader", "protection-once", "protection", or KIND:N=BYTE with KIND header, data or
 // eot, N from 1 and BYTE in hex ("header:9=FA", "data:2=0xF9", "eot:1=FD").
 bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults);
 

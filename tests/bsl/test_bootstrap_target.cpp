@@ -145,6 +145,18 @@ private slots:
         QCOMPARE(chip.send(eot()), Bytes{0x55});
     }
 
+    // A chip that stays protected answers every erase 0xF8 and keeps its flash.
+    void protectionWithoutEnd() {
+        BootstrapFaults faults;
+        QVERIFY(parseBootstrapFault("protection", faults));
+        Chip chip(faults);
+        QVERIFY(chip.start());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(chip.send(header(3, 0x10001000, 0x1000)), Bytes{0xF8});
+        QCOMPARE(int(chip.target.flash()[0]), 0xFF);  // never erased
+        QCOMPARE(chip.send(header(0, 0x10001000, 0)), Bytes{0x55});
+    }
+
     void faultSpecs_data() {
         QTest::addColumn<QString>("spec");
         QTest::addColumn<bool>("ok");
@@ -155,6 +167,7 @@ private slots:
         QTest::newRow("three digits") << "data:3=FAB" << false;
         QTest::newRow("not hex") << "eot:1=GG" << false;
         QTest::newRow("unknown kind") << "page:1=FA" << false;
+        QTest::newRow("protection") << "protection" << true;
         QTest::newRow("unknown word") << "refuse-everything" << false;
     }
     void faultSpecs() {

@@ -1,6 +1,7 @@
-// Relodex's windows and worker against a real dravolt-sim on a pty: failing
-// runs, stopping a run, the file checks of the start button, the file
-// dialog, the program's exit code.
+// Relodex's windows and worker against a real dravolt-sim on a pty: whole
+// runs with their lines, counter and flash image; failing runs; the endless
+// "Protection error"; stopping a run; the file checks of the start button;
+// the file dialog; the counter; the program's exit code.
 
 #include "tests/bsl/HexText.h"
 #include "tests/support/SimProcess.h"
@@ -24,12 +25,22 @@ using hextext::Memory;
 
 namespace {
 
+constexpr uint32_t kFlashStart = 0x10001000;
+constexpr uint32_t kErasedEnd = 0x10009000;  // the 32 KB the run erases
+
 const QStringList kEntryLines{"初始化中...",
                               "驱动器连接成功!",
                               "ASC BSL initialization OK!",
                               "Send application length OK!",
                               "Sending XMC1x_ASCLoader...",
                               "Bootload success!"};
+
+QStringList eraseLines() {
+    QStringList lines;
+    for (int i = 0; i < 8; ++i)
+        lines << QStringLiteral("Erasing sector %1, This may take a few seconds...").arg(i) << "Done!";
+    return lines;
+}
 
 // Waits, with events running, until `done` holds. No time limit: a run takes
 // as long as its pauses take.
@@ -131,6 +142,24 @@ class RelodexTest : public QObject {
         QVERIFY(!window->progressWindow());
     }
 
+    // The flash area the run erased holds the image's bytes, 0x00 elsewhere.
+    static void checkDump(const QString& path, const Memory& memory) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray flash = file.readAll();
+        QVERIFY(flash.size() >= static_cast<int>(kErasedEnd - kFlashStart));
+        for (uint32_t address = kFlashStart; address < kErasedEnd; ++address) {
+            auto it = memory.find(address);
+            const uint8_t expected = it == memory.end() ? 0x00 : it->second;
+            const uint8_t got = static_cast<uint8_t>(flash[static_cast<int>(address - kFlashStart)]);
+            if (got != expected)
+                QFAIL(qPrintable(QString("flash at %1 holds %2, the file %3")
+                                     .arg(address, 8, 16)
+                                     .arg(got, 2, 16)
+                                     .arg(expected, 2, 16)));
+        }
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(work.isValid());
@@ -163,14 +192,78 @@ private slots:
         window.reset();
     }
 
+    void successfulRun_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("HEX") << 0;
+        QTest::newRow("EHEX") << 1;
+    }
+
+    void successfulRun() {
+        QFETCH(int, kind);
+        const QString dump = work.filePath(QStringLiteral("flash-%1.bin").arg(kind));
+        SimProcess sim({"--flash-dump", dump});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Memory memory;
+        const std::string hex = firmware(memory);
+        chooseFirmware(kind == 1 ? ehexOf(hex) : writeFile("firmware.hex", hex), kind);
+        usePort(sim.deviceName());
+        QCOMPARE(window->ui.SuccessCount->text().toInt(), 0);
+
+        start();
+        ProgressWindow* progress = window->progressWindow();
+        QVERIFY(progress->ui.progress->isVisible());
+        QCOMPARE(progress->ui.progress->value(), 0);
+        // While the flash is programmed, OK is dimmed and the indicator fills.
+        QList<int> values;
+        connect(progress->ui.progress, &QProgressBar::valueChanged, this, [&values](int v) { values << v; });
+        waitUntil([&] { return !progress->ui.progOK->isEnabled(); });
+        waitFinished();
+
+        QCOMPARE(lines, kEntryLines + eraseLines());
+        QVERIFY(!values.isEmpty());
+        QCOMPARE(values.last(), 100);
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QVERIFY(progress->ui.progOK->isEnabled());
+        QCOMPARE(progress->ui.runState->text(), QString("Programmed successfully."));
+        QCOMPARE(window->successCount(), 1);
+        QCOMPARE(window->ui.SuccessCount->text().toInt(), 1);
+        QCOMPARE(window->sound().requests(), 1);
+        QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the run");
+        QCOMPARE(sim.command("mode"), QString("modbus"));  // the closing command went out
+        checkDump(dump, memory);
+
+        // The finished run waits for the user; its lines stay until then.
+        QTest::qWait(500);
+        QVERIFY(window->runActive());
+        QCOMPARE(progress->consoleLines(), kEntryLines + eraseLines());
+        QTest::mouseClick(progress->ui.progOK, Qt::LeftButton);
+        QVERIFY(!window->runActive());
+        QVERIFY(!window->progressWindow());
+        QCOMPARE(window->successCount(), 1);
+    }
+
     void failingRun_data() {
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QString>("port");  // empty: the simulator's
         QTest::addColumn<QStringList>("expected");
+        const QStringList handshake = kEntryLines.mid(0, 2);
         QTest::newRow("no port") << QStringList{} << work.filePath("no-such-tty")
                                  << QStringList{"初始化中...", "ERROR: COM Port initialization failed!"};
         QTest::newRow("no drive") << QStringList{"--fault", "no-reply"} << QString()
                                   << QStringList{"初始化中...", "未知型号的驱动器!"};
+        QTest::newRow("wrong handshake") << QStringList{"--bsl-fault", "wrong-handshake"} << QString()
+                                         << handshake + QStringList{"ERROR: ASC BSL initialization failed!"};
+        QTest::newRow("refused length") << QStringList{"--bsl-fault", "refuse-length"} << QString()
+                                        << kEntryLines.mid(0, 3) +
+                                               QStringList{"ERROR: Send application length failed!"};
+        QTest::newRow("refused loader")
+            << QStringList{"--bsl-fault", "refuse-loader"} << QString()
+            << kEntryLines.mid(0, 5) + QStringList{"ERROR: Installing ASCLoader failed  - quitting..."};
+        QTest::newRow("erase error") << QStringList{"--bsl-fault", "header:3=FB"} << QString()
+                                     << kEntryLines + eraseLines().mid(0, 5) +
+                                            QStringList{"Erase Flash failed!", "Erase error"};
+        QTest::newRow("verification error") << QStringList{"--bsl-fault", "data:2=F9"} << QString()
+                                             << kEntryLines + eraseLines() + QStringList{"Verification error"};
     }
 
     void failingRun() {
@@ -192,6 +285,68 @@ private slots:
         QCOMPARE(window->successCount(), 0);
         QCOMPARE(window->sound().requests(), 0);
         closeProgress();
+    }
+
+    // The loader answers every erase with "Protection error": the worker
+    // programs again and again, without a line of its own, until the window
+    // is closed; then it ends after the attempt in progress.
+    void protectionErrorRepeats() {
+        SimProcess sim({"--bsl-fault", "protection"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(sim.deviceName());
+
+        start();
+        ProgressWindow* progress = window->progressWindow();
+        // Each attempt: the first sector's erase line, then the erase's failure.
+        const QStringList attempt{eraseLines().first(), "Erase Flash failed!"};
+        waitUntil([&] { return lines.count(attempt.last()) >= 5; });
+        QCOMPARE(lines.mid(0, kEntryLines.size()), kEntryLines);
+        const QStringList repeated = lines.mid(kEntryLines.size());
+        for (int i = 0; i < repeated.size(); ++i)
+            QCOMPARE(repeated[i], attempt[i % 2]);
+        QVERIFY(!progress->ui.progOK->isEnabled());
+        QVERIFY(progress->ui.progress->isVisible());
+
+        progress->close();
+        QVERIFY(!window->runActive());
+        QVERIFY(!window->progressWindow());
+        QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
+        QCOMPARE(window->successCount(), 0);
+        QCOMPARE(sim.command("mode"), QString("bootstrap"));
+    }
+
+    // Closing the window while the flash is programmed waits for the
+    // programming step to end (it is not cut short), with the window still
+    // painting; the run does not go on to another step, and the port is closed.
+    void stopDuringProgramming() {
+        const QString dump = work.filePath("flash-stop.bin");
+        SimProcess sim({"--flash-dump", dump});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory, 12000)), 0);
+        usePort(sim.deviceName());
+
+        start();
+        ProgressWindow* progress = window->progressWindow();
+        waitUntil([&] { return progress->ui.progress->value() > 0; });
+        QList<int> valuesWhileStopping;
+        connect(progress->ui.progress, &QProgressBar::valueChanged, this,
+                [&valuesWhileStopping](int v) { valuesWhileStopping << v; });
+        QVERIFY(!progress->ui.progOK->isEnabled());
+
+        progress->close();  // returns once the worker has ended
+        QVERIFY(!window->runActive());
+        QVERIFY(!window->progressWindow());
+        QVERIFY2(!valuesWhileStopping.isEmpty(), "the window did not update while the stop waited");
+        QCOMPARE(valuesWhileStopping.last(), 100);
+        QCOMPARE(lines, kEntryLines + eraseLines());
+        QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
+        // The programming step ran to its end, closing command and count included.
+        QCOMPARE(window->successCount(), 1);
+        QCOMPARE(sim.command("mode"), QString("modbus"));  // it has seen the closing command
+        checkDump(dump, memory);
     }
 
     // A stop before the programming: the step in progress ends, no later step runs.
@@ -304,6 +459,23 @@ private slots:
             QCOMPARE(chooserCalls.last(), "Select firmware|" + work.filePath("sub") + "|" + pattern);
             QCOMPARE(window->firmwarePath(), first);
             QCOMPARE(window->ui.FilePath->text(), first);
+        }
+    }
+
+    void clearCounter() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory, 300)), 0);
+        usePort(sim.deviceName());
+        for (int run = 0; run < 2; ++run) {
+            start();
+            waitFinished();
+            QCOMPARE(window->ui.SuccessCount->text().toInt(), 1);
+            closeProgress();
+            QTest::mouseClick(window->ui.ClrcounterCB, Qt::LeftButton);
+            QCOMPARE(window->successCount(), 0);
+            QCOMPARE(window->ui.SuccessCount->text().toInt(), 0);
         }
     }
 
