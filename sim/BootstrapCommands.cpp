@@ -7,7 +7,8 @@ void addBootstrapCommands(SimControl& control, BootstrapTarget& target) {
         "bsl-fault", 1, "SPEC",
         "how the chip's loaders answer from the next block on; SPEC is none, wrong-handshake, refuse-length, "
         "refuse-loader, protection-once (first erase answered F8, once), protection (every erase answered F8) or "
-        "KIND:N=BYTE (the N-th header, data or eot block answered BYTE in hex, e.g. data:3=FA); repeat to combine",
+        "KIND:N=WHAT (the N-th header, data or eot block is not carried out: WHAT is a byte in hex answered "
+        "instead, e.g. data:3=FA, silent for no answer, or hangup to close the line); repeat to combine",
         [&target](const auto& args, auto) -> std::string {
             if (args[0] == "none") {
                 target.setFaults({});

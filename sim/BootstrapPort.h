@@ -21,6 +21,9 @@ public:
     // Returns false when the chip leaves the bootstrap loader and the drive
     // firmware answers Modbus again.
     virtual bool receive(const uint8_t* data, std::size_t count, std::vector<uint8_t>& reply) = 0;
+
+    // True once when the chip is to hang up the line now.
+    virtual bool takeHangup() { return false; }
 };
 
 }  // namespace dravolt::sim

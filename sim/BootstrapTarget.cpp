@@ -78,7 +78,14 @@ bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults) {
         if (index.empty() || index.size() > 6 || index.find_first_not_of("0123456789") != std::string::npos)
             return false;
         error.index = std::stoi(index);
-        if (error.index < 1 || !parseHexByte(text.substr(equals + 1), error.byte))
+        const std::string what = text.substr(equals + 1);
+        if (what == "silent")
+            error.action = BootstrapFaults::Action::Silent;
+        else if (what == "hangup")
+            error.action = BootstrapFaults::Action::Hangup;
+        else if (!parseHexByte(what, error.byte))
+            return false;
+        if (error.index < 1)
             return false;
         faults.blockErrors.push_back(error);
     }
@@ -176,11 +183,34 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
     return true;
 }
 
-std::optional<uint8_t> BootstrapTarget::injectedError(BootstrapFaults::Block kind, int index) {
+const BootstrapFaults::BlockError* BootstrapTarget::injectedError(BootstrapFaults::Block kind, int index) const {
     for (const auto& error : faults_.blockErrors)
         if (error.block == kind && error.index == index)
-            return error.byte;
-    return std::nullopt;
+            return &error;
+    return nullptr;
+}
+
+void BootstrapTarget::inject(const BootstrapFaults::BlockError& error, const std::string& block,
+                             std::vector<uint8_t>& reply) {
+    switch (error.action) {
+    case BootstrapFaults::Action::Answer:
+        note(block + " answered " + hex(error.byte, 2) + " (fault)");
+        reply.push_back(error.byte);
+        break;
+    case BootstrapFaults::Action::Silent:
+        note(block + " not answered (fault)");
+        break;
+    case BootstrapFaults::Action::Hangup:
+        note(block + ": hang up (fault)");
+        hangupDue_ = true;
+        break;
+    }
+}
+
+bool BootstrapTarget::takeHangup() {
+    const bool due = hangupDue_;
+    hangupDue_ = false;
+    return due;
 }
 
 // Called with every byte of a block; acts once the block is complete.
@@ -208,18 +238,16 @@ bool BootstrapTarget::handleBlock(std::vector<uint8_t>& reply) {
     }
     if (type == kBlockData) {
         ++datas_;
-        if (auto injected = injectedError(BootstrapFaults::Block::Data, datas_)) {
-            note("data block " + std::to_string(datas_) + " answered " + hex(*injected, 2) + " (fault)");
-            reply.push_back(*injected);
+        if (const auto* injected = injectedError(BootstrapFaults::Block::Data, datas_)) {
+            inject(*injected, "data block " + std::to_string(datas_), reply);
         } else {
             reply.push_back(dataBlock(block.data()));
         }
         return true;
     }
     ++eots_;
-    if (auto injected = injectedError(BootstrapFaults::Block::Eot, eots_)) {
-        note("end of transfer " + std::to_string(eots_) + " answered " + hex(*injected, 2) + " (fault)");
-        reply.push_back(*injected);
+    if (const auto* injected = injectedError(BootstrapFaults::Block::Eot, eots_)) {
+        inject(*injected, "end of transfer " + std::to_string(eots_), reply);
     } else {
         regionOpen_ = false;
         note("end of transfer");
@@ -246,9 +274,9 @@ std::optional<uint8_t> BootstrapTarget::headerBlock(const uint8_t* block, std::v
         return std::nullopt;
     }
     ++headers_;
-    if (auto injected = injectedError(BootstrapFaults::Block::Header, headers_)) {
-        note("header " + std::to_string(headers_) + " answered " + hex(*injected, 2) + " (fault)");
-        return *injected;
+    if (const auto* injected = injectedError(BootstrapFaults::Block::Header, headers_)) {
+        inject(*injected, "header " + std::to_string(headers_), reply);
+        return std::nullopt;
     }
     const bool inFlash = address >= kSimFlashStart && address - kSimFlashStart < kSimFlashSize;
     switch (mode) {

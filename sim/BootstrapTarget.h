@@ -27,17 +27,21 @@ struct BootstrapFaults {
     bool protection = false;      // every erase header is answered 0xF8: a chip that stays protected
 
     enum class Block { Header, Data, Eot };
+    // What the chip does with the chosen block instead of carrying it out.
+    enum class Action { Answer, Silent, Hangup };
     struct BlockError {
         Block block;
         int index;     // 1 = the first block of that kind after the loader started
-        uint8_t byte;  // answered instead of the acknowledge; the block is not carried out
+        Action action = Action::Answer;
+        uint8_t byte = 0;  // answered instead of the acknowledge (Action::Answer)
     };
     std::vector<BlockError> blockErrors;
 };
 
 // Parses one fault switch into `faults`: "wrong-handshake", "refuse-length",
-// "refuse-loader", "protection-once", "protection", or KIND:N=BYTE with KIND header, data or
-// eot, N from 1 and BYTE in hex ("header:9=FA", "data:2=0xF9", "eot:1=FD").
+// "refuse-loader", "protection-once", "protection", or KIND:N=WHAT with KIND header, data or
+// eot, N from 1 and WHAT a byte in hex answered instead of the acknowledge ("header:9=FA",
+// "data:2=0xF9", "eot:1=FD"), "silent" (no answer ever) or "hangup" (the line goes away).
 bool parseBootstrapFault(const std::string& text, BootstrapFaults& faults);
 
 constexpr uint32_t kSimFlashStart = 0x10001000;
@@ -66,6 +70,9 @@ public:
     // One line per event (handshake, blocks, faults) for the simulator's -v.
     void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
 
+    // True once when a block fault hangs up the line; the caller closes it.
+    bool takeHangup() override;
+
     // Counters for tests and traces.
     int closings() const { return closings_; }
 
@@ -75,7 +82,9 @@ private:
     bool handleBlock(std::vector<uint8_t>& reply);
     std::optional<uint8_t> headerBlock(const uint8_t* block, std::vector<uint8_t>& reply, bool& leave);
     uint8_t dataBlock(const uint8_t* block);
-    std::optional<uint8_t> injectedError(BootstrapFaults::Block kind, int index);
+    const BootstrapFaults::BlockError* injectedError(BootstrapFaults::Block kind, int index) const;
+    // Carries out an injected block fault: the answer it gives, if any.
+    void inject(const BootstrapFaults::BlockError& error, const std::string& block, std::vector<uint8_t>& reply);
     void note(const std::string& text);
 
     BootstrapFaults faults_;
@@ -92,6 +101,7 @@ private:
     int datas_ = 0;
     int eots_ = 0;
     int closings_ = 0;
+    bool hangupDue_ = false;
 
     std::string dumpPath_;
     std::function<void(const std::string&)> trace_;

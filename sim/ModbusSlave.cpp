@@ -187,7 +187,7 @@ void ModbusSlave::setFaultAfter(int requests, Fault fault) { faultAfter_ = Fault
 void ModbusSlave::setHangupAfter(int requests) { hangupAfter_ = requests; }
 
 bool ModbusSlave::takeHangup() {
-    bool due = hangupDue_;
+    bool due = hangupDue_ || (bootstrap_ && bootstrap_->takeHangup());
     hangupDue_ = false;
     return due;
 }

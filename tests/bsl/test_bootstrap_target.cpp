@@ -145,6 +145,25 @@ private slots:
         QCOMPARE(chip.send(eot()), Bytes{0x55});
     }
 
+    // A silent block gets no answer and is not carried out; a hang-up is
+    // reported once to the caller, which closes the line.
+    void silentAndHangup() {
+        BootstrapFaults faults;
+        QVERIFY(parseBootstrapFault("header:1=silent", faults));
+        QVERIFY(parseBootstrapFault("data:1=hangup", faults));
+        Chip chip(faults);
+        QVERIFY(chip.start());
+        QCOMPARE(chip.send(header(3, 0x10001000, 0x1000)), Bytes{});
+        QCOMPARE(int(chip.target.flash()[0]), 0xFF);  // not erased
+        QVERIFY(!chip.target.takeHangup());
+        QCOMPARE(chip.send(header(3, 0x10001000, 0x1000)), Bytes{0x55});
+        QCOMPARE(chip.send(header(0, 0x10001000, 0)), Bytes{0x55});
+        QCOMPARE(chip.send(page(0x44)), Bytes{});
+        QVERIFY(chip.target.takeHangup());
+        QVERIFY(!chip.target.takeHangup());
+        QCOMPARE(int(chip.target.flash()[0]), 0x00);  // erased, the page not written
+    }
+
     // A chip that stays protected answers every erase 0xF8 and keeps its flash.
     void protectionWithoutEnd() {
         BootstrapFaults faults;
@@ -168,6 +187,10 @@ private slots:
         QTest::newRow("not hex") << "eot:1=GG" << false;
         QTest::newRow("unknown kind") << "page:1=FA" << false;
         QTest::newRow("protection") << "protection" << true;
+        QTest::newRow("silent") << "data:2=silent" << true;
+        QTest::newRow("hangup") << "eot:1=hangup" << true;
+        QTest::newRow("silent, index 0") << "header:0=silent" << false;
+        QTest::newRow("unknown action") << "data:2=quiet" << false;
         QTest::newRow("unknown word") << "refuse-everything" << false;
     }
     void faultSpecs() {

@@ -1,22 +1,26 @@
 // Every fault switch of the simulated chip ends `dravolt flash` with the
-// updater's line for it and exit code 1.
+// updater's line for it and exit code 1. A chip that goes silent, or a port
+// that disappears, at the erase, a data block or the end of transfer ends the
+// run after the time-out at most, and a new run afterwards programs the drive.
 
 #include "tests/e2e/FlashRun.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <fstream>
+#include <memory>
 
 class FlashFaults : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     QString firmware;
+    hextext::Memory memory;  // its content
 
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        hextext::Memory memory;
         long upper = -1;
         firmware = dir.filePath("small.hex");
         std::ofstream(firmware.toStdString()) << hextext::join(hextext::dataRun(0x10001000, 1000, memory, upper));
@@ -65,6 +69,47 @@ private slots:
         QVERIFY2(run.out.size() >= lastLines.size(), qPrintable(run.out.join('\n')));
         QCOMPARE(run.out.mid(run.out.size() - lastLines.size()), lastLines);
         QVERIFY2(run.err.contains(lastLines.last()), qPrintable(run.err));
+    }
+
+    void lostLine_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("lastLines");
+        const QStringList eraseFailed{"Erasing sector 2, This may take a few seconds...", "Erase Flash failed!",
+                                      "Unknown error"};
+        const QStringList programFailed{"Done!", "Unknown error"};
+        for (const char* what : {"silent", "hangup"}) {
+            QTest::addRow("erase, %s", what) << QString("header:3=%1").arg(what) << eraseFailed;
+            QTest::addRow("data block 3, %s", what) << QString("data:3=%1").arg(what) << programFailed;
+            QTest::addRow("end of transfer, %s", what) << QString("eot:1=%1").arg(what) << programFailed;
+        }
+    }
+    void lostLine() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, lastLines);
+        // The drive sits behind a fixed path, so that an unplugged one can be replaced.
+        const QString link = dir.filePath("ttyDrive");
+        const QString dump = dir.filePath("flash.bin");
+        auto sim = std::make_unique<SimProcess>(QStringList{"--link", link, "--bsl-fault", fault});
+        QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+
+        CliResult run = runDravolt({"--port", link, "flash", firmware});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.size() >= lastLines.size(), qPrintable(run.out.join('\n')));
+        QCOMPARE(run.out.mid(run.out.size() - lastLines.size()), lastLines);
+
+        // Reconnect: power the silent drive off and on, or plug in another one.
+        if (fault.endsWith("hangup")) {
+            QVERIFY(!QFileInfo::exists(link));
+            sim = std::make_unique<SimProcess>(QStringList{"--link", link});
+            QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+        } else {
+            QCOMPARE(sim->command("mode"), QString("bootstrap"));
+            QCOMPARE(sim->command("bsl-fault none"), QString("ok"));
+            QCOMPARE(sim->command("restart"), QString("ok"));
+        }
+        run = runDravolt({"--port", link, "flash", firmware});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(flashDifference(dumpFlash(*sim, dump), memory), QString());
     }
 };
 

@@ -287,6 +287,59 @@ private slots:
         closeProgress();
     }
 
+    // The chip goes silent, or the port disappears, in the middle of the
+    // flash run: the run ends with the loader's line after the time-out at
+    // most, the port is closed and the window usable; after a power cycle or
+    // with a new drive at the same place the next run programs it.
+    void lostLineThenRunAgain_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("silent at the erase") << "header:1=silent"
+                                             << kEntryLines + eraseLines().mid(0, 1) +
+                                                    QStringList{"Erase Flash failed!", "Unknown error"};
+        QTest::newRow("unplugged at data block 5")
+            << "data:5=hangup" << kEntryLines + eraseLines() + QStringList{"Unknown error"};
+        QTest::newRow("silent at the end of transfer")
+            << "eot:2=silent" << kEntryLines + eraseLines() + QStringList{"Unknown error"};
+    }
+    void lostLineThenRunAgain() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, expected);
+        const QString link = work.filePath("ttyDrive");
+        const QString dump = work.filePath("flash-again.bin");
+        auto sim = std::make_unique<SimProcess>(QStringList{"--link", link, "--bsl-fault", fault});
+        QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+        const QString device = sim->deviceName();
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(link);
+
+        start();
+        waitFinished();
+        QCOMPARE(lines, expected);
+        QVERIFY2(!holdsDevice(device), "the port stayed open after the run");
+        QCOMPARE(window->progressWindow()->ui.runState->text(), QString("Not programmed: see the last line."));
+        QVERIFY(window->progressWindow()->ui.progOK->isEnabled());
+        QTest::mouseClick(window->progressWindow()->ui.progOK, Qt::LeftButton);
+        QVERIFY(!window->progressWindow());
+        QCOMPARE(window->successCount(), 0);
+
+        if (fault.endsWith("hangup")) {
+            sim = std::make_unique<SimProcess>(QStringList{"--link", link});
+            QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+        } else {
+            QCOMPARE(sim->command("bsl-fault none"), QString("ok"));
+            QCOMPARE(sim->command("restart"), QString("ok"));
+        }
+        QCOMPARE(sim->command("flash-dump " + dump), QString("ok"));
+        start();
+        waitFinished();
+        QCOMPARE(lines, kEntryLines + eraseLines());
+        QCOMPARE(window->successCount(), 1);
+        closeProgress();
+        checkDump(dump, memory);
+    }
+
     // The loader answers every erase with "Protection error": the worker
     // programs again and again, without a line of its own, until the window
     // is closed; then it ends after the attempt in progress.
