@@ -190,7 +190,8 @@ private slots:
         QFETCH(int, end);
         Drive drive;
         QVERIFY2(drive.ok(), qPrintable(drive.why()));
-        QVERIFY(drive.put(72, 3000));  // PP Speed
+        // PP Speed: 70000 pulses take 1.75 s, so the speed is still seen after a stall.
+        QVERIFY(drive.put(72, 600));
         QVERIFY(drive.put(73, uint16_t(uint32_t(pulses) & 0xFFFF)));
         QVERIFY(drive.put(74, uint16_t(uint32_t(pulses) >> 16)));
         QVERIFY(drive.put(18, uint16_t(command)));
