@@ -1,38 +1,11 @@
 // dravolt against dravolt-sim: output, effects on the drive, exit codes and
 // error texts.
 
+#include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
-
-namespace {
-struct Run {
-    int exitCode = -1;
-    QStringList out;  // stdout lines
-    QString err;
-};
-
-// Runs dravolt; "PORT" in the arguments becomes the simulator's device.
-Run runCli(const QStringList& arguments, const QString& device, const QProcessEnvironment& env = {}) {
-    QStringList args;
-    for (const QString& a : arguments)
-        args << QString(a).replace("PORT", device);
-    QProcess cli;
-    if (!env.isEmpty())
-        cli.setProcessEnvironment(env);
-    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
-    Run run;
-    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = cli.exitCode();
-    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    run.out = out.split('\n', Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(cli.readAllStandardError());
-    return run;
-}
-}  // namespace
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -122,7 +95,7 @@ private slots:
         QFETCH(int, value);
         SimProcess sim(simArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        Run run = runCli(cliArgs, sim.deviceName());
+        CliResult run = runDravolt(cliArgs, sim.deviceName());
         QVERIFY2(run.exitCode == exitCode, qPrintable(QString("exit %1, stderr: %2").arg(run.exitCode).arg(run.err)));
         QCOMPARE(run.out, out);
         if (err.isEmpty())
@@ -137,7 +110,7 @@ private slots:
     void readsTheStatusBlock() {
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        Run run = runCli({"--port", "PORT", "read", "0", "26"}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "read", "0", "26"}, sim.deviceName());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.size(), 26);
         QRegularExpression line("^(\\d+) (\\d+)$");
@@ -152,7 +125,7 @@ private slots:
     void verboseLogsTheTraffic() {
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        Run run = runCli({"-v", "--port", "PORT", "write", "90", "1"}, sim.deviceName());
+        CliResult run = runDravolt({"-v", "--port", "PORT", "write", "90", "1"}, sim.deviceName());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringList{});
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
@@ -163,7 +136,7 @@ private slots:
         QVERIFY2(lines[1].endsWith(") RX:01 06 00 5A 00 01 68 19 "), qPrintable(lines[1]));
 
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
-        run = runCli({"-v", "--port", "PORT", "read", "0"}, sim.deviceName());
+        run = runDravolt({"-v", "--port", "PORT", "read", "0"}, sim.deviceName());
         QCOMPARE(run.exitCode, 1);
         const QStringList failed = run.err.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(failed.size(), 2);
@@ -176,13 +149,13 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("DRAVOLT_COM42", sim.deviceName());
-        Run run = runCli({"--port", "42", "read", "27"}, sim.deviceName(), env);
+        CliResult run = runDravolt({"--port", "42", "read", "27"}, sim.deviceName(), env);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringList{"27 500"});
     }
 
     void help() {
-        Run run = runCli({"--help"}, {});
+        CliResult run = runDravolt({"--help"}, {});
         QCOMPARE(run.exitCode, 0);
         const QString text = run.out.join('\n');
         for (const char* word : {"read START [COUNT]", "write REG VALUE", "--port", "--baud", "--parity", "--stop",

@@ -3,41 +3,19 @@
 
 #include "configurator/params/ParamCompare.h"
 #include "configurator/params/ParamFile.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace dravolt;
 
 namespace {
-struct Run {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-// Runs dravolt; "PORT" in the arguments becomes the simulator's device.
-Run runCli(const QStringList& arguments, const QString& device = {}) {
-    QStringList args;
-    for (const QString& a : arguments)
-        args << QString(a).replace("PORT", device);
-    QProcess cli;
-    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
-    Run run;
-    if (!cli.waitForFinished(120000) || cli.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = cli.exitCode();
-    run.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(cli.readAllStandardError());
-    return run;
-}
-
-QString describe(const Run& run) { return QString("exit %1, stderr: %2").arg(run.exitCode).arg(run.err); }
+QString describe(const CliResult& run) { return QString("exit %1, stderr: %2").arg(run.exitCode).arg(run.err); }
 
 ParamWords startWords() { return ParamTableWords(ParamTable()); }
 
@@ -47,7 +25,7 @@ QString save(const QTemporaryDir& dir, const QString& name, const ParamWords& wo
 }
 
 // The JSON rows of a run, keyed by address.
-QMap<int, QJsonObject> jsonRows(const Run& run) {
+QMap<int, QJsonObject> jsonRows(const CliResult& run) {
     QMap<int, QJsonObject> rows;
     const QJsonDocument doc = QJsonDocument::fromJson(run.out.join('\n').toUtf8());
     for (const QJsonValue& v : doc.array())
@@ -69,7 +47,7 @@ private slots:
                                  "set 20 16", "set 79 1", "set 84 1"})
             QCOMPARE(sim.command(line), QString("ok"));
 
-        Run json = runCli({"--port", "PORT", "params", "get", "--format", "json"}, sim.deviceName());
+        CliResult json = runDravolt({"--port", "PORT", "params", "get", "--format", "json"}, sim.deviceName());
         QVERIFY2(json.exitCode == 0, qPrintable(describe(json)));
         const auto rows = jsonRows(json);
         QCOMPARE(rows.size(), 93);
@@ -91,14 +69,14 @@ private slots:
         QCOMPARE(rows[160]["unit"].toString(), QString("mA"));
         QCOMPARE(rows[17]["name"].toString(), QString("Pulse source"));
 
-        Run csv = runCli({"--port", "PORT", "params", "get", "--format", "csv"}, sim.deviceName());
+        CliResult csv = runDravolt({"--port", "PORT", "params", "get", "--format", "csv"}, sim.deviceName());
         QCOMPARE(csv.exitCode, 0);
         QCOMPARE(csv.out.size(), 94);
         QCOMPARE(csv.out[0], QString("address,name,value,default,unit,min,max,access"));
         QVERIFY(csv.out.contains("83,Home offset,-2,0,Pulse,-32768,32767,RW"));
         QVERIFY(csv.out.contains("79,Home mode,\"1-Home to CCW \",0,---,0,65535,RW"));
 
-        Run table = runCli({"--port", "PORT", "params", "get"}, sim.deviceName());
+        CliResult table = runDravolt({"--port", "PORT", "params", "get"}, sim.deviceName());
         QCOMPARE(table.exitCode, 0);
         QCOMPARE(table.out.size(), 94);
         QVERIFY(table.out[0].startsWith("address"));
@@ -113,7 +91,7 @@ private slots:
         QCOMPARE(sim.command("set 83 65534"), QString("ok"));
         QCOMPARE(sim.command("set 27 10"), QString("ok"));  // a data byte 0x0A
         const QString path = dir.filePath("got.vdcfg");
-        Run run = runCli({"--port", "PORT", "params", "get", "-o", path}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "params", "get", "-o", path}, sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
         QCOMPARE(run.out, QStringList{});
         ParamWords words{};
@@ -124,7 +102,7 @@ private slots:
         QCOMPARE(words[94], uint16_t(104));
         QVERIFY(QFileInfo(path).size() > 400);
 
-        Run bad = runCli({"--port", "PORT", "params", "get", "-o", dir.filePath("no/folder.vdcfg")}, sim.deviceName());
+        CliResult bad = runDravolt({"--port", "PORT", "params", "get", "-o", dir.filePath("no/folder.vdcfg")}, sim.deviceName());
         QCOMPARE(bad.exitCode, 4);
         QVERIFY2(bad.err.contains("folder.vdcfg"), qPrintable(bad.err));
         QVERIFY(!QFile::exists(dir.filePath("no/folder.vdcfg")));
@@ -138,7 +116,7 @@ private slots:
         words[131] = 0xFFFF;
         words[132] = 0xFFFF;
         words[26] = 77;
-        Run run = runCli({"--port", "PORT", "params", "put", save(dir, "put.vdcfg", words)}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "params", "put", save(dir, "put.vdcfg", words)}, sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(sim.get(131), 65535);
@@ -160,7 +138,7 @@ private slots:
                                   0, 0, 0, 0, 99, 0};  // words 0..26, word 26 = 99
             f.write(bytes, sizeof bytes);
         }
-        Run run = runCli({"--port", "PORT", "params", "put", path}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "params", "put", path}, sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
         QCOMPARE(sim.get(26), 99);
         QCOMPARE(sim.get(27), 500);
@@ -185,7 +163,7 @@ private slots:
         ParamWords words = startWords();
         words[26] = 77;
         const QString path = fileExists ? save(dir, "fails.vdcfg", words) : dir.filePath("gone.vdcfg");
-        Run run = runCli({"--port", "PORT", "params", "put", path}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "params", "put", path}, sim.deviceName());
         QCOMPARE(run.exitCode, exitCode);
         for (const QString& text : err)
             QVERIFY2(run.err.contains(text), qPrintable(run.err));
@@ -205,7 +183,7 @@ private slots:
         QFETCH(int, lines);
         ParamWords words = startWords();
         words[21] = 1;
-        Run run = runCli({"params", "show", save(dir, "show.vdcfg", words), "--format", format});
+        CliResult run = runDravolt({"params", "show", save(dir, "show.vdcfg", words), "--format", format});
         QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
         QCOMPARE(run.out.size(), lines);
         QVERIFY(run.out.join('\n').contains("1-Three phase"));
@@ -228,7 +206,7 @@ private slots:
         ParamWords b = a;
         for (int reg : changed)
             b[static_cast<std::size_t>(reg)] = static_cast<uint16_t>(b[static_cast<std::size_t>(reg)] + 1);
-        Run run = runCli({"params", "diff", save(dir, "a.vdcfg", a), save(dir, "b.vdcfg", b), "--format", "json"});
+        CliResult run = runDravolt({"params", "diff", save(dir, "a.vdcfg", a), save(dir, "b.vdcfg", b), "--format", "json"});
         QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
         QCOMPARE(jsonRows(run).keys(), rows);
         if (rows.contains(21)) {
@@ -241,20 +219,20 @@ private slots:
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         const QString path = dir.filePath("drive.vdcfg");
-        QCOMPARE(runCli({"--port", "PORT", "params", "get", "-o", path}, sim.deviceName()).exitCode, 0);
-        Run same = runCli({"--port", "PORT", "params", "diff", path, "--drive"}, sim.deviceName());
+        QCOMPARE(runDravolt({"--port", "PORT", "params", "get", "-o", path}, sim.deviceName()).exitCode, 0);
+        CliResult same = runDravolt({"--port", "PORT", "params", "diff", path, "--drive"}, sim.deviceName());
         QVERIFY2(same.exitCode == 0, qPrintable(describe(same)));
         QCOMPARE(same.out.size(), 1);  // the header only
 
         QCOMPARE(sim.command("set 83 65534"), QString("ok"));
         QCOMPARE(sim.command("set 11 2000"), QString("ok"));  // hidden "Bus voltage"
-        Run differs = runCli({"--port", "PORT", "params", "diff", path, "--drive", "--format", "csv"}, sim.deviceName());
+        CliResult differs = runDravolt({"--port", "PORT", "params", "diff", path, "--drive", "--format", "csv"}, sim.deviceName());
         QCOMPARE(differs.exitCode, 1);
         QCOMPARE(differs.out, (QStringList{"address,name,a,drive,default,unit,min,max,access",
                                            "83,Home offset,0,-2,0,Pulse,-32768,32767,RW"}));
 
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
-        Run failed = runCli({"--port", "PORT", "params", "diff", path, "--drive"}, sim.deviceName());
+        CliResult failed = runDravolt({"--port", "PORT", "params", "diff", path, "--drive"}, sim.deviceName());
         QCOMPARE(failed.exitCode, 5);
         QVERIFY2(failed.err.contains("Modbus timeout"), qPrintable(failed.err));
     }
@@ -273,7 +251,7 @@ private slots:
     void usage() {
         QFETCH(QStringList, args);
         QFETCH(QString, err);
-        Run run = runCli(args);
+        CliResult run = runDravolt(args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(err), qPrintable(run.err));
     }
@@ -290,7 +268,7 @@ private slots:
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         QCOMPARE(sim.command("set 26 77"), QString("ok"));
-        Run run = runCli({"--port", "PORT", command}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", command}, sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
         QVERIFY2(run.err.contains(line), qPrintable(run.err));
         if (command == "save-eeprom")
@@ -299,7 +277,7 @@ private slots:
             QCOMPARE(sim.get(26), 50);
 
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
-        Run failed = runCli({"--port", "PORT", command}, sim.deviceName());
+        CliResult failed = runDravolt({"--port", "PORT", command}, sim.deviceName());
         QCOMPARE(failed.exitCode, 1);
         QVERIFY2(failed.err.contains(line + "\nModbus timeout"), qPrintable(failed.err));
     }

@@ -1,6 +1,7 @@
 // dravolt status (against dravolt-sim) and dravolt profile (offline): output
 // lines, --watch, refused inputs and exit codes.
 
+#include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 
 #include <QJsonArray>
@@ -10,29 +11,6 @@
 #include <QtTest>
 
 namespace {
-struct Run {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-Run runCli(const QStringList& arguments, const QString& device = {}) {
-    QStringList args;
-    for (const QString& a : arguments)
-        args << QString(a).replace("PORT", device);
-    QProcess cli;
-    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
-    Run run;
-    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = cli.exitCode();
-    run.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n');
-    if (!run.out.isEmpty() && run.out.last().isEmpty())
-        run.out.removeLast();
-    run.err = QString::fromUtf8(cli.readAllStandardError());
-    return run;
-}
-
 // Reads stdout lines of a running process until `count` lines came (or it ended).
 QStringList readLines(QProcess& p, int count) {
     QStringList lines;
@@ -88,7 +66,7 @@ private slots:
         QFETCH(QStringList, out);
         SimProcess sim(simArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        Run run = runCli({"--port", "PORT", "status"}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "status"}, sim.deviceName());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, out);
         QVERIFY(run.err.isEmpty());
@@ -97,7 +75,7 @@ private slots:
     void statusFailure() {
         SimProcess sim({"--fault", "no-reply"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        Run run = runCli({"--port", "PORT", "status"}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "status"}, sim.deviceName());
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err.trimmed(), "Modbus timeout");
@@ -155,13 +133,13 @@ private slots:
     void statusUsage() {
         QFETCH(QStringList, args);
         QFETCH(QString, err);
-        Run run = runCli(args);
+        CliResult run = runDravolt(args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(err), qPrintable(run.err));
     }
 
     void profileText() {
-        Run run = runCli({"profile", "--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000", "--distance",
+        CliResult run = runDravolt({"profile", "--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000", "--distance",
                           "100000"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, (QStringList{"Profile:     trapezoid", "ta:          0.1 s", "td:          0.2 s",
@@ -199,7 +177,7 @@ private slots:
         QFETCH(double, peak);
         QFETCH(int, Sa);
         QFETCH(int, Sd);
-        Run run = runCli(QStringList{"profile", "--format", "json"} + args);
+        CliResult run = runDravolt(QStringList{"profile", "--format", "json"} + args);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.size(), 1);
         const QJsonObject o = QJsonDocument::fromJson(run.out.first().toUtf8()).object();
@@ -246,7 +224,7 @@ private slots:
     void profileRefused() {
         QFETCH(QStringList, args);
         QFETCH(QString, err);
-        Run run = runCli(QStringList{"profile"} + args);
+        CliResult run = runDravolt(QStringList{"profile"} + args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(err), qPrintable(run.err));

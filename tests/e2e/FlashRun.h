@@ -1,41 +1,19 @@
 #pragma once
 // Runs `dravolt flash` (and friends) against a dravolt-sim process: the CLI
-// from DRAVOLT_CLI, working in the build folder so that it finds the
-// generated loader XMC1300/XMC1x_ASCLoader.hex where the updater looks.
+// works in the build folder so that it finds the generated loader
+// XMC1300/XMC1x_ASCLoader.hex where the updater looks.
 
 #include "tests/bsl/HexText.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 
-struct CliResult {
-    int exitCode = -1;
-    QStringList out;  // stdout lines
-    QString err;
-};
-
-// "PORT" in the arguments becomes the simulator's device.
-inline CliResult runDravolt(const QStringList& arguments, const QString& device = {},
-                            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QStringList args;
-    for (const QString& a : arguments)
-        args << QString(a).replace("PORT", device);
-    QProcess cli;
-    cli.setProcessEnvironment(env);
-    cli.setWorkingDirectory(DRAVOLT_BUILD_DIR);
-    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
-    CliResult result;
-    // A guard against a hung build only; a sound run ends long before.
-    if (!cli.waitForFinished(600000) || cli.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = cli.exitCode();
-    result.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    result.err = QString::fromUtf8(cli.readAllStandardError());
-    return result;
+inline CliResult runFlashCli(const QStringList& arguments, const QString& device = {},
+                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    return runDravolt(arguments, device, env, DRAVOLT_BUILD_DIR);
 }
 
 // The flash model of the simulator, read through its flash-dump command.

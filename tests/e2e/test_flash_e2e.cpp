@@ -90,12 +90,12 @@ private slots:
         QString firmware = hexPath;
         if (kind == "ehex") {
             firmware = dir.filePath("firmware.ehex");
-            CliResult made = runDravolt(QStringList{"ehex-encrypt", hexPath, firmware} + keyArgs, {}, env);
+            CliResult made = runFlashCli(QStringList{"ehex-encrypt", hexPath, firmware} + keyArgs, {}, env);
             QCOMPARE(made.exitCode, 0);
             QVERIFY(!made.err.contains(kKey) && made.out.isEmpty());
         }
 
-        CliResult run = runDravolt(QStringList{"--port", "PORT", "--baud", "38400", "--boot-baud", "115200", "flash",
+        CliResult run = runFlashCli(QStringList{"--port", "PORT", "--baud", "38400", "--boot-baud", "115200", "flash",
                                                firmware} + keyArgs,
                                    sim.deviceName(), env);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
@@ -111,7 +111,7 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
         // The closing command gave the line back to the drive firmware.
-        CliResult read = runDravolt({"--port", "PORT", "read", "94"}, sim.deviceName());
+        CliResult read = runFlashCli({"--port", "PORT", "read", "94"}, sim.deviceName());
         QCOMPARE(read.exitCode, 0);
     }
 
@@ -149,7 +149,7 @@ private slots:
         write("plain.ehex", hex);
         write("short.key", "8f3a61c0d2b4e719\n");
         write("other.key", "00000000000000000000000000000001\n");
-        CliResult made = runDravolt({"ehex-encrypt", hexPath, dir.filePath("other.ehex"), "--key-file",
+        CliResult made = runFlashCli({"ehex-encrypt", hexPath, dir.filePath("other.ehex"), "--key-file",
                                      dir.filePath("other.key")});
         QCOMPARE(made.exitCode, 0);
 
@@ -160,7 +160,7 @@ private slots:
             args << option.replace("KEY", keyPath).replace("DIR", dir.path());
         for (QString& line : lines)
             line.replace("DIR", dir.path());
-        CliResult run = runDravolt(args, sim.deviceName());
+        CliResult run = runFlashCli(args, sim.deviceName());
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, lines);
         QVERIFY(run.err.contains(lines.last()));
@@ -183,7 +183,7 @@ private slots:
     }
 
     void fileKindMustFitTheName() {
-        CliResult run = runDravolt({"--port", "/dev/null", "--kind", "ehex", "flash", hexPath});
+        CliResult run = runFlashCli({"--port", "/dev/null", "--kind", "ehex", "flash", hexPath});
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.contains("文件类型错误！"));
         QVERIFY(run.out.isEmpty());

@@ -64,7 +64,7 @@ private slots:
         QStringList args{"--port", "PORT", "flash", firmware};
         for (QString a : cliArgs)
             args << a.replace("DIR", dir.path());
-        CliResult run = runDravolt(args, sim.deviceName());
+        CliResult run = runFlashCli(args, sim.deviceName());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.size() >= lastLines.size(), qPrintable(run.out.join('\n')));
         QCOMPARE(run.out.mid(run.out.size() - lastLines.size()), lastLines);
@@ -92,7 +92,7 @@ private slots:
         auto sim = std::make_unique<SimProcess>(QStringList{"--link", link, "--bsl-fault", fault});
         QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
 
-        CliResult run = runDravolt({"--port", link, "flash", firmware});
+        CliResult run = runFlashCli({"--port", link, "flash", firmware});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.size() >= lastLines.size(), qPrintable(run.out.join('\n')));
         QCOMPARE(run.out.mid(run.out.size() - lastLines.size()), lastLines);
@@ -107,7 +107,7 @@ private slots:
             QCOMPARE(sim->command("bsl-fault none"), QString("ok"));
             QCOMPARE(sim->command("restart"), QString("ok"));
         }
-        run = runDravolt({"--port", link, "flash", firmware});
+        run = runFlashCli({"--port", link, "flash", firmware});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(flashDifference(dumpFlash(*sim, dump), memory), QString());
     }

@@ -9,10 +9,10 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "tests/params/ScriptedFileDialog.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -33,16 +33,6 @@ int rowOfRegister(QTableWidget* table, int reg) {
 template <typename T>
 T* control(QWidget* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
-}
-
-int runCli(const QStringList& args, QString* err = nullptr) {
-    QProcess cli;
-    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
-    if (!cli.waitForFinished(120000) || cli.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (err)
-        *err = QString::fromUtf8(cli.readAllStandardError());
-    return cli.exitCode();
 }
 }  // namespace
 
@@ -138,20 +128,20 @@ private slots:
         QTemporaryDir dir;
         const QString port = sim.deviceName();
         const QString file = dir.filePath("story.vdcfg");
-        QString err;
-
-        QCOMPARE(runCli({"--port", port, "params", "get"}, &err), 0);
-        QCOMPARE(runCli({"--port", port, "write", "83", "-2"}, &err), 0);
+        QCOMPARE(runDravolt({"--port", port, "params", "get"}).exitCode, 0);
+        QCOMPARE(runDravolt({"--port", port, "write", "83", "-2"}).exitCode, 0);
         QCOMPARE(sim.get(83), 65534);
-        QCOMPARE(runCli({"--port", port, "params", "get", "-o", file}, &err), 0);
+        QCOMPARE(runDravolt({"--port", port, "params", "get", "-o", file}).exitCode, 0);
 
         QCOMPARE(sim.command("set 83 5"), QString("ok"));
         QCOMPARE(sim.command("set 26 77"), QString("ok"));
-        QCOMPARE(runCli({"--port", port, "params", "diff", file, "--drive"}, &err), 1);
+        QCOMPARE(runDravolt({"--port", port, "params", "diff", file, "--drive"}).exitCode, 1);
 
-        QVERIFY2(runCli({"--port", port, "params", "put", file}, &err) == 0, qPrintable(err));
+        CliResult put = runDravolt({"--port", port, "params", "put", file});
+        QVERIFY2(put.exitCode == 0, qPrintable(put.err));
         QCOMPARE(sim.get(83), 65534);
-        QVERIFY2(runCli({"--port", port, "params", "diff", file, "--drive"}, &err) == 0, qPrintable(err));
+        CliResult diff = runDravolt({"--port", port, "params", "diff", file, "--drive"});
+        QVERIFY2(diff.exitCode == 0, qPrintable(diff.err));
     }
 };
 
