@@ -9,24 +9,12 @@ using namespace dravolt;
 using Words = QList<QPair<int, int>>;  // (register, word) set before decoding
 using Lamps = QList<bool>;
 
-class DriveInfoCore : public QObject {
+class DriveInfoCore : public QObject, FakeDriveLink {
     Q_OBJECT
-    RecordingConsole console;
-    RecordingDelay delay;
-    FakePort* port = nullptr;
-    FakeDrive drive;
-    std::unique_ptr<ModbusMaster> master;
 
 private slots:
     void init() {
-        console.lines.clear();
-        delay = RecordingDelay();
-        drive = FakeDrive();
-        master = std::make_unique<ModbusMaster>(console, delay);
-        auto fake = std::make_unique<FakePort>();
-        port = fake.get();
-        drive.attach(*port);
-        master->openLink(std::move(fake), 1);
+        reset();
     }
 
     void decode_data() {

@@ -2,11 +2,15 @@
 // A fake drive behind a FakePort for tests of the configurator's requesters:
 // it echoes writes (storing them in `regs`) and answers reads from `regs`.
 // `silent` makes it stop answering, as an unplugged drive would.
+// FakeDriveLink is a master linked to one, made afresh by reset().
 
 #include "configurator/modbus/Modbus.h"
 #include "platform/serial/FakePort.h"
+#include "platform/Console.h"
+#include "platform/Delay.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -39,5 +43,24 @@ struct FakeDrive {
                 p.queue(reply);
             }
         };
+    }
+};
+
+struct FakeDriveLink {
+    dravolt::RecordingConsole console;
+    dravolt::RecordingDelay delay;
+    dravolt::FakePort* port = nullptr;  // owned by the master's link
+    FakeDrive drive;
+    std::unique_ptr<dravolt::ModbusMaster> master;
+
+    void reset() {
+        console.lines.clear();
+        delay = dravolt::RecordingDelay();
+        drive = FakeDrive();
+        master = std::make_unique<dravolt::ModbusMaster>(console, delay);
+        auto fake = std::make_unique<dravolt::FakePort>();
+        port = fake.get();
+        drive.attach(*port);
+        master->openLink(std::move(fake), 1);
     }
 };

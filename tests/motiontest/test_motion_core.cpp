@@ -13,25 +13,13 @@ Q_DECLARE_METATYPE(MotionButton)
 Q_DECLARE_METATYPE(ButtonEvent)
 Q_DECLARE_METATYPE(IoWord)
 
-class MotionCore : public QObject {
+class MotionCore : public QObject, FakeDriveLink {
     Q_OBJECT
-    RecordingConsole console;
-    RecordingDelay delay;
-    FakePort* port = nullptr;
-    FakeDrive drive;
-    std::unique_ptr<ModbusMaster> master;
     std::unique_ptr<MotionTest> motion;
 
 private slots:
     void init() {
-        console.lines.clear();
-        delay = RecordingDelay();
-        drive = FakeDrive();
-        master = std::make_unique<ModbusMaster>(console, delay);
-        auto fake = std::make_unique<FakePort>();
-        port = fake.get();
-        drive.attach(*port);
-        master->openLink(std::move(fake), 1);
+        reset();
         motion = std::make_unique<MotionTest>(*master);
     }
 
