@@ -4,8 +4,8 @@ namespace dravolt::sim {
 
 void addBootstrapCommands(SimControl& control, BootstrapTarget& target) {
     control.addCommand(
-        "bsl-fault", 1, "SPEC",
-        "how the chip's loaders answer from the next block on; SPEC is none, wrong-handshake, refuse-length, "
+        "bsl-fault", 1, "FAULT",
+        "how the chip's loaders answer from the next block on; FAULT is none, wrong-handshake, refuse-length, "
         "refuse-loader, protection-once (first erase answered F8, once), protection (every erase answered F8) or "
         "KIND:N=WHAT (the N-th header, data or eot block is not carried out: WHAT is a byte in hex answered "
         "instead, e.g. data:3=FA, silent for no answer, or hangup to close the line); repeat to combine",

@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(chip.send(header(0, 0x10001000, 0)), Bytes{0x55});
     }
 
-    void faultSpecs_data() {
-        QTest::addColumn<QString>("spec");
+    void faultTexts_data() {
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::newRow("data:3=FA") << "data:3=FA" << true;
         QTest::newRow("header:12=0x50") << "header:12=0x50" << true;
@@ -193,11 +193,11 @@ private slots:
         QTest::newRow("unknown action") << "data:2=quiet" << false;
         QTest::newRow("unknown word") << "refuse-everything" << false;
     }
-    void faultSpecs() {
-        QFETCH(QString, spec);
+    void faultTexts() {
+        QFETCH(QString, text);
         QFETCH(bool, ok);
         BootstrapFaults faults;
-        QCOMPARE(parseBootstrapFault(spec.toStdString(), faults), ok);
+        QCOMPARE(parseBootstrapFault(text.toStdString(), faults), ok);
     }
 };
 

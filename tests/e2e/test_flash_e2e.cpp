@@ -4,6 +4,7 @@
 // drive is touched.
 
 #include "tests/e2e/FlashRun.h"
+#include "tests/support/RunLines.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,23 +14,6 @@
 namespace {
 
 const char* kKey = "8f3a61c0d2b4e7195a0c3e6f7b2d4c91";  // a test key, nothing more
-
-QStringList entryLines() {
-    return {"初始化中...",
-            "驱动器连接成功!",
-            "ASC BSL initialization OK!",
-            "Send application length OK!",
-            "Sending XMC1x_ASCLoader...",
-            "Bootload success!"};
-}
-
-QStringList eraseLines() {
-    QStringList lines;
-    for (int i = 0; i < 8; ++i)
-        lines << QString("Erasing sector %1, This may take a few seconds...").arg(i) << "Done!";
-    return lines;
-}
-
 }  // namespace
 
 class FlashEndToEnd : public QObject {

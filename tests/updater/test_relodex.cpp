@@ -4,6 +4,8 @@
 // the file dialog; the counter; the program's exit code.
 
 #include "tests/bsl/HexText.h"
+#include "tests/support/FlashDump.h"
+#include "tests/support/RunLines.h"
 #include "tests/support/SimProcess.h"
 #include "updater/app/Relodex.h"
 #include "updater/app/SuccessSound.h"
@@ -24,23 +26,6 @@ using namespace dravolt;
 using hextext::Memory;
 
 namespace {
-
-constexpr uint32_t kFlashStart = 0x10001000;
-constexpr uint32_t kErasedEnd = 0x10009000;  // the 32 KB the run erases
-
-const QStringList kEntryLines{"初始化中...",
-                              "驱动器连接成功!",
-                              "ASC BSL initialization OK!",
-                              "Send application length OK!",
-                              "Sending XMC1x_ASCLoader...",
-                              "Bootload success!"};
-
-QStringList eraseLines() {
-    QStringList lines;
-    for (int i = 0; i < 8; ++i)
-        lines << QStringLiteral("Erasing sector %1, This may take a few seconds...").arg(i) << "Done!";
-    return lines;
-}
 
 // Waits, with events running, until `done` holds. No time limit: a run takes
 // as long as its pauses take.
@@ -142,22 +127,11 @@ class RelodexTest : public QObject {
         QVERIFY(!window->progressWindow());
     }
 
-    // The flash area the run erased holds the image's bytes, 0x00 elsewhere.
+    // The flash the run erased holds the image's bytes, 0x00 elsewhere.
     static void checkDump(const QString& path, const Memory& memory) {
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        const QByteArray flash = file.readAll();
-        QVERIFY(flash.size() >= static_cast<int>(kErasedEnd - kFlashStart));
-        for (uint32_t address = kFlashStart; address < kErasedEnd; ++address) {
-            auto it = memory.find(address);
-            const uint8_t expected = it == memory.end() ? 0x00 : it->second;
-            const uint8_t got = static_cast<uint8_t>(flash[static_cast<int>(address - kFlashStart)]);
-            if (got != expected)
-                QFAIL(qPrintable(QString("flash at %1 holds %2, the file %3")
-                                     .arg(address, 8, 16)
-                                     .arg(got, 2, 16)
-                                     .arg(expected, 2, 16)));
-        }
+        QCOMPARE(flashDifference(file.readAll(), memory), QString());
     }
 
 private slots:
@@ -219,7 +193,7 @@ private slots:
         waitUntil([&] { return !progress->ui.progOK->isEnabled(); });
         waitFinished();
 
-        QCOMPARE(lines, kEntryLines + eraseLines());
+        QCOMPARE(lines, entryLines() + eraseLines());
         QVERIFY(!values.isEmpty());
         QCOMPARE(values.last(), 100);
         QVERIFY(std::is_sorted(values.begin(), values.end()));
@@ -235,7 +209,7 @@ private slots:
         // The finished run waits for the user; its lines stay until then.
         QTest::qWait(500);
         QVERIFY(window->runActive());
-        QCOMPARE(progress->consoleLines(), kEntryLines + eraseLines());
+        QCOMPARE(progress->consoleLines(), entryLines() + eraseLines());
         QTest::mouseClick(progress->ui.progOK, Qt::LeftButton);
         QVERIFY(!window->runActive());
         QVERIFY(!window->progressWindow());
@@ -246,7 +220,7 @@ private slots:
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QString>("port");  // empty: the simulator's
         QTest::addColumn<QStringList>("expected");
-        const QStringList handshake = kEntryLines.mid(0, 2);
+        const QStringList handshake = entryLines().mid(0, 2);
         QTest::newRow("no port") << QStringList{} << work.filePath("no-such-tty")
                                  << QStringList{"初始化中...", "ERROR: COM Port initialization failed!"};
         QTest::newRow("no drive") << QStringList{"--fault", "no-reply"} << QString()
@@ -254,16 +228,16 @@ private slots:
         QTest::newRow("wrong handshake") << QStringList{"--bsl-fault", "wrong-handshake"} << QString()
                                          << handshake + QStringList{"ERROR: ASC BSL initialization failed!"};
         QTest::newRow("refused length") << QStringList{"--bsl-fault", "refuse-length"} << QString()
-                                        << kEntryLines.mid(0, 3) +
+                                        << entryLines().mid(0, 3) +
                                                QStringList{"ERROR: Send application length failed!"};
         QTest::newRow("refused loader")
             << QStringList{"--bsl-fault", "refuse-loader"} << QString()
-            << kEntryLines.mid(0, 5) + QStringList{"ERROR: Installing ASCLoader failed  - quitting..."};
+            << entryLines().mid(0, 5) + QStringList{"ERROR: Installing ASCLoader failed  - quitting..."};
         QTest::newRow("erase error") << QStringList{"--bsl-fault", "header:3=FB"} << QString()
-                                     << kEntryLines + eraseLines().mid(0, 5) +
+                                     << entryLines() + eraseLines().mid(0, 5) +
                                             QStringList{"Erase Flash failed!", "Erase error"};
         QTest::newRow("verification error") << QStringList{"--bsl-fault", "data:2=F9"} << QString()
-                                             << kEntryLines + eraseLines() + QStringList{"Verification error"};
+                                             << entryLines() + eraseLines() + QStringList{"Verification error"};
     }
 
     void failingRun() {
@@ -295,12 +269,12 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("silent at the erase") << "header:1=silent"
-                                             << kEntryLines + eraseLines().mid(0, 1) +
+                                             << entryLines() + eraseLines().mid(0, 1) +
                                                     QStringList{"Erase Flash failed!", "Unknown error"};
         QTest::newRow("unplugged at data block 5")
-            << "data:5=hangup" << kEntryLines + eraseLines() + QStringList{"Unknown error"};
+            << "data:5=hangup" << entryLines() + eraseLines() + QStringList{"Unknown error"};
         QTest::newRow("silent at the end of transfer")
-            << "eot:2=silent" << kEntryLines + eraseLines() + QStringList{"Unknown error"};
+            << "eot:2=silent" << entryLines() + eraseLines() + QStringList{"Unknown error"};
     }
     void lostLineThenRunAgain() {
         QFETCH(QString, fault);
@@ -334,7 +308,7 @@ private slots:
         QCOMPARE(sim->command("flash-dump " + dump), QString("ok"));
         start();
         waitFinished();
-        QCOMPARE(lines, kEntryLines + eraseLines());
+        QCOMPARE(lines, entryLines() + eraseLines());
         QCOMPARE(window->successCount(), 1);
         closeProgress();
         checkDump(dump, memory);
@@ -355,8 +329,8 @@ private slots:
         // Each attempt: the first sector's erase line, then the erase's failure.
         const QStringList attempt{eraseLines().first(), "Erase Flash failed!"};
         waitUntil([&] { return lines.count(attempt.last()) >= 5; });
-        QCOMPARE(lines.mid(0, kEntryLines.size()), kEntryLines);
-        const QStringList repeated = lines.mid(kEntryLines.size());
+        QCOMPARE(lines.mid(0, entryLines().size()), entryLines());
+        const QStringList repeated = lines.mid(entryLines().size());
         for (int i = 0; i < repeated.size(); ++i)
             QCOMPARE(repeated[i], attempt[i % 2]);
         QVERIFY(!progress->ui.progOK->isEnabled());
@@ -394,7 +368,7 @@ private slots:
         QVERIFY(!window->progressWindow());
         QVERIFY2(!valuesWhileStopping.isEmpty(), "the window did not update while the stop waited");
         QCOMPARE(valuesWhileStopping.last(), 100);
-        QCOMPARE(lines, kEntryLines + eraseLines());
+        QCOMPARE(lines, entryLines() + eraseLines());
         QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
         // The programming step ran to its end, closing command and count included.
         QCOMPARE(window->successCount(), 1);
@@ -415,7 +389,7 @@ private slots:
         window->progressWindow()->close();
         QVERIFY(!window->progressWindow());
         QVERIFY(lines.size() <= 2);
-        QCOMPARE(lines, kEntryLines.mid(0, lines.size()));
+        QCOMPARE(lines, entryLines().mid(0, lines.size()));
         QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
         QCOMPARE(window->successCount(), 0);
     }

@@ -1,0 +1,22 @@
+#pragma once
+// The console lines of a flash run that gets through the bootstrap entry and
+// the erase, as Relodex shows them and `dravolt flash` prints them.
+
+#include <QString>
+#include <QStringList>
+
+inline QStringList entryLines() {
+    return {"初始化中...",
+            "驱动器连接成功!",
+            "ASC BSL initialization OK!",
+            "Send application length OK!",
+            "Sending XMC1x_ASCLoader...",
+            "Bootload success!"};
+}
+
+inline QStringList eraseLines() {
+    QStringList lines;
+    for (int i = 0; i < 8; ++i)
+        lines << QStringLiteral("Erasing sector %1, This may take a few seconds...").arg(i) << "Done!";
+    return lines;
+}
