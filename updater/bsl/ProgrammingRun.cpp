@@ -34,8 +34,7 @@ ProgrammingRun::~ProgrammingRun() { closePort(); }
 void ProgrammingRun::closePort() { port_.reset(); }
 
 LoaderLink ProgrammingRun::link() {
-    LoaderLink l{*port_, console_, delay_, &observer_, standardOutput};
-    return l;
+    return LoaderLink{*port_, console_, delay_, &observer_, standardOutput};
 }
 
 int ProgrammingRun::fail(const std::string& line, double pause, bool close) {
