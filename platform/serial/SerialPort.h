@@ -34,9 +34,13 @@ public:
     // Returns when `count` bytes have arrived or the time-out has run out,
     // never early. Returns the number of bytes stored (0 when nothing came),
     // or a negative value on a port error (device unplugged, pty closed).
+    // The time-out is the peer's silence: it starts once everything written
+    // has left the wire at the port's baud rate and format, and is added to
+    // the wire time of the `count` bytes awaited.
     virtual int read(uint8_t* buffer, std::size_t count) = 0;
 
-    // Every later read or write gives up after this many seconds.
+    // Every later read or write gives up after this many seconds beyond the
+    // wire time of its bytes (see read()).
     virtual void setTimeout(double seconds) = 0;
 
     // Discard what waits in the receive or the send queue.

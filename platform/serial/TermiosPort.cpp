@@ -1,7 +1,9 @@
 // The serial port on POSIX termios, with poll() deadlines.
 
+#include "platform/serial/LineClock.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
+#include "platform/serial/TermiosFormat.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,23 +19,6 @@ namespace dravolt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-speed_t baudConstant(int baud) {
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return 0;
-    }
-}
 
 void applyParity(termios& tio, int parity) {
     tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
@@ -73,11 +58,14 @@ std::string openErrorText(const std::string& device, int error) {
 
 class TermiosPort final : public SerialPort {
 public:
-    explicit TermiosPort(int fd) : fd_(fd) {}
+    TermiosPort(int fd, const SerialSettings& settings) : fd_(fd), line_(settings) {}
     ~TermiosPort() override { ::close(fd_); }
 
+    // The bytes leave the wire one character time after another, behind
+    // those written before; the line's account follows what was taken.
     int write(const uint8_t* data, std::size_t count) override {
-        const auto deadline = Clock::now() + timeout_;
+        const auto start = Clock::now();
+        const auto deadline = line_.deadline(start, count, timeout_);
         std::size_t done = 0;
         while (done < count) {
             ssize_t n = ::write(fd_, data + done, count - done);
@@ -93,11 +81,14 @@ public:
             if (wait == 0)
                 break;
         }
+        line_.send(start, done);
         return static_cast<int>(done);
     }
 
+    // The time-out is the peer's silence: it runs once the request has left
+    // the wire and beyond the wire time of the `count` bytes awaited.
     int read(uint8_t* buffer, std::size_t count) override {
-        const auto deadline = Clock::now() + timeout_;
+        const auto deadline = line_.deadline(Clock::now(), count, timeout_);
         std::size_t done = 0;
         while (done < count) {
             ssize_t n = ::read(fd_, buffer + done, count - done);
@@ -146,6 +137,7 @@ private:
     }
 
     int fd_;
+    LineClock line_;  // our side's characters on their way out
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
@@ -206,7 +198,8 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
         }
     }
     ::tcflush(fd, TCIOFLUSH);
-    return std::make_unique<TermiosPort>(fd);
+    // The line's account keeps the format asked for: a pty drops parity, a wire would not.
+    return std::make_unique<TermiosPort>(fd, settings);
 }
 
 std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {

@@ -1,5 +1,6 @@
 // The termios serial port on a pty pair, and the port-number mapping.
 
+#include "platform/serial/LineClock.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
 
@@ -7,6 +8,7 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace dravolt;
@@ -19,6 +21,24 @@ int openPtyMaster(std::string& device) {
     unlockpt(master);
     device = ptsname(master);
     return master;
+}
+
+// Line settings from a name such as "38400 8E1".
+SerialSettings lineSettings(const QString& text) {
+    const QStringList parts = text.split(' ');
+    const QString format = parts.value(1, "8N1");
+    SerialSettings settings;
+    settings.baud = parts[0].toInt();
+    settings.dataBits = format[0].digitValue();
+    settings.parity = QString("NOEMS").indexOf(format[1]);
+    settings.stopBits = format[2].digitValue();
+    return settings;
+}
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::chrono::steady_clock::duration after(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
 }
 }  // namespace
 
@@ -65,6 +85,108 @@ private slots:
             QCOMPARE(port->read(buffer, 1), 0);
             QVERIFY2(clock.nsecsElapsed() >= 10900000, qPrintable(QString::number(clock.nsecsElapsed())));
         }
+        ::close(master);
+    }
+
+    void wireTimeOfCharacters_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("loader at 38400 8N1") << "38400 8N1" << 10 << 4096 << 4096 * 10 / 38400.0;  // 1.0667 s
+        QTest::newRow("loader at 19200 8N1") << "19200 8N1" << 10 << 4096 << 4096 * 10 / 19200.0;  // 2.1333 s
+        QTest::newRow("8E1 adds the parity bit") << "38400 8E1" << 11 << 4096 << 4096 * 11 / 38400.0;
+        QTest::newRow("8N2 adds a stop bit") << "38400 8N2" << 11 << 4096 << 4096 * 11 / 38400.0;
+        QTest::newRow("8O2") << "9600 8O2" << 12 << 100 << 100 * 12 / 9600.0;
+        QTest::newRow("mark and space are parity bits too") << "9600 8M1" << 11 << 8 << 8 * 11 / 9600.0;
+        QTest::newRow("7S1") << "9600 7S1" << 10 << 8 << 8 * 10 / 9600.0;
+        QTest::newRow("one byte at 115200") << "115200 8N1" << 10 << 1 << 10 / 115200.0;
+        QTest::newRow("data block at 115200") << "115200 8N1" << 10 << 264 << 264 * 10 / 115200.0;
+        QTest::newRow("nothing") << "9600 8N1" << 10 << 0 << 0.0;
+    }
+    void wireTimeOfCharacters() {
+        QFETCH(QString, line);
+        QFETCH(int, bits);
+        QFETCH(int, count);
+        QFETCH(double, seconds);
+        const SerialSettings settings = lineSettings(line);
+        QCOMPARE(bitsPerCharacter(settings), bits);
+        const double wire = ::seconds(wireTime(std::size_t(count), settings));
+        QVERIFY2(wire >= seconds && wire < seconds + 1e-8, qPrintable(QString::number(wire, 'f', 9)));
+    }
+
+    // A read's deadline: the request has left the wire (behind what was
+    // written before it), the awaited bytes take their wire time, then the
+    // time-out runs: the drive's silence, not the line's length.
+    void readDeadline_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<int>>("writes");     // byte counts, written at 0 s one after another
+        QTest::addColumn<double>("readAt");         // seconds after the first write
+        QTest::addColumn<int>("awaited");
+        QTest::addColumn<double>("timeout");
+        QTest::addColumn<double>("deadline");       // seconds after the first write
+        QTest::newRow("loader at 38400: acknowledge after 1.0667 s + 1 byte + 1.0 s")
+            << "38400 8N1" << QList<int>{4096} << 0.0 << 1 << 1.0 << (4097 * 10 / 38400.0 + 1.0);
+        QTest::newRow("loader at 19200 8E1")
+            << "19200 8E1" << QList<int>{4096} << 0.0 << 1 << 1.0 << (4097 * 11 / 19200.0 + 1.0);
+        QTest::newRow("read called while the request is still going out")
+            << "9600 8N1" << QList<int>{264} << 0.2 << 1 << 1.0 << (265 * 10 / 9600.0 + 1.0);
+        QTest::newRow("after a pause longer than the request: from the read on")
+            << "38400 8N1" << QList<int>{8} << 0.2 << 7 << 0.3 << (0.2 + 7 * 10 / 38400.0 + 0.3);
+        QTest::newRow("100 registers at 9600: the reply's own wire time")
+            << "9600 8N1" << QList<int>{8} << 0.0 << 205 << 0.05 << (213 * 10 / 9600.0 + 0.05);
+        QTest::newRow("writes queue behind each other")
+            << "115200 8N2" << QList<int>{16, 264, 16} << 0.0 << 1 << 1.0 << (297 * 11 / 115200.0 + 1.0);
+        QTest::newRow("nothing written") << "9600 8N1" << QList<int>{} << 0.0 << 0 << 0.1 << 0.1;
+    }
+    void readDeadline() {
+        QFETCH(QString, line);
+        QFETCH(QList<int>, writes);
+        QFETCH(double, readAt);
+        QFETCH(int, awaited);
+        QFETCH(double, timeout);
+        QFETCH(double, deadline);
+        LineClock clock(lineSettings(line));
+        const auto start = std::chrono::steady_clock::now();
+        for (int count : writes)
+            clock.send(start, std::size_t(count));
+        const double got = seconds(clock.deadline(start + after(readAt), std::size_t(awaited), after(timeout)) - start);
+        QVERIFY2(got >= deadline - 1e-8 && got < deadline + 1e-6, qPrintable(QString::number(got, 'f', 9)));
+    }
+
+    // On a port the kernel takes a large write at once; the read after it
+    // still waits for the write's wire time before its time-out starts, and a
+    // reply that comes while the request is still on the wire is read.
+    void readAfterALargeWriteWaitsForTheWire() {
+        std::string device, error;
+        int master = openPtyMaster(device);
+        SerialSettings settings;
+        settings.baud = 9600;
+        auto port = openSerialPort(device, settings, error);
+        QVERIFY2(port, error.c_str());
+        port->setTimeout(0.1);
+        const std::vector<uint8_t> request(1920, 0x55);  // 2.0 s at 9600 8N1
+        const double wire = 1921 * 10 / 9600.0;
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(port->write(request.data(), request.size()), 1920);
+        uint8_t answer = 0;
+        QCOMPARE(port->read(&answer, 1), 0);  // nothing comes: the whole wire time, then the time-out
+        QVERIFY2(clock.nsecsElapsed() >= qint64((wire + 0.1) * 1e9), qPrintable(QString::number(clock.elapsed())));
+
+        // A drive that answers 1 s after the write, long before the bytes
+        // could have reached it on a real line, is heard.
+        std::vector<char> drained(4096);
+        QVERIFY(::read(master, drained.data(), drained.size()) > 0);
+        std::thread drive([master] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            [[maybe_unused]] auto n = ::write(master, "\x01", 1);
+        });
+        QCOMPARE(port->write(request.data(), request.size()), 1920);
+        QCOMPARE(port->read(&answer, 1), 1);
+        QCOMPARE(answer, uint8_t(0x01));
+        drive.join();
         ::close(master);
     }
 
