@@ -2,6 +2,8 @@
 
 #include "sim/PtyLink.h"
 
+#include "platform/serial/TermiosFormat.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -103,6 +105,30 @@ void PtyLink::write(const std::vector<uint8_t>& bytes) {
             return;
         }
     }
+}
+
+SerialSettings PtyLink::hostFormat() const {
+    SerialSettings format;
+    termios tio{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0)
+        return format;
+    if (int baud = baudRate(::cfgetospeed(&tio)); baud > 0)
+        format.baud = baud;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: format.dataBits = 5; break;
+    case CS6: format.dataBits = 6; break;
+    case CS7: format.dataBits = 7; break;
+    default: format.dataBits = 8; break;
+    }
+    format.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    const bool mark = tio.c_cflag & CMSPAR;
+    if (tio.c_cflag & PARODD)
+        format.parity = mark ? ParityMark : ParityOdd;
+    else if (mark)
+        format.parity = ParitySpace;
+    else if (tio.c_cflag & PARENB)
+        format.parity = ParityEven;
+    return format;
 }
 
 }  // namespace dravolt::sim

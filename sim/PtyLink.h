@@ -4,6 +4,8 @@
 // may close and reopen the port (to change its settings) without the master
 // side seeing a hang-up.
 
+#include "platform/serial/SerialPort.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +37,11 @@ public:
     int read(uint8_t* buffer, std::size_t size);
     // Sends to the host; what the pty cannot take is dropped.
     void write(const std::vector<uint8_t>& bytes);
+
+    // The line settings the host has set on the port now. A Linux pty clears
+    // PARENB and forces 8 data bits, but keeps PARODD and CMSPAR: odd, mark
+    // and space parity still show, even parity reads as none.
+    SerialSettings hostFormat() const;
 
 private:
     int master_ = -1;

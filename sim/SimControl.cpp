@@ -198,6 +198,10 @@ std::string SimControl::usage() const {
             "                    (default 20)\n"
             "  --driver-id N     value of register 93 \"Driver ID\" (default 1)\n"
             "  --driver-ver N    value of register 94 \"Driver Ver\" (default 104, shown as 1.04)\n"
+            "  --wire            a timed line: a request is seen once it would have wholly\n"
+            "                    arrived at the baud rate and format the host set on the pty,\n"
+            "                    and replies go out at their own wire time (a Linux pty hides\n"
+            "                    even parity: it is timed as none)\n"
             "  -v, --verbose     trace frames on stderr\n"
             "  -h, --help        this text\n\n"
             "Control commands (on stdin, or at start as --COMMAND ARGS):\n";
@@ -240,6 +244,8 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         }
         if (option == "-v" || option == "--verbose") {
             settings.verbose = true;
+        } else if (option == "--wire") {
+            settings.wire = true;
         } else if (option == "--slave") {
             if (!valueOf(i, option, value))
                 return 2;

@@ -23,6 +23,7 @@ struct SimSettings {
     int gapMs = 20;
     DriveModel::Identity identity;
     bool verbose = false;
+    bool wire = false;  // bytes cost their wire time at the host's baud rate and format
     // Control commands given as options, run in order once the drive exists.
     std::vector<std::vector<std::string>> startCommands;
 };

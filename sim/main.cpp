@@ -5,12 +5,14 @@
 #include "sim/ModbusSlave.h"
 #include "sim/PtyLink.h"
 #include "sim/SimControl.h"
+#include "sim/TimedLine.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -79,13 +81,20 @@ int main(int argc, char** argv) {
 
     say("ready " + link.device());
 
+    std::optional<TimedLine> wire;  // --wire: bytes cost their time on the line
+    if (settings.wire)
+        wire.emplace();
+
     bool stdinOpen = true;
     std::string pending;  // a control line not yet complete
     uint8_t buffer[4096];
     while (!control.quitRequested()) {
         pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {link.masterFd(), POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
+        auto next = slave.nextDeadline();
+        if (auto onWire = wire ? wire->nextDeadline() : std::nullopt; onWire && (!next || *onWire < *next))
+            next = onWire;
         int timeout = -1;
-        if (auto next = slave.nextDeadline()) {
+        if (next) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
             timeout = left < 0 ? 0 : static_cast<int>(left);
         }
@@ -96,13 +105,28 @@ int main(int argc, char** argv) {
         auto now = Clock::now();
         if (fds[1].revents & POLLIN) {
             int n = link.read(buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0 && wire)
+                wire->fromHost(buffer, static_cast<std::size_t>(n), now, link.hostFormat());
+            else if (n > 0)
                 slave.receive(buffer, static_cast<std::size_t>(n), now);
         }
-        if (auto out = slave.takeOutput(Clock::now()); !out.empty())
+        if (wire) {
+            Clock::time_point arrivedAt;
+            if (auto in = wire->arrived(Clock::now(), arrivedAt); !in.empty())
+                slave.receive(in.data(), in.size(), arrivedAt);
+        }
+        auto out = slave.takeOutput(Clock::now());
+        if (wire) {
+            if (!out.empty())
+                wire->toHost(out, Clock::now(), link.hostFormat());
+            out = wire->delivered(Clock::now());
+        }
+        if (!out.empty())
             link.write(out);
         if (slave.takeHangup())
             link.hangup();
+        if (wire && !link.isOpen())
+            wire->clear();  // the line is cut: nothing on it arrives any more
         if (fds[2].revents) {
             ssize_t n = ::read(0, buffer, sizeof buffer);
             if (n <= 0) {

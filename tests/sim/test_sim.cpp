@@ -4,7 +4,10 @@
 
 #include "configurator/modbus/Modbus.h"
 #include "configurator/params/ParamTable.h"
+#include "platform/serial/LineClock.h"
+#include "sim/TestLoader.h"
 #include "tests/support/SimProcess.h"
+#include "updater/bsl/LoaderClient.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -17,10 +20,10 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 // A simulator and a master on its pty.
 struct Drive {
-    explicit Drive(const QStringList& args = {}) : sim(args) {
+    explicit Drive(const QStringList& args = {}, const SerialSettings& line = {}) : sim(args) {
         if (!sim.isReady())
             return;
-        auto port = openSerialPort(sim.device(), SerialSettings{}, error);
+        auto port = openSerialPort(sim.device(), line, error);
         if (!port)
             return;
         port->setTimeout(1.0);
@@ -276,6 +279,52 @@ private slots:
         QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
     }
 
+    // --wire: a reply comes no sooner than the request and the reply take on
+    // a line of the baud rate and format the host set on the pty.
+    void wireTakesTheHostsLineTime_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("stopBits");
+        QTest::newRow("9600 8N1") << 9600 << int(ParityNone) << 1;
+        QTest::newRow("9600 8N2") << 9600 << int(ParityNone) << 2;
+        QTest::newRow("19200 8O1") << 19200 << int(ParityOdd) << 1;
+        QTest::newRow("57600 8N1") << 57600 << int(ParityNone) << 1;
+    }
+    void wireTakesTheHostsLineTime() {
+        QFETCH(int, baud);
+        QFETCH(int, parity);
+        QFETCH(int, stopBits);
+        SerialSettings line;
+        line.baud = baud;
+        line.parity = parity;
+        line.stopBits = stopBits;
+        Drive drive({"--wire"}, line);
+        QVERIFY2(drive.ok(), qPrintable(drive.why()));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 100)), int(MB_SUCCESS));  // 8 bytes out, 205 back
+        const qint64 wire = std::chrono::nanoseconds(wireTime(8 + 205, line)).count();
+        QVERIFY2(clock.nsecsElapsed() >= wire, qPrintable(QString("%1 ns of %2").arg(clock.nsecsElapsed()).arg(wire)));
+        QCOMPARE(drive.master.RegValue[93], uint16_t(1));  // the reply came whole: Driver ID
+    }
+
+    // The chip's bootstrap loader on --wire: the 4096 loader bytes take their
+    // 1.07 s at 38400 before the acknowledge can come.
+    void wireTimesTheLoaderUpload() {
+        Drive drive({"--wire"});
+        QVERIFY2(drive.ok(), qPrintable(drive.why()));
+        QCOMPARE(int(drive.master.Modbus06Write(1, 0x5C, 1)), int(MB_SUCCESS));
+        QCOMPARE(drive.sim.command("mode"), QString("bootstrap"));
+        bsl::LoaderLink link{*drive.master.port(), drive.console, drive.delay, nullptr, {}};
+        QCOMPARE(int(bsl::init_ASC_BSL(link)), 0);
+        QCOMPARE(int(bsl::send_4_length(link, 4096)), 0);
+        const auto image = sim::testLoaderImage(4096);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(int(bsl::send_ASCloader(link, image.data(), image.size())), 0);
+        QVERIFY2(clock.nsecsElapsed() >= qint64(4097 * 10 / 38400.0 * 1e9), qPrintable(QString::number(clock.elapsed())));
+    }
+
     void linkAppearsAndGoes() {
         QTemporaryDir dir;
         const QString link = dir.filePath("drive");
@@ -341,7 +390,7 @@ private slots:
         QVERIFY(help.waitForFinished());
         QCOMPARE(help.exitCode(), 0);
         const QString text = QString::fromUtf8(help.readAllStandardOutput());
-        for (const char* word : {"--link", "--slave", "fault", "late-reply", "alarm", "set REG VALUE", "get REG",
+        for (const char* word : {"--link", "--slave", "--wire", "fault", "late-reply", "alarm", "set REG VALUE", "get REG",
                                  "hangup", "fault-after N FAULT", "hangup-after N", "quit"})
             QVERIFY2(text.contains(word), word);
         QProcess bad;
