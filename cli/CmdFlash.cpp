@@ -18,6 +18,10 @@ namespace dravolt::cli {
 
 namespace {
 
+// A script must end: a loader that answers "Protection error" again and
+// again is given up after this many repeats (Relodex repeats without end).
+constexpr long kDefaultProtectionRetries = 20;
+
 std::atomic<bool> runFlag{true};
 void onInterrupt(int) { runFlag = false; }
 
@@ -82,6 +86,14 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     settings.bootBaud = static_cast<int>(bootBaud);
     if (const std::string* loader = options.commandOption("--loader"))
         settings.loaderPath = *loader;
+    settings.recover = options.commandOption("--recover") != nullptr;
+    settings.recoverHint = "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
+                           "`dravolt flash FIRMWARE --recover`.";
+    long retries = kDefaultProtectionRetries;
+    if (const std::string* value = options.commandOption("--protection-retries");
+        value && !parseNumber(*value, 0, 1000000, retries))
+        return context.usageError("--protection-retries needs a number 0 or more, not " + *value);
+    settings.protectionRetries = static_cast<int>(retries);
     if (settings.kind == bsl::FirmwareKind::Ehex) {
         const std::string* keyFile = options.commandOption("--key-file");
         settings.keyFile = bsl::ehexKeyFilePath(keyFile ? *keyFile : std::string(), programFolder());
@@ -116,15 +128,13 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
 
     if (ok)
         return ExitOk;
-    if (!run.portError().empty())
-        context.err.line(run.portError());
     if (!runFlag && run.failureLine().empty())
         context.err.line("dravolt: stopped before the run ended" +
                          (run.lastCode() ? std::string(" (last result: ") + bsl::error_message(run.lastCode()) + ")"
                                          : std::string()));
     else
         context.err.line(run.failureLine());
-    return ExitDrive;
+    return run.portFailed() ? ExitPort : ExitDrive;
 }
 
 }  // namespace dravolt::cli

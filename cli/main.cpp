@@ -29,7 +29,8 @@ const char* const kParamsOptions[] = {"-o", "--format", nullptr};
 const char* const kParamsFlags[] = {"--drive", nullptr};
 const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
                                        "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
-const char* const kFlashOptions[] = {"--kind", "--boot-baud", "--loader", "--key-file", nullptr};
+const char* const kFlashOptions[] = {"--kind", "--boot-baud", "--loader", "--key-file", "--protection-retries", nullptr};
+const char* const kFlashFlags[] = {"--recover", nullptr};
 const char* const kKeyOptions[] = {"--key-file", nullptr};
 
 // Every command of dravolt: one row here, the handler in its own file.
@@ -62,11 +63,15 @@ const Command kCommands[] = {
     {"save-eeprom", "", "make the drive save its parameters to EEPROM, then read them back", 0, 0, true, cmdSaveEeprom},
     {"restore-defaults", "", "make the drive restore its default parameters, then read them back", 0, 0, true,
      cmdRestoreDefaults},
-    {"flash", "FIRMWARE [--kind hex|ehex] [--boot-baud B] [--loader PATH] [--key-file PATH]",
+    {"flash",
+     "FIRMWARE [--kind hex|ehex] [--boot-baud B] [--loader PATH] [--key-file PATH] [--recover] "
+     "[--protection-retries N]",
      "program FIRMWARE through the chip's bootstrap loader as the updater does (--baud: the drive's rate, "
      "--boot-baud: the bootstrap loader's, default the same; --kind: default ehex for a .ehex name, else hex; "
-     "--loader: default XMC1300/XMC1x_ASCLoader.hex); console lines on stdout, progress on stderr",
-     1, 1, true, cmdFlash, kFlashOptions},
+     "--loader: default XMC1300/XMC1x_ASCLoader.hex; --recover: the drive already waits in its bootstrap loader, "
+     "left there by an earlier failed run: start with the handshake at --boot-baud; --protection-retries: give up "
+     "after N repeats of \"Protection error\", default 20); console lines on stdout, progress on stderr",
+     1, 1, true, cmdFlash, kFlashOptions, kFlashFlags},
     {"ehex-encrypt", "IN.hex OUT.ehex [--key-file PATH]", "encrypt a HEX file into an EHEX file with the EHEX key", 2,
      2, false, cmdEhexEncrypt, kKeyOptions},
 };

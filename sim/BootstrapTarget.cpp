@@ -127,7 +127,8 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
                 if (faults_.wrongHandshake) {
                     note("handshake answered 0x5C (fault)");
                     reply.push_back(kWrongHandshake);
-                    return false;
+                    state_ = State::Sync;
+                    break;
                 }
                 note("handshake");
                 reply.push_back(kHandshakeReply);
@@ -146,7 +147,8 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
                 if (faults_.refuseLength || loaderLength_ == 0 || loaderLength_ > kMaxLoaderLength) {
                     note("length " + std::to_string(loaderLength_) + " refused");
                     reply.push_back(kRefused);
-                    return false;
+                    state_ = State::Sync;
+                    break;
                 }
                 note("length " + std::to_string(loaderLength_));
                 reply.push_back(kEntryAcknowledge);
@@ -161,7 +163,8 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
                 if (faults_.refuseLoader || !ours) {
                     note(ours ? "loader refused (fault)" : "loader refused: not the test loader");
                     reply.push_back(kRefused);
-                    return false;
+                    state_ = State::Sync;
+                    break;
                 }
                 note("loader started");
                 reply.push_back(kEntryAcknowledge);

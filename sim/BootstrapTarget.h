@@ -1,8 +1,9 @@
 #pragma once
 // The simulated chip after the boot request: its ROM bootstrap loader (the
 // handshake, the loader length and the loader) and then the ASC loader's
-// block protocol on a model of the program flash. The closing command gives
-// the line back to the drive firmware.
+// block protocol on a model of the program flash. Only the closing command
+// gives the line back to the drive firmware: a refused handshake, length or
+// loader leaves the ROM bootstrap loader waiting for a new handshake.
 //
 // Flash model: 64 KB from 0x10001000, content 0xFF until a sector is erased
 // (erased bytes read 0x00); a page is programmed only into an erased sector.

@@ -58,6 +58,7 @@ void ModbusSlave::trace(const char* prefix, const std::vector<uint8_t>& bytes) {
 }
 
 void ModbusSlave::receive(const uint8_t* data, std::size_t count, Clock::time_point now) {
+    received_ += count;
     if (inBootstrap_) {
         toBootstrap(data, count, now);
         return;
@@ -214,6 +215,7 @@ void ModbusSlave::answer(std::vector<uint8_t> reply, Clock::time_point now) {
 
 void ModbusSlave::enterBootstrap() {
     inBootstrap_ = true;
+    stranded_ = true;
     frame_.clear();
     skipping_ = false;
     queued_.clear();
@@ -229,7 +231,16 @@ void ModbusSlave::toBootstrap(const uint8_t* data, std::size_t count, Clock::tim
     std::vector<uint8_t> reply;
     bool stays = bootstrap_->receive(data, count, reply);
     output_.insert(output_.end(), reply.begin(), reply.end());
-    if (!stays)
+    if (!stays) {
+        stranded_ = false;  // the closing command: the programmed firmware starts
+        restartFirmware(now);
+    }
+}
+
+void ModbusSlave::powerCycle(Clock::time_point now) {
+    if (stranded_)
+        enterBootstrap();
+    else
         restartFirmware(now);
 }
 

@@ -74,6 +74,8 @@ public:
 
     // Bytes from the host.
     void receive(const uint8_t* data, std::size_t count, Clock::time_point now);
+    // Bytes received since start, whoever answered them: 0 means the host never touched the drive.
+    std::size_t received() const { return received_; }
 
     // Ends frames whose silence gap has passed, releases due late replies and
     // the requests queued behind them; returns the bytes to send now.
@@ -83,8 +85,13 @@ public:
     std::optional<Clock::time_point> nextDeadline() const;
 
     bool inBootstrap() const { return inBootstrap_; }
-    // Power-up of the drive firmware: back to Modbus, registers from EEPROM.
-    void restartFirmware(Clock::time_point now);
+    // Power off and on. The drive firmware starts (back to Modbus, registers
+    // from EEPROM), unless a boot request was accepted since the last closing
+    // command: such a chip starts in its bootstrap loader again, stranded there
+    // until a run ends with the closing command.
+    void powerCycle(Clock::time_point now);
+    // The state a boot request leaves, as if a run had failed after it.
+    void strand() { enterBootstrap(); }
 
 private:
     void endFrame(Clock::time_point now);
@@ -93,6 +100,7 @@ private:
     void answer(std::vector<uint8_t> reply, Clock::time_point now);
     std::vector<uint8_t> exception(uint8_t function, uint8_t code) const;
     void enterBootstrap();
+    void restartFirmware(Clock::time_point now);
     void toBootstrap(const uint8_t* data, std::size_t count, Clock::time_point now);
     void trace(const char* prefix, const std::vector<uint8_t>& bytes);
 
@@ -100,6 +108,8 @@ private:
     uint8_t address_;
     BootstrapHandler* bootstrap_ = nullptr;
     bool inBootstrap_ = false;
+    bool stranded_ = false;  // boots into the bootstrap loader until a closing command
+    std::size_t received_ = 0;
     Fault fault_ = Fault::None;
     std::chrono::milliseconds late_{300};
     std::chrono::milliseconds gap_{20};

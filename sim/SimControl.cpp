@@ -144,9 +144,20 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
     });
     addCommand("mode", 0, "", "print `modbus` or `bootstrap` (what answers on the line)",
                [&slave](const auto&, auto) -> std::string { return std::string(slave.inBootstrap() ? "bootstrap" : "modbus"); });
-    addCommand("restart", 0, "", "power the drive off and on: firmware runs, registers come from EEPROM",
-               [&slave](const auto& , auto now) -> std::string {
-                   slave.restartFirmware(now);
+    addCommand("received", 0, "", "print how many bytes the drive has received on its line since start",
+               [&slave](const auto&, auto) -> std::string { return std::to_string(slave.received()); });
+    addCommand("restart", 0, "",
+               "power the drive off and on: firmware runs, registers come from EEPROM; after a boot request "
+               "without a closing command since, the chip starts in its bootstrap loader again",
+               [&slave](const auto&, auto now) -> std::string {
+                   slave.powerCycle(now);
+                   return std::string(kOk);
+               });
+    addCommand("in-bootstrap", 0, "",
+               "put the drive into its bootstrap loader as a boot request does, as an earlier failed run leaves "
+               "it: it stays there across restart until a closing command",
+               [&slave](const auto&, auto) -> std::string {
+                   slave.strand();
                    return std::string(kOk);
                });
     addCommand("hangup", 0, "", "close the pty and remove the link: the port disappears for the host",

@@ -16,8 +16,8 @@ struct DeviceFamily {
     int first;           // first port number of the family
     const char* prefix;  // device path without its index
 };
-constexpr DeviceFamily kFamilies[] = {{1, "/dev/ttyS"}, {33, "/dev/ttyUSB"}, {65, "/dev/ttyACM"}};
-constexpr int kFamilySize = 32;
+constexpr DeviceFamily kFamilies[] = {
+    {kFirstSerialPort, "/dev/ttyS"}, {kFirstUsbPort, "/dev/ttyUSB"}, {kFirstAcmPort, "/dev/ttyACM"}};
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -32,7 +32,7 @@ std::string devicePathForPort(int portNumber) {
     return portNumber > 0 ? "\\\\.\\COM" + std::to_string(portNumber) : std::string();
 #else
     for (const auto& family : kFamilies) {
-        if (portNumber >= family.first && portNumber < family.first + kFamilySize)
+        if (portNumber >= family.first && portNumber < family.first + kPortFamilySize)
             return family.prefix + std::to_string(portNumber - family.first);
     }
     return {};
@@ -52,7 +52,7 @@ std::vector<PortInfo> listSerialPorts() {
         ports[std::atoi(digits.c_str())] = entry.substr(eq + 1);
     }
     for (const auto& family : kFamilies) {
-        for (int i = 0; i < kFamilySize; ++i) {
+        for (int i = 0; i < kPortFamilySize; ++i) {
             int number = family.first + i;
             std::string device = family.prefix + std::to_string(i);
             if (!ports.count(number) && exists(device))

@@ -10,6 +10,12 @@
 
 namespace dravolt {
 
+// The numbered families: 32 numbers each from their first.
+constexpr int kFirstSerialPort = 1;  // /dev/ttyS0
+constexpr int kFirstUsbPort = 33;    // /dev/ttyUSB0: USB serial adapters
+constexpr int kFirstAcmPort = 65;    // /dev/ttyACM0: CDC-ACM adapters
+constexpr int kPortFamilySize = 32;
+
 // Device path for a port number; empty when the number maps to nothing.
 std::string devicePathForPort(int portNumber);
 

@@ -80,21 +80,26 @@ private slots:
         if (fault != "" && fault != "other")
             QVERIFY(parseBootstrapFault(fault.toStdString(), faults));
         Chip chip(faults);
+        // A refusal keeps the chip in its bootstrap loader, waiting for a new
+        // handshake: only a closing command starts the firmware again.
+        auto refusedThenWaits = [&chip] {
+            QVERIFY(chip.stays);
+            chip.target.setFaults({});
+            QVERIFY(chip.start());
+        };
         QCOMPARE(chip.send({0x00, 0x6C}, true), handshake);
-        if (length.empty()) {
-            QVERIFY(!chip.stays);  // back to the drive firmware
-            return;
-        }
+        if (length.empty())
+            return refusedThenWaits();
         QCOMPARE(chip.send({0x00, 0x10, 0x00, 0x00}, true), length);
-        if (loader.empty()) {
-            QVERIFY(!chip.stays);
-            return;
-        }
+        if (loader.empty())
+            return refusedThenWaits();
         Bytes image = testLoaderImage(4096);
         if (fault == "other")
             image[100] ^= 1;
         QCOMPARE(chip.send(image), loader);
-        QCOMPARE(chip.stays, loader == Bytes{0x01});
+        if (loader != Bytes{0x01})
+            refusedThenWaits();
+        QVERIFY(chip.stays);
     }
 
     void blocks() {

@@ -14,6 +14,7 @@
 using namespace dravolt::bsl;
 using Bytes = std::vector<uint8_t>;
 Q_DECLARE_METATYPE(Bytes)
+Q_DECLARE_METATYPE(dravolt::bsl::FileProblem)
 
 namespace {
 
@@ -92,30 +93,33 @@ private slots:
         QCOMPARE(block, plain);
     }
 
-    void recordWellFormed_data() {
+    // Whether a line is a record, and if not the first fault, as the file checks name it.
+    void recordFault_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("ok");
+        QTest::addColumn<FileProblem>("fault");
+        using P = FileProblem;
         const std::string good = hextext::record(0, 0x1000, Bytes(16, 0xA5));
-        QTest::newRow("data record") << QString::fromStdString(good) << true;
-        QTest::newRow("lower-case digits") << QString::fromStdString(good).toLower() << true;
-        QTest::newRow("end of file") << ":00000001FF" << true;
-        QTest::newRow("extended address") << QString::fromStdString(hextext::extended(0x1000)) << true;
-        QTest::newRow("34 bytes, 79 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(34, 1))) << true;
-        QTest::newRow("35 bytes, 81 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(35, 1))) << false;
-        QTest::newRow("bad checksum") << QString::fromStdString(good.substr(0, good.size() - 2) + "00") << false;
-        QTest::newRow("no colon") << QString::fromStdString(";" + good.substr(1)) << false;
-        QTest::newRow("count too big") << ":0200000001FD" << false;
-        QTest::newRow("one digit missing") << QString::fromStdString(good.substr(0, good.size() - 1)) << false;
-        QTest::newRow("not a digit") << ":0G000001FF" << false;
-        QTest::newRow("trailing blank") << QString::fromStdString(good + " ") << false;
-        QTest::newRow("type 06") << QString::fromStdString(hextext::record(6, 0, {})) << false;
-        QTest::newRow("type 04 with 4 bytes") << QString::fromStdString(hextext::record(4, 0, {0, 1, 2, 3})) << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::newRow("data record") << QString::fromStdString(good) << P::None;
+        QTest::newRow("lower-case digits") << QString::fromStdString(good).toLower() << P::None;
+        QTest::newRow("end of file") << ":00000001FF" << P::None;
+        QTest::newRow("extended address") << QString::fromStdString(hextext::extended(0x1000)) << P::None;
+        QTest::newRow("34 bytes, 79 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(34, 1))) << P::None;
+        QTest::newRow("35 bytes, 81 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(35, 1))) << P::Length;
+        QTest::newRow("bad checksum") << QString::fromStdString(good.substr(0, good.size() - 2) + "00") << P::Checksum;
+        QTest::newRow("no colon") << QString::fromStdString(";" + good.substr(1)) << P::Character;
+        QTest::newRow("count too big") << ":0200000001FD" << P::Length;
+        QTest::newRow("one digit missing") << QString::fromStdString(good.substr(0, good.size() - 1)) << P::Length;
+        QTest::newRow("not a digit") << ":0G000001FF" << P::Character;
+        QTest::newRow("trailing blank") << QString::fromStdString(good + " ") << P::Character;
+        QTest::newRow("type 06") << QString::fromStdString(hextext::record(6, 0, {})) << P::RecordType;
+        QTest::newRow("type 04 with 4 bytes") << QString::fromStdString(hextext::record(4, 0, {0, 1, 2, 3})) << P::RecordType;
+        QTest::newRow("empty") << "" << P::Character;
     }
-    void recordWellFormed() {
+    void recordFault() {
         QFETCH(QString, text);
-        QFETCH(bool, ok);
-        QCOMPARE(dravolt::bsl::recordWellFormed(text.toStdString()), ok);
+        QFETCH(FileProblem, fault);
+        QCOMPARE(dravolt::bsl::recordFault(text.toStdString()), fault);
+        QCOMPARE(dravolt::bsl::recordWellFormed(text.toStdString()), fault == FileProblem::None);
     }
 
     void parseRecordByPosition() {

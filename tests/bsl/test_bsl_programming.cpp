@@ -281,7 +281,16 @@ private slots:
 
     // ---- whole runs ----
 
+    // A normal run, and a recovery run for a drive already in its bootstrap
+    // loader: no probe, no boot request, the port opened once at the
+    // bootstrap baud rate; everything after the same.
+    void runSucceeds_data() {
+        QTest::addColumn<bool>("recover");
+        QTest::newRow("normal") << false;
+        QTest::newRow("recover") << true;
+    }
     void runSucceeds() {
+        QFETCH(bool, recover);
         std::string loader = write("loader.hex", sim::testLoaderHex());
         Firmware f;
         f.run(0x10001000, 30 * 1024).line(hextext::endOfFile());
@@ -293,6 +302,9 @@ private slots:
         settings.bootBaud = 115200;
         settings.firmwarePath = firmware;
         settings.loaderPath = loader;
+        settings.recover = recover;
+        if (recover)
+            entry.phase = LoaderResponder::Phase::Handshake;  // left there by an earlier run
         ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
                            observer);
         std::atomic<bool> flag{true};
@@ -309,10 +321,12 @@ private slots:
             expected.push_back("Erasing sector " + std::to_string(i) + ", This may take a few seconds...");
             expected.push_back("Done!");
         }
+        if (recover)
+            expected.erase(expected.begin() + 1);  // "驱动器连接成功!"
         QCOMPARE(console.lines, expected);
-        QCOMPARE(entry.bauds, (std::vector<int>{38400, 115200}));
+        QCOMPARE(entry.bauds, (recover ? std::vector<int>{115200} : std::vector<int>{38400, 115200}));
         QCOMPARE(entry.openPorts, 0);
-        QCOMPARE(entry.probes, 2);
+        QCOMPARE(entry.probes, recover ? 0 : 2);
         QCOMPARE(entry.lengthBytes, (std::vector<uint8_t>{0x00, 0x10, 0x00, 0x00}));
         QVERIFY(entry.loaderImage == sim::testLoaderImage(4096));
         QCOMPARE(entry.blocks.last(), QString("close 0000F8C1"));
@@ -320,8 +334,9 @@ private slots:
         QCOMPARE(observer.started, 1);
         QCOMPARE(observer.succeeded, 1);
         // The fixed pauses: 0.1 + 0.9 probe + 0.9 boot + 0.6 handshake + 0.3 length
-        // + 0.3 loader + 1.6 erase, and 50 ms per page.
-        QVERIFY2(std::abs(delay.total - (4.7 + 120 * 0.05)) < 1e-9, qPrintable(QString::number(delay.total)));
+        // + 0.3 loader + 1.6 erase, and 50 ms per page; a recovery has no probe and no boot.
+        const double pauses = (recover ? 2.9 : 4.7) + 120 * 0.05;
+        QVERIFY2(std::abs(delay.total - pauses) < 1e-9, qPrintable(QString::number(delay.total)));
         QVERIFY(run.failureLine().empty());
 
         std::atomic<bool> stop{false};
@@ -337,24 +352,30 @@ private slots:
         const QStringList start{"初始化中..."};
         const QStringList entered{"初始化中...", "驱动器连接成功!"};
         const QStringList loaded = entered + QStringList{"ASC BSL initialization OK!", "Send application length OK!"};
-        QTest::newRow("port does not open") << "open0" << start + QStringList{"ERROR: COM Port initialization failed!"}
-                                            << 1;
-        QTest::newRow("no drive") << "noprobe" << start + QStringList{"未知型号的驱动器!"} << 1;
-        QTest::newRow("exception reply") << "exception" << start + QStringList{"未知型号的驱动器!"} << 1;
-        QTest::newRow("bootstrap baud refused") << "open1" << entered + QStringList{"新波特率设置失败！"} << 2;
+        QTest::newRow("port does not open")
+            << "open0" << start + QStringList{"ERROR: COM Port initialization failed!", "the port's reason"} << 1;
+        // The caller's hint on recovering a drive left in its bootstrap loader follows.
+        QTest::newRow("no drive") << "noprobe" << start + QStringList{"未知型号的驱动器!", "the caller's hint"} << 1;
+        QTest::newRow("exception reply") << "exception" << start + QStringList{"未知型号的驱动器!", "the caller's hint"}
+                                         << 1;
+        QTest::newRow("bootstrap baud refused") << "open1" << entered + QStringList{"新波特率设置失败！", "the port's reason"}
+                                                << 2;
         QTest::newRow("handshake 5C") << "handshake" << entered + QStringList{"ERROR: ASC BSL initialization failed!"}
                                       << 2;
         QTest::newRow("length refused")
             << "length" << entered + QStringList{"ASC BSL initialization OK!", "ERROR: Send application length failed!"}
             << 2;
+        // Before the port is opened: a drive sent into its bootstrap loader
+        // for a loader that cannot be sent would be stranded there.
         QTest::newRow("loader file missing") << "loaderfile"
-                                             << loaded + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"}
-                                             << 2;
+                                             << start + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"} << 0;
         QTest::newRow("loader refused")
             << "loader"
             << loaded + QStringList{"Sending XMC1x_ASCLoader...", "ERROR: Installing ASCLoader failed  - quitting..."}
             << 2;
-        QTest::newRow("damaged file") << "damaged" << start + QStringList{"hex 文件校验错误!", "Invalid hexfile"} << 0;
+        QTest::newRow("damaged file") << "damaged"
+                                      << start + QStringList{"hex 文件校验错误!", "line 2: checksum wrong", "Invalid hexfile"}
+                                      << 0;
         QTest::newRow("program error")
             << "program" << loaded + QStringList{"Sending XMC1x_ASCLoader...", "Bootload success!", "Program error"}
             << 2;
@@ -395,8 +416,14 @@ private slots:
         RunSettings settings;
         settings.firmwarePath = firmware;
         settings.loaderPath = fault == "loaderfile" ? dir.filePath("none.hex").toStdString() : loader;
-        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
-                           observer);
+        settings.recoverHint = "the caller's hint";
+        auto opener = [&](int baud, std::string& reason) {
+            auto port = entry.open(baud);
+            if (!port)
+                reason = "the port's reason";
+            return port;
+        };
+        ProgrammingRun run(settings, opener, console, delay, observer);
         std::atomic<bool> flag{true};
         QVERIFY(!run.runToFinish(flag));
         QCOMPARE(run.stepNumber(), int(kStepFinished));

@@ -1,12 +1,26 @@
 #pragma once
-// Runs `dravolt flash` (and friends) against a dravolt-sim process: the CLI
-// works in the build folder so that it finds the generated loader
-// XMC1300/XMC1x_ASCLoader.hex where the updater looks.
+// Runs `dravolt flash` (and friends) against a dravolt-sim process. The CLI
+// works in a folder of its own that holds a copy of the simulator's loader
+// where the updater looks (XMC1300/XMC1x_ASCLoader.hex): the build keeps that
+// loader beside the simulator only.
 
 #include "tests/support/CliRun.h"
 #include "tests/support/FlashDump.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// The working folder of the flash runs, made once per test program.
+inline QString flashWorkFolder() {
+    static QTemporaryDir folder;
+    static const bool filled = folder.isValid() && QDir(folder.path()).mkpath("XMC1300") &&
+                               QFile::copy(QStringLiteral(DRAVOLT_TEST_LOADER_FILE),
+                                           folder.filePath("XMC1300/XMC1x_ASCLoader.hex"));
+    return filled ? folder.path() : QString();
+}
+
 inline CliResult runFlashCli(const QStringList& arguments, const QString& device = {},
                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    return runDravolt(arguments, device, env, DRAVOLT_BUILD_DIR);
+    return runDravolt(arguments, device, env, flashWorkFolder());
 }

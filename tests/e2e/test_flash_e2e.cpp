@@ -1,7 +1,8 @@
 // dravolt flash against dravolt-sim: HEX and EHEX images end up in the
-// simulated flash byte for byte, a protection error repeats the programming,
-// and a damaged file, a wrong key or a bad key file is refused before the
-// drive is touched.
+// simulated flash byte for byte, a protection error repeats the programming
+// (a script's run gives up after --protection-retries), and a damaged or
+// unprogrammable file, a wrong key, a bad key file or loader is refused before
+// the drive is touched.
 
 #include "tests/e2e/FlashRun.h"
 #include "tests/support/RunLines.h"
@@ -99,29 +100,74 @@ private slots:
         QCOMPARE(read.exitCode, 0);
     }
 
-    // Nothing reaches the drive: its flash is never erased.
+    // Everything that can be checked before the drive is touched is: the
+    // simulator receives not one byte, its flash is never erased.
     void refusedBeforeTheDriveIsTouched_data() {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");  // written to `file` unless null
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("lines");
+        using hextext::record;
         const QString start = "初始化中...";
-        QTest::newRow("damaged hex") << "damaged.hex" << QStringList{}
-                                     << QStringList{start, "hex 文件校验错误!", "Invalid hexfile"};
-        QTest::newRow("missing hex") << "absent.hex" << QStringList{}
-                                     << QStringList{start, "hex 文件校验错误!", "Invalid hexfile"};
-        QTest::newRow("ehex of another key") << "other.ehex" << QStringList{"--key-file", "KEY"}
-                                             << QStringList{start, "Ehex 文件校验错误!", "Invalid hexfile"};
-        QTest::newRow("hex read as ehex") << "plain.ehex" << QStringList{"--key-file", "KEY"}
-                                          << QStringList{start, "Ehex 文件校验错误!", "Invalid hexfile"};
+        const QStringList hexCheck{start, "hex 文件校验错误!"};
+        const QStringList ehexCheck{start, "Ehex 文件校验错误!"};
+        const QString invalid = "Invalid hexfile";
+        auto hex = [](std::initializer_list<std::string> lines) {
+            return QByteArray::fromStdString(hextext::join(lines));
+        };
+        const std::string base = hextext::extended(0x1000);
+        const std::vector<uint8_t> sixteen(16, 0xA5);
+
+        QTest::newRow("damaged hex") << "damaged.hex" << QByteArray() << QStringList{}
+                                     << hexCheck + QStringList{"line 3: checksum wrong", invalid};
+        QTest::newRow("missing hex") << "absent.hex" << QByteArray() << QStringList{}
+                                     << hexCheck + QStringList{"the file cannot be read", invalid};
+        QTest::newRow("empty hex") << "empty.hex" << QByteArray("") << QStringList{}
+                                   << hexCheck + QStringList{"the file holds no data records", invalid};
+        QTest::newRow("only an end record")
+            << "end.hex" << hex({base, hextext::endOfFile()}) << QStringList{}
+            << hexCheck + QStringList{"the file holds no data records", invalid};
+        QTest::newRow("an address twice")
+            << "twice.hex" << hex({base, record(0, 0x1000, sixteen), record(0, 0x1008, {1, 2, 3, 4})})
+            << QStringList{} << hexCheck + QStringList{"line 3: gives a flash address that an earlier record gave", invalid};
+        QTest::newRow("beyond the erased area")
+            << "beyond.hex" << hex({base, record(0, 0x1000, sixteen), record(0, 0x8FF8, sixteen)}) << QStringList{}
+            << hexCheck + QStringList{"line 3: data outside the erased area 0x10001000-0x10008FFF", invalid};
+        QTest::newRow("no extended address") << "low.hex" << hex({record(0, 0x1000, sixteen)}) << QStringList{}
+                                             << hexCheck + QStringList{"line 1: data outside the erased area "
+                                                                       "0x10001000-0x10008FFF",
+                                                                       invalid};
+        QTest::newRow("a character")
+            << "character.hex" << hex({base, ":04100000A5A5Z5A5FF"}) << QStringList{}
+            << hexCheck + QStringList{"line 2: a character that does not belong in a record", invalid};
+        QTest::newRow("a length") << "length.hex" << hex({base, ":08100000A5A5A5A5FF"}) << QStringList{}
+                                  << hexCheck + QStringList{"line 2: its length does not match its byte count", invalid};
+        QTest::newRow("ehex of another key")
+            << "other.ehex" << QByteArray() << QStringList{"--key-file", "KEY"}
+            << ehexCheck + QStringList{"record 1: no record here (another key, or a damaged file)", invalid};
+        QTest::newRow("hex read as ehex")
+            << "plain.ehex" << QByteArray() << QStringList{"--key-file", "KEY"}
+            << ehexCheck + QStringList{"record 1: no record here (another key, or a damaged file)", invalid};
         QTest::newRow("missing key file")
-            << "other.ehex" << QStringList{"--key-file", "DIR/none.key"}
+            << "other.ehex" << QByteArray() << QStringList{"--key-file", "DIR/none.key"}
             << QStringList{start, "ERROR: cannot read the EHEX key file 'DIR/none.key': No such file or directory."};
         QTest::newRow("malformed key file")
-            << "other.ehex" << QStringList{"--key-file", "DIR/short.key"}
+            << "other.ehex" << QByteArray() << QStringList{"--key-file", "DIR/short.key"}
             << QStringList{start, "ERROR: the EHEX key file 'DIR/short.key' must hold exactly 32 hex digits."};
+
+        // The loader is built before the drive is sent into its bootstrap
+        // loader, where a loader that cannot be sent would strand it.
+        const QStringList loaderFailed{start, "ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
+        QTest::newRow("loader missing") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/none.hex"}
+                                        << loaderFailed;
+        QTest::newRow("loader empty") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/empty.hex"}
+                                      << loaderFailed;
+        QTest::newRow("loader over 4096 bytes")
+            << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/oversized.hex"} << loaderFailed;
     }
     void refusedBeforeTheDriveIsTouched() {
         QFETCH(QString, file);
+        QFETCH(QByteArray, content);
         QFETCH(QStringList, options);
         QFETCH(QStringList, lines);
         hextext::Memory small;
@@ -133,13 +179,20 @@ private slots:
         write("plain.ehex", hex);
         write("short.key", "8f3a61c0d2b4e719\n");
         write("other.key", "00000000000000000000000000000001\n");
+        write("empty.hex", "");
+        hextext::Memory unused;
+        upper = -1;
+        write("oversized.hex", hextext::join(hextext::dataRun(0x20000000, 5000, unused, upper)));
+        if (!content.isNull())
+            write(file, content.toStdString());
         CliResult made = runFlashCli({"ehex-encrypt", hexPath, dir.filePath("other.ehex"), "--key-file",
                                      dir.filePath("other.key")});
         QCOMPARE(made.exitCode, 0);
 
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        QStringList args{"--port", "PORT", "flash", dir.filePath(file)};
+        const QString firmware = file == "firmware.hex" ? hexPath : dir.filePath(file);
+        QStringList args{"--port", "PORT", "flash", firmware};
         for (QString option : options)
             args << option.replace("KEY", keyPath).replace("DIR", dir.path());
         for (QString& line : lines)
@@ -149,6 +202,7 @@ private slots:
         QCOMPARE(run.out, lines);
         QVERIFY(run.err.contains(lines.last()));
         QVERIFY(!run.err.contains("8f3a61c0") && !run.out.join("").contains("8f3a61c0"));
+        QCOMPARE(sim.command("received"), QString("0"));
         QCOMPARE(sim.command("mode"), QString("modbus"));
         QVERIFY(neverErased(dumpFlash(sim, dir.filePath("untouched.bin"))));
     }

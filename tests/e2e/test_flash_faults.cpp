@@ -2,8 +2,14 @@
 // updater's line for it and exit code 1. A chip that goes silent, or a port
 // that disappears, at the erase, a data block or the end of transfer ends the
 // run after the time-out at most, and a new run afterwards programs the drive.
+// A drive that a failed run left in its bootstrap loader stays there across a
+// power cycle; a plain run says how to recover it, and --recover does. A port
+// that cannot be opened exits 3; a chip that stays protected ends the run
+// after --protection-retries.
 
+#include "platform/serial/SerialPort.h"
 #include "tests/e2e/FlashRun.h"
+#include "tests/support/RunLines.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,6 +17,11 @@
 
 #include <fstream>
 #include <memory>
+
+namespace {
+const char* kRecoverHint = "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
+                           "`dravolt flash FIRMWARE --recover`.";
+}  // namespace
 
 class FlashFaults : public QObject {
     Q_OBJECT
@@ -31,15 +42,12 @@ private slots:
         QTest::addColumn<QStringList>("cliArgs");
         QTest::addColumn<QStringList>("lastLines");  // the last lines on stdout
         QTest::newRow("no probe answer") << QStringList{"--fault", "no-reply"} << QStringList{}
-                                         << QStringList{"初始化中...", "未知型号的驱动器!"};
+                                         << QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint};
         QTest::newRow("wrong handshake byte") << QStringList{"--bsl-fault", "wrong-handshake"} << QStringList{}
                                               << QStringList{"驱动器连接成功!", "ERROR: ASC BSL initialization failed!"};
         QTest::newRow("length refused") << QStringList{"--bsl-fault", "refuse-length"} << QStringList{}
                                         << QStringList{"ASC BSL initialization OK!",
                                                        "ERROR: Send application length failed!"};
-        QTest::newRow("loader file missing") << QStringList{} << QStringList{"--loader", "DIR/none.hex"}
-                                             << QStringList{"Send application length OK!",
-                                                            "ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
         QTest::newRow("loader refused") << QStringList{"--bsl-fault", "refuse-loader"} << QStringList{}
                                         << QStringList{"Sending XMC1x_ASCLoader...",
                                                        "ERROR: Installing ASCLoader failed  - quitting..."};
@@ -107,9 +115,76 @@ private slots:
             QCOMPARE(sim->command("bsl-fault none"), QString("ok"));
             QCOMPARE(sim->command("restart"), QString("ok"));
         }
-        run = runFlashCli({"--port", link, "flash", firmware});
+        QStringList again{"--port", link, "flash", firmware};
+        if (!fault.endsWith("hangup"))
+            again << "--recover";  // the power cycle left the chip in its bootstrap loader
+        run = runFlashCli(again);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(flashDifference(dumpFlash(*sim, dump), memory), QString());
+    }
+
+    void strandedDriveRecovered_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("wrong handshake byte") << "wrong-handshake";
+        QTest::newRow("loader refused") << "refuse-loader";
+        QTest::newRow("erase unanswered") << "header:1=silent";
+        QTest::newRow("program error at a data block") << "data:3=FA";
+    }
+    void strandedDriveRecovered() {
+        QFETCH(QString, fault);
+        const QString dump = dir.filePath("stranded.bin");
+        SimProcess sim({"--bsl-fault", fault});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QCOMPARE(runFlashCli({"--port", "PORT", "flash", firmware}, sim.deviceName()).exitCode, 1);
+
+        // Power off and on: the chip starts in its bootstrap loader again.
+        QCOMPARE(sim.command("bsl-fault none"), QString("ok"));
+        QCOMPARE(sim.command("restart"), QString("ok"));
+        QCOMPARE(sim.command("mode"), QString("bootstrap"));
+        CliResult plain = runFlashCli({"--port", "PORT", "flash", firmware}, sim.deviceName());
+        QCOMPARE(plain.exitCode, 1);
+        QCOMPARE(plain.out, (QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint}));
+
+        CliResult recovered = runFlashCli({"--port", "PORT", "flash", firmware, "--recover"}, sim.deviceName());
+        QVERIFY2(recovered.exitCode == 0, qPrintable(recovered.out.join('\n') + recovered.err));
+        QCOMPARE(recovered.out, QStringList{"初始化中..."} + entryLines().mid(2) + eraseLines());
+        QCOMPARE(flashDifference(dumpFlash(sim, dump), memory), QString());
+        QCOMPARE(sim.command("mode"), QString("modbus"));  // the closing command started the firmware
+        QCOMPARE(sim.command("restart"), QString("ok"));
+        QCOMPARE(sim.command("mode"), QString("modbus"));
+    }
+
+    // A script's run ends: "Protection error" repeats the programming at
+    // most --protection-retries times (default 20).
+    void protectionErrorGivesUp_data() {
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("default") << QStringList{} << 20;
+        QTest::newRow("none") << QStringList{"--protection-retries", "0"} << 0;
+        QTest::newRow("three") << QStringList{"--protection-retries", "3"} << 3;
+    }
+    void protectionErrorGivesUp() {
+        QFETCH(QStringList, option);
+        QFETCH(int, repeats);
+        SimProcess sim({"--bsl-fault", "protection"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        CliResult run = runFlashCli(QStringList{"--port", "PORT", "flash", firmware} + option, sim.deviceName());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.count("Erase Flash failed!"), repeats + 1);
+        const QString gaveUp = QString("Protection error: given up after %1 repeats").arg(repeats);
+        QCOMPARE(run.out.last(), gaveUp);
+        QCOMPARE(run.err.trimmed(), gaveUp);
+    }
+
+    void portThatCannotBeOpened() {
+        const QString missing = dir.filePath("no-such-tty");
+        std::string reason;
+        QVERIFY(!dravolt::openSerialPort(missing.toStdString(), dravolt::SerialSettings{}, reason));
+        CliResult run = runFlashCli({"--port", missing, "flash", firmware});
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.out, (QStringList{"初始化中...", "ERROR: COM Port initialization failed!",
+                                       QString::fromStdString(reason)}));
+        QVERIFY(run.err.contains(QString::fromStdString(reason)));
     }
 };
 

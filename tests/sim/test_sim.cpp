@@ -274,9 +274,29 @@ private slots:
         // No loader behind this line: silence.
         drive.master.port()->setTimeout(0.2);
         QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(MB_TIMEOUT));
+        // A power cycle does not bring the firmware back: the chip starts in its
+        // bootstrap loader again until a run ends with the closing command.
         QCOMPARE(drive.sim.command("restart"), QString("ok"));
-        QCOMPARE(drive.sim.command("mode"), QString("modbus"));
-        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        QCOMPARE(drive.sim.command("mode"), QString("bootstrap"));
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(MB_TIMEOUT));
+    }
+
+    // --in-bootstrap starts the drive as a failed run leaves it; without a
+    // boot request a power cycle starts the firmware.
+    void startsInBootstrap_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("afterRestart");
+        QTest::newRow("plain") << QStringList{} << "modbus";
+        QTest::newRow("--in-bootstrap") << QStringList{"--in-bootstrap"} << "bootstrap";
+    }
+    void startsInBootstrap() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, afterRestart);
+        Drive drive(args);
+        QVERIFY2(drive.ok(), qPrintable(drive.why()));
+        QCOMPARE(drive.sim.command("mode"), afterRestart);
+        QCOMPARE(drive.sim.command("restart"), QString("ok"));
+        QCOMPARE(drive.sim.command("mode"), afterRestart);
     }
 
     // --wire: a reply comes no sooner than the request and the reply take on

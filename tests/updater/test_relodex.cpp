@@ -1,7 +1,9 @@
 // Relodex's windows and worker against a real dravolt-sim on a pty: whole
-// runs with their lines, counter and flash image; failing runs; the endless
+// runs with their lines, counter and flash image; failing runs; a drive left
+// in its bootstrap loader recovered with the check box; the endless
 // "Protection error"; stopping a run; the file checks of the start button;
-// the file dialog; the counter; the program's exit code.
+// the file dialog; the port offered; the counter; the program's exit code.
+// The window gets its English texts from the language file, as the program does.
 
 #include "tests/bsl/HexText.h"
 #include "tests/support/FlashDump.h"
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <fstream>
@@ -61,6 +64,11 @@ class RelodexTest : public QObject {
     QList<Popup> popups;
     QString chooserAnswer;     // what the file dialog "returns"
     QStringList chooserCalls;  // title|startDir|pattern
+    QTranslator english;
+
+    static constexpr char kRecoverHint[] =
+        "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with \"Drive is in bootstrap "
+        "mode\" checked.";
 
     QString writeFile(const QString& name, const std::string& content) {
         const QString path = work.filePath(name);
@@ -142,6 +150,8 @@ private slots:
         QVERIFY(QDir().mkpath("XMC1300"));
         QVERIFY(QFile::copy(QStringLiteral(DRAVOLT_TEST_LOADER_FILE), "XMC1300/XMC1x_ASCLoader.hex"));
         writeFile("test.key", "00112233445566778899aabbccddeeff\n");
+        QVERIFY(english.load(QStringLiteral(DRAVOLT_LANGUAGE_FILE)));
+        QCoreApplication::installTranslator(&english);
     }
 
     void init() {
@@ -221,10 +231,14 @@ private slots:
         QTest::addColumn<QString>("port");  // empty: the simulator's
         QTest::addColumn<QStringList>("expected");
         const QStringList handshake = entryLines().mid(0, 2);
+        // The seam's reason follows as a second line.
+        std::string reason;
+        openSerialPort(work.filePath("no-such-tty").toStdString(), SerialSettings{}, reason);
         QTest::newRow("no port") << QStringList{} << work.filePath("no-such-tty")
-                                 << QStringList{"初始化中...", "ERROR: COM Port initialization failed!"};
+                                 << QStringList{"初始化中...", "ERROR: COM Port initialization failed!",
+                                                QString::fromStdString(reason)};
         QTest::newRow("no drive") << QStringList{"--fault", "no-reply"} << QString()
-                                  << QStringList{"初始化中...", "未知型号的驱动器!"};
+                                  << QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint};
         QTest::newRow("wrong handshake") << QStringList{"--bsl-fault", "wrong-handshake"} << QString()
                                          << handshake + QStringList{"ERROR: ASC BSL initialization failed!"};
         QTest::newRow("refused length") << QStringList{"--bsl-fault", "refuse-length"} << QString()
@@ -298,20 +312,32 @@ private slots:
         QVERIFY(!window->progressWindow());
         QCOMPARE(window->successCount(), 0);
 
+        QStringList expectedAgain = entryLines() + eraseLines();
         if (fault.endsWith("hangup")) {
             sim = std::make_unique<SimProcess>(QStringList{"--link", link});
             QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
         } else {
+            // The power cycle leaves the chip in its bootstrap loader: a plain
+            // run names the check box, and the run with it programs the drive.
             QCOMPARE(sim->command("bsl-fault none"), QString("ok"));
             QCOMPARE(sim->command("restart"), QString("ok"));
+            start();
+            waitFinished();
+            QCOMPARE(lines, (QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint}));
+            closeProgress();
+            QCOMPARE(window->ui.InBootstrap->text(), QString("Drive is in bootstrap mode"));
+            QTest::mouseClick(window->ui.InBootstrap, Qt::LeftButton);
+            QVERIFY(window->ui.InBootstrap->isChecked());
+            expectedAgain = QStringList{"初始化中..."} + entryLines().mid(2) + eraseLines();
         }
         QCOMPARE(sim->command("flash-dump " + dump), QString("ok"));
         start();
         waitFinished();
-        QCOMPARE(lines, entryLines() + eraseLines());
+        QCOMPARE(lines, expectedAgain);
         QCOMPARE(window->successCount(), 1);
         closeProgress();
         checkDump(dump, memory);
+        QCOMPARE(sim->command("mode"), QString("modbus"));
     }
 
     // The loader answers every erase with "Protection error": the worker
@@ -430,7 +456,10 @@ private slots:
         waitFinished();
         // The file passed the kind check; its content is refused before the port is touched.
         QCOMPARE(lines.first(), QString("初始化中..."));
-        QVERIFY(lines.contains(kind == 1 ? "Ehex 文件校验错误!" : "hex 文件校验错误!"));
+        const int check = lines.indexOf(kind == 1 ? "Ehex 文件校验错误!" : "hex 文件校验错误!");
+        QVERIFY(check > 0 && check + 1 < lines.size());
+        QCOMPARE(lines[check + 1], kind == 1 ? QString("record 1: the file ends inside this record")
+                                             : QString("line 1: a character that does not belong in a record"));
         closeProgress();
     }
 
@@ -531,6 +560,25 @@ private slots:
         PortChoice port = parsePortChoice(text);
         QCOMPARE(port.number, number);
         QCOMPARE(QString::fromStdString(port.device), device);
+    }
+
+    // The first USB adapter is offered when there is one (ports 33-64, then 65-96).
+    void usbAdapterOffered_data() {
+        QTest::addColumn<QStringList>("mapped");  // port numbers mapped by DRAVOLT_COM<n>
+        QTest::addColumn<int>("offered");
+        QTest::newRow("USB serial before CDC-ACM") << QStringList{"3", "70", "40"} << 40;
+        QTest::newRow("CDC-ACM") << QStringList{"3", "70"} << 70;
+    }
+    void usbAdapterOffered() {
+        QFETCH(QStringList, mapped);
+        QFETCH(int, offered);
+        for (const QString& n : mapped)
+            qputenv(qPrintable("DRAVOLT_COM" + n), "/dev/null");
+        RelodexWindow fresh;
+        for (const QString& n : mapped)
+            qunsetenv(qPrintable("DRAVOLT_COM" + n));
+        QCOMPARE(fresh.portChoice().number, offered);
+        QVERIFY(fresh.ui.ComNum->count() >= mapped.size());
     }
 
     void successSoundLength() {

@@ -69,10 +69,22 @@ RelodexWindow::~RelodexWindow() {
 }
 
 void RelodexWindow::fillPortList() {
-    for (const auto& port : listSerialPorts())
+    const std::vector<PortInfo> ports = listSerialPorts();
+    for (const auto& port : ports)
         ui.ComNum->addItem(QStringLiteral("%1: %2").arg(port.number).arg(QString::fromStdString(port.device)));
-    if (ui.ComNum->count() == 0)
+    if (ports.empty()) {
         ui.ComNum->setEditText(QStringLiteral("1"));
+        return;
+    }
+    // A drive is flashed through a USB adapter far more often than through
+    // an on-board port: the first USB serial port (33-64), else the first
+    // CDC-ACM one (65-96), else the list's first.
+    for (int first : {kFirstUsbPort, kFirstAcmPort})
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            if (ports[i].number >= first && ports[i].number < first + kPortFamilySize) {
+                ui.ComNum->setCurrentIndex(static_cast<int>(i));
+                return;
+            }
 }
 
 void RelodexWindow::showCount() { ui.SuccessCount->setText(QString::number(successCount_)); }
@@ -96,6 +108,11 @@ bsl::RunSettings RelodexWindow::runSettings() const {
     settings.kind = fileKind_ == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex;
     settings.keyFile = bsl::ehexKeyFilePath(localPath(ui.KeyFile->text().trimmed()),
                                             localPath(QCoreApplication::applicationDirPath()));
+    settings.recover = ui.InBootstrap->isChecked();
+    settings.recoverHint = tr("A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
+                              "\"%1\" checked.")
+                               .arg(ui.InBootstrap->text())
+                               .toStdString();
     return settings;
 }
 

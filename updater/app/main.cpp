@@ -1,8 +1,11 @@
 // Relodex: programs a drive's flash through the chip's bootstrap loader.
 
+#include "configurator/shell/Settings.h"
 #include "updater/app/Relodex.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     starting = false;
     qInstallMessageHandler(previous);
+
+    // The window's few Chinese-source texts get their English ones from the
+    // configurator's language file in the working folder, unless the desktop
+    // speaks Chinese.
+    QTranslator english;
+    if (QLocale::system().language() != QLocale::Chinese &&
+        english.load(QString::fromLatin1(dravolt::kLanguageFileName)))
+        QCoreApplication::installTranslator(&english);
 
     // The windows are compiled into the program; loading them cannot fail.
     dravolt::RelodexWindow window;

@@ -210,24 +210,29 @@ HexRecord parseRecord(const RecordText& text) {
     return record;
 }
 
-bool recordWellFormed(std::string_view text) {
-    if (text.size() < 11 || text.size() > kRecordTextSize || text[0] != ':' || (text.size() - 1) % 2 != 0)
-        return false;
+FileProblem recordFault(std::string_view text) {
+    if (text.empty() || text[0] != ':')
+        return FileProblem::Character;
+    for (std::size_t i = 1; i < text.size() && i <= kRecordTextSize; ++i)
+        if (hexDigitValue(text[i]) < 0)
+            return FileProblem::Character;
+    if (text.size() < 11 || text.size() > kRecordTextSize || (text.size() - 1) % 2 != 0)
+        return FileProblem::Length;
     unsigned sum = 0;
     std::vector<unsigned> bytes;
     for (std::size_t i = 1; i < text.size(); i += 2) {
-        int high = hexDigitValue(text[i]);
-        int low = hexDigitValue(text[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes.push_back(static_cast<unsigned>(high << 4 | low));
+        bytes.push_back(static_cast<unsigned>(hexDigitValue(text[i]) << 4 | hexDigitValue(text[i + 1])));
         sum += bytes.back();
     }
-    unsigned count = bytes[0];
-    unsigned type = bytes[3];
-    if (text.size() != 2 * count + 11 || (sum & 0xFF) != 0 || type > 5)
-        return false;
-    return type != kRecordExtendedLinear || count == 2;
+    const unsigned count = bytes[0];
+    const unsigned type = bytes[3];
+    if (text.size() != 2 * count + 11)
+        return FileProblem::Length;
+    if ((sum & 0xFF) != 0)
+        return FileProblem::Checksum;
+    if (type > 5 || (type == kRecordExtendedLinear && count != 2))
+        return FileProblem::RecordType;
+    return FileProblem::None;
 }
 
 RecordReader::RecordReader(std::istream& in, FirmwareKind kind, const EhexKey* key) : in_(in), kind_(kind) {
@@ -237,8 +242,14 @@ RecordReader::RecordReader(std::istream& in, FirmwareKind kind, const EhexKey* k
 
 RecordReader::~RecordReader() = default;
 
+RecordReader::Status RecordReader::malformed(FileProblem fault) {
+    fault_ = fault;
+    return Status::Malformed;
+}
+
 RecordReader::Status RecordReader::next(RecordText& text) {
     text.fill('\0');
+    fault_ = FileProblem::None;
     return kind_ == FirmwareKind::Hex ? nextHex(text) : nextEhex(text);
 }
 
@@ -246,49 +257,49 @@ RecordReader::Status RecordReader::nextHex(RecordText& text) {
     std::string line;
     // Room for a CR and one character more than a record may have.
     if (!readLine(in_, line, kRecordTextSize + 2))
-        return in_.bad() ? Status::Malformed : Status::End;
+        return in_.bad() ? malformed(FileProblem::Unreadable) : Status::End;
     if (in_.bad())
-        return Status::Malformed;
+        return malformed(FileProblem::Unreadable);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.empty())
         return Status::Blank;
-    if (!recordWellFormed(line))
-        return Status::Malformed;
+    if (FileProblem fault = recordFault(line); fault != FileProblem::None)
+        return malformed(fault);
     std::copy(line.begin(), line.end(), text.begin());
     return Status::Record;
 }
 
 RecordReader::Status RecordReader::nextEhex(RecordText& text) {
     if (!cipher_)
-        return Status::Malformed;
+        return malformed(FileProblem::Unreadable);
     uint8_t block[kEhexBlockSize];
     std::size_t got = readBlock(in_, block);
     if (got == 0)
-        return in_.bad() ? Status::Malformed : Status::End;
+        return in_.bad() ? malformed(FileProblem::Unreadable) : Status::End;
     if (got != kEhexBlockSize || !cipher_->apply(block) || block[0] != ':') {
         OPENSSL_cleanse(block, sizeof block);
-        return Status::Malformed;
+        return malformed(got != kEhexBlockSize ? FileProblem::Truncated : FileProblem::Character);
     }
     int high = hexDigitValue(static_cast<char>(block[1]));
     int low = hexDigitValue(static_cast<char>(block[2]));
     std::size_t length = high < 0 || low < 0 ? kRecordTextSize + 1 : 2 * static_cast<std::size_t>(high * 16 + low) + 11;
     if (length > kRecordTextSize) {
         OPENSSL_cleanse(block, sizeof block);
-        return Status::Malformed;
+        return malformed(high < 0 || low < 0 ? FileProblem::Character : FileProblem::Length);
     }
     std::size_t blocks = (length + kEhexBlockSize - 1) / kEhexBlockSize;
     std::memcpy(text.data(), block, kEhexBlockSize);
     for (std::size_t k = 1; k < blocks; ++k) {
         if (readBlock(in_, block) != kEhexBlockSize || !cipher_->apply(block)) {
             OPENSSL_cleanse(block, sizeof block);
-            return Status::Malformed;
+            return malformed(FileProblem::Truncated);
         }
         std::memcpy(text.data() + k * kEhexBlockSize, block, kEhexBlockSize);
     }
     OPENSSL_cleanse(block, sizeof block);
-    if (!recordWellFormed(std::string_view(text.data(), length)))
-        return Status::Malformed;
+    if (FileProblem fault = recordFault(std::string_view(text.data(), length)); fault != FileProblem::None)
+        return malformed(fault);
     ASCIItoHEX(text.data(), static_cast<int>(blocks * kEhexBlockSize));
     return Status::Record;
 }
@@ -335,6 +346,78 @@ uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const Ehex
     if (!file)
         return kInvalidHexfile;
     return kind == FirmwareKind::Hex ? hexfilecheck(file, count) : ehexfilecheck(file, *key, count);
+}
+
+FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key) {
+    FirmwareCheck check;
+    auto refuse = [&check](FileProblem problem, uint32_t line) {
+        check.problem = problem;
+        check.line = line;
+        return check;
+    };
+    if ((kind == FirmwareKind::Ehex && !key) || !openable(path))
+        return refuse(FileProblem::Unreadable, 0);
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return refuse(FileProblem::Unreadable, 0);
+
+    // One bit per byte of the erased area: which addresses the file gave.
+    constexpr uint32_t kErasedSize = kErasedSectors * kSectorSize;
+    std::vector<bool> given(kErasedSize, false);
+    bool anyData = false;
+    uint32_t upper = 0;
+    RecordReader reader(file, kind, key);
+    RecordText text;
+    for (uint32_t line = 1;; ++line) {
+        switch (reader.next(text)) {
+        case RecordReader::Status::End:
+            check.records = line - 1;
+            return anyData ? check : refuse(FileProblem::NoData, 0);
+        case RecordReader::Status::Malformed:
+            return refuse(reader.fault(), line);
+        case RecordReader::Status::Blank:
+            continue;
+        case RecordReader::Status::Record:
+            break;
+        }
+        const HexRecord record = parseRecord(text);
+        if (record.type == kRecordExtendedLinear)
+            upper = static_cast<uint32_t>(record.upper) << 16;
+        if (record.type != kRecordData)
+            continue;
+        for (uint32_t i = 0; i < record.count; ++i) {
+            // The programming pass keeps the upper half across a record that runs past 0xFFFF.
+            const uint32_t offset = (upper | record.address) + i - kFlashStart;
+            if (offset >= kErasedSize)
+                return refuse(FileProblem::OutsideErased, line);
+            if (given[offset])
+                return refuse(FileProblem::Overlap, line);
+            given[offset] = true;
+            anyData = true;
+        }
+    }
+}
+
+std::string fileProblemLine(const FirmwareCheck& check, FirmwareKind kind) {
+    const char* why = "";
+    switch (check.problem) {
+    case FileProblem::None: return {};
+    case FileProblem::Unreadable: why = "the file cannot be read"; break;
+    case FileProblem::Character:
+        why = kind == FirmwareKind::Ehex ? "no record here (another key, or a damaged file)"
+                                         : "a character that does not belong in a record";
+        break;
+    case FileProblem::Length: why = "its length does not match its byte count"; break;
+    case FileProblem::Checksum: why = "checksum wrong"; break;
+    case FileProblem::RecordType: why = "unknown record type"; break;
+    case FileProblem::Truncated: why = "the file ends inside this record"; break;
+    case FileProblem::NoData: why = "the file holds no data records"; break;
+    case FileProblem::Overlap: why = "gives a flash address that an earlier record gave"; break;
+    case FileProblem::OutsideErased: why = "data outside the erased area 0x10001000-0x10008FFF"; break;
+    }
+    if (check.line == 0)
+        return why;
+    return std::string(kind == FirmwareKind::Ehex ? "record " : "line ") + std::to_string(check.line) + ": " + why;
 }
 
 bool firmwareKindFits(const std::string& path, FirmwareKind kind) {

@@ -137,11 +137,26 @@ struct HexRecord {
 // data from 9). Counts above kMaxRecordData are cut to it.
 HexRecord parseRecord(const RecordText& text);
 
-// True when `text` (one line without its line end) is ':', an even number of
-// hex digits making count, address, type, exactly `count` data bytes and a
-// checksum that brings the byte sum to 0, at most 80 characters, and a type-04
-// record carries exactly 2 data bytes.
-bool recordWellFormed(std::string_view text);
+// Why a firmware file is refused; the file checks name the first one found.
+enum class FileProblem {
+    None,
+    Unreadable,   // cannot be opened or read
+    Character,    // no ':' at the start, or a character that is no hex digit (EHEX: wrong key or damaged)
+    Length,       // the length does not match the byte count, or more than 80 characters
+    Checksum,     // the bytes do not sum to 0
+    RecordType,   // a record type above 5, or a type-04 record without exactly 2 data bytes
+    Truncated,    // an EHEX file that ends inside a record
+    NoData,       // not one data byte in the whole file
+    Overlap,      // a flash address given a second time
+    OutsideErased,  // data outside 0x10001000-0x10008FFF, the area a run erases
+};
+
+// The first fault of a record text (one line without its line end): ':', an
+// even number of hex digits making count, address, type, exactly `count` data
+// bytes and a checksum that brings the byte sum to 0, at most 80 characters,
+// and a type-04 record carries exactly 2 data bytes.
+FileProblem recordFault(std::string_view text);
+inline bool recordWellFormed(std::string_view text) { return recordFault(text) == FileProblem::None; }
 
 // Hands out the records of an open firmware file in file order.
 class RecordReader {
@@ -157,14 +172,19 @@ public:
     RecordReader(std::istream& in, FirmwareKind kind, const EhexKey* key);
     ~RecordReader();
     Status next(RecordText& text);
+    // Why the last record was Malformed.
+    FileProblem fault() const { return fault_; }
 
 private:
     Status nextHex(RecordText& text);
     Status nextEhex(RecordText& text);
 
+    Status malformed(FileProblem fault);
+
     std::istream& in_;
     FirmwareKind kind_;
     std::unique_ptr<Aes128Block> cipher_;
+    FileProblem fault_ = FileProblem::None;
 };
 
 // Counting passes: the number of lines (blank ones included) of a HEX file,
@@ -178,6 +198,23 @@ uint8_t ehexfilecheck(std::istream& file, const EhexKey& key, uint32_t& count);
 // when it cannot be opened, is malformed, or is EHEX without a key. Runs before
 // anything goes to the drive.
 uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key, uint32_t& count);
+
+// A firmware file examined whole before a run touches the drive: every
+// record well formed (as checkFirmwareFile), at least one data byte, no flash
+// address given twice, all data inside the area the run erases. `line` is the
+// first bad line of a HEX file or record of an EHEX file (1 = the first), 0
+// when the problem is the file as a whole.
+struct FirmwareCheck {
+    FileProblem problem = FileProblem::None;
+    uint32_t line = 0;
+    uint32_t records = 0;  // the counting pass's result
+    bool ok() const { return problem == FileProblem::None; }
+};
+FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key);
+
+// The console line that follows fileCheckLine: where and why, e.g.
+// "line 3: checksum wrong".
+std::string fileProblemLine(const FirmwareCheck& check, FirmwareKind kind);
 
 // The updater's file-kind rule: the fourth character from the end of the
 // path must not be '.' for EHEX (a ".hex" name) nor 'e' for HEX (an ".ehex"

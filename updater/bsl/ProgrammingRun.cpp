@@ -47,6 +47,15 @@ int ProgrammingRun::fail(const std::string& line, double pause, bool close) {
     return kStepFinished;
 }
 
+// The port's own reason, when it gives one, follows as a second line.
+int ProgrammingRun::failToOpen(const std::string& line) {
+    portFailed_ = true;
+    if (portError_.empty())
+        return fail(line, kStepPause, false);
+    console_.line(line);
+    return fail(portError_, kStepPause, false);
+}
+
 int ProgrammingRun::step() {
     switch (step_) {
     case kStepOpen: step_ = stepOpen(); break;
@@ -84,26 +93,39 @@ int ProgrammingRun::stepOpen() {
             return fail(keyError, kStepPause, false);
         key_ = key;
     }
-    uint32_t records = 0;
-    lastCode_ = checkFirmwareFile(settings_.firmwarePath, settings_.kind, key_ ? &*key_ : nullptr, records);
-    if (lastCode_ != kNoError) {
+    const FirmwareCheck check = inspectFirmwareFile(settings_.firmwarePath, settings_.kind, key_ ? &*key_ : nullptr);
+    if (!check.ok()) {
+        lastCode_ = kInvalidHexfile;
         console_.line(fileCheckLine(settings_.kind));
+        console_.line(fileProblemLine(check, settings_.kind));
         return fail(error_message(lastCode_), kStepPause, false);
     }
+    // The loader too: a drive sent into its bootstrap loader for a loader
+    // that cannot be sent would be stranded there.
+    loaderImage_.assign(kLoaderLength, 0x00);
+    uint32_t base = 0;
+    uint32_t length = 0;
+    if (make_flash_image(settings_.loaderPath, loaderImage_.data(), kLoaderLength, base, length) != kNoError)
+        return fail("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!", kStepPause, false);
 
-    port_ = opener_(settings_.driveBaud, portError_);
+    const bool recover = settings_.recover;
+    port_ = opener_(recover ? settings_.bootBaud : settings_.driveBaud, portError_);
     if (!port_)
-        return fail("ERROR: COM Port initialization failed!", kStepPause, false);
-    port_->setTimeout(kDriveTimeout);
+        return failToOpen("ERROR: COM Port initialization failed!");
+    port_->setTimeout(recover ? kBootstrapTimeout : kDriveTimeout);
     port_->flushInput();
     port_->flushOutput();
-    return kStepEnterBootstrap;
+    return recover ? kStepHandshake : kStepEnterBootstrap;
 }
 
 int ProgrammingRun::stepEnterBootstrap() {
     LoaderLink l = link();
-    if (PingToDrv(l) != kNoError)
-        return fail("未知型号的驱动器!", kStepPause, true);
+    if (PingToDrv(l) != kNoError) {
+        if (settings_.recoverHint.empty())
+            return fail("未知型号的驱动器!", kStepPause, true);
+        console_.line("未知型号的驱动器!");
+        return fail(settings_.recoverHint, kStepPause, true);
+    }
     console_.line("驱动器连接成功!");
     delay_.pause(kStepPause);
     ResetBMI(l);
@@ -112,7 +134,7 @@ int ProgrammingRun::stepEnterBootstrap() {
     delay_.pause(kStepPause);
     port_ = opener_(settings_.bootBaud, portError_);
     if (!port_)
-        return fail("新波特率设置失败！", kStepPause, false);
+        return failToOpen("新波特率设置失败！");
     port_->setTimeout(kBootstrapTimeout);
     return kStepHandshake;
 }
@@ -136,15 +158,11 @@ int ProgrammingRun::stepLength() {
 }
 
 int ProgrammingRun::stepLoader() {
-    std::vector<uint8_t> image(kLoaderLength);
-    uint32_t base = 0;
-    uint32_t length = 0;
-    if (make_flash_image(settings_.loaderPath, image.data(), kLoaderLength, base, length) != kNoError)
-        return fail("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!", kStepPause, true);
+    // The image was built before the port was opened.
     console_.line("Sending XMC1x_ASCLoader...");
     delay_.pause(kStepPause);
     LoaderLink l = link();
-    if (send_ASCloader(l, image.data(), kLoaderLength) != kNoError)
+    if (send_ASCloader(l, loaderImage_.data(), kLoaderLength) != kNoError)
         return fail("ERROR: Installing ASCLoader failed  - quitting...", kLoaderFailPause, true);
     console_.line("Bootload success!");
     delay_.pause(kBootloadPause);
@@ -156,8 +174,14 @@ int ProgrammingRun::stepProgram() {
     ++attempts_;
     LoaderLink l = link();
     lastCode_ = bl_download_pflash(l, settings_.firmwarePath, settings_.kind, key_ ? &*key_ : nullptr);
-    if (lastCode_ == kProtectionError)
-        return kStepProgram;  // the loader asks for the whole sequence again, erase included
+    if (lastCode_ == kProtectionError) {
+        // The loader asks for the whole sequence again, erase included.
+        if (settings_.protectionRetries < 0 || attempts_ <= settings_.protectionRetries)
+            return kStepProgram;
+        return fail(std::string(error_message(lastCode_)) + ": given up after " +
+                        std::to_string(settings_.protectionRetries) + " repeats",
+                    0, true);
+    }
     if (lastCode_ != kNoError)
         return fail(error_message(lastCode_), 0, true);
     bl_send_header(l, kModeClose, kCloseAddress, 0);

@@ -6,8 +6,14 @@
 // command. Steps run in the order 0, 1, 2, 4, 3, 5 and end in 6 (finished);
 // each writes its console line and makes its fixed pauses.
 //
-// Before the port is opened, the firmware file is checked whole (and the EHEX
-// key read): a file or key that fails ends the run without a byte sent.
+// Before the port is opened, everything that can be checked is: the EHEX key
+// is read, the firmware file checked whole (records, data present, no address
+// twice, all inside the erased area) and the loader image built. A failure
+// there ends the run without a byte sent.
+//
+// A recovery run is for a drive that an earlier run left in its bootstrap
+// loader: it opens the port at the bootstrap baud rate and starts with the
+// handshake, skipping the probe and the boot request.
 //
 // Threads: everything runs on the caller's thread (the worker); the observer
 // is called from it. The only input from another thread is the run flag,
@@ -23,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dravolt::bsl {
 
@@ -49,6 +56,13 @@ struct RunSettings {
     FirmwareKind kind = FirmwareKind::Hex;
     std::string loaderPath = defaultLoaderPath();
     std::string keyFile;  // EHEX key file (see FirmwareFile.h); read at the start of each run
+    bool recover = false;  // the drive already waits in its bootstrap loader
+    // The line after "未知型号的驱动器!": how this program's user recovers a
+    // drive left in its bootstrap loader. Empty: no such line.
+    std::string recoverHint;
+    // How often "Protection error" may repeat the programming before the run
+    // gives up; negative: without end (the window's user closes it).
+    int protectionRetries = -1;
 };
 
 enum RunStep : int {
@@ -81,7 +95,9 @@ public:
     uint8_t lastCode() const { return lastCode_; }
     // The line that ended a failed run; empty while running or after success.
     const std::string& failureLine() const { return failureLine_; }
-    // The port's own text when opening it failed.
+    // True when the run ended because the port could not be opened; the
+    // port's own text says why.
+    bool portFailed() const { return portFailed_; }
     const std::string& portError() const { return portError_; }
     // Attempts of step 5 so far (a protection error repeats it).
     int programmingAttempts() const { return attempts_; }
@@ -98,6 +114,7 @@ private:
     int stepLoader();
     int stepProgram();
     int fail(const std::string& line, double pause, bool close);
+    int failToOpen(const std::string& line);
     LoaderLink link();
 
     RunSettings settings_;
@@ -107,12 +124,14 @@ private:
     RunObserver& observer_;
     std::unique_ptr<SerialPort> port_;
     std::optional<EhexKey> key_;
+    std::vector<uint8_t> loaderImage_;
     int step_ = kStepOpen;
     bool succeeded_ = false;
     uint8_t lastCode_ = 0;
     int attempts_ = 0;
     std::string failureLine_;
     std::string portError_;
+    bool portFailed_ = false;
 };
 
 }  // namespace dravolt::bsl
