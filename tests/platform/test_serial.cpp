@@ -229,6 +229,8 @@ private slots:
         QVERIFY(first);
         QVERIFY(!openSerialPort(device, SerialSettings{}, error));
         QVERIFY2(error.find("busy") != std::string::npos, error.c_str());
+        // By whom: the holder of the port's lock, this test.
+        QVERIFY2(error.find("(pid " + std::to_string(::getpid()) + ")") != std::string::npos, error.c_str());
         first.reset();
         QVERIFY(openSerialPort(device, SerialSettings{}, error));  // released on close
         ::close(master);
