@@ -1,32 +1,14 @@
 // Relodex: programs a drive's flash through the chip's bootstrap loader.
 
 #include "updater/app/Relodex.h"
+#include "platform/GuiStart.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-bool starting = true;
-
-// A platform that cannot start (no display, no platform plugin) ends the
-// program with -1 instead of an abort.
-void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    if (type == QtFatalMsg && starting)
-        std::_Exit(-1);
-    if (type == QtFatalMsg)
-        std::abort();
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-    QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    dravolt::GuiStart start("Relodex");
     QApplication app(argc, argv);
-    starting = false;
-    qInstallMessageHandler(previous);
-
+    start.done();
     // The windows are compiled into the program; loading them cannot fail.
     dravolt::RelodexWindow window;
     QObject::connect(&window, &dravolt::RelodexWindow::quitRequested, &app, &QCoreApplication::quit,
