@@ -24,7 +24,7 @@ ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
     ui_->ParaTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui_->splitter->setStretchFactor(1, 1);
 
-    connect(delegate_, &ParamCellDelegate::valueCommitted, this, &ParaPanel::PASettingCB);
+    connect(delegate_, &ParamCellDelegate::valueCommitted, this, &ParaPanel::cellCommitted);
     connect(ui_->ParaTree, &QTreeWidget::currentItemChanged, this, &ParaPanel::ParaTreeCB);
     connect(ui_->ParaUpload, &QPushButton::clicked, this, &ParaPanel::ReadAllReg);
     connect(ui_->ParaDownload, &QPushButton::clicked, this, &ParaPanel::WriteAllReg);
@@ -121,14 +121,35 @@ void ParaPanel::ParaTreeCB() {
         FillParaTable(ParaGroup);
 }
 
-void ParaPanel::PASettingCB(int row) {
+void ParaPanel::cellCommitted(int row) {
     if (ParaTableFilling)
         return;
     QTableWidgetItem* regItem = ui_->ParaTable->item(row, kColRegister);
     QTableWidgetItem* valueCell = ui_->ParaTable->item(row, kColValue);
     if (!regItem || !valueCell)
         return;
-    transfer_.writeParameter(regItem->data(Qt::DisplayRole).toInt(), valueCell->data(kValueRole).toLongLong());
+    // The write waits for the bus with events running, and another callback
+    // (a refill) may then remove the editor the view is still committing.
+    // So it runs after the commit has finished and the editor has closed,
+    // with the register and value as the user committed them.
+    const int reg = regItem->data(Qt::DisplayRole).toInt();
+    const qint64 value = valueCell->data(kValueRole).toLongLong();
+    QMetaObject::invokeMethod(this, [this, reg, value] { PASettingCB(reg, value); }, Qt::QueuedConnection);
+}
+
+void ParaPanel::PASettingCB(int reg, qint64 value) {
+    if (transfer_.writeParameter(reg, value) != ParamTransfer::EditResult::Written)
+        return;
+    // A refill while the write waited for the bus showed the old value:
+    // show what the drive now holds.
+    QTableWidget* table = ui_->ParaTable;
+    const ParamWords words = ParamTableWords(transfer_.table());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* regItem = table->item(row, kColRegister);
+        QTableWidgetItem* valueCell = table->item(row, kColValue);
+        if (regItem && valueCell && regItem->data(Qt::DisplayRole).toInt() == reg)
+            setValueItem(valueCell, reg, words, LabelTable::Parameter);
+    }
 }
 
 void ParaPanel::ReadAllReg() { transfer_.ReadAllReg(); }

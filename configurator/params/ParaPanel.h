@@ -67,7 +67,9 @@ public slots:
     void WriteAllReg();
     void SaveToDriver();      // EEPROM_CB of "Save to driver"
     void RestoreToDefault();  // EEPROM_CB of "Restore to default"
-    void PASettingCB(int row);
+    // Writes a committed cell: register `reg`, the number or label position
+    // `value`. Runs queued after the commit (cellCommitted).
+    void PASettingCB(int reg, qint64 value);
     void ParaTreeCB();
     void closePapanel();
     void ShowPaComPanel();
@@ -77,6 +79,7 @@ public slots:
     void retranslate() override;
 
 private:
+    void cellCommitted(int row);
     void EEPROM_CB(DriveCommand command);
     void refill();
 

@@ -1,8 +1,18 @@
 #include "configurator/params/ParamProgressDialog.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
 
 namespace dravolt {
+
+// The transfer holds the bus and blocks this thread. Running the event loop
+// here would dispatch timer ticks and clicks (the status poll among them)
+// into the middle of it, so the pop-up only takes its own posted events
+// (layout) and paints itself.
+void ParamProgressDialog::paint() {
+    QCoreApplication::sendPostedEvents(dialog_, 0);
+    dialog_->repaint();
+}
 
 void ParamProgressDialog::begin() {
     end();
@@ -10,20 +20,24 @@ void ParamProgressDialog::begin() {
     dialog_->setObjectName(QStringLiteral("ParamProgress"));
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->setCancelButton(nullptr);
+    // The bar is set directly: QProgressDialog::setValue() of a modal dialog
+    // runs the event loop.
+    bar_ = new QProgressBar(dialog_);
+    dialog_->setBar(bar_);
     dialog_->setRange(0, 100);
-    dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
-    dialog_->setValue(0);
+    bar_->setValue(0);
     dialog_->show();
     ++shown;
-    // The transfer blocks this thread; let the pop-up appear first.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    paint();
 }
 
 void ParamProgressDialog::setPercent(double percent) {
-    if (dialog_)
-        dialog_->setValue(static_cast<int>(percent));
+    if (!dialog_)
+        return;
+    bar_->setValue(static_cast<int>(percent));
+    bar_->repaint();
 }
 
 void ParamProgressDialog::end() {

@@ -1,11 +1,14 @@
 #pragma once
 // The progress pop-up of a read or a download: a modal dialog with one bar
-// from 0 to 100, made for each transfer and gone when it ends.
+// from 0 to 100, made for each transfer and gone when it ends. It never runs
+// the event loop: nothing else may talk to the drive inside a transfer.
 
 #include "configurator/params/ParamTransfer.h"
 
 #include <QPointer>
 #include <QProgressDialog>
+
+class QProgressBar;
 
 namespace dravolt {
 
@@ -22,8 +25,11 @@ public:
     int shown = 0;  // pop-ups shown so far
 
 private:
+    void paint();
+
     QPointer<QWidget> parent_;
     QPointer<QProgressDialog> dialog_;
+    QProgressBar* bar_ = nullptr;  // owned by dialog_
 };
 
 }  // namespace dravolt

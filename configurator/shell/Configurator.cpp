@@ -432,8 +432,12 @@ void Configurator::storeComSetting(const char* key, int value) {
 }
 
 void Configurator::exitHook() {
-    if (settings_ && settingsChanged_ && !settingsReadFailed_)
-        settings_->writeToFile(workFile(QString::fromLatin1(kSettingsFileName)).toStdString());
+    std::string error;
+    if (settings_ && settingsChanged_ && !settingsReadFailed_ &&
+        !settings_->writeToFile(workFile(QString::fromLatin1(kSettingsFileName)).toStdString(), &error))
+        popup(QStringLiteral("Inifile"),
+              QStringLiteral("Error writing Inifile: %1. The settings of this run are not saved.")
+                  .arg(QString::fromStdString(error)));
     settings_.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ bool writeAll(int fd, const std::string& text) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         p += n;
@@ -151,20 +154,29 @@ IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
     return failed ? ReadResult::Failed : ReadResult::Ok;
 }
 
-bool IniFile::writeToFile(const std::string& path) const {
+bool IniFile::writeToFile(const std::string& path, std::string* error) const {
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what + ": " + std::strerror(errno);
+        return false;
+    };
     std::string pattern = path + ".XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        return false;
+        return fail(path);
     struct stat st {};
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(pattern.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int why = errno;  // of the step that failed
         ::unlink(pattern.c_str());
-    return ok;
+        errno = why;
+        return fail(path);
+    }
+    return true;
 }
 
 std::vector<std::string> IniFile::keyNames(std::size_t section) const {

@@ -28,9 +28,10 @@ public:
     ReadResult readFromFile(const std::string& path);
 
     // Writes the whole text to a temporary file in the same folder, then
-    // renames it over `path`. On any failure returns false and leaves an
+    // renames it over `path`. On any failure returns false, puts the reason
+    // (path and system error text) in `error` when given, and leaves an
     // existing file at `path` untouched.
-    bool writeToFile(const std::string& path) const;
+    bool writeToFile(const std::string& path, std::string* error = nullptr) const;
 
     // Appends the lines of `text` (LF or CR LF ends).
     void parse(const std::string& text);

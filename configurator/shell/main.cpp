@@ -1,17 +1,19 @@
 // Dravolt Configurator: configures and watches one drive over Modbus RTU.
 
 #include "configurator/shell/Configurator.h"
+#include "platform/GuiStart.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    dravolt::GuiStart start("Dravolt Configurator");
     QApplication app(argc, argv);
-    int rc = 0;
+    start.done();
     {
         dravolt::Configurator configurator;
         if (!configurator.start())
             return -1;
         app.exec();
     }
-    return rc;
+    return 0;
 }

@@ -37,6 +37,28 @@ void applyParity(termios& tio, int parity) {
     }
 }
 
+// Unix98 pty slaves (/dev/pts/N) have majors 136 to 143.
+bool isPty(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+// The character size, parity and stop bits of `asked` that the port did
+// not keep (`got`, read back), for the user; empty when all took.
+std::string refusedSettings(const termios& asked, const termios& got, const SerialSettings& settings) {
+    static constexpr const char* kParityNames[] = {"no", "odd", "even", "mark", "space"};
+    constexpr tcflag_t kParityBits = PARENB | PARODD | CMSPAR;
+    std::string refused;
+    auto add = [&refused](const std::string& what) { refused += (refused.empty() ? "" : ", ") + what; };
+    if ((asked.c_cflag & CSIZE) != (got.c_cflag & CSIZE))
+        add(std::to_string(settings.dataBits) + " data bits");
+    if ((asked.c_cflag & kParityBits) != (got.c_cflag & kParityBits))
+        add(std::string(kParityNames[settings.parity]) + " parity");
+    if ((asked.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB))
+        add(std::to_string(settings.stopBits) + " stop bits");
+    return refused.empty() ? refused : "the port does not take " + refused;
+}
+
 std::string knownPorts() {
     std::string list;
     for (const auto& port : listSerialPorts())
@@ -246,16 +268,25 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
-    applyParity(tio, settings.parity);
+    // A pty has no parity (Linux refuses even parity on it and drops the
+    // others): only there is parity ignored. A real port fails the open.
+    const bool pty = isPty(fd);
+    applyParity(tio, pty ? ParityNone : settings.parity);
+    std::string refused;
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        // A pty has no parity and refuses some settings of it: accept and ignore.
-        applyParity(tio, ParityNone);
-        if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-            int error = errno;
-            ::close(fd);
-            errorText = "Cannot configure " + device + ": " + std::strerror(error) + ".";
-            return nullptr;
-        }
+        refused = std::strerror(errno);
+    } else {
+        // tcsetattr() succeeds when any one setting took: read them back.
+        termios got{};
+        if (::tcgetattr(fd, &got) != 0)
+            refused = std::strerror(errno);
+        else
+            refused = refusedSettings(tio, got, settings);
+    }
+    if (!refused.empty()) {
+        ::close(fd);
+        errorText = "Cannot configure " + device + ": " + refused + ".";
+        return nullptr;
     }
     ::tcflush(fd, TCIOFLUSH);
     // The line's account keeps the format asked for: a pty drops parity, a wire would not.

@@ -76,7 +76,9 @@ private slots:
         spin->selectAll();
         QTest::keyClicks(spin, "-2");
         QTest::keyClick(spin, Qt::Key_Return);
-        QCoreApplication::processEvents();  // the view commits the editor through a queued call
+        // The view commits the editor through a queued call, and the commit
+        // queues the write.
+        QTRY_COMPARE_WITH_TIMEOUT(app.paramTable()[83].value, uint16_t(65534), 60000);
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(app.paramTable()[83].value, uint16_t(65534));
 

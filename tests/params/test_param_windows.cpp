@@ -233,6 +233,7 @@ private slots:
         QTest::keyClicks(spin, "-2");
         QTest::keyClick(spin, Qt::Key_Return);
         QCoreApplication::processEvents();  // the view commits the editor through a queued call
+        QCoreApplication::processEvents();  // and the commit queues the write
         QCOMPARE(cell->text(), QString("-2"));
         QCOMPARE((*params)[83].value, uint16_t(0));
         QCOMPARE(master->RegValue[83], uint16_t(0));

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -201,19 +202,32 @@ private slots:
         QVERIFY(port->read(buffer, 4) < 0);
     }
 
-    void everyParityOpensOnAPty_data() {
+    // Every parity and stop-bit setting opens on a pty, and the line keeps
+    // what a pty can keep: 8 data bits and the stop bits asked for. A pty
+    // has no parity, so there (only there) it is set to none; a real port
+    // that does not keep a setting fails the open.
+    void lineSettingsOnAPty_data() {
         QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("stopBits");
         for (int p = 0; p <= 4; ++p)
-            QTest::newRow(qPrintable(QString::number(p))) << p;
+            for (int stop : {1, 2})
+                QTest::addRow("parity %d, %d stop bits", p, stop) << p << stop;
     }
-    void everyParityOpensOnAPty() {
+    void lineSettingsOnAPty() {
         QFETCH(int, parity);
+        QFETCH(int, stopBits);
         std::string device, error;
         int master = openPtyMaster(device);
         SerialSettings settings;
         settings.parity = parity;
-        settings.stopBits = 2;
-        QVERIFY2(openSerialPort(device, settings, error), error.c_str());
+        settings.stopBits = stopBits;
+        auto port = openSerialPort(device, settings, error);
+        QVERIFY2(port, error.c_str());
+        termios line{};
+        QCOMPARE(::tcgetattr(master, &line), 0);  // the master reads the pty's line settings
+        QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(line.c_cflag & CSTOPB, stopBits == 2 ? tcflag_t(CSTOPB) : tcflag_t(0));
+        QCOMPARE(line.c_cflag & (PARENB | PARODD | CMSPAR), tcflag_t(0));
         ::close(master);
     }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -100,41 +103,52 @@ private slots:
         QTest::addColumn<bool>("relabelled");
         QTest::addColumn<QString>("baud");
         QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("port");              // -1: not in the file (the layout lists the machine's ports)
+        QTest::addColumn<int>("stopBits");
+        QTest::addColumn<int>("parity");
         QTest::addColumn<QByteArray>("fileAfter");  // null: no file after exit
 
         const QByteArray none;
         QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200
-                                 << none;
+                                 << -1 << 1 << 0 << none;
         QTest::newRow("Lang 1033") << QByteArray("[Language]\r\nLang = 1033\r\n") << QByteArray("zh_CN.UTF-8")
-                                   << true << false << true << "9600" << 200
+                                   << true << false << true << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1033\r\n");
         QTest::newRow("Lang 1031") << QByteArray("[Language]\r\nLang = 1031\r\n") << QByteArray("zh_CN.UTF-8")
-                                   << true << false << false << "9600" << 200
+                                   << true << false << false << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1031\r\n");
         QTest::newRow("Lang abc, installed 0804")
             << QByteArray("[Language]\r\nLang = abc\r\n") << QByteArray("zh_CN.UTF-8") << false << true << false
-            << "9600" << 200 << QByteArray("[Language]\r\nLang = 2052\r\n");
+            << "9600" << 200 << -1 << 1 << 0 << QByteArray("[Language]\r\nLang = 2052\r\n");
         QTest::newRow("empty Language, installed 0C04")
             << QByteArray("[Language]\r\n") << QByteArray("zh_HK.UTF-8") << false << true << false << "9600" << 200
-            << QByteArray("[Language]\r\nLang = 3076\r\n");
+            << -1 << 1 << 0 << QByteArray("[Language]\r\nLang = 3076\r\n");
         QTest::newRow("empty Language, installation unreadable")
-            << QByteArray("[Language]\r\n") << QByteArray() << true << false << false << "9600" << 200
-            << QByteArray("[Language]\r\nLang = 0\r\n");
+            << QByteArray("[Language]\r\n") << QByteArray() << true << false << false << "9600" << 200 << -1 << 1
+            << 0 << QByteArray("[Language]\r\nLang = 0\r\n");
         // No Language section: nothing is stored, so the file (with LF ends) is not rewritten.
         QTest::newRow("ComBaud = fast")
             << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n") << QByteArray("en_US.UTF-8")
-            << false << false << false << "38400" << 100
+            << false << false << false << "38400" << 100 << 7 << 1 << 0
             << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n");
         QTest::newRow("unknown sections kept")
             << QByteArray("; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang=1031\r\nTheme = dark\r\n"
                           "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n")
-            << QByteArray("en_US.UTF-8") << true << false << false << "19200" << 200
+            << QByteArray("en_US.UTF-8") << true << false << false << "19200" << 200 << -1 << 1 << 0
             << QByteArray("; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang = 1031\r\nTheme = dark\r\n"
                           "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n");
         QTest::newRow("LF file written with CR LF")
             << QByteArray("[ComPort]\nComStopBit = 2\n[Language]\nLang = 2052\n") << QByteArray("en_US.UTF-8")
-            << false << true << false << "9600" << 200
+            << false << true << false << "9600" << 200 << -1 << 2 << 0
             << QByteArray("[ComPort]\r\nComStopBit = 2\r\n[Language]\r\nLang = 2052\r\n");
+        const QByteArray everyKey("[ComPort]\r\nComNum = 3\r\nComBaud = 115200\r\nComStopBit = 2\r\nComCheck = 4\r\n"
+                                  "ComTimeOut = 500\r\n");
+        QTest::newRow("every ComPort key") << everyKey << QByteArray("en_US.UTF-8") << false << false << false
+                                           << "115200" << 500 << 3 << 2 << 4 << everyKey;
+        const QByteArray badKeys("[ComPort]\r\nComNum = 5\r\nComStopBit = two\r\nComCheck = even\r\n");
+        QTest::newRow("ComStopBit and ComCheck not numbers")
+            << badKeys << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200 << 5 << 1 << 0
+            << badKeys;
     }
 
     void startUpWithSettings() {
@@ -145,6 +159,9 @@ private slots:
         QFETCH(bool, relabelled);
         QFETCH(QString, baud);
         QFETCH(int, timeoutMs);
+        QFETCH(int, port);
+        QFETCH(int, stopBits);
+        QFETCH(int, parity);
         QFETCH(QByteArray, fileAfter);
 
         setLocale(locale);
@@ -160,6 +177,10 @@ private slots:
         QCOMPARE(ui.ComSetupButton->toolTip(), QStringLiteral("Communication setup"));  // English always
         QCOMPARE(f.com().ui.ComBaud->currentText(), baud);
         QCOMPARE(f.com().timeoutMs(), timeoutMs);
+        if (port >= 0)
+            QCOMPARE(f.com().portNumber(), port);
+        QCOMPARE(f.com().stopBits(), stopBits);
+        QCOMPARE(f.com().parity(), parity);
         QVERIFY(f.popups.empty());
         // Only an unreadable installation language writes a console line.
         QCOMPARE(f.consoleLines().size(), locale.isEmpty() ? 1 : 0);
@@ -198,6 +219,61 @@ private slots:
             QVERIFY(QFileInfo(f.iniPath()).isDir());
         else
             QCOMPARE(readFile(f.iniPath()), damaged);
+    }
+
+    // A settings file that cannot be written at exit: a box says why, and
+    // nothing half written is left behind.
+    void unwritableSettingsFile_data() {
+        QTest::addColumn<bool>("folderGone");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder removed") << true << QString::fromLatin1(std::strerror(ENOENT));
+        QTest::newRow("a folder in its place") << false << QString::fromLatin1(std::strerror(EISDIR));
+    }
+    void unwritableSettingsFile() {
+        QFETCH(bool, folderGone);
+        QFETCH(QString, reason);
+        setLocale("en_US.UTF-8");
+        Fixture f("[Language]\r\nLang = 2052\r\n");
+        QVERIFY(f.app->start());
+        if (folderGone) {
+            QVERIFY(f.dir.remove());
+        } else {
+            QVERIFY(QFile::remove(f.iniPath()));
+            QVERIFY(QDir(f.dir.path()).mkdir("Dravoltconfig.ini"));
+        }
+        f.close();
+        QCOMPARE(f.popups.size(), std::size_t(1));
+        QCOMPARE(f.popups[0].title, QStringLiteral("Inifile"));
+        QVERIFY2(f.popups[0].text.startsWith("Error writing Inifile: " + f.iniPath()), qPrintable(f.popups[0].text));
+        QVERIFY2(f.popups[0].text.contains(reason), qPrintable(f.popups[0].text));
+        if (!folderGone)
+            QCOMPARE(QDir(f.dir.path()).entryList({"Dravoltconfig.ini.*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Without a window system the program ends with -1 and one line that
+    // says why, as Relodex does.
+    void startWithoutDisplay_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("no display") << "xcb";
+        QTest::newRow("no such platform") << "no-such-platform";
+    }
+    void startWithoutDisplay() {
+        QFETCH(QString, platform);
+        QProcess configurator;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", platform);
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        configurator.setProcessEnvironment(env);
+        configurator.setWorkingDirectory(QDir::tempPath());
+        configurator.start(qEnvironmentVariable("DRAVOLT_CONFIGURATOR"), {});
+        QVERIFY(configurator.waitForStarted());
+        QVERIFY(configurator.waitForFinished(kHangGuardMs));
+        QCOMPARE(configurator.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(static_cast<int8_t>(configurator.exitCode()), -1);
+        const QStringList lines = QString::fromLocal8Bit(configurator.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("Dravolt Configurator: cannot open its windows: "), qPrintable(lines[0]));
     }
 
     // The menu changes the check marks and "Lang" only; the windows change at the next start.

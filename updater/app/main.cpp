@@ -2,33 +2,16 @@
 
 #include "configurator/shell/Settings.h"
 #include "updater/app/Relodex.h"
+#include "platform/GuiStart.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QTranslator>
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-bool starting = true;
-
-// A platform that cannot start (no display, no platform plugin) ends the
-// program with -1 instead of an abort.
-void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    if (type == QtFatalMsg && starting)
-        std::_Exit(-1);
-    if (type == QtFatalMsg)
-        std::abort();
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-    QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    dravolt::GuiStart start("Relodex");
     QApplication app(argc, argv);
-    starting = false;
-    qInstallMessageHandler(previous);
+    start.done();
 
     // The window's few Chinese-source texts get their English ones from the
     // configurator's language file in the working folder, unless the desktop

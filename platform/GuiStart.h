@@ -1,0 +1,66 @@
+#pragma once
+// Start of a window program (Qt, so outside the core). A window system that
+// cannot be reached (no display, no platform plugin) ends the program with
+// exit code -1 and one line on stderr that says why, instead of Qt's abort
+// and its report of several lines.
+//
+//     dravolt::GuiStart start("Relodex");
+//     QApplication app(argc, argv);
+//     start.done();
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace dravolt {
+
+class GuiStart {
+public:
+    explicit GuiStart(const char* program) {
+        program_ = program;
+        held_.clear();
+        previous_ = qInstallMessageHandler(startupMessages);
+        active_ = true;
+    }
+    ~GuiStart() { done(); }
+    GuiStart(const GuiStart&) = delete;
+    GuiStart& operator=(const GuiStart&) = delete;
+
+    // The window system is up: messages go where they went before, the ones
+    // held back first.
+    void done() {
+        if (!active_)
+            return;
+        active_ = false;
+        qInstallMessageHandler(previous_);
+        for (const QString& message : held_)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        held_.clear();
+    }
+
+private:
+    // Warnings are held back until the start succeeds or fails; a failure
+    // prints one line, with the first warning as its reason (it names the
+    // display), else the first line of Qt's own report.
+    static void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtFatalMsg) {
+            held_ << message;
+            return;
+        }
+        const QString reason = (held_.isEmpty() ? message : held_.first()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        std::fprintf(stderr, "%s: cannot open its windows: %s\n", program_, qPrintable(reason));
+        std::fflush(stderr);
+        std::_Exit(-1);
+    }
+
+    static inline const char* program_ = "";
+    static inline QStringList held_;
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline bool active_ = false;
+};
+
+}  // namespace dravolt
