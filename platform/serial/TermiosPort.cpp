@@ -45,14 +45,14 @@ bool isPty(int fd) {
 
 // The character size, parity and stop bits of `asked` that the port did
 // not keep (`got`, read back), for the user; empty when all took.
-std::string refusedSettings(const termios& asked, const termios& got, const SerialSettings& settings) {
+std::string refusedSettings(const termios& asked, const termios& got, const SerialSettings& settings, bool pty) {
     static constexpr const char* kParityNames[] = {"no", "odd", "even", "mark", "space"};
     constexpr tcflag_t kParityBits = PARENB | PARODD | CMSPAR;
     std::string refused;
     auto add = [&refused](const std::string& what) { refused += (refused.empty() ? "" : ", ") + what; };
     if ((asked.c_cflag & CSIZE) != (got.c_cflag & CSIZE))
         add(std::to_string(settings.dataBits) + " data bits");
-    if ((asked.c_cflag & kParityBits) != (got.c_cflag & kParityBits))
+    if (!pty && (asked.c_cflag & kParityBits) != (got.c_cflag & kParityBits))
         add(std::string(kParityNames[settings.parity]) + " parity");
     if ((asked.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB))
         add(std::to_string(settings.stopBits) + " stop bits");
@@ -268,10 +268,11 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
-    // A pty has no parity (Linux refuses even parity on it and drops the
-    // others): only there is parity ignored. A real port fails the open.
+    // A pty has no parity: Linux drops the enable bit and keeps only the odd
+    // and mark/space flags (which the simulator reads to time its line), so
+    // only there is parity not checked. A real port fails the open.
     const bool pty = isPty(fd);
-    applyParity(tio, pty ? ParityNone : settings.parity);
+    applyParity(tio, settings.parity);
     std::string refused;
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
         refused = std::strerror(errno);
@@ -281,7 +282,7 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
         if (::tcgetattr(fd, &got) != 0)
             refused = std::strerror(errno);
         else
-            refused = refusedSettings(tio, got, settings);
+            refused = refusedSettings(tio, got, settings, pty);
     }
     if (!refused.empty()) {
         ::close(fd);

@@ -227,7 +227,9 @@ private slots:
         QCOMPARE(::tcgetattr(master, &line), 0);  // the master reads the pty's line settings
         QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
         QCOMPARE(line.c_cflag & CSTOPB, stopBits == 2 ? tcflag_t(CSTOPB) : tcflag_t(0));
-        QCOMPARE(line.c_cflag & (PARENB | PARODD | CMSPAR), tcflag_t(0));
+        // Parity never reaches a pty: it keeps the odd and mark/space flags only.
+        static constexpr tcflag_t kKept[] = {0, PARODD, 0, CMSPAR | PARODD, CMSPAR};
+        QCOMPARE(line.c_cflag & (PARENB | PARODD | CMSPAR), kKept[parity]);
         ::close(master);
     }
 
