@@ -10,15 +10,17 @@
 #include <QLineSeries>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace dravolt;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr int kSamples = 100000;
+constexpr int kSamples = 100000;  // bench_plot N feeds N instead
 constexpr int kPaintEvery = 500;  // painting every redraw would take minutes
 constexpr double kAimMs = 5.0;
 
@@ -30,6 +32,7 @@ double msSince(Clock::time_point start) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : kSamples;
     PlotWindow plot;
     plot.resize(1280, 600);
     plot.show();
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
     double redrawMs = 0;
     double paintMs = 0;
     int paints = 0;
-    for (int i = 0; i < kSamples; ++i) {
+    for (int i = 0; i < samples; ++i) {
         // A jog going back and forth, with a little noise on the bus voltage.
         status.commandSpeed = static_cast<int16_t>(3000 * std::sin(i * 0.01));
         status.busVoltage = 24 + 0.05 * std::sin(i * 0.7);
@@ -60,11 +63,11 @@ int main(int argc, char** argv) {
             ++paints;
         }
     }
-    const double perRedraw = redrawMs / kSamples + paintMs / paints;
-    std::printf("plot: %d samples, ring %zu of %zu, %lld points drawn per series\n", kSamples,
+    const double perRedraw = redrawMs / samples + (paints ? paintMs / paints : 0);
+    std::printf("plot: %d samples, ring %zu of %zu, %lld points drawn per series\n", samples,
                 plot.recorder().ring().size(), plot.recorder().ring().capacity(),
                 static_cast<long long>(plot.series(PlotSeries::Speed)->count()));
     std::printf("plot: series update %.3f ms + painting %.3f ms = %.3f ms per redraw (aim %.1f ms, ratio %.2f)\n",
-                redrawMs / kSamples, paintMs / paints, perRedraw, kAimMs, perRedraw / kAimMs);
+                redrawMs / samples, paints ? paintMs / paints : 0, perRedraw, kAimMs, perRedraw / kAimMs);
     return 0;
 }

@@ -66,7 +66,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     QValueAxis* valueAxes[kPlotSeriesCount] = {axisSpeed_, axisVoltage_, axisPulses_, axisPulses_};
     for (std::size_t s = 0; s < kPlotSeriesCount; ++s) {
         series_[s] = new QLineSeries;
-        series_[s]->setPen(QPen(colours[s], 1.5));
+        // The two counters often run together: the external one thinner, over the other.
+        const bool external = kAllPlotSeries[s] == PlotSeries::ExternalPulse;
+        series_[s]->setPen(QPen(colours[s], external ? 1 : 2));
         chart_->addSeries(series_[s]);
         series_[s]->attachAxis(axisTime_);
         series_[s]->attachAxis(valueAxes[s]);
@@ -85,7 +87,8 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     alarmMarks_->attachAxis(axisMarks_);
     connect(alarmMarks_, &QScatterSeries::hovered, this, &PlotWindow::showAlarmNames);
 
-    ui->chartView->setRenderHint(QPainter::Antialiasing);
+    // Without antialiasing: a redraw of thousands of points costs a third.
+    ui->chartView->setRenderHint(QPainter::Antialiasing, false);
 
     for (QCheckBox* box : {ui->speedCheck, ui->busVoltageCheck, ui->commandPulseCheck, ui->externalPulseCheck})
         connect(box, &QCheckBox::toggled, this, &PlotWindow::redraw);
@@ -142,43 +145,52 @@ void PlotWindow::redraw() {
     const auto columns =
         static_cast<std::size_t>(std::max(kMinColumns, static_cast<int>(chart_->plotArea().width())));
     const PlotSeriesSet shown = shownSeries();
-    std::pair<double, double> pulses{0, 0};
-    bool anyPulses = false;
-    for (std::size_t s = 0; s < kPlotSeriesCount; ++s) {
-        series_[s]->setVisible(shown[s]);
-        QList<QPointF> points;
-        if (shown[s]) {
-            for (const auto& [t, v] : PlotPoints(ring, span_, kAllPlotSeries[s], columns))
-                points.append(QPointF(t, v));
-        }
-        series_[s]->replace(points);
-        if (!shown[s])
-            continue;
-        const auto range = PlotValueRange(ring, span_, kAllPlotSeries[s]);
-        if (kAllPlotSeries[s] == PlotSeries::Speed) {
-            setValueAxis(axisSpeed_, range);
-        } else if (kAllPlotSeries[s] == PlotSeries::BusVoltage) {
-            setValueAxis(axisVoltage_, range);
-        } else {
-            pulses = anyPulses ? unite(pulses, range) : range;
-            anyPulses = true;
-        }
-    }
-    axisSpeed_->setVisible(shown[0]);
-    axisVoltage_->setVisible(shown[1]);
-    axisPulses_->setVisible(anyPulses);
-    if (anyPulses)
-        setValueAxis(axisPulses_, pulses);
-    // Hidden series drop out of the legend as well.
+    const bool switched = shown != drawnSeries_;
+    drawnSeries_ = shown;
+    // Every change of a range or of what is visible makes the chart lay out
+    // and map its points again: only what changed is touched.
+    axisTime_->setRange(span_.start, span_.end);
+    std::array<std::pair<double, double>, kPlotSeriesCount> ranges{};
     for (std::size_t s = 0; s < kPlotSeriesCount; ++s)
-        for (QLegendMarker* marker : chart_->legend()->markers(series_[s]))
-            marker->setVisible(shown[s]);
+        if (shown[s])
+            ranges[s] = PlotValueRange(ring, span_, kAllPlotSeries[s]);
+    const bool anyPulses = shown[2] || shown[3];
+    const auto pulses = shown[2] && shown[3] ? unite(ranges[2], ranges[3]) : shown[2] ? ranges[2] : ranges[3];
+    const std::pair<double, double> axisRanges[] = {ranges[0], ranges[1], pulses};
+    QValueAxis* const valueAxes[] = {axisSpeed_, axisVoltage_, axisPulses_};
+    const bool axisShown[] = {shown[0], shown[1], anyPulses};
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (axisShown[a] && (switched || axisRanges[a] != drawnRanges_[a]))
+            setValueAxis(valueAxes[a], axisRanges[a]);
+        drawnRanges_[a] = axisRanges[a];
+    }
+    for (std::size_t s = 0; s < kPlotSeriesCount; ++s) {
+        if (!shown[s]) {
+            if (switched)
+                series_[s]->clear();
+            continue;
+        }
+        QList<QPointF> points;
+        for (const auto& [t, v] : PlotPoints(ring, span_, kAllPlotSeries[s], columns))
+            points.append(QPointF(t, v));
+        series_[s]->replace(points);
+    }
+    if (switched) {
+        for (std::size_t s = 0; s < kPlotSeriesCount; ++s) {
+            series_[s]->setVisible(shown[s]);
+            // Hidden series drop out of the legend as well.
+            for (QLegendMarker* marker : chart_->legend()->markers(series_[s]))
+                marker->setVisible(shown[s]);
+        }
+        for (std::size_t a = 0; a < 3; ++a)
+            valueAxes[a]->setVisible(axisShown[a]);
+    }
 
     QList<QPointF> marks;
     for (double t : AlarmMarks(ring, span_, columns))
         marks.append(QPointF(t, kMarkHeight));
-    alarmMarks_->replace(marks);
-    axisTime_->setRange(span_.start, span_.end);
+    if (marks != alarmMarks_->points())
+        alarmMarks_->replace(marks);
 }
 
 std::string PlotWindow::shownCsv() const { return PlotCsv(recorder_.ring(), span_, shownSeries()); }

@@ -72,4 +72,8 @@ private:
     QValueAxis* axisMarks_ = nullptr;  // hidden 0..1, holds the alarm marks at the bottom
     std::array<QLineSeries*, dravolt::kPlotSeriesCount> series_{};
     QScatterSeries* alarmMarks_ = nullptr;
+    // What the last redraw set: the series shown (none at first, so that the
+    // first redraw sets everything) and the value ranges of the three axes.
+    dravolt::PlotSeriesSet drawnSeries_{};
+    std::array<std::pair<double, double>, 3> drawnRanges_{};
 };
