@@ -39,7 +39,22 @@ bool parseNumber(const std::string& text, long min, long max, long& value) {
 }
 
 CliContext::CliContext(const CliOptions& options, Console& out, Console& err)
-    : options(options), out(out), err(err) {}
+    : options(options), out(out), err(err) {
+    if (options.verbose)
+        traffic_.targets.push_back(&trafficStderr_);
+}
+
+bool CliContext::openTrafficLog() {
+    if (options.logFile.empty())
+        return true;
+    std::string error;
+    if (!trafficFile_.open(options.logFile, error)) {
+        err.line("dravolt: cannot open the log file " + error);
+        return false;
+    }
+    traffic_.targets.push_back(&trafficFile_);
+    return true;
+}
 
 ModbusMaster* CliContext::master() {
     if (master_)
@@ -62,7 +77,7 @@ ModbusMaster* CliContext::master() {
     }
     port->setTimeout(options.timeoutMs / 1000.0);
     port->flushInput();  // bytes left over from an earlier program are no reply of ours
-    master_ = std::make_unique<ModbusMaster>(options.verbose ? static_cast<Console&>(trafficStderr_) : noTraffic_, delay_);
+    master_ = std::make_unique<ModbusMaster>(traffic_, delay_);
     master_->SlaveAddr = options.slave;
     master_->openLink(std::move(port), byNumber ? static_cast<int>(number) : 0);
     return master_.get();

@@ -8,6 +8,7 @@
 #include "configurator/modbus/Modbus.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
+#include "platform/WholeFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,7 @@ struct CliOptions {
     int timeoutMs = 100;
     int slave = 1;
     bool verbose = false;  // traffic-log lines to stderr
+    std::string logFile;   // traffic-log lines appended to this file (empty: none)
     // The command's own options (name, value; a flag's value is empty), in
     // the order given.
     std::vector<std::pair<std::string, std::string>> commandOptions;
@@ -60,9 +62,14 @@ private:
     std::FILE* stream_;
 };
 
-class NullConsole final : public Console {
+// Hands each line to every console in `targets` (none: the line is dropped).
+class TeeConsole final : public Console {
 public:
-    void line(const std::string&) override {}
+    void line(const std::string& text) override {
+        for (Console* target : targets)
+            target->line(text);
+    }
+    std::vector<Console*> targets;
 };
 
 // Decimal, or hexadecimal after 0x, optionally negative; false when the text
@@ -78,6 +85,10 @@ public:
     // return ExitPort).
     ModbusMaster* master();
 
+    // Opens the traffic-log file of --log for appending, before anything is
+    // sent; false after its error text went to stderr (then return ExitFile).
+    bool openTrafficLog();
+
     // Writes the text of a failed transaction to stderr; returns ExitDrive.
     int driveFailed(uint16_t result);
     // Writes a usage complaint to stderr; returns ExitUsage.
@@ -89,7 +100,8 @@ public:
 
 private:
     StreamConsole trafficStderr_{stderr};
-    NullConsole noTraffic_;
+    AppendFileConsole trafficFile_;
+    TeeConsole traffic_;
     SleepDelay delay_;
     std::unique_ptr<ModbusMaster> master_;
 };

@@ -109,6 +109,7 @@ const Option kOptions[] = {
     {"--timeout", "MS", "reply time-out in milliseconds (default 100)"},
     {"--slave", "A", "Modbus slave address (default 1)"},
     {"-v", nullptr, "write the traffic log (TX/RX lines) to stderr"},
+    {"--log", "FILE", "append the traffic log (TX/RX lines, oldest first) to FILE"},
     {"-h, --help", nullptr, "this text"},
 };
 
@@ -128,8 +129,9 @@ void printHelp(std::FILE* stream) {
     }
     std::fprintf(stream,
                  "\nExit codes: 0 success, 1 the drive failed (its error text on stderr),\n"
-                 "2 usage error, 3 the port could not be opened, 4 a parameter file could not\n"
-                 "be read or written; params diff: 0 the sets are equal, 1 they differ,\n"
+                 "2 usage error, 3 the port could not be opened, 4 a parameter file (or the\n"
+                 "--log file) could not be read or written; params diff: 0 the sets are\n"
+                 "equal, 1 they differ,\n"
                  "5 the drive failed.\n"
                  "\nThe EHEX key is never part of dravolt: it is read from a file of 32 hex digits,\n"
                  "--key-file PATH, else the file named by DRAVOLT_EHEX_KEY_FILE, else ehex.key in\n"
@@ -184,6 +186,12 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
             return false;
         }
         options.slave = static_cast<int>(number);
+    } else if (name == "--log") {
+        if (value.empty()) {
+            problem = "--log needs a file name";
+            return false;
+        }
+        options.logFile = value;
     } else {
         problem = "unknown option " + name;
         return false;
@@ -254,5 +262,7 @@ int main(int argc, char** argv) {
     StreamConsole out(stdout);
     StreamConsole err(stderr);
     CliContext context(options, out, err);
+    if (!context.openTrafficLog())
+        return ExitFile;
     return command->run(context, args);
 }

@@ -154,6 +154,10 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>曲线</source>
+        <translation>Plot</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -220,6 +224,18 @@
     <message>
         <source>用户手册</source>
         <translation>User manual</translation>
+    </message>
+    <message>
+        <source>保存日志...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Plot</translation>
+    </message>
+    <message>
+        <source>保存日志</source>
+        <translation>Save log</translation>
     </message>
 </context>
 <context>
@@ -402,6 +418,77 @@
     <message>
         <source>从文件读取</source>
         <translation>Read from disk</translation>
+    </message>
+    <message>
+        <source>默认值：%1</source>
+        <translation>Default: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PlotWindow</name>
+    <message>
+        <source>曲线</source>
+        <translation>Plot</translation>
+    </message>
+    <message>
+        <source>速度 (RPM)</source>
+        <translation>Speed (RPM)</translation>
+    </message>
+    <message>
+        <source>母线电压 (V)</source>
+        <translation>Bus voltage (V)</translation>
+    </message>
+    <message>
+        <source>指令脉冲</source>
+        <translation>Command pulses</translation>
+    </message>
+    <message>
+        <source>外部脉冲</source>
+        <translation>External pulses</translation>
+    </message>
+    <message>
+        <source>时间范围</source>
+        <translation>Time span</translation>
+    </message>
+    <message>
+        <source>显示最近的秒数（10 秒到 10 分钟）</source>
+        <translation>Seconds shown, the newest (10 s to 10 min)</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>时间 (s)</source>
+        <translation>Time (s)</translation>
+    </message>
+    <message>
+        <source>脉冲</source>
+        <translation>Pulses</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>已导出 %1 行</source>
+        <translation>Exported %1 rows</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>Export failed: %1</translation>
     </message>
 </context>
 <context>

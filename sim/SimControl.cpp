@@ -123,6 +123,19 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
                    drive.set(reg, value);
                    return std::string(kOk);
                });
+    addCommand("jog", 1, "RPM",
+               "jog as the motion-test window does: RPM to register 77, then jog forward (reverse below 0); "
+               "0 stops",
+               [&drive](const auto& args, auto now) -> std::string {
+                   long rpm = 0;
+                   if (!parseInt(args[0], -3000, 3000, rpm))
+                       return "error not a speed: " + args[0];
+                   drive.advance(now);
+                   if (rpm != 0)
+                       drive.write(reg::kJogSpeed, static_cast<uint16_t>(rpm < 0 ? -rpm : rpm), now);
+                   drive.write(reg::kMotion, rpm == 0 ? Stop : rpm > 0 ? JogForward : JogReverse, now);
+                   return std::string(kOk);
+               });
     addCommand("live", 0, "", "let the status registers move again after `set`", [&drive](const auto&, auto) -> std::string {
         drive.unpinAll();
         return std::string(kOk);

@@ -39,6 +39,7 @@ DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
         makeLamp(lamp, kIoColour);
     showStatus(DecodeDriveStatus(master_.RegValue.data()));
     connect(ui->closeButton, &QPushButton::clicked, this, &DriveInfoWindow::closeDrvInfo);
+    connect(ui->plotButton, &QPushButton::clicked, this, &DriveInfoWindow::plotRequested);
 }
 
 DriveInfoWindow::~DriveInfoWindow() = default;
@@ -58,9 +59,12 @@ void DriveInfoWindow::GetDrvInfo() {
         // "Status" or a relayout switches it on again.
         stopPolling();
         return;
-    case PollOutcome::Ok:
-        showStatus(DecodeDriveStatus(master_.RegValue.data()));
+    case PollOutcome::Ok: {
+        const DriveStatus status = DecodeDriveStatus(master_.RegValue.data());
+        showStatus(status);
+        emit statusRead(status);
         return;
+    }
     }
 }
 

@@ -35,6 +35,12 @@ public:
 
     void retranslate() override;
 
+signals:
+    // A poll succeeded: what it read (the plot window takes it).
+    void statusRead(const dravolt::DriveStatus& status);
+    // The "Plot" button.
+    void plotRequested();
+
 public slots:
     // One poll: registers 0..25 into the image, then every indicator.
     void GetDrvInfo();

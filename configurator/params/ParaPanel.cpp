@@ -38,6 +38,7 @@ ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
 
     transfer_.progress = &progress_;
     transfer_.refillTable = [this] { refill(); };
+    transfer_.valuesChanged = [this] { showValues(); };
 
     paCom_ = new PaComPanel(transfer_.master(), transfer_.table(), parent);
     paCom_->setFileDialog(fileDialog_);
@@ -54,6 +55,7 @@ ParaPanel::~ParaPanel() {
     if (paCom_ && !paCom_->parent())
         delete paCom_.data();
     transfer_.refillTable = nullptr;
+    transfer_.valuesChanged = nullptr;
     if (transfer_.progress == &progress_)
         transfer_.progress = nullptr;
 }
@@ -99,6 +101,7 @@ void ParaPanel::FillParaTable(int group) {
         table->setItem(row, kColRegister, numberItem(reg));
         table->setItem(row, kColName, textItem(def.name));
         table->setItem(row, kColValue, valueItem(reg, words, LabelTable::Parameter, true));
+        markDefault(table->item(row, kColValue), reg, words);
         table->setItem(row, kColDefault, numberItem(def.defaultValue));
         table->setItem(row, kColUnit, textItem(def.unit));
         table->setItem(row, kColMin, numberItem(cell.minValue));
@@ -108,6 +111,30 @@ void ParaPanel::FillParaTable(int group) {
 
     table->setUpdatesEnabled(true);
     ParaTableFilling = false;
+}
+
+void ParaPanel::markDefault(QTableWidgetItem* valueCell, int reg, const ParamWords& words) {
+    QFont font = valueCell->font();
+    font.setBold(ParamDiffersFromDefault(reg, words));
+    valueCell->setFont(font);
+    const ParamCell standard = ParamValueCell(reg, ParamDefaultWords(), LabelTable::Parameter);
+    valueCell->setToolTip(tr("默认值：%1").arg(QString::fromStdString(standard.text)));
+}
+
+void ParaPanel::showValues() {
+    if (ParaTableFilling)
+        return;
+    const ParamWords words = ParamTableWords(transfer_.table());
+    QTableWidget* table = ui_->ParaTable;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* regItem = table->item(row, kColRegister);
+        QTableWidgetItem* valueCell = table->item(row, kColValue);
+        if (!regItem || !valueCell)
+            continue;
+        const int reg = regItem->data(Qt::DisplayRole).toInt();
+        setValueItem(valueCell, reg, words, LabelTable::Parameter);
+        markDefault(valueCell, reg, words);
+    }
 }
 
 void ParaPanel::ParaTreeCB() {

@@ -3,6 +3,7 @@
 // the selected group, the transfers and drive commands, and the parameter
 // files. It edits through ParamTransfer and never touches the port itself.
 
+#include "configurator/params/ParamCompare.h"
 #include "configurator/params/ParamFileDialog.h"
 #include "configurator/params/ParamProgressDialog.h"
 #include "configurator/params/ParamTransfer.h"
@@ -17,6 +18,7 @@ class ParaPanel;
 }
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace dravolt {
 
@@ -82,6 +84,10 @@ private:
     void cellCommitted(int row);
     void EEPROM_CB(DriveCommand command);
     void refill();
+    // The value cells from ParamTable, each in bold when it differs from its
+    // default, which its tooltip names.
+    void showValues();
+    void markDefault(QTableWidgetItem* valueCell, int reg, const ParamWords& words);
 
     std::unique_ptr<Ui::ParaPanel> ui_;
     ParamTransfer& transfer_;

@@ -11,6 +11,21 @@ ParamWords ParamTableWords(const ParamTable& table) {
     return words;
 }
 
+ParamWords ParamDefaultWords() {
+    ParamWords words{};
+    for (std::size_t i = 0; i < kParamCount; ++i)
+        words[i] = ParamMap()[i].defaultValue;
+    return words;
+}
+
+bool ParamDiffersFromDefault(int reg, const ParamWords& words) {
+    const auto& map = ParamMap();
+    const auto i = static_cast<std::size_t>(reg);
+    if (words[i] != map[i].defaultValue)
+        return true;
+    return map[i].dataType == PARAM_32LO && i + 1 < kParamCount && words[i + 1] != map[i + 1].defaultValue;
+}
+
 ParamCell ParamValueCell(int reg, const ParamWords& words, LabelTable table) {
     const ParamDef& def = ParamMap()[static_cast<std::size_t>(reg)];
     ParamCell cell;

@@ -34,6 +34,14 @@ struct ParamCell {
 // A labelled cell whose value has no label shows the plain number.
 ParamCell ParamValueCell(int reg, const ParamWords& words, LabelTable table);
 
+// The registers' defaults (the map's defaultValue fields) as register words.
+ParamWords ParamDefaultWords();
+
+// True when row register `reg` holds a value other than its default in
+// `words`: its word, and for a 32-bit row also the high word. The parameter
+// window shows such a value in bold, with the default in its tooltip.
+bool ParamDiffersFromDefault(int reg, const ParamWords& words);
+
 // "R" or "RW".
 const char* ParamAccessText(int16_t access);
 

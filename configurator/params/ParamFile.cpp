@@ -2,13 +2,11 @@
 
 #include "configurator/params/ParamFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace dravolt {
 
@@ -22,19 +20,6 @@ constexpr std::size_t kMaxStoredBytes = 2 * kParamDataBytes + 1;
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool writeAll(int fd, const uint8_t* data, std::size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 }  // namespace
 
 std::vector<uint8_t> EncodeParamFile(const uint16_t* words) {
@@ -90,53 +75,10 @@ ParamFileResult ReadParamFile(const std::string& path, uint16_t* words) {
 }
 
 ParamFileResult WriteParamFile(const std::string& path, const uint16_t* words) {
-    namespace fs = std::filesystem;
     ParamFileResult result;
-    if (path.empty()) {
-        result.error = "no file chosen";
-        return result;
-    }
-    const fs::path target(path);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    // A fresh name beside the target, created exclusively, with the
-    // permissions of any new file.
-    std::string temp;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                          std::to_string(attempt) + ".tmp"))
-                   .string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        result.error = errnoText(path);
-        return result;
-    }
     const std::vector<uint8_t> stored = EncodeParamFile(words);
-    bool written = writeAll(fd, stored.data(), stored.size()) && ::fsync(fd) == 0;
-    if (!written)
-        result.error = errnoText(path);
-    if (::close(fd) != 0 && written) {
-        written = false;
-        result.error = errnoText(path);
-    }
-    if (written) {
-        std::error_code ec;
-        fs::rename(temp, target, ec);
-        if (ec) {
-            written = false;
-            result.error = path + ": " + ec.message();
-        }
-    }
-    if (!written) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
+    if (!WriteWholeFile(path, stored.data(), stored.size(), result.error))
         return result;
-    }
     result.words = kParamWords;
     result.ok = true;
     return result;

@@ -23,6 +23,8 @@ void ParamTransfer::takeSlaveAddress() {
 void ParamTransfer::RegToParaTable() {
     for (std::size_t i = 0; i < kParamCount; ++i)
         table_[i].value = master_.RegValue[i];
+    if (valuesChanged)
+        valuesChanged();
 }
 
 int ParamTransfer::ReadAllPara() {
@@ -146,6 +148,8 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
         }
     }
     master_.ReleaseBus();
+    if (rc == MB_SUCCESS && valuesChanged)
+        valuesChanged();
     return rc == MB_SUCCESS ? EditResult::Written : EditResult::WriteFailed;
 }
 

@@ -54,6 +54,9 @@ public:
     std::function<int()> slaveAddress;
     // Refills the parameter table on screen after a read (RefreshParaPanel).
     std::function<void()> refillTable;
+    // Runs whenever ParamTable's values changed: copied from the image (a
+    // read, a download, a file loaded) or an edit written.
+    std::function<void()> valuesChanged;
     // The progress pop-up; null shows nothing.
     ProgressObserver* progress = nullptr;
     // Where the operations' own lines go (results, failures); null: the

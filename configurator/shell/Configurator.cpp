@@ -1,6 +1,7 @@
 #include "configurator/shell/Configurator.h"
 
 #include "configurator/driveinfo/DriveInfoWindow.h"
+#include "configurator/driveinfo/PlotWindow.h"
 #include "configurator/motiontest/MotionTestWindow.h"
 #include "configurator/motiontest/RegisterTestWindows.h"
 #include "configurator/params/PaComPanel.h"
@@ -11,6 +12,7 @@
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
 #include "configurator/shell/Settings.h"
+#include "configurator/shell/TrafficLog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -152,6 +154,12 @@ void Configurator::createChildWindows() {
     drvInfo->slaveAddress = [this] { return slaveAddressField(); };
     DrvInfoPanel = drvInfo;
     hooks.GetDrvInfo = [drvInfo] { drvInfo->GetDrvInfo(); };
+    // The plot, a window of its own, fed by the drive-information poll.
+    auto* plot = new PlotWindow(main);
+    PlotPanel = floating(plot);
+    plot->hide();
+    connect(drvInfo, &DriveInfoWindow::statusRead, plot, &PlotWindow::addStatus);
+    connect(drvInfo, &DriveInfoWindow::plotRequested, this, [this] { showWindow(PlotPanel); });
 }
 
 void Configurator::connectMainWindow() {
@@ -166,6 +174,8 @@ void Configurator::connectMainWindow() {
     for (auto [button, which] : buttons)
         connect(button, &QPushButton::clicked, this, [this, which = which] { SubFucCB(which); });
     connect(ui.ClearCONSOLE, &QPushButton::clicked, this, &Configurator::ClearCONSOLE);
+    connect(ui.saveLogButton, &QPushButton::clicked, this, &Configurator::SaveLog);
+    connect(ui.actionPlot, &QAction::triggered, this, [this] { showWindow(PlotPanel); });
     connect(ui.actionDownloadDsp, &QAction::triggered, this, &Configurator::DownloadDsp);
     connect(ui.actionCalculator, &QAction::triggered, this, &Configurator::loadcalc);
     connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
@@ -232,8 +242,9 @@ void Configurator::applyLanguage(int code, const std::string& error) {
         QCoreApplication::installTranslator(&translator_);
         translatorInstalled_ = true;
     }
-    // The six relabelled windows, in this order; the register test windows keep their texts.
-    QWidget* const relabelled[] = {main_, MotionTestHandle, ProfilePanel, ParaPanel, DrvInfoPanel, ComSetupPanel};
+    // The relabelled windows, in this order; the register test windows keep their texts.
+    QWidget* const relabelled[] = {main_,        MotionTestHandle, ProfilePanel, ParaPanel,
+                                   DrvInfoPanel, PlotPanel,        ComSetupPanel};
     for (QWidget* w : relabelled) {
         if (auto* l = dynamic_cast<Localizable*>(w))
             l->retranslate();
@@ -295,6 +306,7 @@ void Configurator::layoutMainWindow() {
     ui.firmwareVersion->move(100, 5);  // H - 25 on the window
     ui.statusRight->move(W - 200, 5);
     ui.ClearCONSOLE->move(0, H - 260);
+    ui.saveLogButton->move(ui.ClearCONSOLE->width() + 6, H - 260);
     if (DrvInfoPanel) {
         DrvInfoPanel->move(L, T + 70);
         if (MotionTestHandle)
@@ -424,6 +436,17 @@ void Configurator::CheckAppTimerCB() {
 }
 
 void Configurator::ClearCONSOLE() { console_.clear(); }
+
+void Configurator::SaveLog() {
+    const AskSavePath ask = options_.askSavePath ? options_.askSavePath : askSavePathWithDialog;
+    const QString path = ask(main_, QCoreApplication::translate("MainWindow", "保存日志"),
+                             QStringLiteral("Log (*.txt *.log)"));
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!SaveTrafficLog(path.toStdString(), console_.lines(), error))
+        popup(QCoreApplication::translate("MainWindow", "保存日志"), QString::fromStdString(error));
+}
 
 void Configurator::storeComSetting(const char* key, int value) {
     if (settings_)

@@ -44,6 +44,7 @@
 #include "configurator/shell/IniFile.h"
 #include "configurator/shell/Launcher.h"
 #include "configurator/shell/QtDelay.h"
+#include "configurator/shell/SavePathDialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -77,6 +78,8 @@ struct ConfiguratorOptions {
     QStringList calculators{"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc", "qalculate-gtk"};
     // Message boxes; the default shows a modal QMessageBox.
     std::function<void(const QString& title, const QString& text)> messagePopup;
+    // Where "Save log..." writes; empty: the save dialog.
+    AskSavePath askSavePath;
     // Timer intervals in milliseconds.
     int pollIntervalMs = 200;       // TimerPoll
     int drvInfoIntervalMs = 500;    // drive-information poll
@@ -124,6 +127,7 @@ public:
     QWidget* motionTestPanel() const { return MotionTestHandle; }
     QWidget* profilePanel() const { return ProfilePanel; }
     QWidget* drvInfoPanel() const { return DrvInfoPanel; }
+    QWidget* plotPanel() const { return PlotPanel; }
     QWidget* regReadPanel() const { return RegReadPanel; }
     QWidget* regWritePanel() const { return RegWritePanel; }
     // Parent of the windows placed inside the main window.
@@ -171,6 +175,9 @@ public slots:
     void TimerPoll();
     void CheckAppTimerCB();
     void ClearCONSOLE();
+    // "Save log...": the console's lines, oldest first, to a file the user
+    // chooses, written whole or not at all.
+    void SaveLog();
 
 public:
     // panelCB events.
@@ -223,6 +230,7 @@ private:
     QPointer<QWidget> ParaPanel;
     QPointer<QWidget> PaComPanel;
     QPointer<QWidget> DrvInfoPanel;
+    QPointer<QWidget> PlotPanel;
 };
 
 }  // namespace dravolt

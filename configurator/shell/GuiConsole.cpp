@@ -27,6 +27,15 @@ void GuiConsole::line(const std::string& text) {
     bar->setValue(before == 0 ? 0 : before + (doc->blockCount() - blocks));
 }
 
+std::vector<std::string> GuiConsole::lines() const {
+    std::vector<std::string> result;
+    if (!box_ || box_->document()->isEmpty())
+        return result;
+    for (QTextBlock block = box_->document()->begin(); block.isValid(); block = block.next())
+        result.push_back(block.text().toStdString());
+    return result;
+}
+
 void GuiConsole::clear() {
     if (box_)
         box_->clear();

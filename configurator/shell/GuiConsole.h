@@ -7,12 +7,17 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 
+#include <string>
+#include <vector>
+
 namespace dravolt {
 
 class GuiConsole final : public Console {
 public:
     void attach(QPlainTextEdit* box) { box_ = box; }
     void line(const std::string& text) override;
+    // The lines shown, newest (top) first.
+    std::vector<std::string> lines() const;
     // Empties the text box (the two clearing controls).
     void clear();
 

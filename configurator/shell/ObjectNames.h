@@ -17,6 +17,7 @@ inline constexpr char kProfilePanel[] = "ProfilePanel";
 inline constexpr char kParaPanel[] = "ParaPanel";
 inline constexpr char kPaComPanel[] = "PaComPanel";
 inline constexpr char kDrvInfoPanel[] = "DrvInfoPanel";
+inline constexpr char kPlotPanel[] = "PlotPanel";
 
 // Parameter window: the four drive commands, then the two file buttons.
 inline constexpr char kParaUpload[] = "ParaUpload";

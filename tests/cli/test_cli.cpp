@@ -4,7 +4,9 @@
 #include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class CliTest : public QObject {
@@ -144,6 +146,35 @@ private slots:
         QCOMPARE(failed[1], QString("Modbus timeout"));
     }
 
+    // --log FILE appends the same lines to a file, oldest first, run after
+    // run; a file that cannot be opened stops dravolt before it sends.
+    void logFileAppends() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString log = dir.filePath("traffic.log");
+        CliResult first = runDravolt({"-v", "--log", log, "--port", "PORT", "write", "90", "1"}, sim.deviceName());
+        QCOMPARE(first.exitCode, 0);
+        CliResult second = runDravolt({"--port", "PORT", "read", "27", "--log=" + log}, sim.deviceName());
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.err, QString());  // without -v nothing on stderr
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(0, 2), first.err.split('\n', Qt::SkipEmptyParts));
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[2].endsWith(") TX:01 03 00 1B 00 01 F4 0D "), qPrintable(lines[2]));
+        QVERIFY2(lines[3].endsWith(") RX:01 03 02 01 F4 B8 53 "), qPrintable(lines[3]));
+
+        const int before = sim.get(27);
+        CliResult refused =
+            runDravolt({"--log", dir.filePath("none/traffic.log"), "--port", "PORT", "write", "27", "1"},
+                       sim.deviceName());
+        QCOMPARE(refused.exitCode, 4);
+        QVERIFY2(refused.err.contains("none/traffic.log"), qPrintable(refused.err));
+        QCOMPARE(sim.get(27), before);
+    }
+
     void portByNumber() {
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
@@ -159,7 +190,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QString text = run.out.join('\n');
         for (const char* word : {"read START [COUNT]", "write REG VALUE", "--port", "--baud", "--parity", "--stop",
-                                 "--timeout", "--slave", "-v"})
+                                 "--timeout", "--slave", "-v", "--log FILE"})
             QVERIFY2(text.contains(word), word);
     }
 };

@@ -113,6 +113,31 @@ private slots:
         QCOMPARE(Rows(back.begin(), back.end()), rows);
     }
 
+    // Differs from default: the rows the parameter window shows in bold. The
+    // map's initial values differ from the defaults in places (17, 20, 24).
+    void fromDefault_data() {
+        QTest::addColumn<Changes>("changes");  // applied to the defaults
+        QTest::addColumn<Rows>("bold");       // registers of the rows that differ
+        QTest::newRow("defaults") << Changes{} << Rows{};
+        QTest::newRow("Pulse source 0, default 1") << Changes{{17, 0}} << Rows{17};
+        QTest::newRow("Home offset -1") << Changes{{83, 0xFFFF}} << Rows{83};
+        QTest::newRow("PP Pulse high word only") << Changes{{74, 1}} << Rows{73};
+        QTest::newRow("Position table0 low word") << Changes{{125, 5}} << Rows{125};
+        QTest::newRow("Current table8 5000") << Changes{{167, 5000}} << Rows{167};
+        QTest::newRow("hidden registers never") << Changes{{0, 3}, {18, 220}, {90, 1}} << Rows{};
+    }
+    void fromDefault() {
+        QFETCH(Changes, changes);
+        const ParamWords words = withChanges(ParamDefaultWords(), changes);
+        Rows bold;
+        for (int reg : ParamRows(0, static_cast<int>(kParamCount)))
+            if (ParamDiffersFromDefault(reg, words))
+                bold << reg;
+        QTEST(bold, "bold");
+        QCOMPARE(ParamDefaultWords()[167], uint16_t(5600));
+        QVERIFY(ParamDiffersFromDefault(17, ParamTableWords(ParamTable())));  // initial 0, default 1
+    }
+
     void stepping_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("count");

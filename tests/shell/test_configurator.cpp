@@ -597,6 +597,40 @@ private slots:
         QCOMPARE(f.consoleLines().first(), QStringLiteral("newest"));
     }
 
+    // "Save log...": the console's lines oldest first, whole or not at all.
+    void saveLogOldestFirst() {
+        QString answer;
+        QStringList asked;
+        Configurator::Options options;
+        options.askSavePath = [&](QWidget*, const QString& title, const QString&) {
+            asked << title;
+            return answer;
+        };
+        Fixture f(QByteArray(), options);
+        QVERIFY(f.app->start());
+        for (const char* text : {"(10:00:00.000) TX:01 03 00 00 00 1A C4 01 ", "Modbus timeout", "last"})
+            f.app->console().line(text);
+        answer = f.dir.filePath("traffic.log");
+        QTest::mouseClick(f.main().ui.saveLogButton, Qt::LeftButton);
+        QStringList saved = QString::fromUtf8(readFile(answer)).split('\n');
+        QCOMPARE(saved.takeLast(), QString());  // every line ends in a newline
+        QStringList reversed = f.consoleLines();
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(saved, reversed);
+        QCOMPARE(asked.size(), 1);
+
+        // A folder that is not there: a message, nothing written; cancelled: nothing at all.
+        answer = f.dir.filePath("gone/traffic.log");
+        QTest::mouseClick(f.main().ui.saveLogButton, Qt::LeftButton);
+        QCOMPARE(f.popups.size(), std::size_t(1));
+        QVERIFY(f.popups[0].text.contains("gone/traffic.log"));
+        QVERIFY(!QFileInfo::exists(answer));
+        answer.clear();
+        QTest::mouseClick(f.main().ui.saveLogButton, Qt::LeftButton);
+        QCOMPARE(f.popups.size(), std::size_t(1));
+        QCOMPARE(asked.size(), 3);
+    }
+
     // Every resize lays the window out again and brings back the drive
     // information with its poll.
     void resizeRestoresDriveInformation() {
@@ -654,6 +688,12 @@ private slots:
         QVERIFY(f.app->regReadPanel()->isVisible());
         ui.actionMotionProfile->trigger();
         QVERIFY(f.app->profilePanel()->isVisible());
+        // The plot: from the Tools menu and from the drive-information window.
+        ui.actionPlot->trigger();
+        QVERIFY(f.app->plotPanel()->isVisible());
+        f.app->plotPanel()->hide();
+        QTest::mouseClick(f.app->drvInfoPanel()->findChild<QPushButton*>("plotButton"), Qt::LeftButton);
+        QVERIFY(f.app->plotPanel()->isVisible());
         f.app->setFirmwareVersion(123 * 0.01);
         QCOMPARE(ui.firmwareVersion->text(), QStringLiteral("1.23"));
         ui.SlaveAddress->setValue(17);

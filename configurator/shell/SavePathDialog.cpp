@@ -1,0 +1,11 @@
+#include "configurator/shell/SavePathDialog.h"
+
+#include <QFileDialog>
+
+namespace dravolt {
+
+QString askSavePathWithDialog(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+}
+
+}  // namespace dravolt
