@@ -45,6 +45,7 @@ class ParamMarkings : public QObject {
         QTest::keyClicks(spin, typed);
         QTest::keyClick(spin, Qt::Key_Return);
         QCoreApplication::processEvents();  // the view commits the editor through a queued call
+        QCoreApplication::processEvents();  // and the commit queues the write, which runs here
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editor goes
     }
 
