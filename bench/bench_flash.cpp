@@ -16,7 +16,7 @@
 #include "platform/Delay.h"
 #include "platform/serial/LineClock.h"
 #include "platform/serial/SerialPort.h"
-#include "updater/bsl/ProgrammingRun.h"
+#include "core/bsl/ProgrammingRun.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // the time per transaction and the ratio ours/libmodbus (below 1: ours is
 // faster).
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 
 #include <modbus.h>
 

@@ -5,7 +5,7 @@
 // A command is one handler in its own file (CmdRead.cpp, ...) and one row
 // in the command table of main.cpp, which drives parsing and --help.
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
 #include "platform/WholeFile.h"

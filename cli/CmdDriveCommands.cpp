@@ -2,7 +2,7 @@
 // then all parameters read back, as the parameter window's buttons do.
 
 #include "cli/Commands.h"
-#include "configurator/params/ParamTransfer.h"
+#include "core/params/ParamTransfer.h"
 
 namespace dravolt::cli {
 

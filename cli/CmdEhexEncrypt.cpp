@@ -3,7 +3,7 @@
 // not at all; the key is never printed.
 
 #include "cli/Commands.h"
-#include "updater/bsl/FirmwareFile.h"
+#include "core/bsl/FirmwareFile.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -5,7 +5,7 @@
 
 #include "cli/Commands.h"
 #include "platform/serial/SerialPort.h"
-#include "updater/bsl/ProgrammingRun.h"
+#include "core/bsl/ProgrammingRun.h"
 
 #include <atomic>
 #include <climits>

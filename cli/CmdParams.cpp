@@ -4,9 +4,9 @@
 
 #include "cli/Commands.h"
 #include "cli/ParamPrint.h"
-#include "configurator/params/ParamCompare.h"
-#include "configurator/params/ParamFile.h"
-#include "configurator/params/ParamTransfer.h"
+#include "core/params/ParamCompare.h"
+#include "core/params/ParamFile.h"
+#include "core/params/ParamTransfer.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // calculator window computes it.
 
 #include "cli/Commands.h"
-#include "configurator/profile/ProfileCalc.h"
+#include "core/motion/ProfileCalc.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,7 +4,7 @@
 // program is stopped.
 
 #include "cli/Commands.h"
-#include "configurator/driveinfo/DriveInfo.h"
+#include "core/motion/DriveInfo.h"
 
 #include <chrono>
 #include <cstdio>

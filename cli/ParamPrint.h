@@ -3,7 +3,7 @@
 // parameter that has a table row, its value decoded as the parameter table
 // shows it, as an aligned table, CSV or JSON.
 
-#include "configurator/params/ParamCompare.h"
+#include "core/params/ParamCompare.h"
 #include "platform/Console.h"
 
 #include <string>

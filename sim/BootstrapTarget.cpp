@@ -3,7 +3,7 @@
 #include "sim/BootstrapTarget.h"
 
 #include "sim/TestLoader.h"
-#include "updater/bsl/BslProtocol.h"
+#include "core/bsl/BslProtocol.h"
 
 #include <cstdio>
 #include <fstream>

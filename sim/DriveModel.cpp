@@ -2,7 +2,7 @@
 
 #include "sim/DriveModel.h"
 
-#include "configurator/params/ParamTable.h"
+#include "core/params/ParamTable.h"
 
 #include <cmath>
 

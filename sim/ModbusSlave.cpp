@@ -2,7 +2,7 @@
 
 #include "sim/ModbusSlave.h"
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // speed, pulse counters and microstep, refreshed by GetDrvInfo at each tick
 // of the main window's drive-information timer.
 
-#include "configurator/driveinfo/DriveInfo.h"
+#include "core/motion/DriveInfo.h"
 #include "configurator/shell/Localizable.h"
 
 #include <QPointer>

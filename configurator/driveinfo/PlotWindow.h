@@ -4,7 +4,7 @@
 // with alarm marks on the time axis, pause, and the CSV export of what it
 // shows.
 
-#include "configurator/driveinfo/StatusPlot.h"
+#include "core/motion/StatusPlot.h"
 #include "configurator/shell/Localizable.h"
 #include "configurator/shell/SavePathDialog.h"
 

@@ -4,7 +4,7 @@
 // committed change is written to the drive at once (MotionTest); a refresh
 // shows the register image right after all parameters were read.
 
-#include "configurator/motiontest/MotionTest.h"
+#include "core/motion/MotionTest.h"
 #include "configurator/shell/Localizable.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "configurator/motiontest/RegisterTestWindows.h"
 
-#include "configurator/motiontest/RegisterTest.h"
+#include "core/motion/RegisterTest.h"
 #include "ui_RegReadTestWindow.h"
 #include "ui_RegWriteTestWindow.h"
 

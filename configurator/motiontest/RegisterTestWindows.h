@@ -3,7 +3,7 @@
 // read (function 3) to the slave address entered on the window. The frames
 // show in the console's traffic log; the windows show only an error text.
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 
 #include <QWidget>
 #include <memory>

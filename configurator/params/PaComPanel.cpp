@@ -3,7 +3,7 @@
 #include "configurator/params/PaComPanel.h"
 
 #include "configurator/params/ParamCellDelegate.h"
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamFile.h"
 #include "configurator/params/ParamTableItems.h"
 #include "configurator/params/ui_PaComPanel.h"
 

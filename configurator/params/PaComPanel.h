@@ -3,8 +3,8 @@
 // (the values last read from the drive), rows that differ marked yellow and
 // visited one by one. It only reads files and the image.
 
-#include "configurator/modbus/Modbus.h"
-#include "configurator/params/ParamCompare.h"
+#include "core/modbus/Modbus.h"
+#include "core/params/ParamCompare.h"
 #include "configurator/params/ParamFileDialog.h"
 
 #include <QWidget>

@@ -3,10 +3,10 @@
 // the selected group, the transfers and drive commands, and the parameter
 // files. It edits through ParamTransfer and never touches the port itself.
 
-#include "configurator/params/ParamCompare.h"
+#include "core/params/ParamCompare.h"
 #include "configurator/params/ParamFileDialog.h"
 #include "configurator/params/ParamProgressDialog.h"
-#include "configurator/params/ParamTransfer.h"
+#include "core/params/ParamTransfer.h"
 #include "configurator/shell/Localizable.h"
 
 #include <QPointer>

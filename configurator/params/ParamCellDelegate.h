@@ -3,7 +3,7 @@
 // box within the entry limits, or a list of labels) and how the committed
 // value is stored in the cell.
 
-#include "configurator/params/ParamCompare.h"
+#include "core/params/ParamCompare.h"
 
 #include <QStyledItemDelegate>
 

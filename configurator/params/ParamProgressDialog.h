@@ -3,7 +3,7 @@
 // from 0 to 100, made for each transfer and gone when it ends. It never runs
 // the event loop: nothing else may talk to the drive inside a transfer.
 
-#include "configurator/params/ParamTransfer.h"
+#include "core/params/ParamTransfer.h"
 
 #include <QPointer>
 #include <QProgressDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // Cells shared by the parameter and the comparison table.
 
-#include "configurator/params/ParamCompare.h"
+#include "core/params/ParamCompare.h"
 
 #include <QTableWidgetItem>
 

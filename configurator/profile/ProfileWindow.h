@@ -3,7 +3,7 @@
 // computed times, distances and peak speed, and a time-speed graph with a
 // read-out cursor. Offline: it never talks to the drive.
 
-#include "configurator/profile/ProfileCalc.h"
+#include "core/motion/ProfileCalc.h"
 #include "configurator/shell/Localizable.h"
 
 #include <QWidget>

@@ -11,8 +11,8 @@
 #include "configurator/shell/Localizable.h"
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
-#include "configurator/shell/Settings.h"
-#include "configurator/shell/TrafficLog.h"
+#include "core/settings/Settings.h"
+#include "core/modbus/TrafficLog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

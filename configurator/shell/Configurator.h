@@ -38,10 +38,10 @@
 //  - Files your program needs beside it: add them to the run folder with
 //    dravolt_run_file() in CMake (dravolt_run_program() for a program).
 
-#include "configurator/modbus/Modbus.h"
-#include "configurator/params/ParamTransfer.h"
+#include "core/modbus/Modbus.h"
+#include "core/params/ParamTransfer.h"
 #include "configurator/shell/GuiConsole.h"
-#include "configurator/shell/IniFile.h"
+#include "core/settings/IniFile.h"
 #include "configurator/shell/Launcher.h"
 #include "configurator/shell/QtDelay.h"
 #include "configurator/shell/SavePathDialog.h"

@@ -3,7 +3,7 @@
 
 #include "sim/BootstrapTarget.h"
 #include "sim/TestLoader.h"
-#include "updater/bsl/LoaderClient.h"
+#include "core/bsl/LoaderClient.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "sim/TestLoader.h"
 #include "tests/bsl/HexText.h"
-#include "updater/bsl/FirmwareFile.h"
+#include "core/bsl/FirmwareFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "sim/TestLoader.h"
 #include "tests/bsl/HexText.h"
 #include "tests/bsl/LoaderResponder.h"
-#include "updater/bsl/ProgrammingRun.h"
+#include "core/bsl/ProgrammingRun.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

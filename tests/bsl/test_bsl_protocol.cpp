@@ -2,7 +2,7 @@
 // answers accepted, the pauses, the console lines and the result texts.
 
 #include "platform/serial/FakePort.h"
-#include "updater/bsl/LoaderClient.h"
+#include "core/bsl/LoaderClient.h"
 
 #include <QtTest>
 

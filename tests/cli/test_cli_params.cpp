@@ -1,8 +1,8 @@
 // dravolt params get/put/show/diff, save-eeprom and restore-defaults against
 // dravolt-sim: rows as the parameter table shows them, files, exit codes.
 
-#include "configurator/params/ParamCompare.h"
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamCompare.h"
+#include "core/params/ParamFile.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 

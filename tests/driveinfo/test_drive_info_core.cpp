@@ -1,6 +1,6 @@
 // Decoding of registers 0..25 and the status poll with its bus guard.
 
-#include "configurator/driveinfo/DriveInfo.h"
+#include "core/motion/DriveInfo.h"
 #include "tests/motiontest/FakeDrive.h"
 
 #include <QtTest>

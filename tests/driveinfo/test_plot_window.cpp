@@ -4,7 +4,7 @@
 
 #include "configurator/driveinfo/DriveInfoWindow.h"
 #include "configurator/driveinfo/PlotWindow.h"
-#include "configurator/motiontest/MotionTest.h"
+#include "core/motion/MotionTest.h"
 #include "tests/support/SimLink.h"
 
 #include <QChart>

@@ -2,8 +2,8 @@
 // thinned without losing peaks, alarm marks, the CSV text, pausing; and the
 // console log saved oldest first, whole or not at all.
 
-#include "configurator/driveinfo/StatusPlot.h"
-#include "configurator/shell/TrafficLog.h"
+#include "core/motion/StatusPlot.h"
+#include "core/modbus/TrafficLog.h"
 
 #include <QDir>
 #include <QFile>

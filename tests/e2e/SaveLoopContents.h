@@ -2,7 +2,7 @@
 // The two contents save_loop writes in turns, shared with the test that
 // checks what a kill left behind.
 
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamFile.h"
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,8 @@
 // The two contents differ in every word and in length (one holds 0x0A
 // bytes), so any mix or truncation of them is told apart from either.
 
-#include "configurator/params/ParamFile.h"
-#include "configurator/shell/IniFile.h"
+#include "core/params/ParamFile.h"
+#include "core/settings/IniFile.h"
 #include "tests/e2e/SaveLoopContents.h"
 
 #include <cstdio>

@@ -11,8 +11,8 @@
 // several ticks of the poll.
 
 #include "configurator/params/ParaPanel.h"
-#include "configurator/params/ParamCompare.h"
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamCompare.h"
+#include "core/params/ParamFile.h"
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"

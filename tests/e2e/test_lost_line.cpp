@@ -10,9 +10,9 @@
 
 #include "configurator/driveinfo/DriveInfoWindow.h"
 #include "configurator/params/ParaPanel.h"
-#include "configurator/params/ParamCompare.h"
-#include "configurator/params/ParamFile.h"
-#include "configurator/params/ParamTransfer.h"
+#include "core/params/ParamCompare.h"
+#include "core/params/ParamFile.h"
+#include "core/params/ParamTransfer.h"
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"

@@ -3,8 +3,8 @@
 // never a mix of both or a cut file. save_loop saves in a loop, in turns
 // with two contents; it is killed at varying moments, again and again.
 
-#include "configurator/params/ParamFile.h"
-#include "configurator/shell/IniFile.h"
+#include "core/params/ParamFile.h"
+#include "core/settings/IniFile.h"
 #include "tests/e2e/SaveLoopContents.h"
 #include "tests/support/SimProcess.h"
 

@@ -4,7 +4,7 @@
 // with the programs' own time-outs, and a short time-out still means the
 // drive's silence, not the length of the line.
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 #include "tests/e2e/FlashRun.h"
 #include "tests/support/RunLines.h"
 

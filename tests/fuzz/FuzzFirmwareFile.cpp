@@ -2,7 +2,7 @@
 // through the counting pass and the record reader without reading past a
 // buffer; a file the check accepts yields only well-formed records.
 
-#include "updater/bsl/FirmwareFile.h"
+#include "core/bsl/FirmwareFile.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,6 +1,6 @@
 // Any loader file gives either a refusal or an image within its capacity.
 
-#include "updater/bsl/FirmwareFile.h"
+#include "core/bsl/FirmwareFile.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,7 +2,7 @@
 // read or write outside their buffers, and change the register image only
 // on success.
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 #include "platform/serial/FakePort.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // whole words they cover, and gives the same words as a plain reading of the
 // rules. Whatever words it read are saved and read back unchanged.
 
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamFile.h"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Any settings text parses, answers look-ups and survives a store and a
 // write-back: the text read back parses to the same sections and values.
 
-#include "configurator/shell/IniFile.h"
+#include "core/settings/IniFile.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,8 +2,8 @@
 // our master against libmodbus's RTU slave, and libmodbus's master against
 // dravolt-sim, each through ptys.
 
-#include "configurator/modbus/Modbus.h"
-#include "configurator/params/ParamTable.h"
+#include "core/modbus/Modbus.h"
+#include "core/params/ParamTable.h"
 #include "tests/interop/NullModem.h"
 #include "tests/support/SimProcess.h"
 

@@ -1,6 +1,6 @@
 // Frames, CRC, log format and result codes of the Modbus master, on a fake port.
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 #include "platform/serial/FakePort.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // from the simulator's fault switches, wrong slave, a late reply spoiling the
 // next transaction, and a port that goes away.
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // `silent` makes it stop answering, as an unplugged drive would.
 // FakeDriveLink is a master linked to one, made afresh by reset().
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 #include "platform/serial/FakePort.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"

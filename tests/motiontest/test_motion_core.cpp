@@ -1,7 +1,7 @@
 // The writes of the motion-test window against a fake drive: commands,
 // pulse count and I/O words, the write guard.
 
-#include "configurator/motiontest/MotionTest.h"
+#include "core/motion/MotionTest.h"
 #include "tests/motiontest/FakeDrive.h"
 
 #include <QtTest>

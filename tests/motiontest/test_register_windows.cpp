@@ -1,7 +1,7 @@
 // The single-register test windows against dravolt-sim: exact frames, the
 // slave address of the window, reads landing in the image, refused ranges.
 
-#include "configurator/motiontest/RegisterTest.h"
+#include "core/motion/RegisterTest.h"
 #include "configurator/motiontest/RegisterTestWindows.h"
 #include "tests/support/SimLink.h"
 

@@ -4,7 +4,7 @@
 // (the 10 ms gaps of a download, the 2 s after a drive command); the port's
 // time-out is the configurator's default.
 
-#include "configurator/params/ParamTransfer.h"
+#include "core/params/ParamTransfer.h"
 #include "tests/support/SimProcess.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // Value cells as the tables show them, and the comparison of parameter sets.
 
-#include "configurator/params/ParamCompare.h"
+#include "core/params/ParamCompare.h"
 
 #include <QtTest>
 

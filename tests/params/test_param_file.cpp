@@ -1,7 +1,7 @@
 // Parameter files: byte layout with the line-end translation, short and long
 // files, and saving whole or not at all.
 
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "SimLink.h"
 #include "configurator/params/ParaPanel.h"
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamFile.h"
 
 #include <QSpinBox>
 #include <QTableWidget>

@@ -1,6 +1,6 @@
 // The register map: records, groups, the row rule, value decoding and labels.
 
-#include "configurator/params/ParamTable.h"
+#include "core/params/ParamTable.h"
 
 #include <QtTest>
 

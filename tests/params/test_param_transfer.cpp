@@ -2,8 +2,8 @@
 // and the file load, against dravolt-sim on a pty.
 
 #include "SimLink.h"
-#include "configurator/params/ParamCompare.h"
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamCompare.h"
+#include "core/params/ParamFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "configurator/params/PaComPanel.h"
 #include "configurator/params/ParaPanel.h"
 #include "configurator/params/ParamCellDelegate.h"
-#include "configurator/params/ParamFile.h"
+#include "core/params/ParamFile.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 // The profile calculation, its cursor read-out and the refused inputs.
 
-#include "configurator/profile/ProfileCalc.h"
+#include "core/motion/ProfileCalc.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The settings file reader and writer, and the language rules, without windows.
 
-#include "configurator/shell/IniFile.h"
-#include "configurator/shell/Settings.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Settings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -2,12 +2,12 @@
 // through register 18, EEPROM and defaults, exception replies, the boot
 // request, the link and the control line.
 
-#include "configurator/modbus/Modbus.h"
-#include "configurator/params/ParamTable.h"
+#include "core/modbus/Modbus.h"
+#include "core/params/ParamTable.h"
 #include "platform/serial/LineClock.h"
 #include "sim/TestLoader.h"
 #include "tests/support/SimProcess.h"
-#include "updater/bsl/LoaderClient.h"
+#include "core/bsl/LoaderClient.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // port opened as the configurator opens it, a console that keeps the lines
 // and a delay that lets Qt run events during the bus guard's waits.
 
-#include "configurator/modbus/Modbus.h"
+#include "core/modbus/Modbus.h"
 #include "tests/support/SimProcess.h"
 
 #include <QCoreApplication>

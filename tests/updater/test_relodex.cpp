@@ -11,7 +11,7 @@
 #include "tests/support/SimProcess.h"
 #include "updater/app/Relodex.h"
 #include "updater/app/SuccessSound.h"
-#include "updater/bsl/FirmwareFile.h"
+#include "core/bsl/FirmwareFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 // in batches, so a fast loop (the loader answering "Protection error" again
 // and again) cannot pile up events faster than the window can show them.
 
-#include "updater/bsl/ProgrammingRun.h"
+#include "core/bsl/ProgrammingRun.h"
 
 #include <QObject>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "platform/serial/PortName.h"
 #include "updater/app/SuccessSound.h"
-#include "updater/bsl/FirmwareFile.h"
+#include "core/bsl/FirmwareFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>

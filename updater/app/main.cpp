@@ -1,6 +1,6 @@
 // Relodex: programs a drive's flash through the chip's bootstrap loader.
 
-#include "configurator/shell/Settings.h"
+#include "core/settings/Settings.h"
 #include "updater/app/Relodex.h"
 #include "platform/GuiStart.h"
 

@@ -1,0 +1,244 @@
+#pragma once
+// Firmware files and the loader image.
+//
+// Three inputs, all Intel HEX records:
+//  - HEX: plain text, one record a line;
+//  - EHEX: the same record texts, each padded to whole 16-byte blocks and every
+//    block AES-128 encrypted by itself (ECB, no IV, no header, no line ends);
+//  - the ASC loader "XMC1x_ASCLoader.hex", imaged into 4096 bytes of RAM.
+//
+// A firmware file is checked whole (checkFirmwareFile) before the drive is
+// touched: every line a well-formed record with a valid checksum, every EHEX
+// block sequence decrypting to one. The programming pass then reads it again
+// with the same reader.
+
+#include "core/bsl/BslProtocol.h"
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace dravolt::bsl {
+
+enum class FirmwareKind : int { Hex = 0, Ehex = 1 };
+
+// ---- EHEX key ----
+//
+// The key is a setting, never part of the program: a text file holding 32
+// hex digits (blanks and line ends around them are allowed). Where it is:
+//   1. the path given by the user (--key-file), else
+//   2. the path in the environment variable DRAVOLT_EHEX_KEY_FILE, else
+//   3. "ehex.key" in the folder of the program.
+// The key is never shown, logged or written anywhere; error texts name the
+// file only. Its bytes are wiped when the object goes away.
+constexpr const char* kEhexKeyEnvironment = "DRAVOLT_EHEX_KEY_FILE";
+constexpr const char* kEhexKeyFileName = "ehex.key";
+
+class EhexKey {
+public:
+    EhexKey() = default;
+    explicit EhexKey(const std::array<uint8_t, 16>& bytes) : bytes_(bytes) {}
+    EhexKey(const EhexKey&) = default;
+    EhexKey& operator=(const EhexKey&) = default;
+    ~EhexKey();
+    const uint8_t* data() const { return bytes_.data(); }
+
+private:
+    std::array<uint8_t, 16> bytes_{};
+};
+
+// The key file to use: `option` if not empty, else the environment variable,
+// else kEhexKeyFileName inside `programDir`.
+std::string ehexKeyFilePath(const std::string& option, const std::string& programDir);
+
+// Reads the key from `path`. False with a one-line text (naming the file,
+// never its content) when the file cannot be read or does not hold exactly
+// 32 hex digits.
+bool loadEhexKey(const std::string& path, EhexKey& key, std::string& errorText);
+
+// Parses 32 hex digits with optional surrounding white space.
+bool parseEhexKey(std::string_view text, EhexKey& key);
+
+// ---- digits and blocks ----
+
+// Converts n characters, most significant first, into `value` and returns n.
+// 'A'-'F' and 'a'-'f' give 10-15; any other character gives its low four bits,
+// so '0'-'9' give 0-9 and nibble values 0-15 pass unchanged.
+int charToInt(uint32_t& value, const char* chars, int n);
+
+// In place: '0'-'9' become 0-9, 'A'-'F' become 10-15; other bytes stay. Returns n.
+int ASCIItoHEX(char* chars, int n);
+
+// AES-128 (FIPS-197) on one 16-byte block in place; direction 1 decrypts,
+// 0 encrypts. Returns 0, or -1 when the cipher is unavailable.
+int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction);
+
+// One key schedule for many blocks (the readers decrypt thousands).
+class Aes128Block {
+public:
+    Aes128Block(const uint8_t* key, int direction);
+    ~Aes128Block();
+    Aes128Block(const Aes128Block&) = delete;
+    Aes128Block& operator=(const Aes128Block&) = delete;
+    bool apply(uint8_t* block);
+
+private:
+    void* ctx_ = nullptr;  // EVP_CIPHER_CTX, kept out of this header
+};
+
+// ---- flash layout ----
+
+struct SectorEntry {
+    uint32_t start;
+    uint32_t size;
+};
+
+// Sector lists of the device sizes, ascending, ended by a zero entry.
+template <std::size_t N>
+constexpr std::array<SectorEntry, N + 1> makeSectorTable() {
+    std::array<SectorEntry, N + 1> table{};
+    for (std::size_t i = 0; i < N; ++i)
+        table[i] = {kFlashStart + static_cast<uint32_t>(i) * kSectorSize, kSectorSize};
+    return table;
+}
+inline constexpr auto XMC1000_8_FLASH_SectorTable = makeSectorTable<2>();
+inline constexpr auto XMC1000_16_FLASH_SectorTable = makeSectorTable<4>();
+inline constexpr auto XMC1000_32_FLASH_SectorTable = makeSectorTable<8>();
+inline constexpr auto XMC1000_64_FLASH_SectorTable = makeSectorTable<16>();
+inline constexpr auto XMC1000_128_FLASH_SectorTable = makeSectorTable<32>();
+inline constexpr auto XMC1000_200_FLASH_SectorTable = makeSectorTable<50>();
+
+// ---- records ----
+
+constexpr std::size_t kRecordTextSize = 80;   // longest record text accepted
+constexpr std::size_t kMaxRecordData = 34;    // 2n + 11 <= 79
+constexpr std::size_t kEhexBlockSize = 16;
+constexpr uint8_t kRecordData = 0x00;
+constexpr uint8_t kRecordEndOfFile = 0x01;
+constexpr uint8_t kRecordExtendedLinear = 0x04;
+
+// A record text as the readers hand it out: ASCII for HEX, nibble text for
+// EHEX (hex digits replaced by their values); the parser reads both.
+using RecordText = std::array<char, kRecordTextSize>;
+
+struct HexRecord {
+    uint8_t count = 0;     // data bytes
+    uint16_t address = 0;  // low 16 bits of the first data byte's address
+    uint8_t type = 0;
+    uint16_t upper = 0;    // type 04: upper 16 bits of later addresses
+    std::array<uint8_t, kMaxRecordData> data{};
+};
+
+// Fields by fixed character position (count 1-2, address 3-6, type 7-8,
+// data from 9). Counts above kMaxRecordData are cut to it.
+HexRecord parseRecord(const RecordText& text);
+
+// Why a firmware file is refused; the file checks name the first one found.
+enum class FileProblem {
+    None,
+    Unreadable,   // cannot be opened or read
+    Character,    // no ':' at the start, or a character that is no hex digit (EHEX: wrong key or damaged)
+    Length,       // the length does not match the byte count, or more than 80 characters
+    Checksum,     // the bytes do not sum to 0
+    RecordType,   // a record type above 5, or a type-04 record without exactly 2 data bytes
+    Truncated,    // an EHEX file that ends inside a record
+    NoData,       // not one data byte in the whole file
+    Overlap,      // a flash address given a second time
+    OutsideErased,  // data outside 0x10001000-0x10008FFF, the area a run erases
+};
+
+// The first fault of a record text (one line without its line end): ':', an
+// even number of hex digits making count, address, type, exactly `count` data
+// bytes and a checksum that brings the byte sum to 0, at most 80 characters,
+// and a type-04 record carries exactly 2 data bytes.
+FileProblem recordFault(std::string_view text);
+inline bool recordWellFormed(std::string_view text) { return recordFault(text) == FileProblem::None; }
+
+// Hands out the records of an open firmware file in file order.
+class RecordReader {
+public:
+    enum class Status {
+        Record,     // `text` holds the next record
+        Blank,      // an empty line (HEX only); counts as a line, carries nothing
+        End,        // no more records
+        Malformed,  // not a record: see recordWellFormed, or an EHEX file cut inside a record
+    };
+
+    // `key` is used for EHEX only and must outlive the reader.
+    RecordReader(std::istream& in, FirmwareKind kind, const EhexKey* key);
+    ~RecordReader();
+    Status next(RecordText& text);
+    // Why the last record was Malformed.
+    FileProblem fault() const { return fault_; }
+
+private:
+    Status nextHex(RecordText& text);
+    Status nextEhex(RecordText& text);
+
+    Status malformed(FileProblem fault);
+
+    std::istream& in_;
+    FirmwareKind kind_;
+    std::unique_ptr<Aes128Block> cipher_;
+    FileProblem fault_ = FileProblem::None;
+};
+
+// Counting passes: the number of lines (blank ones included) of a HEX file,
+// the number of records of an EHEX file; every record is checked on the way.
+// 0, or kInvalidHexfile for a read failure or a malformed record. They leave
+// the stream at its end.
+uint8_t hexfilecheck(std::istream& file, uint32_t& count);
+uint8_t ehexfilecheck(std::istream& file, const EhexKey& key, uint32_t& count);
+
+// Opens the firmware file and runs its counting pass: 0, or kInvalidHexfile
+// when it cannot be opened, is malformed, or is EHEX without a key. Runs before
+// anything goes to the drive.
+uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key, uint32_t& count);
+
+// A firmware file examined whole before a run touches the drive: every
+// record well formed (as checkFirmwareFile), at least one data byte, no flash
+// address given twice, all data inside the area the run erases. `line` is the
+// first bad line of a HEX file or record of an EHEX file (1 = the first), 0
+// when the problem is the file as a whole.
+struct FirmwareCheck {
+    FileProblem problem = FileProblem::None;
+    uint32_t line = 0;
+    uint32_t records = 0;  // the counting pass's result
+    bool ok() const { return problem == FileProblem::None; }
+};
+FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key);
+
+// The console line that follows fileCheckLine: where and why, e.g.
+// "line 3: checksum wrong".
+std::string fileProblemLine(const FirmwareCheck& check, FirmwareKind kind);
+
+// The updater's file-kind rule: the fourth character from the end of the
+// path must not be '.' for EHEX (a ".hex" name) nor 'e' for HEX (an ".ehex"
+// name). A path shorter than four characters never fits.
+bool firmwareKindFits(const std::string& path, FirmwareKind kind);
+
+// The console line of a failed check: "hex 文件校验错误!" / "Ehex 文件校验错误!".
+const char* fileCheckLine(FirmwareKind kind);
+
+// ---- loader image ----
+
+// Builds the loader image from a HEX file: data bytes in file order, gaps
+// between records filled with 0x00, the rest up to 4096 bytes 0x00. The first
+// type-04 record gives the upper half of `base`, the data record after it the
+// lower half. 0, or kInvalidHexfile when the capacity is above 65535, the file
+// is missing, holds no data or more than `capacity` bytes. `image` must hold
+// max(capacity, kLoaderLength) bytes.
+uint8_t make_flash_image(const std::string& path, uint8_t* image, uint32_t capacity, uint32_t& base,
+                         uint32_t& length);
+
+// ---- making EHEX files ----
+
+// Encrypts the records of a HEX file into EHEX (blank lines dropped, filler
+// bytes 0x00). False with a one-line text when a line is not a record.
+bool encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key, std::string& errorText);
+
+}  // namespace dravolt::bsl

@@ -1,0 +1,105 @@
+#pragma once
+// The host side of the chip's bootstrap loader: entering the ROM bootstrap
+// loader from the running drive firmware, sending it the ASC loader, and
+// driving the loader's block protocol to erase and program the flash.
+//
+// Every function works on a LoaderLink: the open port, the console that gets
+// the user's lines, the pauses, and an optional progress observer. They keep
+// no state of their own, so any thread may run them (one at a time per port).
+// Results are loader result codes (BslProtocol.h); error_message names them.
+
+#include "platform/Console.h"
+#include "platform/Delay.h"
+#include "platform/serial/SerialPort.h"
+#include "core/bsl/BslProtocol.h"
+#include "core/bsl/FirmwareFile.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dravolt::bsl {
+
+// Receives the progress of a flash programming, 0 to 100, once per record.
+class ProgressObserver {
+public:
+    virtual ~ProgressObserver() = default;
+    virtual void progress(double percent) = 0;
+};
+
+struct LoaderLink {
+    SerialPort& port;
+    Console& console;
+    Delay& delay;
+    ProgressObserver* progress = nullptr;
+    // Texts of the word-read command that go to standard output rather than to
+    // the console, exactly as formatted (line ends included); may be empty.
+    std::function<void(const std::string&)> standardOutput;
+};
+
+// ---- bootstrap entry ----
+
+// Probes the running drive firmware twice with a one-register read; 0 when the
+// second probe gets a 7-byte answer, else kBslInitError.
+uint8_t PingToDrv(LoaderLink& link);
+
+// Sends the boot request that restarts the chip into its bootstrap loader; reads nothing.
+void ResetBMI(LoaderLink& link);
+
+// The BSL handshake (0x00, 0x6C -> 0x5D): 0 or kBslInitError.
+uint8_t init_ASC_BSL(LoaderLink& link);
+
+// Announces the loader length, LSB first: 0 on acknowledge 0x01, else kBslInitError.
+uint8_t send_4_length(LoaderLink& link, uint32_t length);
+
+// Sends the loader image in one write: 0 on acknowledge 0x01, else kBootcodeError.
+uint8_t send_ASCloader(LoaderLink& link, const uint8_t* image, std::size_t count);
+
+// ---- loader blocks ----
+
+using HeaderBlock = std::array<uint8_t, kHeaderBlockSize>;
+using DataBlock = std::array<uint8_t, kDataBlockSize>;
+using EotBlock = std::array<uint8_t, kEotBlockSize>;
+
+HeaderBlock buildHeaderBlock(uint8_t mode, uint32_t address, uint32_t length);
+DataBlock buildDataBlock(const uint8_t* page, uint8_t flag);
+EotBlock buildEotBlock();
+
+enum class BlockKind { Header, Data, Eot };
+
+// The result of an acknowledge: 0 for 0x55 (and 0x50 after a header), the byte
+// itself when it is an error byte of that block kind, else kUnknownError.
+// `received` false means nothing came within the time-out.
+uint8_t acknowledgeResult(BlockKind kind, uint8_t byte, bool received = true);
+
+// Sends a header block and collects its answer (mode 1: nothing read, 0).
+// Mode 4 reads the 10-byte word answer; `word` receives the word on success.
+uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length,
+                       uint32_t* word = nullptr);
+
+// Sends one 256-byte page, pauses 50 ms, reads its acknowledge.
+uint8_t bl_send_data(LoaderLink& link, const uint8_t* page, uint8_t flag);
+
+// Sends an end-of-transfer block and reads its acknowledge.
+uint8_t bl_send_EOT(LoaderLink& link);
+
+// Erases the 8 sectors from 0x10001000 with console lines; 0 or the first error.
+uint8_t bl_erase_Wholepflash(LoaderLink& link);
+
+// Reads one word of flash; 0 or an error code. `word` receives it on success.
+uint8_t bl_read_flash(LoaderLink& link, uint32_t address, uint32_t* word = nullptr);
+
+// Text of a loader result code; "Unknown error" for codes without one.
+const char* error_message(uint8_t code);
+
+// ---- programming ----
+
+// Programs a firmware file: checks it whole (nothing is sent for a file that
+// fails), erases the flash area, then sends its pages in regions of program
+// header, data blocks and end of transfer. 0, kInvalidHexfile for a file that
+// fails its check (console line fileCheckLine), or the first code of the
+// erase ("Erase Flash failed!") or of a block. `key` is needed for EHEX.
+uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKind kind, const EhexKey* key);
+
+}  // namespace dravolt::bsl

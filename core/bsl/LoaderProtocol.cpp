@@ -1,0 +1,171 @@
+// Header, data and end-of-transfer blocks of the ASC loader, the erase of
+// the flash area, the word read and the result texts.
+
+#include "core/bsl/LoaderClient.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace dravolt::bsl {
+
+namespace {
+
+void putBigEndian(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value >> 24);
+    at[1] = static_cast<uint8_t>(value >> 16);
+    at[2] = static_cast<uint8_t>(value >> 8);
+    at[3] = static_cast<uint8_t>(value);
+}
+
+template <std::size_t N>
+bool contains(const std::array<uint8_t, N>& list, uint8_t byte) {
+    return std::find(list.begin(), list.end(), byte) != list.end();
+}
+
+// Writes a whole block; false when the port took less (the answer cannot come).
+template <std::size_t N>
+bool sendBlock(SerialPort& port, const std::array<uint8_t, N>& block) {
+    return port.write(block.data(), block.size()) == static_cast<int>(block.size());
+}
+
+uint8_t readAcknowledge(SerialPort& port, BlockKind kind) {
+    uint8_t byte = 0;
+    bool received = port.read(&byte, 1) == 1;
+    return acknowledgeResult(kind, byte, received);
+}
+
+}  // namespace
+
+HeaderBlock buildHeaderBlock(uint8_t mode, uint32_t address, uint32_t length) {
+    HeaderBlock block{};
+    block[0] = kBlockHeader;
+    block[1] = mode;
+    putBigEndian(&block[2], address);
+    putBigEndian(&block[6], length);
+    block[15] = blockChecksum(block.data(), block.size());
+    return block;
+}
+
+DataBlock buildDataBlock(const uint8_t* page, uint8_t flag) {
+    DataBlock block{};
+    block[0] = kBlockData;
+    block[1] = flag;
+    std::memcpy(&block[kDataPayloadOffset], page, kPageSize);
+    block[263] = blockChecksum(block.data(), block.size());
+    return block;
+}
+
+EotBlock buildEotBlock() {
+    EotBlock block{};
+    block[0] = kBlockEot;
+    block[15] = blockChecksum(block.data(), block.size());
+    return block;
+}
+
+uint8_t acknowledgeResult(BlockKind kind, uint8_t byte, bool received) {
+    if (!received)
+        return kUnknownError;
+    if (byte == kAckOk || (kind == BlockKind::Header && byte == kAckHeaderOk))
+        return kNoError;
+    switch (kind) {
+    case BlockKind::Header: return contains(kHeaderErrors, byte) ? byte : static_cast<uint8_t>(kUnknownError);
+    case BlockKind::Data: return contains(kDataErrors, byte) ? byte : static_cast<uint8_t>(kUnknownError);
+    case BlockKind::Eot: return contains(kEotErrors, byte) ? byte : static_cast<uint8_t>(kUnknownError);
+    }
+    return kUnknownError;
+}
+
+uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length, uint32_t* word) {
+    const HeaderBlock block = buildHeaderBlock(mode, address, length);
+    bool sent = sendBlock(link.port, block);
+    if (mode == kModeClose)
+        return kNoError;
+    if (!sent)
+        return kUnknownError;
+    if (mode != kModeRead)
+        return readAcknowledge(link.port, BlockKind::Header);
+
+    uint8_t answer[kReadAnswerSize] = {};
+    int got = link.port.read(answer, sizeof answer);
+    link.delay.pause(kReadAnswerPause);
+    if (got == static_cast<int>(kReadAnswerSize) && answer[0] == 0x01 && answer[1] == kModeRead) {
+        char text[96];
+        std::snprintf(text, sizeof text, "\nWord data read from location: 0x%02X%02X%02X%02X is 0x%02X%02X%02X%02X\n",
+                      answer[2], answer[3], answer[4], answer[5], answer[6], answer[7], answer[8], answer[9]);
+        if (link.standardOutput)
+            link.standardOutput(text);
+        if (word)
+            *word = static_cast<uint32_t>(answer[6]) << 24 | static_cast<uint32_t>(answer[7]) << 16 |
+                    static_cast<uint32_t>(answer[8]) << 8 | answer[9];
+        return kNoError;
+    }
+    if (got >= 1 && contains(kHeaderErrors, answer[0]))
+        return answer[0];
+    return kUnknownError;
+}
+
+uint8_t bl_send_data(LoaderLink& link, const uint8_t* page, uint8_t flag) {
+    if (!sendBlock(link.port, buildDataBlock(page, flag)))
+        return kUnknownError;
+    link.delay.pause(kDataBlockPause);
+    return readAcknowledge(link.port, BlockKind::Data);
+}
+
+uint8_t bl_send_EOT(LoaderLink& link) {
+    if (!sendBlock(link.port, buildEotBlock()))
+        return kUnknownError;
+    return readAcknowledge(link.port, BlockKind::Eot);
+}
+
+uint8_t bl_erase_Wholepflash(LoaderLink& link) {
+    static const char msgend[] = ", This may take a few seconds...";
+    for (int i = 0; i < kErasedSectors; ++i) {
+        const char sectorindex[2] = {static_cast<char>('0' + i), '\0'};
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "Erasing sector %s%s", sectorindex, msgend);
+        link.console.line(msg);
+        uint8_t result = bl_send_header(link, kModeErase, kFlashStart + static_cast<uint32_t>(i) * kSectorSize,
+                                        kSectorSize);
+        if (result != kNoError)
+            return result;
+        link.console.line("Done!");
+        link.delay.pause(kErasePause);
+    }
+    return kNoError;
+}
+
+uint8_t bl_read_flash(LoaderLink& link, uint32_t address, uint32_t* word) {
+    char text[80];
+    std::snprintf(text, sizeof text, "\nRead from Address 0x%08X (This may take a few seconds)... ", address);
+    if (link.standardOutput)
+        link.standardOutput(text);
+    uint8_t result = bl_send_header(link, kModeRead, address, 0, word);
+    if (result == kNoError)
+        link.console.line("Done!");
+    return result;
+}
+
+const char* error_message(uint8_t code) {
+    switch (code) {
+    case kNoError: return "No error";
+    case kCanBusError: return "CAN Bus error";
+    case kUnknownError: return "Unknown error";
+    case kInvalidHexfile: return "Invalid hexfile";
+    case kBslInitError: return "BSL-Init error";
+    case kComInitError: return "COM-Init error";
+    case kHexDownloadError: return "hexfile download error";
+    case kBootcodeError: return "Bootcode error";
+    case kProtectionError: return "Protection error";
+    case kVerificationError: return "Verification error";
+    case kProgramError: return "Program error";
+    case kEraseError: return "Erase error";
+    case kInvalidAddress: return "Invalid address";
+    case kChecksumError: return "Checksum error";
+    case kInvalidMode: return "Invalid mode";
+    case kBlockTypeError: return "Block type error";
+    default: return "Unknown error";
+    }
+}
+
+}  // namespace dravolt::bsl

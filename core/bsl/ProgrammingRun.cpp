@@ -1,0 +1,194 @@
+// The programming run: the worker's steps with their lines and pauses.
+
+#include "core/bsl/ProgrammingRun.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace dravolt::bsl {
+
+namespace {
+constexpr double kStepPause = 0.2;
+constexpr double kOpenPause = 0.1;
+constexpr double kBootPause = 0.5;          // after the boot request, before the port closes
+constexpr double kLoaderFailPause = 0.5;
+constexpr double kBootloadPause = 0.1;
+constexpr double kDriveTimeout = 0.3;       // seconds, at the drive's baud rate
+constexpr double kBootstrapTimeout = 1.0;   // seconds, at the bootstrap baud rate
+}  // namespace
+
+std::string defaultLoaderPath() {
+    return (std::filesystem::path("XMC1300") / "XMC1x_ASCLoader.hex").string();
+}
+
+ProgrammingRun::ProgrammingRun(RunSettings settings, PortOpener opener, Console& console, Delay& delay,
+                               RunObserver& observer)
+    : settings_(std::move(settings)),
+      opener_(std::move(opener)),
+      console_(console),
+      delay_(delay),
+      observer_(observer) {}
+
+ProgrammingRun::~ProgrammingRun() { closePort(); }
+
+void ProgrammingRun::closePort() { port_.reset(); }
+
+LoaderLink ProgrammingRun::link() {
+    return LoaderLink{*port_, console_, delay_, &observer_, standardOutput};
+}
+
+int ProgrammingRun::fail(const std::string& line, double pause, bool close) {
+    console_.line(line);
+    failureLine_ = line;
+    if (pause > 0)
+        delay_.pause(pause);
+    if (close)
+        closePort();
+    return kStepFinished;
+}
+
+// The port's own reason, when it gives one, follows as a second line.
+int ProgrammingRun::failToOpen(const std::string& line) {
+    portFailed_ = true;
+    if (portError_.empty())
+        return fail(line, kStepPause, false);
+    console_.line(line);
+    return fail(portError_, kStepPause, false);
+}
+
+int ProgrammingRun::step() {
+    switch (step_) {
+    case kStepOpen: step_ = stepOpen(); break;
+    case kStepEnterBootstrap: step_ = stepEnterBootstrap(); break;
+    case kStepHandshake: step_ = stepHandshake(); break;
+    case kStepLength: step_ = stepLength(); break;
+    case kStepLoader: step_ = stepLoader(); break;
+    case kStepProgram: step_ = stepProgram(); break;
+    default:
+        observer_.finished();
+        delay_.pause(kStepPause);
+        step_ = kStepFinished;
+        break;
+    }
+    return step_;
+}
+
+bool ProgrammingRun::runToFinish(const std::atomic<bool>& runFlag) {
+    while (runFlag.load() && step_ != kStepFinished)
+        step();
+    if (step_ != kStepFinished)
+        closePort();
+    return succeeded_;
+}
+
+int ProgrammingRun::stepOpen() {
+    console_.line("初始化中...");
+    delay_.pause(kOpenPause);
+
+    // Nothing goes to the drive for a file or key that would fail later.
+    if (settings_.kind == FirmwareKind::Ehex) {
+        EhexKey key;
+        std::string keyError;
+        if (!loadEhexKey(settings_.keyFile, key, keyError))
+            return fail(keyError, kStepPause, false);
+        key_ = key;
+    }
+    const FirmwareCheck check = inspectFirmwareFile(settings_.firmwarePath, settings_.kind, key_ ? &*key_ : nullptr);
+    if (!check.ok()) {
+        lastCode_ = kInvalidHexfile;
+        console_.line(fileCheckLine(settings_.kind));
+        console_.line(fileProblemLine(check, settings_.kind));
+        return fail(error_message(lastCode_), kStepPause, false);
+    }
+    // The loader too: a drive sent into its bootstrap loader for a loader
+    // that cannot be sent would be stranded there.
+    loaderImage_.assign(kLoaderLength, 0x00);
+    uint32_t base = 0;
+    uint32_t length = 0;
+    if (make_flash_image(settings_.loaderPath, loaderImage_.data(), kLoaderLength, base, length) != kNoError)
+        return fail("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!", kStepPause, false);
+
+    const bool recover = settings_.recover;
+    port_ = opener_(recover ? settings_.bootBaud : settings_.driveBaud, portError_);
+    if (!port_)
+        return failToOpen("ERROR: COM Port initialization failed!");
+    port_->setTimeout(recover ? kBootstrapTimeout : kDriveTimeout);
+    port_->flushInput();
+    port_->flushOutput();
+    return recover ? kStepHandshake : kStepEnterBootstrap;
+}
+
+int ProgrammingRun::stepEnterBootstrap() {
+    LoaderLink l = link();
+    if (PingToDrv(l) != kNoError) {
+        if (settings_.recoverHint.empty())
+            return fail("未知型号的驱动器!", kStepPause, true);
+        console_.line("未知型号的驱动器!");
+        return fail(settings_.recoverHint, kStepPause, true);
+    }
+    console_.line("驱动器连接成功!");
+    delay_.pause(kStepPause);
+    ResetBMI(l);
+    delay_.pause(kBootPause);
+    closePort();
+    delay_.pause(kStepPause);
+    port_ = opener_(settings_.bootBaud, portError_);
+    if (!port_)
+        return failToOpen("新波特率设置失败！");
+    port_->setTimeout(kBootstrapTimeout);
+    return kStepHandshake;
+}
+
+int ProgrammingRun::stepHandshake() {
+    LoaderLink l = link();
+    if (init_ASC_BSL(l) != kNoError)
+        return fail("ERROR: ASC BSL initialization failed!", kStepPause, true);
+    console_.line("ASC BSL initialization OK!");
+    delay_.pause(kStepPause);
+    return kStepLength;
+}
+
+int ProgrammingRun::stepLength() {
+    LoaderLink l = link();
+    if (send_4_length(l, kLoaderLength) != kNoError)
+        return fail("ERROR: Send application length failed!", kStepPause, true);
+    console_.line("Send application length OK!");
+    delay_.pause(kStepPause);
+    return kStepLoader;
+}
+
+int ProgrammingRun::stepLoader() {
+    // The image was built before the port was opened.
+    console_.line("Sending XMC1x_ASCLoader...");
+    delay_.pause(kStepPause);
+    LoaderLink l = link();
+    if (send_ASCloader(l, loaderImage_.data(), kLoaderLength) != kNoError)
+        return fail("ERROR: Installing ASCLoader failed  - quitting...", kLoaderFailPause, true);
+    console_.line("Bootload success!");
+    delay_.pause(kBootloadPause);
+    return kStepProgram;
+}
+
+int ProgrammingRun::stepProgram() {
+    observer_.programmingStarted();
+    ++attempts_;
+    LoaderLink l = link();
+    lastCode_ = bl_download_pflash(l, settings_.firmwarePath, settings_.kind, key_ ? &*key_ : nullptr);
+    if (lastCode_ == kProtectionError) {
+        // The loader asks for the whole sequence again, erase included.
+        if (settings_.protectionRetries < 0 || attempts_ <= settings_.protectionRetries)
+            return kStepProgram;
+        return fail(std::string(error_message(lastCode_)) + ": given up after " +
+                        std::to_string(settings_.protectionRetries) + " repeats",
+                    0, true);
+    }
+    if (lastCode_ != kNoError)
+        return fail(error_message(lastCode_), 0, true);
+    bl_send_header(l, kModeClose, kCloseAddress, 0);
+    succeeded_ = true;
+    observer_.runSucceeded();
+    closePort();
+    return kStepFinished;
+}
+
+}  // namespace dravolt::bsl

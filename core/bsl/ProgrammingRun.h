@@ -1,0 +1,137 @@
+#pragma once
+// One programming run, step by step, as the updater's worker and the CLI
+// perform it: open the port at the drive's baud rate, probe the drive and send
+// it into its bootstrap loader, reopen at the bootstrap baud rate, handshake,
+// announce and send the ASC loader, program the flash, send the closing
+// command. Steps run in the order 0, 1, 2, 4, 3, 5 and end in 6 (finished);
+// each writes its console line and makes its fixed pauses.
+//
+// Before the port is opened, everything that can be checked is: the EHEX key
+// is read, the firmware file checked whole (records, data present, no address
+// twice, all inside the erased area) and the loader image built. A failure
+// there ends the run without a byte sent.
+//
+// A recovery run is for a drive that an earlier run left in its bootstrap
+// loader: it opens the port at the bootstrap baud rate and starts with the
+// handshake, skipping the probe and the boot request.
+//
+// Threads: everything runs on the caller's thread (the worker); the observer
+// is called from it. The only input from another thread is the run flag,
+// read before every step.
+
+#include "platform/Console.h"
+#include "platform/Delay.h"
+#include "platform/serial/SerialPort.h"
+#include "core/bsl/LoaderClient.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravolt::bsl {
+
+// What the updater window does besides console lines; the defaults do nothing.
+class RunObserver : public ProgressObserver {
+public:
+    void progress(double) override {}
+    virtual void programmingStarted() {}  // step 5 begins: dim OK, show the progress indicator
+    virtual void runSucceeded() {}        // after the closing command: success sound, counter
+    virtual void finished() {}            // step 6: undim OK, hide the progress indicator
+};
+
+// Opens the port at a baud rate (no parity, 8 data bits, 1 stop bit); null
+// with a one-line text on failure.
+using PortOpener = std::function<std::unique_ptr<SerialPort>(int baud, std::string& errorText)>;
+
+// The loader file relative to the working directory.
+std::string defaultLoaderPath();
+
+struct RunSettings {
+    int driveBaud = 38400;
+    int bootBaud = 38400;
+    std::string firmwarePath;
+    FirmwareKind kind = FirmwareKind::Hex;
+    std::string loaderPath = defaultLoaderPath();
+    std::string keyFile;  // EHEX key file (see FirmwareFile.h); read at the start of each run
+    bool recover = false;  // the drive already waits in its bootstrap loader
+    // The line after "未知型号的驱动器!": how this program's user recovers a
+    // drive left in its bootstrap loader. Empty: no such line.
+    std::string recoverHint;
+    // How often "Protection error" may repeat the programming before the run
+    // gives up; negative: without end (the window's user closes it).
+    int protectionRetries = -1;
+};
+
+enum RunStep : int {
+    kStepOpen = 0,
+    kStepEnterBootstrap = 1,
+    kStepHandshake = 2,
+    kStepLoader = 3,
+    kStepLength = 4,
+    kStepProgram = 5,
+    kStepFinished = 6,
+};
+
+class ProgrammingRun {
+public:
+    ProgrammingRun(RunSettings settings, PortOpener opener, Console& console, Delay& delay,
+                   RunObserver& observer);
+    ~ProgrammingRun();
+
+    // Performs the current step and moves to the next one; returns the new
+    // step number. Step 6 calls the observer's finished() and pauses 0.2 s.
+    int step();
+
+    // Steps while `runFlag` is set and the run is not finished. Closes the
+    // port when it leaves early. Returns true when the run succeeded.
+    bool runToFinish(const std::atomic<bool>& runFlag);
+
+    int stepNumber() const { return step_; }
+    bool succeeded() const { return succeeded_; }
+    // The loader result code of the last programming attempt or file check (0 if none).
+    uint8_t lastCode() const { return lastCode_; }
+    // The line that ended a failed run; empty while running or after success.
+    const std::string& failureLine() const { return failureLine_; }
+    // True when the run ended because the port could not be opened; the
+    // port's own text says why.
+    bool portFailed() const { return portFailed_; }
+    const std::string& portError() const { return portError_; }
+    // Attempts of step 5 so far (a protection error repeats it).
+    int programmingAttempts() const { return attempts_; }
+    void closePort();
+
+    // Where the word-read texts go (unused by the run itself).
+    std::function<void(const std::string&)> standardOutput;
+
+private:
+    int stepOpen();
+    int stepEnterBootstrap();
+    int stepHandshake();
+    int stepLength();
+    int stepLoader();
+    int stepProgram();
+    int fail(const std::string& line, double pause, bool close);
+    int failToOpen(const std::string& line);
+    LoaderLink link();
+
+    RunSettings settings_;
+    PortOpener opener_;
+    Console& console_;
+    Delay& delay_;
+    RunObserver& observer_;
+    std::unique_ptr<SerialPort> port_;
+    std::optional<EhexKey> key_;
+    std::vector<uint8_t> loaderImage_;
+    int step_ = kStepOpen;
+    bool succeeded_ = false;
+    uint8_t lastCode_ = 0;
+    int attempts_ = 0;
+    std::string failureLine_;
+    std::string portError_;
+    bool portFailed_ = false;
+};
+
+}  // namespace dravolt::bsl

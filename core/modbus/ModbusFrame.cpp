@@ -1,0 +1,78 @@
+// CRC, frames, result texts and the traffic-log format.
+
+#include "core/modbus/Modbus.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace dravolt {
+
+uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length) {
+    uint16_t crc = 0xFFFF;
+    for (uint16_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+const char* ModbusErrorString(uint16_t code) {
+    switch (code) {
+    case MB_SUCCESS: return "Success";
+    case MB_SEND_FAIL: return "Modbus send fail";
+    case MB_INVALID_DEVICE: return "Modbus invail device";
+    case MB_CRC_ERROR: return "Modbus CRC error";
+    case MB_MISSING_DATA: return "Modbus Missing data";
+    case MB_TIMEOUT: return "Modbus timeout";
+    case MB_OUT_OF_RANGE: return "Modbus request out of range (at most 197 registers, ending at register 499)";
+    case MB_PORT_ERROR: return "Modbus port error (serial port closed or unplugged)";
+    default: return "Modbus unknow";
+    }
+}
+
+std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text = prefix;
+    text.reserve(prefix.size() + 3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 0x0F];
+        text += ' ';
+    }
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string TrafficTimestamp(bool stripHourZero) {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
+    auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, stripHourZero ? "(%d:%02d:%02d.%03d) " : "(%02d:%02d:%02d.%03d) ", local.tm_hour,
+                  local.tm_min, local.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
+std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value) {
+    std::array<uint8_t, kRequestSize> frame{static_cast<uint8_t>(slave & 0xFF),
+                                            function,
+                                            static_cast<uint8_t>(address >> 8),
+                                            static_cast<uint8_t>(address & 0xFF),
+                                            static_cast<uint8_t>(value >> 8),
+                                            static_cast<uint8_t>(value & 0xFF),
+                                            0,
+                                            0};
+    uint16_t crc = ModbusCRC16(frame.data(), 6);
+    frame[6] = static_cast<uint8_t>(crc & 0xFF);
+    frame[7] = static_cast<uint8_t>(crc >> 8);
+    return frame;
+}
+
+}  // namespace dravolt

@@ -1,0 +1,46 @@
+#include "core/motion/DriveInfo.h"
+
+namespace dravolt {
+
+int32_t Join32(uint16_t low, uint16_t high) {
+    return static_cast<int32_t>(static_cast<uint32_t>(high) << 16 | low);
+}
+
+DriveStatus DecodeDriveStatus(const uint16_t* w) {
+    DriveStatus s;
+    s.busVoltage = w[11] * 0.01;
+    s.commandSpeed = static_cast<int16_t>(w[10]);
+    s.commandPulse = Join32(w[8], w[9]);
+    s.externalPulse = Join32(w[14], w[15]);
+    for (int i = 0; i < 3; ++i)
+        s.inputs[i] = (w[2] >> i) & 1;
+    s.output1 = w[3] & 1;
+    s.driveStatus = w[1] & 1;
+    s.microstep = w[24];
+    s.reg25 = w[25];
+    for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
+        s.alarms[i] = (w[0] >> kAlarmBits[i].bit) & 1;
+    return s;
+}
+
+PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resultCode) {
+    if (resultCode)
+        *resultCode = MB_SUCCESS;
+    if (master.ComIsOpen != 1)
+        return PollOutcome::LinkClosed;
+    if (!master.AcquireBus(kDriveInfoBusStep, kDriveInfoBusBusyText))
+        return PollOutcome::BusBusy;
+    master.SlaveAddr = slaveAddress;
+    const uint16_t code =
+        master.Modbus03Read(static_cast<uint16_t>(master.SlaveAddr), kDriveInfoFirst, kDriveInfoCount);
+    master.ReleaseBus();
+    if (resultCode)
+        *resultCode = code;
+    if (code != MB_SUCCESS) {
+        master.console().line(ModbusErrorString(code));
+        return PollOutcome::Failed;
+    }
+    return PollOutcome::Ok;
+}
+
+}  // namespace dravolt

@@ -1,0 +1,64 @@
+#pragma once
+// The drive's live state in registers 0..25: decoding for the
+// drive-information window and the CLI's status, and the poll that reads them.
+
+#include "core/modbus/Modbus.h"
+
+#include <array>
+#include <cstdint>
+
+namespace dravolt {
+
+constexpr uint16_t kDriveInfoFirst = 0;
+constexpr uint16_t kDriveInfoCount = 26;  // registers 0..25
+constexpr double kDriveInfoBusStep = 0.05;  // seconds between looks at BusBusy
+inline constexpr char kDriveInfoBusBusyText[] = "Bus busy";
+
+// Register 0 ("ALM code"): the bits shown as alarm lamps, with the names
+// that are the lamps' tooltips.
+struct AlarmBit {
+    const char* name;
+    int bit;
+};
+inline constexpr std::array<AlarmBit, 5> kAlarmBits{{
+    {"Inner voltage error", 0},
+    {"Over current", 1},
+    {"Over voltage", 2},
+    {"EEPROM error", 5},
+    {"Motor phase error", 6},
+}};
+inline constexpr std::array<const char*, 3> kInputNames{"IN1", "IN2", "IN3"};
+inline constexpr char kOutputName[] = "OUT1";
+
+struct DriveStatus {
+    double busVoltage = 0;       // register 11 x 0.01, volts
+    int16_t commandSpeed = 0;    // register 10, signed, RPM
+    int32_t commandPulse = 0;    // registers 8 (low) and 9 (high), signed
+    int32_t externalPulse = 0;   // registers 14 (low) and 15 (high), signed
+    std::array<bool, 3> inputs{};  // register 2, bits 0..2
+    bool output1 = false;        // register 3, bit 0
+    bool driveStatus = false;    // register 1, bit 0
+    uint16_t microstep = 0;      // register 24
+    uint16_t reg25 = 0;          // register 25
+    std::array<bool, 5> alarms{};  // register 0, the bits of kAlarmBits in that order
+};
+
+// Signed 32-bit value of two registers, low word first.
+int32_t Join32(uint16_t low, uint16_t high);
+
+// Decodes words 0..25 of the register image.
+DriveStatus DecodeDriveStatus(const uint16_t* words);
+
+enum class PollOutcome {
+    LinkClosed,  // nothing sent, nothing written
+    BusBusy,     // the bus stayed taken: "Bus busy" written, nothing sent
+    Failed,      // the read failed: its result text written
+    Ok,          // RegValue 0..25 hold the drive's state
+};
+
+// One status poll: takes the bus (0.05 s step), sets SlaveAddr to
+// slaveAddress, reads registers 0..25, gives the bus back. The caller stops
+// polling on anything but Ok and LinkClosed. resultCode gets the read's code.
+PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resultCode = nullptr);
+
+}  // namespace dravolt

@@ -1,0 +1,144 @@
+#include "core/motion/MotionTest.h"
+
+namespace dravolt {
+
+std::optional<uint16_t> MotionCommand(MotionButton button, ButtonEvent event) {
+    switch (button) {
+    case MotionButton::Position1: return event == ButtonEvent::Press ? std::optional<uint16_t>(2) : std::nullopt;
+    case MotionButton::Position2: return event == ButtonEvent::Press ? std::optional<uint16_t>(1) : std::nullopt;
+    case MotionButton::Jog1: return event == ButtonEvent::Press ? 4 : 6;
+    case MotionButton::Jog2: return event == ButtonEvent::Press ? 3 : 6;
+    }
+    return std::nullopt;
+}
+
+bool IsJog(MotionButton button) { return button == MotionButton::Jog1 || button == MotionButton::Jog2; }
+
+PulseWords SplitPulseCount(int64_t value) {
+    const auto bits = static_cast<uint64_t>(value);
+    return {static_cast<uint16_t>(bits & 0xFFFF), static_cast<uint16_t>((bits >> 16) & 0xFFFF)};
+}
+
+int32_t JoinPulseCount(uint16_t low, uint16_t high) {
+    return static_cast<int32_t>(static_cast<uint32_t>(high) << 16 | low);
+}
+
+uint16_t IoRegister(IoWord which) {
+    switch (which) {
+    case IoWord::In1: return kRegIn1;
+    case IoWord::In2: return kRegIn2;
+    case IoWord::In3: return kRegIn3;
+    case IoWord::Out1: return kRegOut1;
+    }
+    return kRegIn1;
+}
+
+namespace {
+// Function field width: 5 bits for an input, 4 for the output; polarity is the next bit.
+int functionBits(IoWord which) { return which == IoWord::Out1 ? 4 : 5; }
+}  // namespace
+
+int IoFunction(IoWord which, uint16_t word) { return word & ((1 << functionBits(which)) - 1); }
+
+int IoPolarity(IoWord which, uint16_t word) { return (word >> functionBits(which)) & 1; }
+
+uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity) {
+    const int bits = functionBits(which);
+    const unsigned functionMask = (1u << bits) - 1;
+    const unsigned polarityMask = 1u << bits;
+    unsigned word = old;
+    word = (word & ~functionMask) | (static_cast<unsigned>(function) & functionMask);  // f mod 32 (16)
+    word = (word & ~polarityMask) | ((static_cast<unsigned>(polarity) & 1u) << bits);  // p mod 2
+    return static_cast<uint16_t>(word);
+}
+
+double FirmwareVersion(uint16_t word) { return word * 0.01; }
+
+int MotionTest::writeGuard() {
+    if (master_.ComIsOpen != 1)
+        return 0;
+    if (!master_.AcquireBus(kMotionBusStep, kMotionBusBusyText))
+        return -1;
+    return 1;
+}
+
+void MotionTest::write(uint16_t reg, uint16_t value) {
+    const uint16_t code = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr), reg, value);
+    if (code != MB_SUCCESS)
+        master_.console().line(ModbusErrorString(code));
+}
+
+int MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {
+    auto& releases = releases_[static_cast<int>(button)];
+    if (event == ButtonEvent::Commit)
+        ++releases;
+    const unsigned releasesBefore = releases;
+    const int guard = writeGuard();
+    if (guard <= 0)
+        return guard;
+    const bool releasedWhileWaiting = releases != releasesBefore;
+    if (auto command = MotionCommand(button, event);
+        command && !(event == ButtonEvent::Press && IsJog(button) && releasedWhileWaiting))
+        write(kRegMotionCommand, *command);
+    master_.ReleaseBus();
+    return 0;
+}
+
+int MotionTest::ModBusRegRW(uint16_t reg, int64_t value) {
+    const int guard = writeGuard();
+    if (guard <= 0)
+        return guard;
+    write(reg, static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF));
+    master_.ReleaseBus();
+    return 0;
+}
+
+int MotionTest::ModBusRegRW32Bit(int64_t value) {
+    const int guard = writeGuard();
+    if (guard <= 0)
+        return guard;
+    const PulseWords words = SplitPulseCount(value);
+    write(kRegPpPulse, words.low);
+    write(kRegPpPulseHigh, words.high);  // whatever the first write gave
+    master_.ReleaseBus();
+    return 0;
+}
+
+uint16_t& MotionTest::ioWord(IoWord which) {
+    switch (which) {
+    case IoWord::In1: return GPINPUT1;
+    case IoWord::In2: return GPINPUT2;
+    case IoWord::In3: return GPINPUT3;
+    case IoWord::Out1: return GPOUT1;
+    }
+    return GPINPUT1;
+}
+
+int MotionTest::ModBusIOCFG(IoWord which, int function, int polarity) {
+    const int guard = writeGuard();
+    if (guard <= 0)
+        return guard;
+    uint16_t& word = ioWord(which);
+    word = RebuildIoWord(which, word, function, polarity);
+    // The image holds the new word even if the write fails.
+    master_.RegValue[IoRegister(which)] = word;
+    write(IoRegister(which), word);
+    master_.ReleaseBus();
+    return 0;
+}
+
+int MotionTest::MB_CLR(uint16_t reg) {
+    const int guard = writeGuard();
+    if (guard <= 0)
+        return guard;
+    write(reg, 1);
+    master_.ReleaseBus();
+    return 0;
+}
+
+void MotionTest::loadIoWords() {
+    for (IoWord w : {IoWord::In1, IoWord::In2, IoWord::In3, IoWord::Out1})
+        ioWord(w) = master_.RegValue[IoRegister(w)];
+}
+
+}  // namespace dravolt

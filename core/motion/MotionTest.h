@@ -1,0 +1,100 @@
+#pragma once
+// The drive side of the motion-test window: motion commands, the move and
+// jog registers, the input/output configuration words and the clear
+// commands, each sent behind the write guard.
+
+#include "core/modbus/Modbus.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace dravolt {
+
+// Registers the window stands for.
+constexpr uint16_t kRegClear16 = 16;        // second clear button writes 1 here
+constexpr uint16_t kRegMotionCommand = 18;  // motion command register
+constexpr uint16_t kRegIn1 = 60;
+constexpr uint16_t kRegIn2 = 61;
+constexpr uint16_t kRegIn3 = 62;
+constexpr uint16_t kRegOut1 = 66;
+constexpr uint16_t kRegPpAcc = 70;
+constexpr uint16_t kRegPpSpeed = 72;
+constexpr uint16_t kRegPpPulse = 73;        // low word; 74 holds the high word
+constexpr uint16_t kRegPpPulseHigh = 74;
+constexpr uint16_t kRegJogAcc = 75;
+constexpr uint16_t kRegJogDec = 76;
+constexpr uint16_t kRegJogSpeed = 77;
+constexpr uint16_t kRegClearPulse = 85;     // "Clear pulse counter"
+constexpr uint16_t kRegDriverVer = 94;      // firmware version x 100
+
+constexpr double kMotionBusStep = 0.1;
+inline constexpr char kMotionBusBusyText[] = "总线忙，等待超时";
+
+// Motion command values written to register 18.
+enum class MotionButton { Position1, Position2, Jog1, Jog2 };
+enum class ButtonEvent {
+    Press,   // the mouse button went down on it
+    Commit,  // the button was released (or activated from the keyboard)
+};
+std::optional<uint16_t> MotionCommand(MotionButton button, ButtonEvent event);
+bool IsJog(MotionButton button);
+
+// 32-bit pulse count: low word to register 73, high word to 74.
+struct PulseWords {
+    uint16_t low;
+    uint16_t high;
+};
+PulseWords SplitPulseCount(int64_t value);            // v mod 65536, (v >> 16) mod 65536
+int32_t JoinPulseCount(uint16_t low, uint16_t high);  // low + high x 65536, signed
+
+// Input words (IN1..IN3): bits 0-4 function, bit 5 polarity.
+// Output word (OUT1): bits 0-3 function, bit 4 polarity.
+// Other bits are kept as they are.
+enum class IoWord { In1, In2, In3, Out1 };
+uint16_t IoRegister(IoWord which);
+int IoFunction(IoWord which, uint16_t word);
+int IoPolarity(IoWord which, uint16_t word);
+uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity);
+
+// Register 94 as the firmware version shown in the status bar (123 -> 1.23).
+double FirmwareVersion(uint16_t word);
+
+// The writes of the motion-test window. Each handler does nothing while the
+// link is closed; otherwise it takes the bus (0.1 s step) or writes
+// "总线忙，等待超时" and returns -1 without sending; a failed write puts its
+// result text in the console. Handlers return 0 otherwise.
+class MotionTest {
+public:
+    explicit MotionTest(ModbusMaster& master) : master_(master) {}
+
+    int MotionTestCB(MotionButton button, ButtonEvent event);
+    // A 16-bit field: the value as an unsigned 16-bit pattern.
+    int ModBusRegRW(uint16_t reg, int64_t value);
+    int ModBusRegRW32Bit(int64_t value);
+    // Rebuilds the word from the selectors, stores it in the working copy and
+    // RegValue, then writes it.
+    int ModBusIOCFG(IoWord which, int function, int polarity);
+    int MB_CLR(uint16_t reg);
+
+    // Loads the working copies GPINPUT1..GPOUT1 from the register image.
+    void loadIoWords();
+    uint16_t& ioWord(IoWord which);
+
+    uint16_t GPINPUT1 = 0;
+    uint16_t GPINPUT2 = 0;
+    uint16_t GPINPUT3 = 0;
+    uint16_t GPOUT1 = 0;
+
+private:
+    // 1 = go on with the bus taken, 0 = link closed, -1 = bus stayed busy.
+    int writeGuard();
+    void write(uint16_t reg, uint16_t value);
+
+    ModbusMaster& master_;
+    // Releases seen per button: a jog press that had to wait for the bus
+    // while its button was released again must not start the jog afterwards.
+    std::array<unsigned, 4> releases_{};
+};
+
+}  // namespace dravolt

@@ -1,0 +1,172 @@
+// Transfers of all parameters, the drive commands, single edits and the
+// parameter files as seen from the register image.
+
+#include "core/params/ParamTransfer.h"
+
+#include "core/params/ParamFile.h"
+
+namespace dravolt {
+
+namespace {
+constexpr uint16_t kReadBlock = 100;  // registers per read request
+}
+
+std::string DownloadStoppedText(int reg) { return "Download stopped at register " + std::to_string(reg); }
+
+ParamTransfer::ParamTransfer(ModbusMaster& master, ParamTable& table) : master_(master), table_(table) {}
+
+void ParamTransfer::takeSlaveAddress() {
+    if (slaveAddress)
+        master_.SlaveAddr = slaveAddress();
+}
+
+void ParamTransfer::RegToParaTable() {
+    for (std::size_t i = 0; i < kParamCount; ++i)
+        table_[i].value = master_.RegValue[i];
+    if (valuesChanged)
+        valuesChanged();
+}
+
+int ParamTransfer::ReadAllPara() {
+    if (master_.ComIsOpen != 1)
+        return 0;
+    if (!master_.AcquireBus(kParamBusWaitStep, kReadBusyMessage))
+        return -1;
+    takeSlaveAddress();
+    ProgressObserver& progressBar = bar();
+    progressBar.begin();
+    const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
+    for (uint16_t block = 0; block < 2; ++block) {
+        uint16_t rc = master_.Modbus03Read(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock);
+        if (rc != MB_SUCCESS) {
+            say().line(TrafficTimestamp(true) + ModbusErrorString(rc));
+            progressBar.end();
+            master_.ReleaseBus();
+            return -1;
+        }
+        progressBar.setPercent(50.0 * (block + 1));
+    }
+    say().line("Parameters read success.");
+    master_.ReleaseBus();
+    progressBar.end();
+    RegToParaTable();
+    return 0;
+}
+
+void ParamTransfer::RefreshParaPanel() {
+    ReadAllPara();
+    if (refillTable)
+        refillTable();
+}
+
+int ParamTransfer::DownloadAllPara() {
+    // Taken at once, without looking; before the pop-up appears, so that no
+    // poll started while it is drawn gets in between.
+    master_.BusBusy = 1;
+    ProgressObserver& progressBar = bar();
+    progressBar.begin();
+    takeSlaveAddress();
+    failedRegister_ = -1;
+    const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
+    for (uint16_t i = 0; i < kParamCount; ++i) {
+        uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue[i]);
+        if (rc != MB_SUCCESS) {
+            say().line(ModbusErrorString(rc));
+            say().line("Download fail!");
+            say().line(DownloadStoppedText(i));
+            failedRegister_ = i;
+            break;
+        }
+        progressBar.setPercent(100.0 * i / kParamCount);
+        master_.delay().pause(kDownloadGapSeconds);
+    }
+    master_.ReleaseBus();
+    RegToParaTable();
+    progressBar.end();
+    return failedRegister_ < 0 ? 0 : -1;
+}
+
+int ParamTransfer::WriteAllReg() {
+    if (master_.ComIsOpen != 1)
+        return 0;
+    return DownloadAllPara();
+}
+
+int ParamTransfer::EEPROM_CB(DriveCommand command) {
+    if (master_.ComIsOpen != 1)
+        return -1;
+    if (!master_.AcquireBus(kParamBusWaitStep, kSaveBusyMessage))
+        return -1;
+    takeSlaveAddress();
+    const bool save = command == DriveCommand::SaveToDriver;
+    uint16_t rc = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr),
+                                        save ? kRegSaveToEeprom : kRegRestoreDefaults, 1);
+    say().line(save ? "Save parameters to EEPROM in driver" : "Restore parameters to default");
+    // The drive needs the time to finish the command before it is read again.
+    master_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
+    master_.ReleaseBus();
+    if (rc != MB_SUCCESS) {
+        say().line(ModbusErrorString(rc));
+        return -1;
+    }
+    RefreshParaPanel();
+    return 0;
+}
+
+ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) {
+    if (reg < 0 || reg >= static_cast<int>(kParamCount) || !ParamHasRow(reg) || table_[reg].access != ACCESS_RW)
+        return EditResult::ReadOnly;
+    if (master_.ComIsOpen != 1)
+        return EditResult::LinkClosed;
+    const ParamDef& def = table_[reg];
+    const int32_t low = ParamEntryMin(def);
+    const int32_t high = ParamEntryMax(def);
+    if (value < low || value > high) {
+        say().line(std::string("Out of range, not written: ") + def.name + " " + std::to_string(value) +
+                               " (" + std::to_string(low) + " ... " + std::to_string(high) + ")");
+        return EditResult::OutOfRange;
+    }
+    if (!master_.AcquireBus(kParamBusWaitStep, kSaveBusyMessage))
+        return EditResult::BusBusy;
+    takeSlaveAddress();
+    const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
+    const bool wide = def.dataType == PARAM_32LO;
+    const auto lowWord = static_cast<uint16_t>(value & 0xFFFF);
+    const auto highWord = static_cast<uint16_t>((value >> 16) & 0xFFFF);
+
+    uint16_t rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg), lowWord);
+    if (rc == MB_SUCCESS && wide)
+        rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg + 1), highWord);
+    if (rc != MB_SUCCESS) {
+        say().line(ModbusErrorString(rc));
+    } else {
+        table_[reg].value = lowWord;
+        master_.RegValue[reg] = lowWord;
+        if (wide) {
+            table_[reg + 1].value = highWord;
+            master_.RegValue[reg + 1] = highWord;
+        }
+    }
+    master_.ReleaseBus();
+    if (rc == MB_SUCCESS && valuesChanged)
+        valuesChanged();
+    return rc == MB_SUCCESS ? EditResult::Written : EditResult::WriteFailed;
+}
+
+bool ParamTransfer::saveToDisk(const std::string& path) {
+    ParamFileResult result = WriteParamFile(path, master_.RegValue.data());
+    if (!result.ok)
+        say().line("Save to disk fail! " + result.error);
+    return result.ok;
+}
+
+bool ParamTransfer::loadFromDisk(const std::string& path) {
+    ParamFileResult result = ReadParamFile(path, master_.RegValue.data());
+    if (!result.ok)
+        return false;
+    if (master_.ComIsOpen != 1)
+        return true;
+    return DownloadAllPara() == 0;
+}
+
+}  // namespace dravolt

@@ -1,0 +1,123 @@
+#pragma once
+// Moving the 200 parameter registers between the drive, the register image,
+// the parameter table and parameter files, and the drive's two commands
+// (save to EEPROM, restore defaults). The parameter window and the CLI both
+// run these; they differ only in the progress observer, the slave-address
+// provider and the refill hook they install.
+
+#include "core/modbus/Modbus.h"
+#include "core/params/ParamTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dravolt {
+
+// The progress pop-up of a read or a download: shown with the bar at 0,
+// moved up while the transfer runs, removed when it ends (on every path).
+class ProgressObserver {
+public:
+    virtual ~ProgressObserver() = default;
+    virtual void begin() = 0;
+    virtual void setPercent(double percent) = 0;
+    virtual void end() = 0;
+};
+
+class NullProgress final : public ProgressObserver {
+public:
+    void begin() override {}
+    void setPercent(double) override {}
+    void end() override {}
+};
+
+// Command registers of the drive; writing 1 starts the command.
+constexpr uint16_t kRegSaveToEeprom = 90;
+constexpr uint16_t kRegRestoreDefaults = 91;
+
+enum class DriveCommand { SaveToDriver, RestoreToDefault };
+
+// Bus-guard steps and give-up messages of this subsystem's requesters.
+constexpr double kParamBusWaitStep = 0.1;  // seconds
+constexpr const char* kReadBusyMessage = "Bus busy,Time out";
+constexpr const char* kSaveBusyMessage = "Bus busy,Time out,Save fail";
+
+constexpr double kDownloadGapSeconds = 0.010;     // between two writes of a download
+constexpr double kDriveCommandWaitSeconds = 2.0;  // after a drive command, before reading back
+
+class ParamTransfer {
+public:
+    ParamTransfer(ModbusMaster& master, ParamTable& table);
+
+    // The slave address, fetched afresh before each operation talks (the
+    // main window's field, the CLI's --slave). Unset: SlaveAddr as it is.
+    std::function<int()> slaveAddress;
+    // Refills the parameter table on screen after a read (RefreshParaPanel).
+    std::function<void()> refillTable;
+    // Runs whenever ParamTable's values changed: copied from the image (a
+    // read, a download, a file loaded) or an edit written.
+    std::function<void()> valuesChanged;
+    // The progress pop-up; null shows nothing.
+    ProgressObserver* progress = nullptr;
+    // Where the operations' own lines go (results, failures); null: the
+    // master's console, beside the traffic log, as in the configurator.
+    Console* messages = nullptr;
+
+    // Reads registers 0..199 in two blocks of 100 into RegValue, then copies
+    // them into ParamTable. Returns 0 when read or when the link is closed
+    // (nothing sent), -1 when the bus stayed busy or a read failed; after a
+    // failure ParamTable is unchanged and RegValue keeps any block read.
+    int ReadAllPara();
+    // ReadAllPara, then the refill hook whatever the result.
+    void RefreshParaPanel();
+    // ParamTable value i = RegValue word i, for i = 0..199.
+    void RegToParaTable();
+    // Writes registers 0..199 from RegValue, 10 ms apart, taking the bus at
+    // once; stops at the first failure. Copies RegValue into ParamTable in
+    // any case. Returns 0, or -1 with failedRegister() naming where it stopped.
+    int DownloadAllPara();
+    int failedRegister() const { return failedRegister_; }
+
+    // The parameter window's buttons.
+    void ReadAllReg() { RefreshParaPanel(); }
+    // Downloads when the link is open; returns DownloadAllPara's result, or 0.
+    int WriteAllReg();
+    // Writes 1 to register 90 or 91, waits 2 s, then reads everything back.
+    // Returns 0, or -1 when the link is closed, the bus stayed busy or the
+    // write failed.
+    int EEPROM_CB(DriveCommand command);
+
+    // One edited value of the parameter table: `value` is the number entered
+    // (the label's position for a labelled register). Values outside the
+    // entry limits are refused. Writes register reg (and reg + 1 after a
+    // successful low word of a 32-bit value) and stores the words in
+    // ParamTable and RegValue only when every write succeeded.
+    enum class EditResult { Written, ReadOnly, LinkClosed, OutOfRange, BusBusy, WriteFailed };
+    EditResult writeParameter(int reg, int64_t value);
+
+    // Saves RegValue words 0..199 to `path` whole or not at all. A failure is
+    // reported on the console and leaves any old file as it was.
+    bool saveToDisk(const std::string& path);
+    // Reads `path` into RegValue; if the link is open, downloads the image.
+    // A file that cannot be read changes nothing and sends nothing.
+    // Returns false when the file could not be read or the download failed.
+    bool loadFromDisk(const std::string& path);
+
+    ModbusMaster& master() { return master_; }
+    ParamTable& table() { return table_; }
+
+private:
+    void takeSlaveAddress();
+    ProgressObserver& bar() { return progress ? *progress : nullProgress_; }
+    Console& say() { return messages ? *messages : master_.console(); }
+
+    ModbusMaster& master_;
+    ParamTable& table_;
+    NullProgress nullProgress_;
+    int failedRegister_ = -1;
+};
+
+// The console line that follows "Download fail!", naming where the download stopped.
+std::string DownloadStoppedText(int reg);
+
+}  // namespace dravolt

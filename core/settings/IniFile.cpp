@@ -1,0 +1,255 @@
+#include "core/settings/IniFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dravolt {
+
+namespace {
+constexpr const char* kBlanks = " \t\r\n\f\v";
+
+std::string trim(const std::string& s) {
+    auto first = s.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    auto last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+// Writes all of `text` to fd; false on any short or failed write.
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<int> parseIniInt(const std::string& text) {
+    std::string t = trim(text);
+    if (t.empty())
+        return std::nullopt;
+    const char* begin = t.data();
+    const char* end = t.data() + t.size();
+    if (*begin == '+')
+        ++begin;
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end)
+        return std::nullopt;
+    return value;
+}
+
+IniFile::Line IniFile::classify(const std::string& raw, bool inSection) {
+    Line line;
+    line.raw = raw;
+    std::string t = trim(raw);
+    if (t.size() >= 2 && t.front() == '[') {
+        auto close = t.find(']');
+        if (close != std::string::npos) {
+            line.kind = Kind::Section;
+            line.name = trim(t.substr(1, close - 1));
+            return line;
+        }
+    }
+    if (!inSection || t.empty() || t.front() == ';' || t.front() == '#')
+        return line;
+    auto eq = t.find('=');
+    if (eq == std::string::npos)
+        return line;
+    std::string key = trim(t.substr(0, eq));
+    if (key.empty())
+        return line;
+    line.kind = Kind::Key;
+    line.name = key;
+    line.value = trim(t.substr(eq + 1));
+    return line;
+}
+
+void IniFile::parse(const std::string& text) {
+    bool inSection = !sections_.empty();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto nl = text.find('\n', pos);
+        std::string raw = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        Line line = classify(raw, inSection);
+        inSection = inSection || line.kind == Kind::Section;
+        lines_.push_back(std::move(line));
+        if (nl == std::string::npos)
+            break;
+        pos = nl + 1;
+    }
+    reindex();
+}
+
+void IniFile::reindex() {
+    sections_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind == Kind::Section)
+            sections_.push_back({lines_[i].name, i, {}});
+        else if (lines_[i].kind == Kind::Key && !sections_.empty())
+            sections_.back().keys.push_back(i);
+    }
+}
+
+std::string IniFile::text() const {
+    std::string out;
+    for (const auto& line : lines_) {
+        out += line.raw;
+        out += "\r\n";
+    }
+    return out;
+}
+
+IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadResult::Failed;
+    std::string text;
+    char buffer[4096];
+    bool failed = false;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    // A NUL byte means the file is damaged (a crash can leave a zero-filled
+    // tail): keep the whole lines before it and report the read as failed.
+    if (auto nul = text.find('\0'); nul != std::string::npos) {
+        auto lineEnd = text.rfind('\n', nul);
+        text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+        failed = true;
+    }
+    parse(text);
+    return failed ? ReadResult::Failed : ReadResult::Ok;
+}
+
+bool IniFile::writeToFile(const std::string& path, std::string* error) const {
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    std::string pattern = path + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return fail(path);
+    struct stat st {};
+    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(pattern.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        const int why = errno;  // of the step that failed
+        ::unlink(pattern.c_str());
+        errno = why;
+        return fail(path);
+    }
+    return true;
+}
+
+std::vector<std::string> IniFile::keyNames(std::size_t section) const {
+    std::vector<std::string> names;
+    for (auto i : sections_[section].keys)
+        names.push_back(lines_[i].name);
+    return names;
+}
+
+std::optional<std::size_t> IniFile::findKeyLine(std::size_t section, const std::string& key) const {
+    for (auto i : sections_[section].keys) {
+        if (lines_[i].name == key)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::value(std::size_t section, const std::string& key) const {
+    if (auto i = findKeyLine(section, key))
+        return lines_[*i].value;
+    return std::nullopt;
+}
+
+std::optional<int> IniFile::intValue(std::size_t section, const std::string& key) const {
+    auto text = value(section, key);
+    return text ? parseIniInt(*text) : std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::findSection(const std::string& name) const {
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (sections_[s].name == name)
+            return s;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> IniFile::intValue(const std::string& section, const std::string& key) const {
+    auto s = findSection(section);
+    return s ? intValue(*s, key) : std::nullopt;
+}
+
+void IniFile::putString(const std::string& section, const std::string& key, const std::string& value) {
+    Line line;
+    line.kind = Kind::Key;
+    line.raw = key + " = " + value;
+    line.name = key;
+    line.value = value;
+    auto s = findSection(section);
+    if (!s) {
+        if (!lines_.empty() && !trim(lines_.back().raw).empty())
+            lines_.push_back(Line{});
+        Line header;
+        header.kind = Kind::Section;
+        header.raw = "[" + section + "]";
+        header.name = section;
+        lines_.push_back(std::move(header));
+        lines_.push_back(std::move(line));
+    } else if (auto i = findKeyLine(*s, key)) {
+        lines_[*i] = std::move(line);
+    } else {
+        const auto& sec = sections_[*s];
+        std::size_t after = sec.keys.empty() ? sec.header : sec.keys.back();
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after + 1), std::move(line));
+    }
+    reindex();
+}
+
+void IniFile::putInt(const std::string& section, const std::string& key, long long value) {
+    putString(section, key, std::to_string(value));
+}
+
+void IniFile::putUInt(const std::string& section, const std::string& key, unsigned long long value) {
+    putString(section, key, std::to_string(value));
+}
+
+}  // namespace dravolt

@@ -1,0 +1,114 @@
+#include "core/settings/Settings.h"
+
+#include <cstdlib>
+
+namespace dravolt {
+
+namespace {
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+}  // namespace
+
+int languageIdFromLocale(const std::string& locale) {
+    if (startsWith(locale, "en"))
+        return kLangEnglishUS;
+    if (startsWith(locale, "zh_CN"))
+        return kLangChineseSimplified;
+    if (startsWith(locale, "zh_TW"))
+        return kLangChineseTaiwan;
+    if (startsWith(locale, "zh_HK"))
+        return kLangChineseHongKong;
+    return 0;
+}
+
+int languageIdFromHex(const std::string& text) {
+    if (text.size() < 4)
+        return 0;
+    int id = 0;
+    for (int i = 0; i < 4; ++i) {
+        char c = text[static_cast<std::size_t>(i)];
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            return 0;
+        id = id * 16 + digit;
+    }
+    return id;
+}
+
+InstallLanguage installationLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return {languageIdFromLocale(value), {}};
+    }
+    return {0, "Installation language unknown: none of LC_ALL, LC_MESSAGES and LANG is set."};
+}
+
+LanguageChoice chooseLanguage(int code) {
+    switch (code) {
+    case kLangChineseSimplified:
+    case kLangChineseTaiwan:
+    case kLangChineseHongKong:
+        return {false, true, false};
+    case kLangEnglishUS:
+        return {true, false, true};
+    default:
+        return {true, false, false};
+    }
+}
+
+LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>& installLanguage,
+                            const std::function<void(int code, const std::string& error)>& applyLanguage) {
+    struct ComKey {
+        const char* name;
+        std::optional<int> ComPortSettings::*field;
+        int fallback;
+    };
+    static const ComKey kComKeys[] = {
+        {"ComNum", &ComPortSettings::ComNum, kDefaultComNum},
+        {"ComBaud", &ComPortSettings::ComBaud, kDefaultComBaud},
+        {"ComStopBit", &ComPortSettings::ComStopBit, kDefaultComStopBit},
+        {"ComCheck", &ComPortSettings::ComCheck, kDefaultComCheck},
+        {"ComTimeOut", &ComPortSettings::ComTimeOut, kDefaultComTimeOut},
+    };
+
+    LoadedSettings loaded;
+    for (std::size_t s = 0; s < ini.sectionCount(); ++s) {
+        const std::string name = ini.sectionName(s);
+        if (name == "ComPort") {
+            for (const auto& key : ini.keyNames(s)) {
+                for (const auto& known : kComKeys) {
+                    if (key == known.name)
+                        loaded.com.*known.field = ini.intValue(s, key).value_or(known.fallback);
+                }
+            }
+        } else if (name == "Language") {
+            auto keys = ini.keyNames(s);
+            int code = 0;
+            std::string error;
+            auto fromInstallation = [&] {
+                InstallLanguage install = installLanguage();
+                error = install.error;
+                return install.code;
+            };
+            if (keys.empty()) {
+                code = fromInstallation();
+            } else if (ini.value(s, "Lang")) {
+                auto lang = ini.intValue(s, "Lang");
+                code = lang ? *lang : fromInstallation();
+            }
+            applyLanguage(code, error);
+            ini.putUInt("Language", "Lang", static_cast<unsigned>(code));
+            loaded.hasLanguage = true;
+            loaded.languageCode = code;
+            loaded.changed = true;
+        }
+    }
+    return loaded;
+}
+
+}  // namespace dravolt

@@ -1,0 +1,75 @@
+#pragma once
+// What the configurator takes from its settings file, and the user-interface
+// language.
+
+#include "core/settings/IniFile.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace dravolt {
+
+constexpr const char* kSettingsFileName = "Dravoltconfig.ini";
+constexpr const char* kLanguageFileName = "DravoltConfig_ENUS.lwl";
+
+// Windows language identifiers, the values stored under "Lang".
+constexpr int kLangEnglishUS = 1033;
+constexpr int kLangChineseSimplified = 2052;  // zh_CN
+constexpr int kLangChineseTaiwan = 1028;      // zh_TW
+constexpr int kLangChineseHongKong = 3076;    // zh_HK
+
+// Values of the serial-settings fields when a key holds no valid integer.
+constexpr int kDefaultComNum = 1;
+constexpr int kDefaultComBaud = 38400;
+constexpr int kDefaultComStopBit = 1;
+constexpr int kDefaultComCheck = 0;
+constexpr int kDefaultComTimeOut = 100;
+
+// The "ComPort" keys found in the file; a key that is absent stays empty and
+// leaves its field as the window has it.
+struct ComPortSettings {
+    std::optional<int> ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut;
+};
+
+struct InstallLanguage {
+    int code = 0;       // a language identifier, 0 when unrecognised
+    std::string error;  // set when the installation language could not be read
+};
+
+// The installation language of this machine: on Linux from LC_ALL, then
+// LC_MESSAGES, then LANG (the first one set and not empty).
+InstallLanguage installationLanguage();
+// "en*" -> 1033, "zh_CN*" -> 2052, "zh_TW*" -> 1028, "zh_HK*" -> 3076, else 0.
+int languageIdFromLocale(const std::string& locale);
+// The registry's form: the first four characters as hexadecimal digits
+// ("0409" -> 1033, "0C04" -> 3076); 0 when they are not.
+int languageIdFromHex(const std::string& text);
+
+// How a language code shows: which menu item carries the check mark, and
+// whether the windows are relabelled from the language file.
+struct LanguageChoice {
+    bool englishChecked = false;
+    bool chineseChecked = false;
+    bool relabel = false;
+};
+LanguageChoice chooseLanguage(int code);
+
+// The result of walking a settings file.
+struct LoadedSettings {
+    ComPortSettings com;
+    bool hasLanguage = false;  // a "Language" section was found
+    int languageCode = 0;      // the code applied for it (0 without one)
+    bool changed = false;      // the object was stored into ("Lang" written back)
+};
+
+// Walks the sections in file order: the five "ComPort" keys (defaults for
+// empty or non-numeric text), and for a "Language" section the language code
+// ("Lang", or the installation language when the section is empty or "Lang"
+// is not an integer), which is stored back under "Lang". `applyLanguage` runs
+// for each "Language" section with the code; `installLanguage` is asked only
+// when the installation language is needed.
+LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>& installLanguage,
+                            const std::function<void(int code, const std::string& error)>& applyLanguage);
+
+}  // namespace dravolt
