@@ -2,9 +2,6 @@
 
 #include "core/bsl/FirmwareFile.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -65,7 +62,7 @@ bool openable(const std::string& path) {
 
 // ---- key ----
 
-EhexKey::~EhexKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+EhexKey::~EhexKey() { SecureWipe(bytes_.data(), bytes_.size()); }
 
 std::string ehexKeyFilePath(const std::string& option, const std::string& programDir) {
     if (!option.empty())
@@ -88,13 +85,13 @@ bool parseEhexKey(std::string_view text, EhexKey& key) {
         int high = hexDigitValue(text[2 * i]);
         int low = hexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) {
-            OPENSSL_cleanse(bytes.data(), bytes.size());
+            SecureWipe(bytes.data(), bytes.size());
             return false;
         }
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
     key = EhexKey(bytes);
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    SecureWipe(bytes.data(), bytes.size());
     return true;
 }
 
@@ -120,7 +117,7 @@ bool loadEhexKey(const std::string& path, EhexKey& key, std::string& errorText) 
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     bool ok = parseEhexKey(text, key);
-    OPENSSL_cleanse(text.data(), text.size());
+    SecureWipe(text.data(), text.size());
     if (!ok)
         errorText = "ERROR: the EHEX key file '" + path + "' must hold exactly 32 hex digits.";
     return ok;
@@ -156,32 +153,6 @@ int ASCIItoHEX(char* chars, int n) {
 }
 
 // ---- cipher ----
-
-Aes128Block::Aes128Block(const uint8_t* key, int direction) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    if (ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr, direction == 1 ? 0 : 1) == 1 &&
-        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1) {
-        ctx_ = ctx;
-    } else {
-        EVP_CIPHER_CTX_free(ctx);
-    }
-}
-
-Aes128Block::~Aes128Block() { EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_)); }
-
-bool Aes128Block::apply(uint8_t* block) {
-    if (!ctx_)
-        return false;
-    uint8_t out[kEhexBlockSize + 16];
-    int produced = 0;
-    if (EVP_CipherUpdate(static_cast<EVP_CIPHER_CTX*>(ctx_), out, &produced, block,
-                         static_cast<int>(kEhexBlockSize)) != 1 ||
-        produced != static_cast<int>(kEhexBlockSize))
-        return false;
-    std::memcpy(block, out, kEhexBlockSize);
-    OPENSSL_cleanse(out, sizeof out);
-    return true;
-}
 
 int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction) {
     Aes128Block cipher(key, direction);
@@ -278,26 +249,26 @@ RecordReader::Status RecordReader::nextEhex(RecordText& text) {
     if (got == 0)
         return in_.bad() ? malformed(FileProblem::Unreadable) : Status::End;
     if (got != kEhexBlockSize || !cipher_->apply(block) || block[0] != ':') {
-        OPENSSL_cleanse(block, sizeof block);
+        SecureWipe(block, sizeof block);
         return malformed(got != kEhexBlockSize ? FileProblem::Truncated : FileProblem::Character);
     }
     int high = hexDigitValue(static_cast<char>(block[1]));
     int low = hexDigitValue(static_cast<char>(block[2]));
     std::size_t length = high < 0 || low < 0 ? kRecordTextSize + 1 : 2 * static_cast<std::size_t>(high * 16 + low) + 11;
     if (length > kRecordTextSize) {
-        OPENSSL_cleanse(block, sizeof block);
+        SecureWipe(block, sizeof block);
         return malformed(high < 0 || low < 0 ? FileProblem::Character : FileProblem::Length);
     }
     std::size_t blocks = (length + kEhexBlockSize - 1) / kEhexBlockSize;
     std::memcpy(text.data(), block, kEhexBlockSize);
     for (std::size_t k = 1; k < blocks; ++k) {
         if (readBlock(in_, block) != kEhexBlockSize || !cipher_->apply(block)) {
-            OPENSSL_cleanse(block, sizeof block);
+            SecureWipe(block, sizeof block);
             return malformed(FileProblem::Truncated);
         }
         std::memcpy(text.data() + k * kEhexBlockSize, block, kEhexBlockSize);
     }
-    OPENSSL_cleanse(block, sizeof block);
+    SecureWipe(block, sizeof block);
     if (FileProblem fault = recordFault(std::string_view(text.data(), length)); fault != FileProblem::None)
         return malformed(fault);
     ASCIItoHEX(text.data(), static_cast<int>(blocks * kEhexBlockSize));

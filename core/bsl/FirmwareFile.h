@@ -13,6 +13,7 @@
 // with the same reader.
 
 #include "core/bsl/BslProtocol.h"
+#include "platform/crypto/Aes128Block.h"
 
 #include <array>
 #include <cstdint>
@@ -76,19 +77,6 @@ int ASCIItoHEX(char* chars, int n);
 // AES-128 (FIPS-197) on one 16-byte block in place; direction 1 decrypts,
 // 0 encrypts. Returns 0, or -1 when the cipher is unavailable.
 int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction);
-
-// One key schedule for many blocks (the readers decrypt thousands).
-class Aes128Block {
-public:
-    Aes128Block(const uint8_t* key, int direction);
-    ~Aes128Block();
-    Aes128Block(const Aes128Block&) = delete;
-    Aes128Block& operator=(const Aes128Block&) = delete;
-    bool apply(uint8_t* block);
-
-private:
-    void* ctx_ = nullptr;  // EVP_CIPHER_CTX, kept out of this header
-};
 
 // ---- flash layout ----
 
