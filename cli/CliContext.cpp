@@ -59,18 +59,9 @@ bool CliContext::openTrafficLog() {
 ModbusMaster* CliContext::master() {
     if (master_)
         return master_.get();
-    SerialSettings settings;
-    settings.baud = options.baud;
-    settings.parity = options.parity;
-    settings.stopBits = options.stopBits;
     std::string error;
-    std::unique_ptr<SerialPort> port;
-    // All digits: a port number (DRAVOLT_COM<n>, then the numbered devices); else a device path.
-    long number = 0;
-    bool byNumber = options.port.find_first_not_of("0123456789") == std::string::npos &&
-                    parseNumber(options.port, 0, 9999, number);
-    port = byNumber ? openSerialPort(static_cast<int>(number), settings, error)
-                    : openSerialPort(options.port, settings, error);
+    int number = 0;
+    auto port = openPort(serialSettings(), error, &number);
     if (!port) {
         err.line(error);
         return nullptr;
@@ -79,8 +70,32 @@ ModbusMaster* CliContext::master() {
     port->flushInput();  // bytes left over from an earlier program are no reply of ours
     master_ = std::make_unique<ModbusMaster>(traffic_, delay_);
     master_->SlaveAddr = options.slave;
-    master_->openLink(std::move(port), byNumber ? static_cast<int>(number) : 0);
+    master_->openLink(std::move(port), number);
     return master_.get();
+}
+
+SerialSettings CliContext::serialSettings() const {
+    SerialSettings settings;
+    settings.baud = options.baud;
+    settings.parity = options.parity;
+    settings.stopBits = options.stopBits;
+    return settings;
+}
+
+std::unique_ptr<SerialPort> openPortSpec(const std::string& spec, const SerialSettings& settings,
+                                         std::string& error, int* portNumber) {
+    // All digits: a port number (DRAVOLT_COM<n>, then the numbered devices); else a device path.
+    long number = 0;
+    bool byNumber = spec.find_first_not_of("0123456789") == std::string::npos && parseNumber(spec, 0, 9999, number);
+    if (portNumber)
+        *portNumber = byNumber ? static_cast<int>(number) : 0;
+    return byNumber ? openSerialPort(static_cast<int>(number), settings, error)
+                    : openSerialPort(spec, settings, error);
+}
+
+std::unique_ptr<SerialPort> CliContext::openPort(const SerialSettings& settings, std::string& error,
+                                                 int* portNumber) const {
+    return openPortSpec(options.port, settings, error, portNumber);
 }
 
 int CliContext::driveFailed(uint16_t result) {

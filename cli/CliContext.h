@@ -31,7 +31,8 @@ enum Exit : int {
 };
 
 struct CliOptions {
-    std::string port;  // number or device path
+    std::string port;  // number or device path (the last --port)
+    std::vector<std::string> ports;  // every --port, in order (only flash takes more than one)
     int baud = 38400;
     int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
     int stopBits = 1;
@@ -76,6 +77,12 @@ public:
 // is not such a number within min..max.
 bool parseNumber(const std::string& text, long min, long max, long& value);
 
+// Opens a port given as on the command line (a number or a device path);
+// null with the error text in `error`. `portNumber` receives the number (0
+// for a path).
+std::unique_ptr<SerialPort> openPortSpec(const std::string& spec, const SerialSettings& settings,
+                                         std::string& error, int* portNumber = nullptr);
+
 class CliContext {
 public:
     CliContext(const CliOptions& options, Console& out, Console& err);
@@ -84,6 +91,15 @@ public:
     // port cannot be opened, after its error text went to stderr (then
     // return ExitPort).
     ModbusMaster* master();
+
+    // The port settings of the line options.
+    SerialSettings serialSettings() const;
+    // Opens the --port port with `settings`; null with the error text in
+    // `error`. `portNumber` receives the port's number (0 for a device path).
+    std::unique_ptr<SerialPort> openPort(const SerialSettings& settings, std::string& error,
+                                         int* portNumber = nullptr) const;
+    // The traffic log's console (-v, --log).
+    Console& traffic() { return traffic_; }
 
     // Opens the traffic-log file of --log for appending, before anything is
     // sent; false after its error text went to stderr (then return ExitFile).

@@ -4,10 +4,14 @@
 // to stderr when it is a terminal. Ctrl-C stops the run after its current step.
 
 #include "cli/Commands.h"
+#include "cli/FlashReport.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +68,102 @@ private:
     int lastShown_ = -1;
 };
 
+// The line that tells why a run did not succeed.
+std::string failureText(const bsl::ProgrammingRun& run) {
+    if (!runFlag && run.failureLine().empty())
+        return "dravolt: stopped before the run ended" +
+               (run.lastCode() ? std::string(" (last result: ") + bsl::error_message(run.lastCode()) + ")"
+                               : std::string());
+    return run.failureLine();
+}
+
+int exitCodeOf(const bsl::ProgrammingRun& run) {
+    return run.succeeded() ? ExitOk : run.portFailed() ? ExitPort : ExitDrive;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The run opens its port itself: at the drive's baud rate, then again at the bootstrap's.
+bsl::PortOpener openerFor(const std::string& port) {
+    return [port](int baud, std::string& error) {
+        SerialSettings line;
+        line.baud = baud;
+        return openPortSpec(port, line, error);
+    };
+}
+
+int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport& report) {
+    const auto wallStart = std::chrono::system_clock::now();
+    const auto start = std::chrono::steady_clock::now();
+    SleepDelay delay;
+    ProgressBar bar;
+    bsl::ProgrammingRun run(settings, openerFor(context.options.port), context.out, delay, bar);
+    run.standardOutput = [](const std::string& text) {
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+    };
+    const bool ok = run.runToFinish(runFlag);
+    bar.end();
+    const std::string text = ok ? std::string("ok") : failureText(run);
+    if (!ok)
+        context.err.line(text);
+    report.add({context.options.port, wallStart, secondsSince(start), exitCodeOf(run), run.lastCode(), text});
+    return exitCodeOf(run);
+}
+
+// Lines of one drive's run among several, each led by "[PORT] ".
+class PrefixConsole final : public Console {
+public:
+    PrefixConsole(const std::string& port, Console& out, std::mutex& lock)
+        : prefix_("[" + port + "] "), out_(out), lock_(lock) {}
+    void line(const std::string& text) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        out_.line(prefix_ + text);
+    }
+
+private:
+    std::string prefix_;
+    Console& out_;
+    std::mutex& lock_;
+};
+
+// One run per port, all at once, one thread each: the runs are made of fixed
+// pauses and waits on their own lines, so eight take about as long as one.
+int flashMany(CliContext& context, const bsl::RunSettings& settings, FlashReport& report) {
+    const auto& ports = context.options.ports;
+    std::mutex outLock;
+    std::vector<FlashOutcome> outcomes(ports.size());
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        workers.emplace_back([&, i] {
+            FlashOutcome& outcome = outcomes[i];
+            outcome.port = ports[i];
+            outcome.start = std::chrono::system_clock::now();
+            const auto start = std::chrono::steady_clock::now();
+            PrefixConsole console(ports[i], context.out, outLock);
+            SleepDelay delay;
+            bsl::RunObserver quiet;  // no progress bars: eight would overwrite each other
+            bsl::ProgrammingRun run(settings, openerFor(ports[i]), console, delay, quiet);
+            run.runToFinish(runFlag);
+            outcome.seconds = secondsSince(start);
+            outcome.code = exitCodeOf(run);
+            outcome.loaderCode = run.lastCode();
+            outcome.text = run.succeeded() ? std::string("ok") : failureText(run);
+        });
+    for (auto& worker : workers)
+        worker.join();
+
+    bool allOk = true;
+    for (const auto& outcome : outcomes) {
+        context.out.line(outcome.port + (outcome.code == ExitOk ? " ok" : " failed: " + outcome.text));
+        report.add(outcome);
+        allOk = allOk && outcome.code == ExitOk;
+    }
+    return allOk ? ExitOk : ExitDrive;
+}
+
 }  // namespace
 
 int cmdFlash(CliContext& context, const CommandArgs& args) {
@@ -99,42 +199,22 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
         settings.keyFile = bsl::ehexKeyFilePath(keyFile ? *keyFile : std::string(), programFolder());
     }
 
-    // The run opens the port itself: at the drive's baud rate, then again at the bootstrap's.
-    long number = 0;
-    const bool byNumber = options.port.find_first_not_of("0123456789") == std::string::npos &&
-                          parseNumber(options.port, 0, 9999, number);
-    bsl::PortOpener opener = [&](int baud, std::string& error) {
-        SerialSettings line;
-        line.baud = baud;
-        return byNumber ? openSerialPort(static_cast<int>(number), line, error)
-                        : openSerialPort(options.port, line, error);
-    };
-
-    SleepDelay delay;
-    ProgressBar bar;
-    bsl::ProgrammingRun run(settings, opener, context.out, delay, bar);
-    run.standardOutput = [](const std::string& text) {
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
-    };
+    FlashReport report;
+    if (const std::string* path = options.commandOption("--report")) {
+        std::string error;
+        if (!report.open(*path, settings.firmwarePath, error)) {
+            context.err.line("dravolt: cannot write the report: " + error);
+            return ExitFile;
+        }
+    }
 
     runFlag = true;
     struct sigaction action {}, previous {};
     action.sa_handler = onInterrupt;
     ::sigaction(SIGINT, &action, &previous);
-    const bool ok = run.runToFinish(runFlag);
+    const int code = options.ports.size() > 1 ? flashMany(context, settings, report) : flashOne(context, settings, report);
     ::sigaction(SIGINT, &previous, nullptr);
-    bar.end();
-
-    if (ok)
-        return ExitOk;
-    if (!runFlag && run.failureLine().empty())
-        context.err.line("dravolt: stopped before the run ended" +
-                         (run.lastCode() ? std::string(" (last result: ") + bsl::error_message(run.lastCode()) + ")"
-                                         : std::string()));
-    else
-        context.err.line(run.failureLine());
-    return run.portFailed() ? ExitPort : ExitDrive;
+    return code;
 }
 
 }  // namespace dravolt::cli

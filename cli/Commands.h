@@ -16,5 +16,6 @@ int cmdSaveEeprom(CliContext& context, const CommandArgs& args);       // CmdDri
 int cmdRestoreDefaults(CliContext& context, const CommandArgs& args);  // CmdDriveCommands.cpp
 int cmdFlash(CliContext& context, const CommandArgs& args);        // CmdFlash.cpp
 int cmdEhexEncrypt(CliContext& context, const CommandArgs& args);  // CmdEhexEncrypt.cpp
+int cmdScan(CliContext& context, const CommandArgs& args);         // CmdScan.cpp
 
 }  // namespace dravolt::cli

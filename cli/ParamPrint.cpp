@@ -48,6 +48,8 @@ std::string csvField(const std::string& t) {
     return q + '"';
 }
 
+}  // namespace
+
 std::string jsonString(const std::string& t) {
     std::string j = "\"";
     for (unsigned char c : t) {
@@ -69,6 +71,8 @@ std::string jsonString(const std::string& t) {
     }
     return j + '"';
 }
+
+namespace {
 
 // Display width of UTF-8 text: one column per character.
 std::size_t width(const std::string& t) {

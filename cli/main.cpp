@@ -29,9 +29,12 @@ const char* const kParamsOptions[] = {"-o", "--format", nullptr};
 const char* const kParamsFlags[] = {"--drive", nullptr};
 const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
                                        "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
-const char* const kFlashOptions[] = {"--kind", "--boot-baud", "--loader", "--key-file", "--protection-retries", nullptr};
+const char* const kFlashOptions[] = {"--kind",     "--boot-baud", "--loader", "--key-file", "--protection-retries",
+                                     "--report", nullptr};
 const char* const kFlashFlags[] = {"--recover", nullptr};
 const char* const kKeyOptions[] = {"--key-file", nullptr};
+const char* const kScanOptions[] = {"--bauds", "--slaves", nullptr};
+const char* const kScanFlags[] = {"--all", nullptr};
 
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
@@ -65,13 +68,22 @@ const Command kCommands[] = {
      cmdRestoreDefaults},
     {"flash",
      "FIRMWARE [--kind hex|ehex] [--boot-baud B] [--loader PATH] [--key-file PATH] [--recover] "
-     "[--protection-retries N]",
+     "[--protection-retries N] [--report FILE]",
      "program FIRMWARE through the chip's bootstrap loader as the updater does (--baud: the drive's rate, "
      "--boot-baud: the bootstrap loader's, default the same; --kind: default ehex for a .ehex name, else hex; "
      "--loader: default XMC1300/XMC1x_ASCLoader.hex; --recover: the drive already waits in its bootstrap loader, "
      "left there by an earlier failed run: start with the handshake at --boot-baud; --protection-retries: give up "
-     "after N repeats of \"Protection error\", default 20); console lines on stdout, progress on stderr",
+     "after N repeats of \"Protection error\", default 20); console lines on stdout, progress on stderr; "
+     "--port given several times: all drives at once, each line led by \"[PORT] \", then \"PORT ok\" or "
+     "\"PORT failed: TEXT\" for each (exit 0 only when all succeeded); --report FILE: append one JSON line per "
+     "drive (port, firmware name and SHA-256, start, seconds, code, result)",
      1, 1, true, cmdFlash, kFlashOptions, kFlashFlags},
+    {"scan", "[--bauds B,B,...] [--slaves FIRST-LAST] [--all]",
+     "find a drive: for each baud rate (default 38400,19200,9600,57600,115200), each slave address (default 1-247), "
+     "one read of register 94 with 50 ms of silence as the time-out; prints \"BAUD SLAVE VERSION\" for each drive "
+     "that answers; stops at the first unless --all; progress on stderr when it is a terminal; exit 0 found, "
+     "1 none",
+     0, 0, true, cmdScan, kScanOptions, kScanFlags},
     {"ehex-encrypt", "IN.hex OUT.ehex [--key-file PATH]", "encrypt a HEX file into an EHEX file with the EHEX key", 2,
      2, false, cmdEhexEncrypt, kKeyOptions},
 };
@@ -153,6 +165,7 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
     long number = 0;
     if (name == "--port") {
         options.port = value;
+        options.ports.push_back(value);
     } else if (name == "--baud") {
         if (!parseNumber(value, 1, 10000000, number)) {
             problem = "--baud needs a positive number, not " + value;
@@ -258,6 +271,8 @@ int main(int argc, char** argv) {
         return usage(std::string("usage: dravolt ") + command->name + " " + command->usage);
     if (command->needsPort && options.port.empty())
         return usage("--port is needed");
+    if (options.ports.size() > 1 && std::string(command->name) != "flash")
+        return usage("only flash takes more than one --port");
 
     StreamConsole out(stdout);
     StreamConsole err(stderr);

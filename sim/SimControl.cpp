@@ -217,6 +217,9 @@ std::string SimControl::usage() const {
             "line on stdout (\"ok\", a value, or \"error ...\").\n\n"
             "Start options:\n"
             "  --slave A         Modbus slave address (1..247, default 1)\n"
+            "  --baud B          the drive's baud rate: a request sent at another rate is\n"
+            "                    garbage to it and gets no answer (the chip's bootstrap loader\n"
+            "                    still follows the host's rate; default: any rate)\n"
             "  --link PATH       also make PATH a symbolic link to the device (removed at exit)\n"
             "  --gap-ms N        silence that ends a frame and resynchronises after garbage\n"
             "                    (default 20)\n"
@@ -278,6 +281,14 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
                 return 2;
             }
             settings.slave = static_cast<uint8_t>(number);
+        } else if (option == "--baud") {
+            if (!valueOf(i, option, value))
+                return 2;
+            if (!parseInt(value, 1, 10000000, number)) {
+                message = "--baud needs a baud rate, not " + value;
+                return 2;
+            }
+            settings.baud = static_cast<int>(number);
         } else if (option == "--link") {
             if (!valueOf(i, option, settings.link))
                 return 2;

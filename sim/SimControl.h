@@ -24,6 +24,7 @@ struct SimSettings {
     DriveModel::Identity identity;
     bool verbose = false;
     bool wire = false;  // bytes cost their wire time at the host's baud rate and format
+    int baud = 0;       // the drive's baud rate: requests sent at another are garbage to it (0: any)
     // Control commands given as options, run in order once the drive exists.
     std::vector<std::vector<std::string>> startCommands;
 };

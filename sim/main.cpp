@@ -105,6 +105,11 @@ int main(int argc, char** argv) {
         auto now = Clock::now();
         if (fds[1].revents & POLLIN) {
             int n = link.read(buffer, sizeof buffer);
+            // At another baud rate than the drive's, the UART sees framing errors and
+            // noise, never a request: the bytes are lost (the bootstrap loader measures
+            // the host's rate at its handshake, so it follows any).
+            if (n > 0 && settings.baud != 0 && !slave.inBootstrap() && link.hostFormat().baud != settings.baud)
+                n = 0;
             if (n > 0 && wire)
                 wire->fromHost(buffer, static_cast<std::size_t>(n), now, link.hostFormat());
             else if (n > 0)

@@ -1,0 +1,52 @@
+// dravolt scan: find the baud rate and slave address of a drive.
+
+#include "cli/Commands.h"
+#include "core/modbus/DriveScan.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace dravolt::cli {
+
+int cmdScan(CliContext& context, const CommandArgs&) {
+    ScanPlan plan;
+    plan.format = context.serialSettings();
+    plan.all = context.options.commandOption("--all") != nullptr;
+    std::string problem;
+    if (const auto* bauds = context.options.commandOption("--bauds"); bauds && !ParseBaudList(*bauds, plan.bauds, problem))
+        return context.usageError(problem);
+    if (const auto* slaves = context.options.commandOption("--slaves");
+        slaves && !ParseSlaveRange(*slaves, plan.firstSlave, plan.lastSlave, problem))
+        return context.usageError(problem);
+
+    DriveScan scan(
+        plan, [&context](const SerialSettings& settings, std::string& error) { return context.openPort(settings, error); },
+        context.traffic());
+    // Progress only for a person watching: a script reading stderr gets errors alone.
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    while (!scan.done()) {
+        if (showProgress)
+            std::fprintf(stderr, "\rscanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
+                         scan.probesDone() + 1, scan.probesTotal());
+        scan.step();
+        if (const FoundDrive* drive = scan.foundByLastStep()) {
+            if (showProgress)
+                std::fputs("\r\033[K", stderr);
+            context.out.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
+                             FormatDriveVersion(drive->version));
+        }
+    }
+    if (showProgress)
+        std::fputs("\r\033[K", stderr);
+    if (!scan.portError().empty()) {
+        context.err.line(scan.portError());
+        return ExitPort;
+    }
+    if (scan.found().empty()) {
+        context.err.line("no drive answered");
+        return ExitDrive;
+    }
+    return ExitOk;
+}
+
+}  // namespace dravolt::cli

@@ -1,0 +1,116 @@
+// The drive search: one register-94 read per baud rate and slave address.
+
+#include "core/modbus/DriveScan.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace dravolt {
+
+namespace {
+bool parsePositive(const std::string& text, long max, long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    value = std::strtol(text.c_str(), nullptr, 10);
+    return errno == 0 && value >= 1 && value <= max;
+}
+}  // namespace
+
+std::string FormatDriveVersion(uint16_t version) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%02u", version / 100u, version % 100u);
+    return text;
+}
+
+bool ParseBaudList(const std::string& text, std::vector<int>& bauds, std::string& problem) {
+    std::vector<int> parsed;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        long value = 0;
+        if (!parsePositive(item, 10000000, value)) {
+            problem = "--bauds needs baud rates separated by commas, not " + text;
+            return false;
+        }
+        parsed.push_back(static_cast<int>(value));
+    }
+    if (parsed.empty()) {
+        problem = "--bauds needs at least one baud rate";
+        return false;
+    }
+    bauds = parsed;
+    return true;
+}
+
+bool ParseSlaveRange(const std::string& text, int& first, int& last, std::string& problem) {
+    const auto dash = text.find('-');
+    long low = 0;
+    long high = 0;
+    bool ok = dash == std::string::npos ? parsePositive(text, 247, low) && (high = low)
+                                        : parsePositive(text.substr(0, dash), 247, low) &&
+                                              parsePositive(text.substr(dash + 1), 247, high) && low <= high;
+    if (!ok) {
+        problem = "--slaves needs an address or a range FIRST-LAST within 1-247, not " + text;
+        return false;
+    }
+    first = static_cast<int>(low);
+    last = static_cast<int>(high);
+    return true;
+}
+
+DriveScan::DriveScan(ScanPlan plan, PortOpener opener, Console& traffic)
+    : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic, delay_), slave_(plan_.firstSlave) {
+    done_ = plan_.bauds.empty() || plan_.firstSlave > plan_.lastSlave;
+}
+
+int DriveScan::probesTotal() const {
+    return static_cast<int>(plan_.bauds.size()) * (plan_.lastSlave - plan_.firstSlave + 1);
+}
+
+int DriveScan::nextBaud() const { return baudIndex_ < plan_.bauds.size() ? plan_.bauds[baudIndex_] : 0; }
+
+bool DriveScan::step() {
+    lastFound_ = false;
+    if (done_)
+        return false;
+    const int baud = plan_.bauds[baudIndex_];
+    if (openBaud_ != baud) {
+        master_.closeLink();  // a port changes its rate by being opened again, as the updater does
+        SerialSettings settings = plan_.format;
+        settings.baud = baud;
+        auto port = opener_(settings, portError_);
+        if (!port) {
+            done_ = true;
+            return false;
+        }
+        port->setTimeout(plan_.silenceSeconds);
+        master_.openLink(std::move(port), 0);
+        openBaud_ = baud;
+    }
+    // What an earlier probe's garbage left behind is no answer to this one.
+    master_.port()->flushInput();
+    const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kVersionRegister, 1);
+    ++probesDone_;
+    if (result == MB_SUCCESS) {
+        found_.push_back({baud, slave_, master_.RegValue[kVersionRegister]});
+        lastFound_ = true;
+    } else if (result == MB_PORT_ERROR) {
+        portError_ = ModbusErrorString(result);
+        done_ = true;
+        master_.closeLink();
+        return false;
+    }
+    if (++slave_ > plan_.lastSlave) {
+        slave_ = plan_.firstSlave;
+        ++baudIndex_;
+    }
+    if ((lastFound_ && !plan_.all) || baudIndex_ >= plan_.bauds.size()) {
+        done_ = true;
+        master_.closeLink();
+    }
+    return !done_;
+}
+
+}  // namespace dravolt
