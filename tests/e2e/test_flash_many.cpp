@@ -1,0 +1,157 @@
+// dravolt flash with several --port: four simulated drives at once, one of
+// which refuses a data block; the other three end up with the file in their
+// flash, the summary and the report name each drive's outcome. A report file
+// that cannot be written stops everything before a drive is touched, and
+// Ctrl-C stops every run.
+
+#include "tests/e2e/FlashRun.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+
+class FlashManyTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    hextext::Memory memory;
+    QString hexPath;
+
+    // Four simulators, the third refusing its third data block.
+    std::vector<std::unique_ptr<SimProcess>> startDrives() {
+        std::vector<std::unique_ptr<SimProcess>> sims;
+        for (int i = 0; i < 4; ++i)
+            sims.push_back(std::make_unique<SimProcess>(i == 2 ? QStringList{"--bsl-fault", "data:3=F9"}
+                                                               : QStringList{}));
+        return sims;
+    }
+    static QStringList portArgs(const std::vector<std::unique_ptr<SimProcess>>& sims) {
+        QStringList args;
+        for (const auto& sim : sims)
+            args << "--port" << sim->deviceName();
+        return args;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        long upper = -1;
+        auto lines = hextext::dataRun(0x10001000, 5000, memory, upper);
+        lines.push_back(hextext::endOfFile());
+        hexPath = dir.filePath("firmware.hex");
+        std::ofstream(hexPath.toStdString(), std::ios::binary) << hextext::join(lines, "\r\n");
+    }
+
+    void threeFlashedOneFailed() {
+        auto sims = startDrives();
+        for (const auto& sim : sims)
+            QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+        const QString report = dir.filePath("report.jsonl");
+        CliResult run = runFlashCli(portArgs(sims) + QStringList{"flash", hexPath, "--report", report});
+        QCOMPARE(run.exitCode, 1);
+
+        // Every console line names its drive; the summary closes the output, in port order.
+        QStringList summary = run.out.mid(run.out.size() - 4);
+        for (int i = 0; i < 4; ++i) {
+            const QString port = sims[i]->deviceName();
+            QVERIFY2(run.out.contains("[" + port + "] 初始化中..."), qPrintable(run.out.join('\n')));
+            if (i == 2)
+                QVERIFY2(summary[i].startsWith(port + " failed: ") && summary[i].size() > port.size() + 9,
+                         qPrintable(summary[i]));
+            else
+                QCOMPARE(summary[i], port + " ok");
+        }
+        for (const QString& line : run.out.mid(0, run.out.size() - 4))
+            QVERIFY2(line.startsWith("[/"), qPrintable(line));
+
+        for (int i = 0; i < 4; ++i) {
+            QByteArray flash = dumpFlash(*sims[i], dir.filePath(QString("flash%1.bin").arg(i)));
+            QString difference = flashDifference(flash, memory);
+            if (i == 2)
+                QVERIFY(!difference.isEmpty());
+            else
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 5);  // four lines and the end after the last newline
+        QVERIFY(lines[4].isEmpty());
+        QFile firmware(hexPath);
+        QVERIFY(firmware.open(QIODevice::ReadOnly));
+        const QString sha = QCryptographicHash::hash(firmware.readAll(), QCryptographicHash::Sha256).toHex();
+        for (int i = 0; i < 4; ++i) {
+            QJsonParseError error;
+            const QJsonObject record = QJsonDocument::fromJson(lines[i], &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, lines[i].constData());
+            QCOMPARE(record["port"].toString(), sims[i]->deviceName());
+            QCOMPARE(record["firmware"].toString(), QString("firmware.hex"));
+            QCOMPARE(record["sha256"].toString(), sha);
+            QVERIFY(QDateTime::fromString(record["start"].toString(), Qt::ISODate).isValid());
+            QVERIFY(record["seconds"].toDouble() > 0);
+            QCOMPARE(record["code"].toInt(), i == 2 ? 1 : 0);
+            QCOMPARE(record["loader_code"].toInt(), i == 2 ? 0xF9 : 0);
+            QCOMPARE(record["result"].toString(), i == 2 ? summary[i].mid(summary[i].indexOf(": ") + 2) : "ok");
+        }
+    }
+
+    // The report is checked before any drive is touched.
+    void unwritableReportTouchesNoDrive() {
+        auto sims = startDrives();
+        for (const auto& sim : sims)
+            QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+        CliResult run = runFlashCli(portArgs(sims) +
+                                    QStringList{"flash", hexPath, "--report", dir.filePath("missing/report.jsonl")});
+        QCOMPARE(run.exitCode, 4);
+        QVERIFY2(run.err.contains("report"), qPrintable(run.err));
+        for (const auto& sim : sims)
+            QCOMPARE(sim->command("received"), QString("0"));
+    }
+
+    // Ctrl-C stops every run after its current step; every port is let go, so
+    // the drives, powered off and on, can be programmed again with --recover. The drives answer
+    // every erase with a protection error, so the runs repeat their
+    // programming step until they are stopped.
+    void interruptStopsEveryRun() {
+        std::vector<std::unique_ptr<SimProcess>> sims;
+        for (int i = 0; i < 3; ++i)
+            sims.push_back(std::make_unique<SimProcess>(QStringList{"--bsl-fault", "protection"}));
+        QProcess cli;
+        cli.setWorkingDirectory(flashWorkFolder());
+        cli.start(qEnvironmentVariable("DRAVOLT_CLI"),
+                  portArgs(sims) + QStringList{"flash", hexPath, "--protection-retries", "1000000"});
+        QVERIFY(cli.waitForStarted());
+        QByteArray out;
+        auto allRepeating = [&] {
+            for (const auto& sim : sims)
+                if (!out.contains(("[" + sim->deviceName() + "] Erase Flash failed!").toUtf8()))
+                    return false;
+            return true;
+        };
+        while (!allRepeating() && cli.waitForReadyRead(60000))
+            out += cli.readAllStandardOutput();
+        QVERIFY2(allRepeating(), out.constData());
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(120000));
+        out += cli.readAllStandardOutput();
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+        for (const auto& sim : sims) {
+            QVERIFY2(out.contains((sim->deviceName() + " failed: dravolt: stopped").toUtf8()), out.constData());
+            // Stopped inside the ASC loader: after a power cycle the chip waits in its bootstrap loader.
+            QCOMPARE(sim->command("bsl-fault none"), QString("ok"));
+            QCOMPARE(sim->command("restart"), QString("ok"));
+            CliResult again = runFlashCli({"--port", "PORT", "flash", hexPath, "--recover"}, sim->deviceName());
+            QVERIFY2(again.exitCode == 0, qPrintable(again.out.join('\n') + again.err));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(FlashManyTest)
+#include "test_flash_many.moc"
