@@ -17,6 +17,7 @@
 #include "platform/serial/LineClock.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
+#include "bench/BenchSimulator.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,9 +33,10 @@
 #include <vector>
 
 using namespace dravolt;
+using bench::Simulator;
+using bench::startSimulator;
+using bench::writeImage;
 using Clock = std::chrono::steady_clock;
-
-extern char** environ;
 
 namespace {
 
@@ -114,75 +116,6 @@ private:
     WireCount& count_;
 };
 
-struct Simulator {
-    pid_t pid = -1;
-    std::string device;
-};
-
-// Starts the simulator and waits for its "ready DEVICE" line.
-Simulator startSimulator(const char* program, bool wire) {
-    Simulator sim;
-    int out[2];
-    if (::pipe(out) != 0)
-        return sim;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char wireOption[] = "--wire";
-    char* argv[] = {const_cast<char*>(program), wire ? wireOption : nullptr, nullptr};
-    if (posix_spawn(&sim.pid, program, &actions, nullptr, argv, environ) != 0)
-        sim.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (sim.pid > 0 && ::read(out[0], &c, 1) == 1) {
-        if (c != '\n') {
-            line += c;
-            continue;
-        }
-        if (line.rfind("ready ", 0) == 0) {
-            sim.device = line.substr(6);
-            break;
-        }
-        line.clear();
-    }
-    // The simulator writes one line per control command only: none come.
-    ::close(out[0]);
-    return sim;
-}
-
-std::string writeImage() {
-    char path[] = "/tmp/bench_flash_XXXXXX";
-    int fd = ::mkstemp(path);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    std::ofstream file(path);
-    file << ":020000041000EA\n";
-    uint32_t state = 0x1234567;
-    for (uint32_t at = 0; at < kImageBytes; at += 16) {
-        const uint32_t address = 0x1000 + at;
-        unsigned sum = 16 + (address >> 8 & 0xFF) + (address & 0xFF);
-        char text[16];
-        std::snprintf(text, sizeof text, ":10%04X00", address & 0xFFFF);
-        file << text;
-        for (int i = 0; i < 16; ++i) {
-            state = state * 1103515245u + 12345u;
-            unsigned byte = state >> 24;
-            sum += byte;
-            std::snprintf(text, sizeof text, "%02X", byte);
-            file << text;
-        }
-        std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        file << text;
-    }
-    file << ":00000001FF\n";
-    return path;
-}
-
 // Runs of the image against one simulator: their times, the pauses and the
 // bytes of the last good run, and how many failed.
 struct Series {
@@ -200,7 +133,7 @@ struct Series {
 Series runSeries(const char* simulator, bool wire, const char* loader, const std::string& image, int driveBaud,
                  int bootBaud, int runs) {
     Series series;
-    Simulator sim = startSimulator(simulator, wire);
+    Simulator sim = startSimulator(simulator, wire ? std::vector<std::string>{"--wire"} : std::vector<std::string>{});
     if (sim.device.empty()) {
         std::fprintf(stderr, "bench_flash: %s gave no ready line\n", simulator);
         series.failed = runs;
@@ -256,7 +189,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-    const std::string image = writeImage();
+    const std::string image = writeImage(kImageBytes);
 
     constexpr int kPtyDrive = 38400, kPtyBoot = 115200, kWireBaud = 115200;
     const Series pty = runSeries(argv[1], false, argv[2], image, kPtyDrive, kPtyBoot, runs);
