@@ -75,6 +75,8 @@ struct ParamsOptions {
     std::string format = "table";
     bool formatGiven = false;
     bool drive = false;
+    bool verify = false;
+    bool defaults = false;
 };
 
 bool readFile(CliContext& context, const std::string& path, ParamWords& words) {
@@ -112,9 +114,9 @@ int paramsGet(CliContext& context, const CommandArgs& args, const ParamsOptions&
 
 // The drive is read first, so that the words a short file does not cover
 // keep the drive's values, as they keep the image's in the configurator.
-int paramsPut(CliContext& context, const CommandArgs& args) {
+int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
     if (args.size() != 2)
-        return context.usageError("usage: dravolt params put FILE");
+        return context.usageError("usage: dravolt params put FILE [--verify]");
     ParamWords probe{};
     if (!readFile(context, args[1], probe))
         return ExitFile;
@@ -130,7 +132,23 @@ int paramsPut(CliContext& context, const CommandArgs& args) {
         context.err.line("dravolt: cannot read " + loaded.error);
         return ExitFile;
     }
-    return drive.transfer->DownloadAllPara() == 0 ? ExitOk : ExitDrive;
+    if (drive.transfer->DownloadAllPara() != 0)
+        return ExitDrive;
+    if (!options.verify)
+        return ExitOk;
+    // A drive may answer a write and still keep its old value (a value it
+    // rejects silently): only reading back shows what landed.
+    const ParamWords written = drive.image();
+    if (drive.transfer->ReadAllPara() != 0)
+        return ExitDrive;
+    const ParamWords read = drive.image();
+    const std::vector<int> mismatches = ParamWriteMismatches(written, read);
+    for (int reg : mismatches) {
+        const auto i = static_cast<std::size_t>(reg);
+        context.out.line(std::to_string(reg) + " " + ParamMap()[i].name + " wrote " + std::to_string(written[i]) +
+                         " read " + std::to_string(read[i]));
+    }
+    return mismatches.empty() ? ExitOk : ExitDrive;
 }
 
 int paramsShow(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
@@ -143,7 +161,31 @@ int paramsShow(CliContext& context, const CommandArgs& args, const ParamsOptions
     return ExitOk;
 }
 
+// The parameters of a file or of the drive that differ from their defaults.
+int paramsDefaults(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
+    if (args.size() != (options.drive ? 1u : 2u))
+        return context.usageError("usage: dravolt params diff A --defaults | dravolt params diff --drive --defaults");
+    ParamWords words{};
+    if (options.drive) {
+        if (context.options.port.empty())
+            return needsPort(context);
+        DriveSession drive(context);
+        if (!drive.open())
+            return ExitPort;
+        if (drive.transfer->ReadAllPara() != 0)
+            return ExitDiffDrive;
+        words = drive.image();
+    } else if (!readFile(context, args[1], words)) {
+        return ExitFile;
+    }
+    const std::vector<int> rows = ParamDefaultDiffRows(words);
+    printParamRows(context.out, options.format, words, rows);
+    return rows.empty() ? ExitOk : 1;
+}
+
 int paramsDiff(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
+    if (options.defaults)
+        return paramsDefaults(context, args, options);
     const bool withDrive = options.drive;
     if (args.size() != (withDrive ? 2u : 3u))
         return context.usageError("usage: dravolt params diff A [B | --drive]");
@@ -184,12 +226,14 @@ int cmdParams(CliContext& context, const CommandArgs& args) {
         options.formatGiven = true;
     }
     options.drive = context.options.commandOption("--drive") != nullptr;
+    options.verify = context.options.commandOption("--verify") != nullptr;
+    options.defaults = context.options.commandOption("--defaults") != nullptr;
 
     const std::string& sub = args[0];
     if (sub == "get")
         return paramsGet(context, args, options);
     if (sub == "put")
-        return paramsPut(context, args);
+        return paramsPut(context, args, options);
     if (sub == "show")
         return paramsShow(context, args, options);
     if (sub == "diff")

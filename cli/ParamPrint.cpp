@@ -139,9 +139,17 @@ void print(Console& out, const std::string& format, const std::vector<std::strin
 }  // namespace
 
 void printParamSet(Console& out, const std::string& format, const ParamWords& words) {
+    std::vector<int> all(ParamRows(0, static_cast<int>(kParamCount)).size());
+    for (std::size_t r = 0; r < all.size(); ++r)
+        all[r] = static_cast<int>(r) + 1;
+    printParamRows(out, format, words, all);
+}
+
+void printParamRows(Console& out, const std::string& format, const ParamWords& words, const std::vector<int>& only) {
+    const std::vector<int> regs = ParamRows(0, static_cast<int>(kParamCount));
     std::vector<Row> rows;
-    for (int reg : ParamRows(0, static_cast<int>(kParamCount)))
-        rows.push_back(rowOf(reg, {&words}));
+    for (int row : only)
+        rows.push_back(rowOf(regs[static_cast<std::size_t>(row - 1)], {&words}));
     print(out, format, {"address", "name", "value", "default", "unit", "min", "max", "access"}, rows);
 }
 

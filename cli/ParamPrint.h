@@ -17,6 +17,9 @@ std::string jsonString(const std::string& t);
 // One set's rows (every parameter with a row, in row order).
 void printParamSet(Console& out, const std::string& format, const ParamWords& words);
 
+// The rows `only` (counting from 1, as ParamDiffRows) of one set.
+void printParamRows(Console& out, const std::string& format, const ParamWords& words, const std::vector<int>& only);
+
 // The rows that differ between two sets, with both values; `secondName`
 // heads the second value column ("b" or "drive").
 void printParamDiff(Console& out, const std::string& format, const ParamWords& a, const ParamWords& b,

@@ -26,7 +26,7 @@ struct Command {
 
 const char* const kStatusOptions[] = {"--watch", nullptr};
 const char* const kParamsOptions[] = {"-o", "--format", nullptr};
-const char* const kParamsFlags[] = {"--drive", nullptr};
+const char* const kParamsFlags[] = {"--drive", "--verify", "--defaults", nullptr};
 const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
                                        "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
 const char* const kFlashOptions[] = {"--kind",     "--boot-baud", "--loader", "--key-file", "--protection-retries",
@@ -55,13 +55,20 @@ const Command kCommands[] = {
      "read all 200 parameter registers; write them to the parameter file FILE, or print one row per parameter "
      "(also with -o when --format is given)",
      1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
-    {"params", "put FILE", "write the 200 registers of a parameter file to the drive (read first: a short file "
-     "changes only the registers it holds)", 1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+    {"params", "put FILE [--verify]",
+     "write the 200 registers of a parameter file to the drive (read first: a short file changes only the registers "
+     "it holds); --verify: read them all back and print \"REG NAME wrote X read Y\" for each writable register "
+     "that did not take its value, exit 1 when any",
+     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
     {"params", "show FILE [--format table|csv|json]", "print the parameters of a parameter file", 1, 3, false,
      cmdParams, kParamsOptions, kParamsFlags},
     {"params", "diff A [B | --drive] [--format table|csv|json]",
      "compare parameter file A with file B or with the drive's registers as the comparison window does; prints the "
      "rows that differ; exit 0 equal, 1 different, 5 the drive failed",
+     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+    {"params", "diff A --defaults | diff --drive --defaults [--format table|csv|json]",
+     "the parameters of file A (or of the drive) whose value differs from the register map's default, those the "
+     "parameter window shows in bold; exit 0 none, 1 some, 5 the drive failed",
      1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
     {"save-eeprom", "", "make the drive save its parameters to EEPROM, then read them back", 0, 0, true, cmdSaveEeprom},
     {"restore-defaults", "", "make the drive restore its default parameters, then read them back", 0, 0, true,

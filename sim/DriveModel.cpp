@@ -161,7 +161,7 @@ bool DriveModel::write(int address, uint16_t value, Clock::time_point now) {
     if (address < 0 || address >= kRegisterCount)
         return false;
     advance(now);
-    if (ownedByDrive(address))
+    if (ownedByDrive(address) || stuck_.test(static_cast<std::size_t>(address)))
         return true;
     registers_[static_cast<std::size_t>(address)] = value;
     switch (address) {

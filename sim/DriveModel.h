@@ -76,6 +76,9 @@ public:
     // until unpinAll().
     bool set(int address, uint16_t value);
     void unpinAll() { pinned_.reset(); }
+    // A register whose writes from the bus are answered but not taken, as a
+    // drive that rejects a value silently does.
+    void setStuck(int address) { stuck_.set(static_cast<std::size_t>(address)); }
 
     void setAlarm(uint16_t bits) { registers_[reg::kAlarm] = bits; }
     // Amplitude of the bus-voltage noise in 0.01 V (0: exactly 24 V).
@@ -103,6 +106,7 @@ private:
     std::array<uint16_t, kRegisterCount> registers_{};
     std::array<uint16_t, kRegisterCount> eeprom_{};
     std::bitset<kRegisterCount> pinned_;
+    std::bitset<kRegisterCount> stuck_;
     Identity identity_;
     Clock::time_point last_;
     Motion motion_ = Motion::Idle;

@@ -79,6 +79,27 @@ std::vector<int> ParamDiffRows(const ParamWords& a, const ParamWords& b) {
     return rows;
 }
 
+std::vector<int> ParamDefaultDiffRows(const ParamWords& words) {
+    std::vector<int> rows;
+    const std::vector<int> regs = ParamRows(0, static_cast<int>(kParamCount));
+    for (std::size_t r = 0; r < regs.size(); ++r)
+        if (ParamMap()[static_cast<std::size_t>(regs[r])].access == ACCESS_RW && ParamDiffersFromDefault(regs[r], words))
+            rows.push_back(static_cast<int>(r) + 1);
+    return rows;
+}
+
+std::vector<int> ParamWriteMismatches(const ParamWords& written, const ParamWords& read) {
+    std::vector<int> regs;
+    for (int reg : ParamRows(0, static_cast<int>(kParamCount))) {
+        const auto i = static_cast<std::size_t>(reg);
+        const bool wide = ParamMap()[i].dataType == PARAM_32LO && i + 1 < kParamCount;
+        for (std::size_t k = i; k <= (wide ? i + 1 : i); ++k)
+            if (ParamMap()[k].access == ACCESS_RW && written[k] != read[k])
+                regs.push_back(static_cast<int>(k));
+    }
+    return regs;
+}
+
 int StepDiffIndex(int index, int count, bool next) {
     if (count <= 0)
         return 0;

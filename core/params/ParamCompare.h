@@ -42,6 +42,15 @@ ParamWords ParamDefaultWords();
 // window shows such a value in bold, with the default in its tooltip.
 bool ParamDiffersFromDefault(int reg, const ParamWords& words);
 
+// Rows (counting from 1, as ParamDiffRows) of the writable parameters whose
+// value differs from its default by ParamDiffersFromDefault: what a user
+// changed. Read-only rows (the drive's identity) are left out.
+std::vector<int> ParamDefaultDiffRows(const ParamWords& words);
+
+// Writable registers (access RW) of a table row, 32-bit high words included,
+// whose word read back differs from the word written, in register order.
+std::vector<int> ParamWriteMismatches(const ParamWords& written, const ParamWords& read);
+
 // "R" or "RW".
 const char* ParamAccessText(int16_t access);
 

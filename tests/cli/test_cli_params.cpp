@@ -237,10 +237,86 @@ private slots:
         QVERIFY2(failed.err.contains("Modbus timeout"), qPrintable(failed.err));
     }
 
+    // --verify reads everything back: a register that answered its write but
+    // kept its value is named; read-only registers are not writable, so not named.
+    void putVerify_data() {
+        QTest::addColumn<int>("stuck");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("all landed") << -1 << 0;
+        QTest::newRow("Idle time stuck") << 27 << 1;
+        QTest::newRow("high word of Position table5 stuck") << 136 << 1;
+        QTest::newRow("read-only Driver Ver") << 94 << 0;
+    }
+    void putVerify() {
+        QFETCH(int, stuck);
+        QFETCH(int, exitCode);
+        QStringList simArgs{"--noise", "0"};
+        if (stuck >= 0)
+            simArgs << "--stuck" << QString::number(stuck);
+        SimProcess sim(simArgs);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const ParamWords start = startWords();
+        ParamWords words = start;
+        words[27] = 600;
+        words[136] = 5;
+        words[94] = 200;  // the drive's own version: not taken by any drive
+        CliResult run = runDravolt({"--port", "PORT", "params", "put", save(dir, "verify.vdcfg", words), "--verify"},
+                                   sim.deviceName());
+        QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+        QStringList expected;
+        if (exitCode == 1)
+            expected << QString("%1 %2 wrote %3 read %4")
+                            .arg(stuck)
+                            .arg(ParamMap()[std::size_t(stuck)].name)
+                            .arg(words[std::size_t(stuck)])
+                            .arg(start[std::size_t(stuck)]);
+        QCOMPARE(run.out, expected);
+    }
+
+    // --defaults lists exactly the writable parameters that differ from the
+    // register map's defaults.
+    void diffDefaults_data() {
+        QTest::addColumn<QList<int>>("changed");  // registers changed from their defaults
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QList<int>>("rows");     // addresses printed
+        QTest::newRow("all defaults") << QList<int>{} << 0 << QList<int>{};
+        QTest::newRow("two parameters") << QList<int>{27, 160} << 1 << QList<int>{27, 160};
+        QTest::newRow("high word of Position table5") << QList<int>{136} << 1 << QList<int>{135};
+        QTest::newRow("read-only identity") << QList<int>{93, 94} << 0 << QList<int>{};
+    }
+    void diffDefaults() {
+        QFETCH(QList<int>, changed);
+        QFETCH(int, exitCode);
+        QFETCH(QList<int>, rows);
+        ParamWords words = ParamDefaultWords();
+        for (int reg : changed)
+            words[std::size_t(reg)] = static_cast<uint16_t>(words[std::size_t(reg)] + 1);
+        CliResult run = runDravolt({"params", "diff", save(dir, "defaults.vdcfg", words), "--defaults", "--format", "json"});
+        QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+        QCOMPARE(jsonRows(run).keys(), rows);
+    }
+
+    void diffDriveDefaults() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QCOMPARE(runDravolt({"--port", "PORT", "restore-defaults"}, sim.deviceName()).exitCode, 0);
+        CliResult none = runDravolt({"--port", "PORT", "params", "diff", "--drive", "--defaults"}, sim.deviceName());
+        QVERIFY2(none.exitCode == 0, qPrintable(describe(none)));
+        QCOMPARE(none.out.size(), 1);  // the header only
+        QCOMPARE(runDravolt({"--port", "PORT", "write", "72", "777"}, sim.deviceName()).exitCode, 0);
+        QCOMPARE(runDravolt({"--port", "PORT", "write", "83", "-2"}, sim.deviceName()).exitCode, 0);
+        CliResult some = runDravolt({"--port", "PORT", "params", "diff", "--drive", "--defaults", "--format", "json"},
+                                    sim.deviceName());
+        QVERIFY2(some.exitCode == 1, qPrintable(describe(some)));
+        QCOMPARE(jsonRows(some).keys(), (QList<int>{72, 83}));
+        QCOMPARE(jsonRows(some)[72]["value"].toInt(), 777);
+    }
+
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("err");
         QTest::newRow("diff without B") << QStringList{"params", "diff", "a.vdcfg"} << "params diff A";
+        QTest::newRow("defaults with B") << QStringList{"params", "diff", "a", "b", "--defaults"} << "--defaults";
         QTest::newRow("diff with B and drive") << QStringList{"--port", "x", "params", "diff", "a", "b", "--drive"}
                                                << "params diff A";
         QTest::newRow("get without port") << QStringList{"params", "get"} << "--port";
