@@ -67,6 +67,34 @@
         <source>断开</source>
         <translation>Disconnect</translation>
     </message>
+    <message>
+        <source>在所选端口上以各波特率和地址查找驱动器</source>
+        <translation>Search the chosen port for a drive at every baud rate and address</translation>
+    </message>
+    <message>
+        <source>查找驱动器</source>
+        <translation>Find drive</translation>
+    </message>
+    <message>
+        <source>停止查找</source>
+        <translation>Stop search</translation>
+    </message>
+    <message>
+        <source>查找已停止。</source>
+        <translation>Search stopped.</translation>
+    </message>
+    <message>
+        <source>正在查找：%1 波特，地址 %2（%3/%4）</source>
+        <translation>Searching: %1 baud, address %2 (%3/%4)</translation>
+    </message>
+    <message>
+        <source>找到驱动器：%1 波特，地址 %2，版本 %3</source>
+        <translation>Drive found: %1 baud, address %2, version %3</translation>
+    </message>
+    <message>
+        <source>未找到驱动器。</source>
+        <translation>No drive found.</translation>
+    </message>
 </context>
 <context>
     <name>DriveInfoWindow</name>

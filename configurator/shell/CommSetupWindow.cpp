@@ -1,6 +1,7 @@
 #include "configurator/shell/CommSetupWindow.h"
 
 #include "configurator/shell/Configurator.h"
+#include "core/modbus/DriveScan.h"
 #include "platform/serial/PortName.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,15 @@ int leadingNumber(const QString& text) {
     auto match = number.match(text);
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
+
+// The search's probes are not logged: over a thousand unanswered requests
+// would bury the console.
+class SilentConsole final : public Console {
+public:
+    void line(const std::string&) override {}
+};
+SilentConsole silentConsole;
+
 
 void selectByNumber(QComboBox* box, int value) {
     int index = box->findData(value);
@@ -38,6 +48,9 @@ CommSetupWindow::CommSetupWindow(Configurator& app, QWidget* parent) : QWidget(p
     connect(ui.connect, &QPushButton::clicked, this, &CommSetupWindow::ModbusRTUCnt);
     connect(ui.closeButton, &QPushButton::clicked, this, &CommSetupWindow::ExitP_CONNECT);
     connect(ui.ClearConsloe, &QPushButton::clicked, this, &CommSetupWindow::ClearConsloe);
+    connect(ui.FindDrive, &QPushButton::clicked, this, &CommSetupWindow::FindDriveCB);
+    scanTimer_.setInterval(0);
+    connect(&scanTimer_, &QTimer::timeout, this, &CommSetupWindow::scanStep);
     connect(ui.ComNum, &QComboBox::activated, this, [this] { IniChange("ComNum"); });
     connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComNum"); });
     connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange("ComBaud"); });
@@ -47,9 +60,13 @@ CommSetupWindow::CommSetupWindow(Configurator& app, QWidget* parent) : QWidget(p
     connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange("ComTimeOut"); });
 }
 
+CommSetupWindow::~CommSetupWindow() = default;
+
 void CommSetupWindow::retranslate() {
     bool on = connectedShown();
+    const QString status = ui.FindDriveStatus->text();
     ui.retranslateUi(this);
+    ui.FindDriveStatus->setText(status);
     setConnected(on);
 }
 
@@ -89,12 +106,72 @@ void CommSetupWindow::setTimeoutMs(int ms) { ui.ComTimeOut->setValue(ms); }
 
 void CommSetupWindow::setConnected(bool on) {
     ui.connect->setChecked(on);
+    ui.FindDrive->setEnabled(scan_ || !on);
     // Same context as the form, so the language file relabels both alike.
     ui.connect->setText(on ? QCoreApplication::translate("CommSetup", "断开")
                            : QCoreApplication::translate("CommSetup", "连接"));
 }
 
 bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
+
+// The search needs the port to itself: dimmed while the link is open, and
+// the connect control is dimmed while it searches.
+void CommSetupWindow::updateFindDrive() {
+    ui.FindDrive->setEnabled(scan_ || !connectedShown());
+    ui.FindDrive->setText(scan_ ? QCoreApplication::translate("CommSetup", "停止查找") : QCoreApplication::translate("CommSetup", "查找驱动器"));
+    ui.connect->setEnabled(!scan_);
+}
+
+void CommSetupWindow::FindDriveCB() {
+    if (scan_) {
+        endScan(QCoreApplication::translate("CommSetup", "查找已停止。"));
+        return;
+    }
+    if (app_.master().ComIsOpen)
+        return;
+    ScanPlan plan;
+    plan.format.stopBits = stopBits();
+    plan.format.parity = parity();
+    const int number = portNumber();
+    scan_ = std::make_unique<DriveScan>(
+        plan,
+        [number](const SerialSettings& settings, std::string& error) { return openSerialPort(number, settings, error); },
+        silentConsole);
+    updateFindDrive();
+    scanTimer_.start();
+}
+
+void CommSetupWindow::scanStep() {
+    if (!scan_)
+        return;
+    ui.FindDriveStatus->setText(QCoreApplication::translate("CommSetup", "正在查找：%1 波特，地址 %2（%3/%4）")
+                                    .arg(scan_->nextBaud())
+                                    .arg(scan_->nextSlave())
+                                    .arg(scan_->probesDone() + 1)
+                                    .arg(scan_->probesTotal()));
+    scan_->step();
+    if (const FoundDrive* drive = scan_->foundByLastStep()) {
+        setBaudRate(drive->baud);
+        IniChange("ComBaud");
+        app_.setSlaveAddressField(drive->slave);
+        endScan(QCoreApplication::translate("CommSetup", "找到驱动器：%1 波特，地址 %2，版本 %3")
+                    .arg(drive->baud)
+                    .arg(drive->slave)
+                    .arg(QString::fromStdString(FormatDriveVersion(drive->version))));
+    } else if (!scan_->portError().empty()) {
+        app_.console().line(scan_->portError());
+        endScan(QString::fromStdString(scan_->portError()));
+    } else if (scan_->done()) {
+        endScan(QCoreApplication::translate("CommSetup", "未找到驱动器。"));
+    }
+}
+
+void CommSetupWindow::endScan(const QString& status) {
+    scanTimer_.stop();
+    scan_.reset();  // closes the port
+    ui.FindDriveStatus->setText(status);
+    updateFindDrive();
+}
 
 void CommSetupWindow::ModbusRTUCnt() {
     if (app_.master().ComIsOpen == 0)

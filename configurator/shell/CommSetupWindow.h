@@ -5,16 +5,21 @@
 #include "configurator/shell/Localizable.h"
 #include "ui_CommSetup.h"
 
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace dravolt {
 
 class Configurator;
+class DriveScan;
 
 class CommSetupWindow : public QWidget, public Localizable {
     Q_OBJECT
 public:
     CommSetupWindow(Configurator& app, QWidget* parent);
+    ~CommSetupWindow() override;
     void retranslate() override;
 
     // The fields' values as they would be used for the next open.
@@ -35,6 +40,7 @@ public:
     // The connect control's on/off state.
     void setConnected(bool on);
     bool connectedShown() const;
+    bool scanning() const { return scan_ != nullptr; }
 
     Ui::CommSetup ui;
 
@@ -44,6 +50,11 @@ public slots:
     void ExitP_CONNECT();
     void P_SetupCntCallback();
     void ClearConsloe();
+    // "Find drive": searches the chosen port for a drive at every usual baud
+    // rate and slave address, one probe per timer tick so the window stays
+    // alive; a drive found fills the baud rate and the main window's slave
+    // address. Pressed again while searching, it stops the search.
+    void FindDriveCB();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,8 +63,13 @@ protected:
 private:
     void openLink();
     void closeLink();
+    void scanStep();
+    void endScan(const QString& status);
+    void updateFindDrive();
 
     Configurator& app_;
+    std::unique_ptr<DriveScan> scan_;
+    QTimer scanTimer_;
 };
 
 }  // namespace dravolt

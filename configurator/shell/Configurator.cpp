@@ -70,6 +70,7 @@ QWidget* Configurator::floating(QWidget* w) {
 }
 
 int Configurator::slaveAddressField() const { return main_->ui.SlaveAddress->value(); }
+void Configurator::setSlaveAddressField(int address) { main_->ui.SlaveAddress->setValue(address); }
 
 void Configurator::setFirmwareVersion(double version) {
     main_->ui.firmwareVersion->setText(QString::number(version));

@@ -137,6 +137,7 @@ public:
 
     // Main-window services for the other windows.
     int slaveAddressField() const;
+    void setSlaveAddressField(int address);
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
     // ReadAllPara for the motion-test refresh (hooks.ReadAllPara, else the

@@ -381,6 +381,65 @@ private slots:
         qunsetenv("DRAVOLT_COM251");
     }
 
+    // "Find drive" searches the chosen port step by step (the window keeps
+    // running meanwhile), fills the baud rate and the main window's slave
+    // address, and is dimmed while the link is open.
+    void findDrive() {
+        SimProcess sim({"--wire", "--baud", "19200", "--slave", "7"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.com().setPortNumber(254);
+        f.com().setBaudRate(38400);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        QVERIFY(f.com().scanning());
+        QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("停止查找"));
+        QVERIFY(!f.com().ui.connect->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().startsWith(QStringLiteral("正在查找：38400 波特，地址 2")),
+                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), 600000);
+        QCOMPARE(f.com().ui.FindDriveStatus->text(), QStringLiteral("找到驱动器：19200 波特，地址 7，版本 1.04"));
+        QCOMPARE(f.com().baudRate(), 19200);
+        QCOMPARE(f.app->slaveAddressField(), 7);
+        QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("查找驱动器"));
+
+        // The filled-in settings reach the drive.
+        f.app->hooks.UpdateScopePanel = [] {};
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QCOMPARE(f.app->master().Modbus03Read(uint16_t(f.app->slaveAddressField()), 94, 1), uint16_t(MB_SUCCESS));
+        QVERIFY(!f.com().ui.FindDrive->isEnabled());
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QVERIFY(f.com().ui.FindDrive->isEnabled());
+        qunsetenv("DRAVOLT_COM254");
+    }
+
+    // Pressed again, the search stops and lets the port go.
+    void findDriveStopped() {
+        SimProcess sim({"--fault", "no-reply"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.com().setPortNumber(254);
+        f.com().setBaudRate(38400);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().contains(QStringLiteral("地址 3")), 60000);
+        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        QVERIFY(!f.com().scanning());
+        QCOMPARE(f.com().ui.FindDriveStatus->text(), QStringLiteral("查找已停止。"));
+        QCOMPARE(f.com().baudRate(), 38400);
+        QVERIFY(f.com().ui.connect->isEnabled());
+        // The port is free again: the link opens.
+        f.app->hooks.UpdateScopePanel = [] {};
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen, 1);
+        qunsetenv("DRAVOLT_COM254");
+    }
+
     // A drive that does not answer: the open succeeds all the same; the first
     // read (the motion-test refresh) waits with the fresh port's time-out,
     // later ones with the configured one.
