@@ -82,20 +82,20 @@ SerialSettings CliContext::serialSettings() const {
     return settings;
 }
 
-std::unique_ptr<SerialPort> openPortSpec(const std::string& spec, const SerialSettings& settings,
-                                         std::string& error, int* portNumber) {
+std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings,
+                                           std::string& error, int* portNumber) {
     // All digits: a port number (DRAVOLT_COM<n>, then the numbered devices); else a device path.
     long number = 0;
-    bool byNumber = spec.find_first_not_of("0123456789") == std::string::npos && parseNumber(spec, 0, 9999, number);
+    bool byNumber = port.find_first_not_of("0123456789") == std::string::npos && parseNumber(port, 0, 9999, number);
     if (portNumber)
         *portNumber = byNumber ? static_cast<int>(number) : 0;
     return byNumber ? openSerialPort(static_cast<int>(number), settings, error)
-                    : openSerialPort(spec, settings, error);
+                    : openSerialPort(port, settings, error);
 }
 
 std::unique_ptr<SerialPort> CliContext::openPort(const SerialSettings& settings, std::string& error,
                                                  int* portNumber) const {
-    return openPortSpec(options.port, settings, error, portNumber);
+    return openPortByName(options.port, settings, error, portNumber);
 }
 
 int CliContext::driveFailed(uint16_t result) {

@@ -80,8 +80,8 @@ bool parseNumber(const std::string& text, long min, long max, long& value);
 // Opens a port given as on the command line (a number or a device path);
 // null with the error text in `error`. `portNumber` receives the number (0
 // for a path).
-std::unique_ptr<SerialPort> openPortSpec(const std::string& spec, const SerialSettings& settings,
-                                         std::string& error, int* portNumber = nullptr);
+std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings,
+                                           std::string& error, int* portNumber = nullptr);
 
 class CliContext {
 public:

@@ -90,7 +90,7 @@ bsl::PortOpener openerFor(const std::string& port) {
     return [port](int baud, std::string& error) {
         SerialSettings line;
         line.baud = baud;
-        return openPortSpec(port, line, error);
+        return openPortByName(port, line, error);
     };
 }
 
