@@ -94,10 +94,8 @@ uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKi
     RecordText text;
     uint32_t current = 0;
     uint32_t processed = 0;
-    uint16_t previousLow = 0;
-    uint32_t previousCount = 0;
+    uint64_t previousEnd = 0;  // one past the last data byte so far, full address
     bool regionOpen = false;
-    bool extended = false;
 
     for (;;) {
         RecordReader::Status status = reader.next(text);
@@ -117,16 +115,11 @@ uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKi
         const HexRecord record = parseRecord(text);
         if (record.type == kRecordExtendedLinear) {
             current = static_cast<uint32_t>(record.upper) << 16;
-            extended = true;
             continue;
         }
         if (record.type != kRecordData)
             continue;
 
-        const uint16_t lastLow = previousLow;
-        const uint32_t lastCount = previousCount;
-        previousLow = record.address;
-        previousCount = record.count;
         current = (current & 0xFFFF0000u) | record.address;
 
         bool fillGap = true;
@@ -147,16 +140,15 @@ uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKi
             regionOpen = true;
             fillGap = false;
         }
-        if (extended) {
-            // Low addresses restart across a 64 KB step.
-            fillGap = false;
-            extended = false;
-        }
-        if (fillGap && lastLow + lastCount < record.address)
-            if (uint8_t result = assembly.append(nullptr, record.address - (lastLow + lastCount)))
+        // The gap is measured on full addresses, so an extended-address record
+        // (a 64 KB step, or the same upper half given again) never lets the
+        // next bytes slide down onto the gap.
+        if (fillGap && previousEnd < current)
+            if (uint8_t result = assembly.append(nullptr, static_cast<std::size_t>(current - previousEnd)))
                 return result;
         if (uint8_t result = assembly.append(record.data.data(), record.count))
             return result;
+        previousEnd = uint64_t(current) + record.count;
     }
 
     if (uint8_t result = assembly.sendPartialPage())

@@ -249,6 +249,34 @@ private slots:
         QCOMPARE(count, 2u);
     }
 
+    // An EHEX file written by another tool: the two records ":020000041000EA"
+    // and ":0810100010111213141516173C", each padded with 0x00 to whole blocks
+    // and encrypted with
+    //   openssl enc -aes-128-ecb -nopad -K 000102030405060708090a0b0c0d0e0f
+    // Our reader must read it and our encryptor must write the same bytes.
+    void ehexFromAnotherWriter() {
+        const Bytes ehex{0x81, 0x37, 0x44, 0x95, 0xfe, 0xbb, 0x9e, 0x7e, 0xd4, 0x62, 0x3b, 0xdc, 0x9f, 0x55, 0xf2, 0xf0,
+                         0x48, 0xc8, 0x7c, 0x3a, 0x22, 0x83, 0xb7, 0x1f, 0x26, 0x22, 0x6d, 0x7f, 0xaa, 0x54, 0xd2, 0xf9,
+                         0x2f, 0x7f, 0xc8, 0x3a, 0x69, 0x01, 0x7c, 0xa9, 0xaf, 0x04, 0x14, 0x09, 0x2c, 0x63, 0xc6, 0x5f};
+        const std::string file(ehex.begin(), ehex.end());
+        std::istringstream in(file);
+        RecordReader reader(in, FirmwareKind::Ehex, &key);
+        RecordText text;
+        QCOMPARE(reader.next(text), RecordReader::Status::Record);
+        HexRecord upper = parseRecord(text);
+        QCOMPARE(int(upper.type), 4);
+        QCOMPARE(int(upper.upper), 0x1000);
+        QCOMPARE(reader.next(text), RecordReader::Status::Record);
+        HexRecord data = parseRecord(text);
+        QCOMPARE(int(data.type), 0);
+        QCOMPARE(int(data.address), 0x1010);
+        QCOMPARE(Bytes(data.data.begin(), data.data.begin() + data.count),
+                 (Bytes{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+        QCOMPARE(reader.next(text), RecordReader::Status::End);
+
+        QCOMPARE(encrypt(":020000041000EA\n:0810100010111213141516173C\n", key), file);
+    }
+
     // Files that must be refused before anything is sent.
     void refusedFiles_data() {
         QTest::addColumn<int>("kind");

@@ -148,6 +148,12 @@ private slots:
             {"program 10001000", "data 10001000", "eot", "program 10003000", "data 10003000", "eot"});
         row("64 KB step with an extended record", Firmware().run(0x1000FFF0, 32),
             {"program 1000FF00", "data 1000FF00", "data 10010000", "eot"});
+        row("the upper half given again keeps the gap after it",
+            Firmware().run(0x10001000, 16).line(hextext::extended(0x1000)).run(0x10001020, 16),
+            {"program 10001000", "data 10001000", "eot"});
+        row("a gap across a 64 KB step is filled",
+            Firmware().run(0x1000FFF0, 8).run(0x10010008, 8),
+            {"program 1000FF00", "data 1000FF00", "data 10010000", "eot"});
         row("no data records", Firmware().line(hextext::extended(0x1000)).line(hextext::endOfFile()), {"eot"});
         row("a record filling past 512 bytes",
             Firmware().run(0x10001000, 16).run(0x100011F0, 34, 34).run(0x10003000, 16),

@@ -10,23 +10,9 @@ using namespace dravolt;
 using Bytes = std::vector<uint8_t>;
 Q_DECLARE_METATYPE(Bytes)
 
-namespace {
-Bytes withCrc(Bytes body) {
-    uint16_t crc = ModbusCRC16(body.data(), static_cast<uint16_t>(body.size()));
-    body.push_back(crc & 0xFF);
-    body.push_back(crc >> 8);
-    return body;
-}
-// A read reply from `slave` carrying `words`.
-Bytes readReply(uint8_t slave, const std::vector<uint16_t>& words) {
-    Bytes body{slave, 0x03, static_cast<uint8_t>(2 * words.size())};
-    for (uint16_t w : words) {
-        body.push_back(w >> 8);
-        body.push_back(w & 0xFF);
-    }
-    return withCrc(body);
-}
-}  // namespace
+// Replies below carry CRCs computed outside this code base (a bitwise CRC-16/MODBUS
+// in python, checked against "123456789" -> 0x4B37), so a fault in ModbusCRC16
+// cannot hide by building both sides of a comparison.
 
 class ModbusFrames : public QObject {
     Q_OBJECT
@@ -115,8 +101,8 @@ private slots:
         QTest::addColumn<Bytes>("reply");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("rxLogged");
-        Bytes good = readReply(1, {0x1234, 0xFFFF});
-        Bytes otherSlave = readReply(2, {0x1234, 0xFFFF});
+        Bytes good{0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35};
+        Bytes otherSlave{0x02, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0x8C, 0x35};
         Bytes altered = good;
         altered[4] ^= 0x01;
         QTest::newRow("success") << good << 0 << true;
@@ -124,7 +110,7 @@ private slots:
         QTest::newRow("altered data byte") << altered << 3 << true;
         QTest::newRow("cut short") << Bytes(good.begin(), good.begin() + 5) << 4 << true;
         QTest::newRow("no reply") << Bytes{} << 5 << false;
-        QTest::newRow("exception reply") << withCrc({0x01, 0x83, 0x02}) << 4 << true;
+        QTest::newRow("exception reply") << Bytes{0x01, 0x83, 0x02, 0xC0, 0xF1} << 4 << true;
     }
     void readResults() {
         QFETCH(Bytes, reply);
@@ -151,7 +137,7 @@ private slots:
     }
 
     void readOfZeroRegisters() {
-        port->queue(withCrc({0x01, 0x03, 0x00}));
+        port->queue({0x01, 0x03, 0x00, 0x20, 0xF0});
         auto before = master->RegValue;
         QCOMPARE(int(master->Modbus03Read(1, 0, 0)), 0);
         QVERIFY(master->RegValue == before);
@@ -188,7 +174,7 @@ private slots:
         QTest::addColumn<int>("result");
         Bytes echo{0x01, 0x06, 0x00, 0x5A, 0x00, 0x01, 0x68, 0x19};
         QTest::newRow("echo") << echo << 0;
-        QTest::newRow("other value") << withCrc({0x01, 0x06, 0x00, 0x5A, 0x00, 0x02}) << 3;
+        QTest::newRow("other value") << Bytes{0x01, 0x06, 0x00, 0x5A, 0x00, 0x02, 0x28, 0x18} << 3;
         QTest::newRow("short") << Bytes(echo.begin(), echo.begin() + 7) << 4;
         QTest::newRow("none") << Bytes{} << 5;
     }

@@ -1,8 +1,10 @@
 #pragma once
 // A ModbusMaster and a ParamTransfer on a dravolt-sim pty, for the tests of
 // the parameter transfers. The delay records the pauses instead of sleeping
-// (the 10 ms gaps of a download, the 2 s after a drive command); the port's
-// time-out is the configurator's default.
+// (the 10 ms gaps of a download, the 2 s after a drive command). The port's
+// time-out is generous, not the configurator's 0.1 s: these tests run under
+// the sanitizers with two jobs on two cores, and a reply merely awaited must
+// not turn into a time-out there. Only silent drives pay it.
 
 #include "core/params/ParamTransfer.h"
 #include "tests/support/SimProcess.h"
@@ -13,7 +15,7 @@
 
 namespace paramtest {
 
-constexpr double kTimeout = 0.1;
+constexpr double kTimeout = 1.0;
 
 struct SimLink {
     dravolt::RecordingConsole console;

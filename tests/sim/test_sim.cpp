@@ -387,7 +387,6 @@ private slots:
         QFETCH(int, then);
         Drive drive;
         QVERIFY2(drive.ok(), qPrintable(drive.why()));
-        drive.master.port()->setTimeout(0.2);
         QCOMPARE(drive.sim.command(command), QString("ok"));
         for (int i = 0; i < answered; ++i) {
             const uint16_t rc = i % 2 ? drive.master.Modbus06Write(1, 27, uint16_t(600 + i))

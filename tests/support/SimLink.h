@@ -30,7 +30,9 @@ struct SimLink {
     dravolt::ModbusMaster master{console, delay};
     std::string error;
 
-    bool open(const SimProcess& sim, double timeout = 0.3) {
+    // A generous time-out: replies are merely awaited here, on a loaded machine
+    // (sanitizers, two jobs on two cores); only silent drives pay it.
+    bool open(const SimProcess& sim, double timeout = 1.0) {
         auto port = dravolt::openSerialPort(sim.device(), dravolt::SerialSettings{}, error);
         if (!port)
             return false;
