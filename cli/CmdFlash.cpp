@@ -37,7 +37,7 @@ class ProgressBar final : public bsl::RunObserver {
 public:
     ProgressBar() : enabled_(::isatty(STDERR_FILENO) == 1) {}
     ~ProgressBar() override { end(); }
-    void progress(double percent) override {
+    void setPercent(double percent) override {
         if (!enabled_)
             return;
         const int width = 40;
@@ -52,7 +52,7 @@ public:
         drawn_ = true;
     }
     void programmingStarted() override { lastShown_ = -1; }
-    void end() {
+    void end() override {
         if (drawn_)
             std::fputc('\n', stderr);
         drawn_ = false;
@@ -100,15 +100,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     }
 
     // The run opens the port itself: at the drive's baud rate, then again at the bootstrap's.
-    long number = 0;
-    const bool byNumber = options.port.find_first_not_of("0123456789") == std::string::npos &&
-                          parseNumber(options.port, 0, 9999, number);
-    bsl::PortOpener opener = [&](int baud, std::string& error) {
-        SerialSettings line;
-        line.baud = baud;
-        return byNumber ? openSerialPort(static_cast<int>(number), line, error)
-                        : openSerialPort(options.port, line, error);
-    };
+    bsl::PortOpener opener = bsl::portOpenerFor(parsePortSpec(options.port));
 
     SleepDelay delay;
     ProgressBar bar;
