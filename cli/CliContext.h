@@ -6,6 +6,7 @@
 // in the command table of main.cpp, which drives parsing and --help.
 
 #include "core/modbus/Modbus.h"
+#include "core/text/Number.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
 #include "platform/WholeFile.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace dravolt::cli {
+
+using dravolt::parseNumber;  // option values are read with the core's parser
 
 // Exit codes of dravolt.
 enum Exit : int {
@@ -72,10 +75,6 @@ public:
     }
     std::vector<Console*> targets;
 };
-
-// Decimal, or hexadecimal after 0x, optionally negative; false when the text
-// is not such a number within min..max.
-bool parseNumber(const std::string& text, long min, long max, long& value);
 
 // Opens a port given as on the command line (a number or a device path);
 // null with the error text in `error`. `portNumber` receives the number (0

@@ -4,10 +4,11 @@
 
 #include "cli/Commands.h"
 #include "core/bsl/FirmwareFile.h"
+#include "platform/WholeFile.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace dravolt::cli {
 
@@ -28,18 +29,13 @@ int cmdEhexEncrypt(CliContext& context, const CommandArgs& args) {
         context.err.line("dravolt: cannot read " + args[0]);
         return ExitDrive;
     }
-    const std::string temporary = args[1] + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !bsl::encryptHexToEhex(in, out, key, error) || !out.flush()) {
-            std::remove(temporary.c_str());
-            context.err.line("dravolt: " + args[0] + ": " + (error.empty() ? "cannot write " + temporary : error));
-            return ExitDrive;
-        }
+    std::ostringstream out;
+    if (!bsl::encryptHexToEhex(in, out, key, error)) {
+        context.err.line("dravolt: " + args[0] + ": " + error);
+        return ExitDrive;
     }
-    if (std::rename(temporary.c_str(), args[1].c_str()) != 0) {
-        std::remove(temporary.c_str());
-        context.err.line("dravolt: cannot write " + args[1]);
+    if (!WriteWholeFile(args[1], out.str(), error)) {
+        context.err.line("dravolt: cannot write " + error);
         return ExitDrive;
     }
     return ExitOk;

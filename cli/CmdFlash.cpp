@@ -41,7 +41,7 @@ class ProgressBar final : public bsl::RunObserver {
 public:
     ProgressBar() : enabled_(::isatty(STDERR_FILENO) == 1) {}
     ~ProgressBar() override { end(); }
-    void progress(double percent) override {
+    void setPercent(double percent) override {
         if (!enabled_)
             return;
         const int width = 40;
@@ -56,7 +56,7 @@ public:
         drawn_ = true;
     }
     void programmingStarted() override { lastShown_ = -1; }
-    void end() {
+    void end() override {
         if (drawn_)
             std::fputc('\n', stderr);
         drawn_ = false;
@@ -86,13 +86,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The run opens its port itself: at the drive's baud rate, then again at the bootstrap's.
-bsl::PortOpener openerFor(const std::string& port) {
-    return [port](int baud, std::string& error) {
-        SerialSettings line;
-        line.baud = baud;
-        return openPortByName(port, line, error);
-    };
-}
+bsl::PortOpener openerFor(const std::string& port) { return bsl::portOpenerFor(parsePortSpec(port)); }
 
 int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport& report) {
     const auto wallStart = std::chrono::system_clock::now();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dravolt {
@@ -16,11 +17,12 @@ std::string errnoText(const std::string& what) { return what + ": " + std::strer
 bool writeAll(int fd, const uint8_t* data, std::size_t count) {
     while (count > 0) {
         ssize_t n = ::write(fd, data, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
             return false;
-        }
         data += n;
         count -= static_cast<std::size_t>(n);
     }
@@ -55,7 +57,10 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
         error = errnoText(path);
         return false;
     }
-    bool written = writeAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
+    // A file that is replaced keeps its permissions.
+    struct stat old {};
+    bool written = (::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+                   writeAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
     if (!written)
         error = errnoText(path);
     if (::close(fd) != 0 && written) {

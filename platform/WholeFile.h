@@ -14,8 +14,13 @@ namespace dravolt {
 // temporary file in the same folder, created exclusively, which is flushed to
 // disk and then renamed over the target. Returns true when the file holds
 // the bytes; false with the reason in `error` ("PATH: what went wrong"), the
-// old file (if any) left as it was and the temporary file removed.
+// old file (if any) left as it was and the temporary file removed. A file
+// that is replaced keeps its permissions; a file that already has the name a
+// temporary file would take is never touched.
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error);
+inline bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
+    return WriteWholeFile(path, bytes.data(), bytes.size(), error);
+}
 
 // A console whose lines are appended to a text file, each with a newline, as
 // they come: a run that is killed keeps every line written before.

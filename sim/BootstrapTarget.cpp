@@ -3,10 +3,10 @@
 #include "sim/BootstrapTarget.h"
 
 #include "sim/TestLoader.h"
+#include "platform/WholeFile.h"
 #include "core/bsl/BslProtocol.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace dravolt::sim {
 
@@ -337,20 +337,11 @@ uint8_t BootstrapTarget::dataBlock(const uint8_t* block) {
 }
 
 bool BootstrapTarget::writeDump(const std::string& path, std::string& errorText) const {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
-        if (!out.flush()) {
-            errorText = "cannot write the flash dump " + temporary;
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        errorText = "cannot rename the flash dump to " + path;
-        return false;
-    }
-    return true;
+    std::string why;
+    if (WriteWholeFile(path, flash_.data(), flash_.size(), why))
+        return true;
+    errorText = "cannot write the flash dump " + why;
+    return false;
 }
 
 }  // namespace dravolt::sim

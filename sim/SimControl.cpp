@@ -2,40 +2,16 @@
 
 #include "sim/SimControl.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "core/text/Number.h"
+
 #include <sstream>
 
 namespace dravolt::sim {
 
 namespace {
-bool parseInt(const std::string& text, long min, long max, long& value) {
-    if (text.empty())
-        return false;
-    bool negative = text[0] == '-';
-    std::string digits = negative ? text.substr(1) : text;
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits = digits.substr(2);
-        base = 16;
-    }
-    if (digits.empty() || digits[0] == '-' || digits[0] == '+')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0')
-        return false;
-    parsed = negative ? -parsed : parsed;
-    if (parsed < min || parsed > max)
-        return false;
-    value = parsed;
-    return true;
-}
-
 bool parseRegister(const std::string& text, int& reg) {
     long value = 0;
-    if (!parseInt(text, 0, DriveModel::kRegisterCount - 1, value))
+    if (!parseNumber(text, 0, DriveModel::kRegisterCount - 1, value))
         return false;
     reg = static_cast<int>(value);
     return true;
@@ -54,7 +30,7 @@ const char* kOk = "ok";
 
 bool parseWord(const std::string& text, uint16_t& value) {
     long parsed = 0;
-    if (!parseInt(text, -32768, 65535, parsed))
+    if (!parseNumber(text, -32768, 65535, parsed))
         return false;
     value = static_cast<uint16_t>(parsed & 0xFFFF);
     return true;
@@ -74,7 +50,7 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
                [&slave](const auto& args, auto) -> std::string {
                    long count = 0;
                    Fault fault;
-                   if (!parseInt(args[0], 0, 1000000, count))
+                   if (!parseNumber(args[0], 0, 1000000, count))
                        return "error not a count: " + args[0];
                    if (!parseFault(args[1], fault))
                        return "error unknown fault: " + args[1];
@@ -85,14 +61,14 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
                "answer the next N requests, then hang up (as `hangup`) on the one after, unanswered",
                [&slave](const auto& args, auto) -> std::string {
                    long count = 0;
-                   if (!parseInt(args[0], 0, 1000000, count))
+                   if (!parseNumber(args[0], 0, 1000000, count))
                        return "error not a count: " + args[0];
                    slave.setHangupAfter(static_cast<int>(count));
                    return std::string(kOk);
                });
     addCommand("late-ms", 1, "N", "delay of a late reply in milliseconds (default 300)", [&slave](const auto& args, auto) -> std::string {
         long ms = 0;
-        if (!parseInt(args[0], 0, 600000, ms))
+        if (!parseNumber(args[0], 0, 600000, ms))
             return "error not a delay: " + args[0];
         slave.setLateDelay(std::chrono::milliseconds(ms));
         return std::string(kOk);
@@ -107,7 +83,7 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
     addCommand("noise", 1, "N", "bus-voltage noise in 0.01 V around 24 V (default 5, 0 for none)",
                [&drive](const auto& args, auto) -> std::string {
                    long amplitude = 0;
-                   if (!parseInt(args[0], 0, 2400, amplitude))
+                   if (!parseNumber(args[0], 0, 2400, amplitude))
                        return "error not an amplitude: " + args[0];
                    drive.setNoise(static_cast<int>(amplitude));
                    return std::string(kOk);
@@ -128,7 +104,7 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
                "0 stops",
                [&drive](const auto& args, auto now) -> std::string {
                    long rpm = 0;
-                   if (!parseInt(args[0], -3000, 3000, rpm))
+                   if (!parseNumber(args[0], -3000, 3000, rpm))
                        return "error not a speed: " + args[0];
                    drive.advance(now);
                    if (rpm != 0)
@@ -284,7 +260,7 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         } else if (option == "--slave") {
             if (!valueOf(i, option, value))
                 return 2;
-            if (!parseInt(value, 1, 247, number)) {
+            if (!parseNumber(value, 1, 247, number)) {
                 message = "--slave needs an address 1..247, not " + value;
                 return 2;
             }
@@ -303,7 +279,7 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         } else if (option == "--gap-ms") {
             if (!valueOf(i, option, value))
                 return 2;
-            if (!parseInt(value, 1, 10000, number)) {
+            if (!parseNumber(value, 1, 10000, number)) {
                 message = "--gap-ms needs 1..10000, not " + value;
                 return 2;
             }

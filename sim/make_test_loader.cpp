@@ -1,11 +1,11 @@
 // Writes the simulator's ASC loader file: make_test_loader OUT.hex
-// The file is written beside the target and renamed, so a build never leaves
-// half a loader behind.
+// The file is written whole or not at all, so a build never leaves half a
+// loader behind.
 
+#include "platform/WholeFile.h"
 #include "sim/TestLoader.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -14,17 +14,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string target = argv[1];
-    const std::string temporary = target + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << dravolt::sim::testLoaderHex();
-        if (!out.flush()) {
-            std::fprintf(stderr, "make_test_loader: cannot write %s\n", temporary.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::perror("make_test_loader: rename");
+    std::string error;
+    if (!dravolt::WriteWholeFile(argv[1], dravolt::sim::testLoaderHex(), error)) {
+        std::fprintf(stderr, "make_test_loader: cannot write %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -5,7 +5,7 @@
 #include "configurator/params/ParamCellDelegate.h"
 #include "core/params/ParamFile.h"
 #include "configurator/params/ParamTableItems.h"
-#include "configurator/params/ui_PaComPanel.h"
+#include "ui_PaComPanel.h"
 
 #include <QHeaderView>
 

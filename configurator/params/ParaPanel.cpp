@@ -5,7 +5,7 @@
 #include "configurator/params/PaComPanel.h"
 #include "configurator/params/ParamCellDelegate.h"
 #include "configurator/params/ParamTableItems.h"
-#include "configurator/params/ui_ParaPanel.h"
+#include "ui_ParaPanel.h"
 
 #include <QHeaderView>
 

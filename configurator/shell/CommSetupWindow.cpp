@@ -2,24 +2,17 @@
 
 #include "configurator/shell/Configurator.h"
 #include "core/modbus/DriveScan.h"
+#include "core/link/PortSpec.h"
 #include "platform/serial/PortName.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 namespace dravolt {
 
 namespace {
-// The number at the start of the port field ("33: /dev/ttyUSB0" or "33"); 0 when none.
-int leadingNumber(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
-    auto match = number.match(text);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
 // The search's probes are not logged: over a thousand unanswered requests
 // would bury the console.
 class SilentConsole final : public Console {
@@ -27,7 +20,6 @@ public:
     void line(const std::string&) override {}
 };
 SilentConsole silentConsole;
-
 
 void selectByNumber(QComboBox* box, int value) {
     int index = box->findData(value);
@@ -78,7 +70,8 @@ void CommSetupWindow::refreshPortList() {
     ui.ComNum->setEditText(text);
 }
 
-int CommSetupWindow::portNumber() const { return leadingNumber(ui.ComNum->currentText()); }
+// The port field holds a number ("33" or "33: /dev/ttyUSB0"); 0 when it does not.
+int CommSetupWindow::portNumber() const { return parsePortSpec(ui.ComNum->currentText().toStdString()).number; }
 int CommSetupWindow::baudRate() const { return ui.ComBaud->currentText().trimmed().toInt(); }
 int CommSetupWindow::stopBits() const { return ui.ComStopBit->currentData().toInt(); }
 int CommSetupWindow::parity() const { return ui.ComCheck->currentData().toInt(); }
@@ -189,8 +182,12 @@ void CommSetupWindow::openLink() {
     settings.stopBits = stopBits();
     settings.parity = parity();
 
+    // The first parameter read runs with the time-out of a fresh port; the
+    // configured one applies from here on.
     std::string error;
-    auto port = openSerialPort(master.ComPortNum, settings, error);
+    PortSpec spec;
+    spec.number = master.ComPortNum;
+    auto port = openLinkPort(spec, settings, kFreshPortTimeoutSeconds, error);
     if (!port) {
         app_.console().line(error);
         setConnected(false);
@@ -198,8 +195,6 @@ void CommSetupWindow::openLink() {
     }
     master.openLink(std::move(port), master.ComPortNum);
 
-    // The first parameter read runs with the time-out of the fresh port; the
-    // configured one applies from here on.
     if (app_.hooks.UpdateScopePanel)
         app_.hooks.UpdateScopePanel();
     app_.showWindow(app_.motionTestPanel());

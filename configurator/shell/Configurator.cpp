@@ -10,7 +10,6 @@
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Localizable.h"
 #include "configurator/shell/MainWindow.h"
-#include "configurator/shell/ObjectNames.h"
 #include "core/settings/Settings.h"
 #include "core/modbus/TrafficLog.h"
 
@@ -64,6 +63,8 @@ void Configurator::popup(const QString& title, const QString& text) {
 
 QWidget* Configurator::childArea() const { return main_ ? main_->ui.canvas : nullptr; }
 
+QWidget* Configurator::paraPanel() const { return ParaPanel; }
+
 QWidget* Configurator::floating(QWidget* w) {
     w->setWindowFlag(Qt::Window, true);
     return w;
@@ -76,11 +77,7 @@ void Configurator::setFirmwareVersion(double version) {
     main_->ui.firmwareVersion->setText(QString::number(version));
 }
 
-int Configurator::readAllParameters() {
-    if (hooks.ReadAllPara)
-        return hooks.ReadAllPara();
-    return paramTransfer_.ReadAllPara();
-}
+int Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
 
 QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
 
@@ -122,8 +119,7 @@ bool Configurator::start() {
     return true;
 }
 
-// The one place where the child windows are made, in start-up order. Each
-// engineer replaces the placeholder line of their window with their class.
+// The one place where the child windows are made, in start-up order.
 void Configurator::createChildWindows() {
     QWidget* main = main_;
     ComSetupPanel = new CommSetupWindow(*this, main);
@@ -145,7 +141,8 @@ void Configurator::createChildWindows() {
     // Parameter window (InitParaPanel), which also makes the comparison window.
     paramTransfer_.slaveAddress = [this] { return slaveAddressField(); };
     auto* para = new dravolt::ParaPanel(paramTransfer_, main);
-    ParaPanel = floating(para);
+    floating(para);
+    ParaPanel = para;
     PaComPanel = floating(para->paComPanel());
     hooks.RefreshParaPanel = [this] { paramTransfer_.RefreshParaPanel(); };
     // Drive information, inside the main window, polled by drvInfoTimer().
@@ -268,30 +265,6 @@ void Configurator::setToolTips() {
     ui.MotionButton->setToolTip(QStringLiteral("Motion test"));
     ui.ProfileButton->setToolTip(QStringLiteral("Motion profile calc"));
     ui.StatusButton->setToolTip(QStringLiteral("Status"));
-    struct Tip {
-        QWidget* window;
-        const char* name;
-        const char* text;
-    };
-    const Tip tips[] = {
-        {ParaPanel, names::kParaUpload, "Upload"},
-        {ParaPanel, names::kParaDownload, "Download"},
-        {ParaPanel, names::kParaSaveToDriver, "Save to driver"},
-        {ParaPanel, names::kParaRestoreDefault, "Restore to default"},
-        {ParaPanel, names::kParaSaveToDisk, "Save to disk"},
-        {ParaPanel, names::kParaReadFromDisk, "Read from disk"},
-        {DrvInfoPanel, names::kDrvAlarm1, "Inner voltage error"},
-        {DrvInfoPanel, names::kDrvAlarm2, "Over current"},
-        {DrvInfoPanel, names::kDrvAlarm3, "Over voltage"},
-        {DrvInfoPanel, names::kDrvAlarm4, "EEPROM error"},
-        {DrvInfoPanel, names::kDrvAlarm5, "Motor phase error"},
-    };
-    for (const auto& tip : tips) {
-        if (!tip.window)
-            continue;
-        if (auto* w = tip.window->findChild<QWidget*>(QString::fromLatin1(tip.name)))
-            w->setToolTip(QString::fromLatin1(tip.text));
-    }
 }
 
 void Configurator::layoutMainWindow() {
@@ -415,12 +388,7 @@ void Configurator::MenuShowMotion() { showWindow(ProfilePanel); }
 void Configurator::TimerPoll() {
     if (!ParaPanel)
         return;
-    const bool open = master_.ComIsOpen == 1;
-    for (const char* name :
-         {names::kParaUpload, names::kParaDownload, names::kParaSaveToDriver, names::kParaRestoreDefault}) {
-        if (auto* button = ParaPanel->findChild<QWidget*>(QString::fromLatin1(name)))
-            button->setEnabled(open);
-    }
+    ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen == 1);
 }
 
 void Configurator::watch(LaunchRecord& record) {

@@ -1,18 +1,17 @@
 #pragma once
 // The configurator program: its state and every window.
 //
-// Plugging a window in (parameters, comparison, motion test, register tests,
-// profile, drive information):
-//  - Replace your window's placeholder line in Configurator::createChildWindows()
-//    with your class, constructed as `new YourWindow(*this, parent)`, where the
-//    parent is the one the placeholder line passes (childArea() for the two
-//    windows shown inside the main window, mainWindow() with floating() for the
-//    others). Keep the object name from ObjectNames.h.
-//  - Talk to the drive through master() (RegValue, BusBusy, ComIsOpen, ...),
-//    write lines with console(), wait with events through delay().
+// The windows (parameters, comparison, motion test, register tests, profile,
+// drive information, plot) are made in createChildWindows(): the two shown
+// inside the main window under childArea(), the others under mainWindow()
+// through floating().
+//  - Windows talk to the drive through master() (RegValue, BusBusy,
+//    ComIsOpen, ...), write lines with console(), wait with events through
+//    delay().
 //  - Before a parameter operation or a status poll, copy the main window's
 //    slave-address field: `master().SlaveAddr = slaveAddressField();`
-//  - Set the hook your window answers in `hooks` from your constructor:
+//  - The shell reaches the windows through `hooks`, set in
+//    createChildWindows():
 //      hooks.UpdateScopePanel  motion test: refresh (reads all parameters);
 //                              run by the "Motion test" button and by a
 //                              successful connect, right before showing it
@@ -20,15 +19,11 @@
 //                              "Parameters setup" button before showing it
 //      hooks.GetDrvInfo        drive information: one status poll; run on
 //                              every tick of drvInfoTimer()
-//      hooks.ReadAllPara       parameters: read all into RegValue; run by
-//                              the motion-test refresh
-//    Until a hook is set it does nothing.
+//    A hook that is not set does nothing.
 //  - Drive information switches its poll with drvInfoTimer()->start()/stop();
 //    motion test fills the status bar with setFirmwareVersion(word94 * 0.01).
-//  - Controls the shell reaches by object name (ObjectNames.h): the parameter
-//    window's four drive-command buttons (dimmed by TimerPoll while the link
-//    is closed, and given their tooltips) and its two file buttons, the
-//    drive-information window's five alarm indicators (tooltips).
+//  - TimerPoll dims the parameter window's four drive-command buttons while
+//    the link is closed (ParaPanel::setDriveCommandsEnabled).
 //  - A window relabelled by the language file implements Localizable
 //    (retranslate() calls retranslateUi); the register test windows are
 //    never relabelled.
@@ -63,6 +58,7 @@ namespace dravolt {
 
 class MainWindow;
 class CommSetupWindow;
+class ParaPanel;
 
 // The main window's title.
 constexpr const char* kWindowTitle = "Dravolt Configurator --- VELDARO  Build Ver 1.0.0.4";
@@ -94,10 +90,6 @@ public:
         std::function<void()> UpdateScopePanel;
         std::function<void()> RefreshParaPanel;
         std::function<void()> GetDrvInfo;
-        // Reads all parameters into RegValue (0, or -1 on failure); the
-        // motion-test refresh runs it. Unset: the parameter window's
-        // transfers do it.
-        std::function<int()> ReadAllPara;
     };
 
     using Options = ConfiguratorOptions;
@@ -122,7 +114,7 @@ public:
     // Windows.
     MainWindow* mainWindow() const { return main_; }
     CommSetupWindow* comSetupPanel() const { return ComSetupPanel; }
-    QWidget* paraPanel() const { return ParaPanel; }
+    QWidget* paraPanel() const;
     QWidget* paComPanel() const { return PaComPanel; }
     QWidget* motionTestPanel() const { return MotionTestHandle; }
     QWidget* profilePanel() const { return ProfilePanel; }
@@ -140,8 +132,8 @@ public:
     void setSlaveAddressField(int address);
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
-    // ReadAllPara for the motion-test refresh (hooks.ReadAllPara, else the
-    // parameter transfers): 0 when read or the link is closed, -1 on failure.
+    // ReadAllPara of the parameter transfers, for the motion-test refresh: 0
+    // when read or the link is closed, -1 on failure.
     int readAllParameters();
     void showWindow(QWidget* w);
 
@@ -228,7 +220,7 @@ private:
     QPointer<QWidget> RegReadPanel;
     QPointer<QWidget> MotionTestHandle;
     QPointer<QWidget> ProfilePanel;
-    QPointer<QWidget> ParaPanel;
+    QPointer<dravolt::ParaPanel> ParaPanel;
     QPointer<QWidget> PaComPanel;
     QPointer<QWidget> DrvInfoPanel;
     QPointer<QWidget> PlotPanel;

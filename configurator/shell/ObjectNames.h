@@ -1,9 +1,7 @@
 #pragma once
-// Object names by which the configurator's shell finds controls in windows
-// written elsewhere: the parameter window's drive-command buttons (dimmed
-// while the link is closed, tooltips) and file buttons, the drive-information
-// window's alarm indicators (tooltips). Give your controls these names in the
-// window's .ui form.
+// Object names of the configurator's windows and of the controls the tests
+// drive by name. The windows' .ui forms give the controls these names; the
+// program itself reaches them through typed calls.
 
 namespace dravolt::names {
 

@@ -11,8 +11,14 @@
 // touched: every line a well-formed record with a valid checksum, every EHEX
 // block sequence decrypting to one. The programming pass then reads it again
 // with the same reader.
+//
+// The sources, by subject: EhexKey.cpp, HexDigits.cpp, RecordReader.cpp (HEX
+// and EHEX records), FirmwareCheck.cpp (the whole-file check and its lines),
+// LoaderImage.cpp, EhexCipher.cpp (AES blocks, making EHEX files); the sector
+// tables in SectorTables.h, shared reading helpers in FileReading.h.
 
 #include "core/bsl/BslProtocol.h"
+#include "core/bsl/SectorTables.h"
 #include "platform/crypto/Aes128Block.h"
 
 #include <array>
@@ -77,28 +83,6 @@ int ASCIItoHEX(char* chars, int n);
 // AES-128 (FIPS-197) on one 16-byte block in place; direction 1 decrypts,
 // 0 encrypts. Returns 0, or -1 when the cipher is unavailable.
 int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction);
-
-// ---- flash layout ----
-
-struct SectorEntry {
-    uint32_t start;
-    uint32_t size;
-};
-
-// Sector lists of the device sizes, ascending, ended by a zero entry.
-template <std::size_t N>
-constexpr std::array<SectorEntry, N + 1> makeSectorTable() {
-    std::array<SectorEntry, N + 1> table{};
-    for (std::size_t i = 0; i < N; ++i)
-        table[i] = {kFlashStart + static_cast<uint32_t>(i) * kSectorSize, kSectorSize};
-    return table;
-}
-inline constexpr auto XMC1000_8_FLASH_SectorTable = makeSectorTable<2>();
-inline constexpr auto XMC1000_16_FLASH_SectorTable = makeSectorTable<4>();
-inline constexpr auto XMC1000_32_FLASH_SectorTable = makeSectorTable<8>();
-inline constexpr auto XMC1000_64_FLASH_SectorTable = makeSectorTable<16>();
-inline constexpr auto XMC1000_128_FLASH_SectorTable = makeSectorTable<32>();
-inline constexpr auto XMC1000_200_FLASH_SectorTable = makeSectorTable<50>();
 
 // ---- records ----
 

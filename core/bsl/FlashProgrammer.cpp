@@ -108,7 +108,7 @@ uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKi
         }
         ++processed;
         if (link.progress && total > 0)
-            link.progress->progress(100.0 * std::min(processed, total) / total);
+            link.progress->setPercent(100.0 * std::min(processed, total) / total);
         if (status == RecordReader::Status::Blank)
             continue;
 

@@ -8,6 +8,7 @@
 // no state of their own, so any thread may run them (one at a time per port).
 // Results are loader result codes (BslProtocol.h); error_message names them.
 
+#include "core/ProgressObserver.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
@@ -21,18 +22,11 @@
 
 namespace dravolt::bsl {
 
-// Receives the progress of a flash programming, 0 to 100, once per record.
-class ProgressObserver {
-public:
-    virtual ~ProgressObserver() = default;
-    virtual void progress(double percent) = 0;
-};
-
 struct LoaderLink {
     SerialPort& port;
     Console& console;
     Delay& delay;
-    ProgressObserver* progress = nullptr;
+    ProgressObserver* progress = nullptr;  // told once per record
     // Texts of the word-read command that go to standard output rather than to
     // the console, exactly as formatted (line ends included); may be empty.
     std::function<void(const std::string&)> standardOutput;

@@ -23,6 +23,7 @@
 #include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/LoaderClient.h"
+#include "core/link/PortSpec.h"
 
 #include <atomic>
 #include <functional>
@@ -36,7 +37,7 @@ namespace dravolt::bsl {
 // What the updater window does besides console lines; the defaults do nothing.
 class RunObserver : public ProgressObserver {
 public:
-    void progress(double) override {}
+    void setPercent(double) override {}
     virtual void programmingStarted() {}  // step 5 begins: dim OK, show the progress indicator
     virtual void runSucceeded() {}        // after the closing command: success sound, counter
     virtual void finished() {}            // step 6: undim OK, hide the progress indicator
@@ -45,6 +46,9 @@ public:
 // Opens the port at a baud rate (no parity, 8 data bits, 1 stop bit); null
 // with a one-line text on failure.
 using PortOpener = std::function<std::unique_ptr<SerialPort>(int baud, std::string& errorText)>;
+
+// The opener for a port the user named (see parsePortSpec).
+PortOpener portOpenerFor(PortSpec port);
 
 // The loader file relative to the working directory.
 std::string defaultLoaderPath();

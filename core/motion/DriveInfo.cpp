@@ -1,17 +1,16 @@
 #include "core/motion/DriveInfo.h"
 
-namespace dravolt {
+#include "core/modbus/BusLock.h"
+#include "core/params/ParamTable.h"
 
-int32_t Join32(uint16_t low, uint16_t high) {
-    return static_cast<int32_t>(static_cast<uint32_t>(high) << 16 | low);
-}
+namespace dravolt {
 
 DriveStatus DecodeDriveStatus(const uint16_t* w) {
     DriveStatus s;
     s.busVoltage = w[11] * 0.01;
     s.commandSpeed = static_cast<int16_t>(w[10]);
-    s.commandPulse = Join32(w[8], w[9]);
-    s.externalPulse = Join32(w[14], w[15]);
+    s.commandPulse = ParamValue32(w[8], w[9]);
+    s.externalPulse = ParamValue32(w[14], w[15]);
     for (int i = 0; i < 3; ++i)
         s.inputs[i] = (w[2] >> i) & 1;
     s.output1 = w[3] & 1;
@@ -28,12 +27,13 @@ PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resu
         *resultCode = MB_SUCCESS;
     if (master.ComIsOpen != 1)
         return PollOutcome::LinkClosed;
-    if (!master.AcquireBus(kDriveInfoBusStep, kDriveInfoBusBusyText))
+    BusLock bus(master, kDriveInfoBusStep, kDriveInfoBusBusyText);
+    if (!bus.held())
         return PollOutcome::BusBusy;
     master.SlaveAddr = slaveAddress;
     const uint16_t code =
         master.Modbus03Read(static_cast<uint16_t>(master.SlaveAddr), kDriveInfoFirst, kDriveInfoCount);
-    master.ReleaseBus();
+    bus.release();
     if (resultCode)
         *resultCode = code;
     if (code != MB_SUCCESS) {

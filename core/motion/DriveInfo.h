@@ -43,9 +43,6 @@ struct DriveStatus {
     std::array<bool, 5> alarms{};  // register 0, the bits of kAlarmBits in that order
 };
 
-// Signed 32-bit value of two registers, low word first.
-int32_t Join32(uint16_t low, uint16_t high);
-
 // Decodes words 0..25 of the register image.
 DriveStatus DecodeDriveStatus(const uint16_t* words);
 

@@ -1,5 +1,7 @@
 #include "core/motion/MotionTest.h"
 
+#include "core/modbus/BusLock.h"
+
 namespace dravolt {
 
 std::optional<uint16_t> MotionCommand(MotionButton button, ButtonEvent event) {
@@ -54,12 +56,14 @@ uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity) {
 
 double FirmwareVersion(uint16_t word) { return word * 0.01; }
 
-int MotionTest::writeGuard() {
+int MotionTest::withBus(const std::function<void()>& work) {
     if (master_.ComIsOpen != 1)
         return 0;
-    if (!master_.AcquireBus(kMotionBusStep, kMotionBusBusyText))
+    BusLock bus(master_, kMotionBusStep, kMotionBusBusyText);
+    if (!bus.held())
         return -1;
-    return 1;
+    work();
+    return 0;
 }
 
 void MotionTest::write(uint16_t reg, uint16_t value) {
@@ -73,35 +77,24 @@ int MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {
     if (event == ButtonEvent::Commit)
         ++releases;
     const unsigned releasesBefore = releases;
-    const int guard = writeGuard();
-    if (guard <= 0)
-        return guard;
-    const bool releasedWhileWaiting = releases != releasesBefore;
-    if (auto command = MotionCommand(button, event);
-        command && !(event == ButtonEvent::Press && IsJog(button) && releasedWhileWaiting))
-        write(kRegMotionCommand, *command);
-    master_.ReleaseBus();
-    return 0;
+    return withBus([&] {
+        const bool releasedWhileWaiting = releases != releasesBefore;
+        if (auto command = MotionCommand(button, event);
+            command && !(event == ButtonEvent::Press && IsJog(button) && releasedWhileWaiting))
+            write(kRegMotionCommand, *command);
+    });
 }
 
 int MotionTest::ModBusRegRW(uint16_t reg, int64_t value) {
-    const int guard = writeGuard();
-    if (guard <= 0)
-        return guard;
-    write(reg, static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF));
-    master_.ReleaseBus();
-    return 0;
+    return withBus([&] { write(reg, static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF)); });
 }
 
 int MotionTest::ModBusRegRW32Bit(int64_t value) {
-    const int guard = writeGuard();
-    if (guard <= 0)
-        return guard;
-    const PulseWords words = SplitPulseCount(value);
-    write(kRegPpPulse, words.low);
-    write(kRegPpPulseHigh, words.high);  // whatever the first write gave
-    master_.ReleaseBus();
-    return 0;
+    return withBus([&] {
+        const PulseWords words = SplitPulseCount(value);
+        write(kRegPpPulse, words.low);
+        write(kRegPpPulseHigh, words.high);  // whatever the first write gave
+    });
 }
 
 uint16_t& MotionTest::ioWord(IoWord which) {
@@ -115,25 +108,17 @@ uint16_t& MotionTest::ioWord(IoWord which) {
 }
 
 int MotionTest::ModBusIOCFG(IoWord which, int function, int polarity) {
-    const int guard = writeGuard();
-    if (guard <= 0)
-        return guard;
-    uint16_t& word = ioWord(which);
-    word = RebuildIoWord(which, word, function, polarity);
-    // The image holds the new word even if the write fails.
-    master_.RegValue[IoRegister(which)] = word;
-    write(IoRegister(which), word);
-    master_.ReleaseBus();
-    return 0;
+    return withBus([&] {
+        uint16_t& word = ioWord(which);
+        word = RebuildIoWord(which, word, function, polarity);
+        // The image holds the new word even if the write fails.
+        master_.RegValue[IoRegister(which)] = word;
+        write(IoRegister(which), word);
+    });
 }
 
 int MotionTest::MB_CLR(uint16_t reg) {
-    const int guard = writeGuard();
-    if (guard <= 0)
-        return guard;
-    write(reg, 1);
-    master_.ReleaseBus();
-    return 0;
+    return withBus([&] { write(reg, 1); });
 }
 
 void MotionTest::loadIoWords() {

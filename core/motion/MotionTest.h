@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace dravolt {
@@ -87,8 +88,9 @@ public:
     uint16_t GPOUT1 = 0;
 
 private:
-    // 1 = go on with the bus taken, 0 = link closed, -1 = bus stayed busy.
-    int writeGuard();
+    // Runs `work` with the bus taken. 0 after the work or when the link is
+    // closed (nothing done), -1 when the bus stayed busy.
+    int withBus(const std::function<void()>& work);
     void write(uint16_t reg, uint16_t value);
 
     ModbusMaster& master_;

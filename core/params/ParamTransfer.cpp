@@ -3,6 +3,7 @@
 
 #include "core/params/ParamTransfer.h"
 
+#include "core/modbus/BusLock.h"
 #include "core/params/ParamFile.h"
 
 namespace dravolt {
@@ -30,7 +31,8 @@ void ParamTransfer::RegToParaTable() {
 int ParamTransfer::ReadAllPara() {
     if (master_.ComIsOpen != 1)
         return 0;
-    if (!master_.AcquireBus(kParamBusWaitStep, kReadBusyMessage))
+    BusLock bus(master_, kParamBusWaitStep, kReadBusyMessage);
+    if (!bus.held())
         return -1;
     takeSlaveAddress();
     ProgressObserver& progressBar = bar();
@@ -41,13 +43,12 @@ int ParamTransfer::ReadAllPara() {
         if (rc != MB_SUCCESS) {
             say().line(TrafficTimestamp(true) + ModbusErrorString(rc));
             progressBar.end();
-            master_.ReleaseBus();
             return -1;
         }
         progressBar.setPercent(50.0 * (block + 1));
     }
     say().line("Parameters read success.");
-    master_.ReleaseBus();
+    bus.release();
     progressBar.end();
     RegToParaTable();
     return 0;
@@ -62,7 +63,7 @@ void ParamTransfer::RefreshParaPanel() {
 int ParamTransfer::DownloadAllPara() {
     // Taken at once, without looking; before the pop-up appears, so that no
     // poll started while it is drawn gets in between.
-    master_.BusBusy = 1;
+    BusLock bus(master_);
     ProgressObserver& progressBar = bar();
     progressBar.begin();
     takeSlaveAddress();
@@ -80,7 +81,7 @@ int ParamTransfer::DownloadAllPara() {
         progressBar.setPercent(100.0 * i / kParamCount);
         master_.delay().pause(kDownloadGapSeconds);
     }
-    master_.ReleaseBus();
+    bus.release();
     RegToParaTable();
     progressBar.end();
     return failedRegister_ < 0 ? 0 : -1;
@@ -95,7 +96,8 @@ int ParamTransfer::WriteAllReg() {
 int ParamTransfer::EEPROM_CB(DriveCommand command) {
     if (master_.ComIsOpen != 1)
         return -1;
-    if (!master_.AcquireBus(kParamBusWaitStep, kSaveBusyMessage))
+    BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);
+    if (!bus.held())
         return -1;
     takeSlaveAddress();
     const bool save = command == DriveCommand::SaveToDriver;
@@ -104,7 +106,7 @@ int ParamTransfer::EEPROM_CB(DriveCommand command) {
     say().line(save ? "Save parameters to EEPROM in driver" : "Restore parameters to default");
     // The drive needs the time to finish the command before it is read again.
     master_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
-    master_.ReleaseBus();
+    bus.release();
     if (rc != MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
         return -1;
@@ -126,7 +128,8 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
                                " (" + std::to_string(low) + " ... " + std::to_string(high) + ")");
         return EditResult::OutOfRange;
     }
-    if (!master_.AcquireBus(kParamBusWaitStep, kSaveBusyMessage))
+    BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);
+    if (!bus.held())
         return EditResult::BusBusy;
     takeSlaveAddress();
     const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
@@ -147,7 +150,7 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
             master_.RegValue[reg + 1] = highWord;
         }
     }
-    master_.ReleaseBus();
+    bus.release();
     if (rc == MB_SUCCESS && valuesChanged)
         valuesChanged();
     return rc == MB_SUCCESS ? EditResult::Written : EditResult::WriteFailed;

@@ -5,6 +5,7 @@
 // run these; they differ only in the progress observer, the slave-address
 // provider and the refill hook they install.
 
+#include "core/ProgressObserver.h"
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTable.h"
 
@@ -14,21 +15,9 @@
 
 namespace dravolt {
 
-// The progress pop-up of a read or a download: shown with the bar at 0,
-// moved up while the transfer runs, removed when it ends (on every path).
-class ProgressObserver {
-public:
-    virtual ~ProgressObserver() = default;
-    virtual void begin() = 0;
-    virtual void setPercent(double percent) = 0;
-    virtual void end() = 0;
-};
-
 class NullProgress final : public ProgressObserver {
 public:
-    void begin() override {}
     void setPercent(double) override {}
-    void end() override {}
 };
 
 // Command registers of the drive; writing 1 starts the command.

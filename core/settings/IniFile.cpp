@@ -1,5 +1,7 @@
 #include "core/settings/IniFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -21,24 +23,6 @@ std::string trim(const std::string& s) {
         return {};
     auto last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
-}
-
-// Writes all of `text` to fd; false on any short or failed write.
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 }  // namespace
 
@@ -155,28 +139,12 @@ IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
 }
 
 bool IniFile::writeToFile(const std::string& path, std::string* error) const {
-    auto fail = [&](const std::string& what) {
-        if (error)
-            *error = what + ": " + std::strerror(errno);
-        return false;
-    };
-    std::string pattern = path + ".XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return fail(path);
-    struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(pattern.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int why = errno;  // of the step that failed
-        ::unlink(pattern.c_str());
-        errno = why;
-        return fail(path);
-    }
-    return true;
+    std::string why;
+    if (WriteWholeFile(path, text(), why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 std::vector<std::string> IniFile::keyNames(std::size_t section) const {

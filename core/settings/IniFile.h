@@ -27,8 +27,7 @@ public:
     // lines before the damage are kept.
     ReadResult readFromFile(const std::string& path);
 
-    // Writes the whole text to a temporary file in the same folder, then
-    // renames it over `path`. On any failure returns false, puts the reason
+    // Writes the whole text with WriteWholeFile. On any failure returns false, puts the reason
     // (path and system error text) in `error` when given, and leaves an
     // existing file at `path` untouched.
     bool writeToFile(const std::string& path, std::string* error = nullptr) const;

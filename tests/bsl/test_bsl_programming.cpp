@@ -32,7 +32,7 @@ QStringList eraseBlocks() {
 
 class Progress final : public RunObserver {
 public:
-    void progress(double percent) override { values.push_back(percent); }
+    void setPercent(double percent) override { values.push_back(percent); }
     void programmingStarted() override {
         ++started;
         if (onStarted)

@@ -557,7 +557,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, number);
         QFETCH(QString, device);
-        PortChoice port = parsePortChoice(text);
+        PortSpec port = parsePortChoice(text);
         QCOMPARE(port.number, number);
         QCOMPARE(QString::fromStdString(port.device), device);
     }

@@ -1,7 +1,5 @@
 #include "updater/app/ProgThread.h"
 
-#include "platform/serial/SerialPort.h"
-
 #include <QMetaObject>
 
 namespace dravolt {
@@ -21,7 +19,7 @@ private:
 class ProgWorker::Observer final : public bsl::RunObserver {
 public:
     explicit Observer(ProgWorker& worker) : worker_(worker) {}
-    void progress(double percent) override { worker_.postProgress(percent); }
+    void setPercent(double percent) override { worker_.postProgress(percent); }
     void programmingStarted() override { post(&ProgWorker::programmingStarted); }
     void runSucceeded() override {
         if (worker_.playSound_)
@@ -38,20 +36,7 @@ private:
     ProgWorker& worker_;
 };
 
-bsl::PortOpener portOpenerFor(PortChoice port) {
-    return [port](int baud, std::string& errorText) -> std::unique_ptr<SerialPort> {
-        SerialSettings settings;
-        settings.baud = baud;
-        settings.parity = ParityNone;
-        settings.dataBits = 8;
-        settings.stopBits = 1;
-        if (!port.device.empty())
-            return openSerialPort(port.device, settings, errorText);
-        return openSerialPort(port.number, settings, errorText);
-    };
-}
-
-ProgWorker::ProgWorker(bsl::RunSettings settings, PortChoice port, std::atomic<bool>& runFlag,
+ProgWorker::ProgWorker(bsl::RunSettings settings, PortSpec port, std::atomic<bool>& runFlag,
                        SoundPlayer playSound, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
@@ -79,7 +64,7 @@ void ProgWorker::ProgThread() {
         Console console(*this);
         Observer observer(*this);
         SleepDelay delay;
-        bsl::ProgrammingRun run(settings_, portOpenerFor(port_), console, delay, observer);
+        bsl::ProgrammingRun run(settings_, bsl::portOpenerFor(port_), console, delay, observer);
         // The flag is read fresh before every step; a stop takes effect when
         // the current step has ended. Step 6 repeats with its 0.2 s pause.
         while (runFlag_.load())

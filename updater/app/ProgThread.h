@@ -23,13 +23,6 @@
 
 namespace dravolt {
 
-// Where the run's port is: a port number (see PortName.h) or a device path.
-struct PortChoice {
-    int number = 0;
-    std::string device;  // used when not empty
-    bool valid() const { return number > 0 || !device.empty(); }
-};
-
 class ProgWorker final : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +30,7 @@ public:
     // there is no sound to play). Called on the worker thread.
     using SoundPlayer = std::function<void()>;
 
-    ProgWorker(bsl::RunSettings settings, PortChoice port, std::atomic<bool>& runFlag, SoundPlayer playSound,
+    ProgWorker(bsl::RunSettings settings, PortSpec port, std::atomic<bool>& runFlag, SoundPlayer playSound,
                QObject* parent = nullptr);
     ~ProgWorker() override;  // joins the thread (clear the run flag first)
 
@@ -65,7 +58,7 @@ private:
     void drainProgress();
 
     bsl::RunSettings settings_;
-    PortChoice port_;
+    PortSpec port_;
     std::atomic<bool>& runFlag_;
     SoundPlayer playSound_;
     std::thread thread_;
@@ -77,8 +70,5 @@ private:
     std::atomic<double> latestProgress_{0.0};
     std::atomic<bool> progressPosted_{false};
 };
-
-// Opens the chosen port with the run's line settings (no parity, 8 data bits, 1 stop bit).
-bsl::PortOpener portOpenerFor(PortChoice port);
 
 }  // namespace dravolt

@@ -26,25 +26,21 @@ void defaultMessagePopup(QWidget* parent, const QString& title, const QString& t
     QMessageBox::warning(parent, title, text);
 }
 
+// The number at the start of a baud field; 0 when none.
 int leadingNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
     auto match = number.match(text);
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+// The file kind box: 0 HEX, 1 EHEX.
+bsl::FirmwareKind kindOf(int index) { return index == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex; }
+
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
-PortChoice parsePortChoice(const QString& text) {
-    PortChoice port;
-    const QString trimmed = text.trimmed();
-    if (int n = leadingNumber(trimmed); n > 0)
-        port.number = n;
-    else if (!trimmed.isEmpty())
-        port.device = localPath(trimmed);
-    return port;
-}
+PortSpec parsePortChoice(const QString& text) { return parsePortSpec(localPath(text)); }
 
 RelodexWindow::RelodexWindow(QWidget* parent)
     : QWidget(parent), chooseFile_(defaultChooseFile), messagePopup_(defaultMessagePopup) {
@@ -105,7 +101,7 @@ bsl::RunSettings RelodexWindow::runSettings() const {
     settings.driveBaud = leadingNumber(ui.DriveBaud->currentText());
     settings.bootBaud = leadingNumber(ui.BootBaud->currentText());
     settings.firmwarePath = localPath(firmwarePath_);
-    settings.kind = fileKind_ == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex;
+    settings.kind = kindOf(fileKind_);
     settings.keyFile = bsl::ehexKeyFilePath(localPath(ui.KeyFile->text().trimmed()),
                                             localPath(QCoreApplication::applicationDirPath()));
     settings.recover = ui.InBootstrap->isChecked();
@@ -121,15 +117,11 @@ void RelodexWindow::ProgCB() {
         return;  // a run is active, or its progress window is still open
     fileKind_ = ui.FileKind->currentIndex();
 
-    // The kind check looks at the fourth character from the end: the dot of
-    // ".hex", the first 'e' of ".ehex". A shorter path (no file chosen yet)
-    // has none and is refused here.
-    if (firmwarePath_.size() < 4) {
+    if (firmwarePath_.isEmpty()) {
         messagePopup_(this, QString::fromUtf8(kNoFileTitle), QString::fromUtf8(kNoFileText));
         return;
     }
-    const QChar c = firmwarePath_.at(firmwarePath_.size() - 4);
-    if ((fileKind_ == 1 && c == QLatin1Char('.')) || (fileKind_ == 0 && c == QLatin1Char('e'))) {
+    if (!bsl::firmwareKindFits(localPath(firmwarePath_), kindOf(fileKind_))) {
         const QString text = QString::fromUtf8(kFileKindErrorText);
         messagePopup_(this, text, text);
         return;

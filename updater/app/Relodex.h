@@ -30,8 +30,8 @@ inline constexpr char kSelectFirmwareTitle[] = "Select firmware";
 inline constexpr char kNoFileTitle[] = "Relodex";
 inline constexpr char kNoFileText[] = "No firmware file selected. Choose one with \"Select file...\" first.";
 
-// Port field text: a port number ("3", "3: /dev/ttyS2") or a device path.
-PortChoice parsePortChoice(const QString& text);
+// The port field's text, read by parsePortSpec.
+PortSpec parsePortChoice(const QString& text);
 
 class RelodexWindow final : public QWidget {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
     bool runActive() const { return runFlag_.load(); }
     int successCount() const { return successCount_; }
     QString firmwarePath() const { return firmwarePath_; }
-    PortChoice portChoice() const { return parsePortChoice(ui.ComNum->currentText()); }
+    PortSpec portChoice() const { return parsePortChoice(ui.ComNum->currentText()); }
     SuccessSound& sound() { return *sound_; }
 
     Ui::RelodexWindow ui;

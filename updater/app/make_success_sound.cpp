@@ -1,10 +1,13 @@
 // Writes the updater's success sound: a short two-note chime, 16-bit mono PCM WAV.
 //   make_success_sound FOLDER    writes FOLDER/"msg.wav " (trailing blank included)
 
+#include "platform/WholeFile.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,11 +15,11 @@ namespace {
 constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 
-void put16(std::ofstream& out, uint16_t v) {
+void put16(std::ostream& out, uint16_t v) {
     const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
     out.write(b, 2);
 }
-void put32(std::ofstream& out, uint32_t v) {
+void put32(std::ostream& out, uint32_t v) {
     put16(out, static_cast<uint16_t>(v & 0xFFFF));
     put16(out, static_cast<uint16_t>(v >> 16));
 }
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
     note(samples, 1318.5, 0.30, 0.5);  // E6
 
     const std::string path = std::string(argv[1]) + "/msg.wav ";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ostringstream out(std::ios::binary);
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     out.write("RIFF", 4);
     put32(out, 36 + dataBytes);
@@ -61,9 +64,9 @@ int main(int argc, char** argv) {
     put32(out, dataBytes);
     for (int16_t s : samples)
         put16(out, static_cast<uint16_t>(s));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "make_success_sound: cannot write \"%s\"\n", path.c_str());
+    std::string error;
+    if (!dravolt::WriteWholeFile(path, out.str(), error)) {
+        std::fprintf(stderr, "make_success_sound: cannot write %s\n", error.c_str());
         return 1;
     }
     return 0;

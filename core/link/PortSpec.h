@@ -1,0 +1,35 @@
+#pragma once
+// Which port the user means, and opening it ready for a first request.
+//
+// Every face takes a port the same way: a number ("3", or a port list entry
+// such as "33: /dev/ttyUSB0"), mapped by devicePathForPort, or else a device
+// path ("/dev/pts/7").
+
+#include "platform/serial/SerialPort.h"
+
+#include <memory>
+#include <string>
+
+namespace dravolt {
+
+struct PortSpec {
+    int number = 0;
+    std::string device;  // used when not empty
+    bool valid() const { return number > 0 || !device.empty(); }
+};
+
+// Leading blanks are ignored. Digits alone, or digits followed by ':' and
+// anything, give a number; any other non-empty text is a device path; an
+// empty text gives an invalid spec.
+PortSpec parsePortSpec(const std::string& text);
+
+// Opens the port by its device path, else by its number. On failure returns
+// null with a one-line text for the user in errorText.
+std::unique_ptr<SerialPort> openPort(const PortSpec& port, const SerialSettings& settings, std::string& errorText);
+
+// openPort, then the port's time-out set and both queues flushed: bytes left
+// over from an earlier program are no reply of ours.
+std::unique_ptr<SerialPort> openLinkPort(const PortSpec& port, const SerialSettings& settings, double timeoutSeconds,
+                                         std::string& errorText);
+
+}  // namespace dravolt
