@@ -268,7 +268,7 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         } else if (option == "--baud") {
             if (!valueOf(i, option, value))
                 return 2;
-            if (!parseInt(value, 1, 10000000, number)) {
+            if (!parseNumber(value, 1, 10000000, number)) {
                 message = "--baud needs a baud rate, not " + value;
                 return 2;
             }
