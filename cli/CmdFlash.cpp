@@ -119,11 +119,17 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     };
 
     runFlag = true;
+#ifdef _WIN32
+    const auto previous = std::signal(SIGINT, onInterrupt);
+    const bool ok = run.runToFinish(runFlag);
+    std::signal(SIGINT, previous);
+#else
     struct sigaction action {}, previous {};
     action.sa_handler = onInterrupt;
     ::sigaction(SIGINT, &action, &previous);
     const bool ok = run.runToFinish(runFlag);
     ::sigaction(SIGINT, &previous, nullptr);
+#endif
     bar.end();
 
     if (ok)

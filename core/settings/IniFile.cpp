@@ -1,4 +1,5 @@
 #include "core/settings/IniFile.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,6 +14,13 @@
 namespace dravolt {
 
 namespace {
+#ifdef _WIN32
+// Read as bytes: text mode would take the line ends.
+constexpr int kReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 constexpr const char* kBlanks = " \t\r\n\f\v";
 
 std::string trim(const std::string& s) {
@@ -23,6 +31,7 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
+#ifndef _WIN32
 // Writes all of `text` to fd; false on any short or failed write.
 bool writeAll(int fd, const std::string& text) {
     const char* p = text.data();
@@ -40,6 +49,7 @@ bool writeAll(int fd, const std::string& text) {
     }
     return true;
 }
+#endif
 }  // namespace
 
 std::optional<int> parseIniInt(const std::string& text) {
@@ -124,7 +134,7 @@ IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), kReadFlags);
     if (fd < 0)
         return ReadResult::Failed;
     std::string text;
@@ -155,6 +165,16 @@ IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
 }
 
 bool IniFile::writeToFile(const std::string& path, std::string* error) const {
+#ifdef _WIN32
+    // The file's permissions are the folder's on Windows.
+    const std::string whole = text();
+    std::string why;
+    if (WriteWholeFile(path, whole.data(), whole.size(), why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+#else
     auto fail = [&](const std::string& what) {
         if (error)
             *error = what + ": " + std::strerror(errno);
@@ -177,6 +197,7 @@ bool IniFile::writeToFile(const std::string& path, std::string* error) const {
         return fail(path);
     }
     return true;
+#endif
 }
 
 std::vector<std::string> IniFile::keyNames(std::size_t section) const {
