@@ -37,7 +37,10 @@ int cmdEhexEncrypt(CliContext& context, const CommandArgs& args) {
             return ExitDrive;
         }
     }
-    if (std::rename(temporary.c_str(), args[1].c_str()) != 0) {
+    // std::filesystem::rename replaces an existing file on Windows too.
+    std::error_code renamed;
+    std::filesystem::rename(temporary, args[1], renamed);
+    if (renamed) {
         std::remove(temporary.c_str());
         context.err.line("dravolt: cannot write " + args[1]);
         return ExitDrive;
