@@ -203,11 +203,20 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     }
 
     runFlag = true;
+    auto flash = [&] {
+        return options.ports.size() > 1 ? flashMany(context, settings, report) : flashOne(context, settings, report);
+    };
+#ifdef _WIN32
+    const auto previous = std::signal(SIGINT, onInterrupt);
+    const int code = flash();
+    std::signal(SIGINT, previous);
+#else
     struct sigaction action {}, previous {};
     action.sa_handler = onInterrupt;
     ::sigaction(SIGINT, &action, &previous);
-    const int code = options.ports.size() > 1 ? flashMany(context, settings, report) : flashOne(context, settings, report);
+    const int code = flash();
     ::sigaction(SIGINT, &previous, nullptr);
+#endif
     return code;
 }
 

@@ -53,7 +53,11 @@ std::string TrafficTimestamp(bool stripHourZero) {
     std::time_t seconds = system_clock::to_time_t(now);
     auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     char text[32];
     std::snprintf(text, sizeof text, stripHourZero ? "(%d:%02d:%02d.%03d) " : "(%02d:%02d:%02d.%03d) ", local.tm_hour,
                   local.tm_min, local.tm_sec, static_cast<int>(millis));

@@ -15,6 +15,13 @@
 namespace dravolt {
 
 namespace {
+#ifdef _WIN32
+// Read as bytes: text mode would take the line ends.
+constexpr int kReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 constexpr const char* kBlanks = " \t\r\n\f\v";
 
 std::string trim(const std::string& s) {
@@ -108,7 +115,7 @@ IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), kReadFlags);
     if (fd < 0)
         return ReadResult::Failed;
     std::string text;

@@ -5,7 +5,13 @@
 #include <map>
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include "platform/WideText.h"
+
+#include <windows.h>
+#else
 extern char** environ;
+#endif
 
 namespace dravolt {
 
@@ -19,10 +25,12 @@ struct DeviceFamily {
 constexpr DeviceFamily kFamilies[] = {
     {kFirstSerialPort, "/dev/ttyS"}, {kFirstUsbPort, "/dev/ttyUSB"}, {kFirstAcmPort, "/dev/ttyACM"}};
 
+#ifndef _WIN32
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
+#endif
 }  // namespace
 
 std::string devicePathForPort(int portNumber) {
@@ -51,6 +59,29 @@ std::vector<PortInfo> listSerialPorts() {
             continue;
         ports[std::atoi(digits.c_str())] = entry.substr(eq + 1);
     }
+#ifdef _WIN32
+    // The ports the drivers have announced: values "COMn" under SERIALCOMM.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256], data[256];
+            DWORD nameSize = 256, dataSize = sizeof data, type = 0;
+            if (RegEnumValueW(key, index, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
+                ERROR_SUCCESS)
+                break;
+            if (type != REG_SZ)
+                continue;
+            const std::string com = narrow(std::wstring(data, wcsnlen(data, dataSize / sizeof(wchar_t))));
+            if (com.rfind("COM", 0) == 0 && com.size() > 3 &&
+                std::all_of(com.begin() + 3, com.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                const int number = std::atoi(com.c_str() + 3);
+                if (!ports.count(number))
+                    ports[number] = "\\\\.\\" + com;
+            }
+        }
+        RegCloseKey(key);
+    }
+#else
     for (const auto& family : kFamilies) {
         for (int i = 0; i < kPortFamilySize; ++i) {
             int number = family.first + i;
@@ -59,6 +90,7 @@ std::vector<PortInfo> listSerialPorts() {
                 ports[number] = device;
         }
     }
+#endif
     std::vector<PortInfo> list;
     for (auto& [number, device] : ports)
         list.push_back({number, device});

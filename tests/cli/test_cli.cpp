@@ -84,8 +84,10 @@ private slots:
                                         << QStringList{} << "does not exist" << -1 << 0;
         QTest::newRow("unmapped number") << none << QStringList{"--port", "0", "read", "0"} << 3 << QStringList{}
                                          << "No serial device" << -1 << 0;
-        QTest::newRow("unsupported baud") << none << QStringList{"--port", "PORT", "--baud", "12345", "read", "0"}
-                                          << 3 << QStringList{} << "12345" << -1 << 0;
+        // Windows hands any rate to the port's driver, which decides (Wine's pty takes them all).
+        if (qEnvironmentVariableIsEmpty("DRAVOLT_CLI_COM"))
+            QTest::newRow("unsupported baud") << none << QStringList{"--port", "PORT", "--baud", "12345", "read", "0"}
+                                              << 3 << QStringList{} << "12345" << -1 << 0;
     }
     void commands() {
         QFETCH(QStringList, simArgs);
@@ -179,7 +181,7 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("DRAVOLT_COM42", sim.deviceName());
+        env.insert("DRAVOLT_COM42", dravoltPort(sim.deviceName()));
         CliResult run = runDravolt({"--port", "42", "read", "27"}, sim.deviceName(), env);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringList{"27 500"});

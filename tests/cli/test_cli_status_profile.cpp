@@ -18,7 +18,7 @@ QStringList readLines(QProcess& p, int count) {
         if (!p.canReadLine() && !p.waitForReadyRead(30000))
             break;
         while (p.canReadLine() && lines.size() < count)
-            lines << QString::fromUtf8(p.readLine()).chopped(1);
+            lines << QString::fromUtf8(p.readLine()).remove('\r').chopped(1);
     }
     return lines;
 }
@@ -87,8 +87,7 @@ private slots:
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         QProcess cli;
-        cli.start(qEnvironmentVariable("DRAVOLT_CLI"),
-                  {"--port", sim.deviceName(), "status", "--watch", "0.1"});
+        startDravolt(cli, {"--port", dravoltPort(sim.deviceName()), "status", "--watch", "0.1"});
         QStringList first = readLines(cli, 10);
         QCOMPARE(first.value(2), "Command pulses:   0");
         QCOMPARE(sim.command("set 8 77"), QString("ok"));
@@ -110,7 +109,7 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         QProcess cli;
-        cli.start(qEnvironmentVariable("DRAVOLT_CLI"), {"--port", sim.deviceName(), "status", "--watch", "0.1"});
+        startDravolt(cli, {"--port", dravoltPort(sim.deviceName()), "status", "--watch", "0.1"});
         QCOMPARE(readLines(cli, 10).size(), 10);
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         QVERIFY(cli.waitForFinished(60000));

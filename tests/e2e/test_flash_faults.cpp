@@ -182,9 +182,13 @@ private slots:
         QVERIFY(!dravolt::openSerialPort(missing.toStdString(), dravolt::SerialSettings{}, reason));
         CliResult run = runFlashCli({"--port", missing, "flash", firmware});
         QCOMPARE(run.exitCode, 3);
-        QCOMPARE(run.out, (QStringList{"初始化中...", "ERROR: COM Port initialization failed!",
-                                       QString::fromStdString(reason)}));
-        QVERIFY(run.err.contains(QString::fromStdString(reason)));
+        // The Windows build lists the COM ports it finds: the reason's first sentence is the same.
+        const QString said = qEnvironmentVariableIsEmpty("DRAVOLT_CLI_COM")
+                                 ? QString::fromStdString(reason)
+                                 : QString::fromStdString(reason.substr(0, reason.find(" Ports found:")));
+        QCOMPARE(run.out.mid(0, 2), (QStringList{"初始化中...", "ERROR: COM Port initialization failed!"}));
+        QVERIFY2(run.out.value(2).startsWith(said), qPrintable(run.out.value(2)));
+        QVERIFY(run.err.contains(said));
     }
 };
 

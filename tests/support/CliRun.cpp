@@ -1,23 +1,42 @@
 #include "tests/support/CliRun.h"
 
+#include <QFile>
 #include <QProcess>
+
+void startDravolt(QProcess& cli, const QStringList& arguments) {
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable("DRAVOLT_CLI"));
+    const QString program = command.takeFirst();
+    cli.start(program, command + arguments);
+}
+
+QString dravoltPort(const QString& device) {
+    const QString link = qEnvironmentVariable("DRAVOLT_CLI_COM_LINK");
+    const QString name = qEnvironmentVariable("DRAVOLT_CLI_COM");
+    if (device.isEmpty() || link.isEmpty() || name.isEmpty())
+        return device;
+    QFile::remove(link);
+    QFile::link(device, link);
+    return name;
+}
 
 CliResult runDravolt(const QStringList& arguments, const QString& device, const QProcessEnvironment& env,
                      const QString& workingDirectory) {
+    const QString port = arguments.contains("PORT") ? dravoltPort(device) : device;
     QStringList args;
     for (const QString& a : arguments)
-        args << QString(a).replace("PORT", device);
+        args << QString(a).replace("PORT", port);
     QProcess cli;
     cli.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty())
         cli.setWorkingDirectory(workingDirectory);
-    cli.start(qEnvironmentVariable("DRAVOLT_CLI"), args);
+    startDravolt(cli, args);
     CliResult result;
     // A guard against a hung program only; a sound run ends long before.
     if (!cli.waitForFinished(600000) || cli.exitStatus() != QProcess::NormalExit)
         return result;
     result.exitCode = cli.exitCode();
-    result.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    result.err = QString::fromUtf8(cli.readAllStandardError());
+    // Windows programs end their lines with CR LF.
+    result.out = QString::fromUtf8(cli.readAllStandardOutput()).remove('\r').split('\n', Qt::SkipEmptyParts);
+    result.err = QString::fromUtf8(cli.readAllStandardError()).remove('\r');
     return result;
 }

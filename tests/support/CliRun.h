@@ -1,9 +1,13 @@
 #pragma once
-// Test helper: the dravolt command line (path from DRAVOLT_CLI) run to its end.
+// Test helper: the dravolt command line run to its end. DRAVOLT_CLI is its
+// command (a path, or "wine PATH/dravolt.exe" for the Windows build); with
+// DRAVOLT_CLI_COM_LINK and DRAVOLT_CLI_COM set, the device is reached through
+// that link under that port name (the pty as Wine's COM5).
 //
 //     CliResult run = runDravolt({"--port", "PORT", "read", "94"}, sim.deviceName());
 //     QCOMPARE(run.out, QStringList{"94 104"});
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -19,3 +23,9 @@ struct CliResult {
 CliResult runDravolt(const QStringList& arguments, const QString& device = {},
                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                      const QString& workingDirectory = {});
+
+// Starts the command line with `arguments` in `cli`.
+void startDravolt(QProcess& cli, const QStringList& arguments);
+
+// The port the command line is given for `device` (see above).
+QString dravoltPort(const QString& device);
