@@ -178,11 +178,14 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
                 break;
             }
             pending_.push_back(byte);
-            if (!handleBlock(reply))
+            if (!handleBlock(reply)) {
+                taken_ = i + 1;
                 return false;
+            }
             break;
         }
     }
+    taken_ = count;
     return true;
 }
 

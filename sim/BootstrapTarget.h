@@ -54,6 +54,7 @@ public:
 
     void enter() override;
     bool receive(const uint8_t* data, std::size_t count, std::vector<uint8_t>& reply) override;
+    std::size_t taken() const override { return taken_; }
 
     // Replaces the fault switches (a run-time command); counts restart.
     void setFaults(BootstrapFaults faults);
@@ -78,6 +79,7 @@ public:
     int closings() const { return closings_; }
 
 private:
+    std::size_t taken_ = 0;
     enum class State { Sync, Mode, Length, Loader, Blocks };
 
     bool handleBlock(std::vector<uint8_t>& reply);

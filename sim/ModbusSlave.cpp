@@ -59,6 +59,10 @@ void ModbusSlave::trace(const char* prefix, const std::vector<uint8_t>& bytes) {
 
 void ModbusSlave::receive(const uint8_t* data, std::size_t count, Clock::time_point now) {
     received_ += count;
+    take(data, count, now);
+}
+
+void ModbusSlave::take(const uint8_t* data, std::size_t count, Clock::time_point now) {
     if (inBootstrap_) {
         toBootstrap(data, count, now);
         return;
@@ -234,6 +238,9 @@ void ModbusSlave::toBootstrap(const uint8_t* data, std::size_t count, Clock::tim
     if (!stays) {
         stranded_ = false;  // the closing command: the programmed firmware starts
         restartFirmware(now);
+        const std::size_t taken = bootstrap_->taken();
+        if (taken < count)
+            take(data + taken, count - taken, now);
     }
 }
 

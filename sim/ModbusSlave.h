@@ -102,6 +102,8 @@ private:
     void enterBootstrap();
     void restartFirmware(Clock::time_point now);
     void toBootstrap(const uint8_t* data, std::size_t count, Clock::time_point now);
+    // receive() without counting the bytes again.
+    void take(const uint8_t* data, std::size_t count, Clock::time_point now);
     void trace(const char* prefix, const std::vector<uint8_t>& bytes);
 
     DriveModel& drive_;

@@ -121,8 +121,14 @@ private slots:
         Bytes word = chip.send(header(4, 0x10001F04, 0));
         QCOMPARE(word, (Bytes{0x01, 0x04, 0x10, 0x00, 0x1F, 0x04, 0x22, 0x22, 0x22, 0x22}));
         QVERIFY(chip.stays);
-        QCOMPARE(chip.send(header(1, 0xF8C1, 0)), Bytes{});              // closing: no answer
+        // The closing command and a Modbus request right behind it in one
+        // read: the chip takes the command only, the request is the firmware's.
+        const Bytes closing = header(1, 0xF8C1, 0);
+        Bytes behind = closing;
+        behind.insert(behind.end(), {0x01, 0x03, 0x00, 0x5E, 0x00, 0x01, 0xE5, 0xD8});
+        QCOMPARE(chip.send(behind), Bytes{});                             // closing: no answer
         QVERIFY(!chip.stays);
+        QCOMPARE(chip.target.taken(), closing.size());
         QCOMPARE(chip.target.closings(), 1);
 
         const auto& flash = chip.target.flash();
