@@ -34,15 +34,15 @@ ModbusMaster* CliContext::master() {
     if (master_)
         return master_.get();
     std::string error;
-    const PortSpec spec = parsePortSpec(options.port);
-    std::unique_ptr<SerialPort> port = openLinkPort(spec, serialSettings(), options.timeoutMs / 1000.0, error);
+    const PortSpec chosen = parsePortSpec(options.port);
+    std::unique_ptr<SerialPort> port = openLinkPort(chosen, serialSettings(), options.timeoutMs / 1000.0, error);
     if (!port) {
         err.line(error);
         return nullptr;
     }
     master_ = std::make_unique<ModbusMaster>(traffic_, delay_);
     master_->SlaveAddr = options.slave;
-    master_->openLink(std::move(port), spec.number);
+    master_->openLink(std::move(port), chosen.number);
     return master_.get();
 }
 
@@ -56,10 +56,10 @@ SerialSettings CliContext::serialSettings() const {
 
 std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings,
                                            std::string& error, int* portNumber) {
-    const PortSpec spec = parsePortSpec(port);
+    const PortSpec chosen = parsePortSpec(port);
     if (portNumber)
-        *portNumber = spec.number;
-    return openPort(spec, settings, error);
+        *portNumber = chosen.number;
+    return openPort(chosen, settings, error);
 }
 
 std::unique_ptr<SerialPort> CliContext::openPort(const SerialSettings& settings, std::string& error,

@@ -185,9 +185,9 @@ void CommSetupWindow::openLink() {
     // The first parameter read runs with the time-out of a fresh port; the
     // configured one applies from here on.
     std::string error;
-    PortSpec spec;
-    spec.number = master.ComPortNum;
-    auto port = openLinkPort(spec, settings, kFreshPortTimeoutSeconds, error);
+    PortSpec chosen;
+    chosen.number = master.ComPortNum;
+    auto port = openLinkPort(chosen, settings, kFreshPortTimeoutSeconds, error);
     if (!port) {
         app_.console().line(error);
         setConnected(false);

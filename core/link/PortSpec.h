@@ -20,7 +20,7 @@ struct PortSpec {
 
 // Leading blanks are ignored. Digits alone, or digits followed by ':' and
 // anything, give a number; any other non-empty text is a device path; an
-// empty text gives an invalid spec.
+// empty text gives an invalid PortSpec.
 PortSpec parsePortSpec(const std::string& text);
 
 // Opens the port by its device path, else by its number. On failure returns
