@@ -40,6 +40,8 @@ ModbusMaster* CliContext::master() {
         err.line(error);
         return nullptr;
     }
+    if (const std::string notice = port->notice(); !notice.empty())
+        err.line("dravolt: " + notice);
     master_ = std::make_unique<ModbusMaster>(traffic_, delay_);
     master_->SlaveAddr = options.slave;
     master_->openLink(std::move(port), chosen.number);
@@ -70,6 +72,14 @@ std::unique_ptr<SerialPort> CliContext::openPort(const SerialSettings& settings,
 int CliContext::driveFailed(uint16_t result) {
     err.line(ModbusErrorString(result));
     return ExitDrive;
+}
+
+int CliContext::textOrJson(bool& json) {
+    const std::string* format = options.commandOption("--format");
+    json = format && *format == "json";
+    if (format && *format != "text" && !json)
+        return usageError("--format is text or json, not " + *format);
+    return ExitOk;
 }
 
 int CliContext::usageError(const std::string& text) {

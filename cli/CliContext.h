@@ -108,6 +108,9 @@ public:
     int driveFailed(uint16_t result);
     // Writes a usage complaint to stderr; returns ExitUsage.
     int usageError(const std::string& text);
+    // The command's --format text|json: sets `json`; returns ExitOk, or
+    // ExitUsage after the complaint about another value.
+    int textOrJson(bool& json);
 
     const CliOptions& options;
     Console& out;  // results, to stdout

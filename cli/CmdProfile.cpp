@@ -88,11 +88,8 @@ int cmdProfile(CliContext& context, const CommandArgs&) {
                                       *text);
     }
     bool json = false;
-    if (const std::string* format = o.commandOption("--format")) {
-        if (*format != "text" && *format != "json")
-            return context.usageError("--format is text or json, not " + *format);
-        json = *format == "json";
-    }
+    if (int bad = context.textOrJson(json); bad != ExitOk)
+        return bad;
 
     const ProfileResult r = CalcProfile(in);
     if (!r.ok)

@@ -1,4 +1,5 @@
-// dravolt read START [COUNT]: one line per register, "ADDRESS VALUE", decimal.
+// dravolt read START [COUNT]: one line per register, "ADDRESS VALUE", decimal;
+// or one JSON document with --format json.
 
 #include "cli/Commands.h"
 
@@ -7,6 +8,9 @@ namespace dravolt::cli {
 int cmdRead(CliContext& context, const CommandArgs& args) {
     long start = 0;
     long count = 1;
+    bool json = false;
+    if (int bad = context.textOrJson(json); bad != ExitOk)
+        return bad;
     if (!parseNumber(args[0], 0, kRegisterImageSize - 1, start))
         return context.usageError("START must be a register 0.." + std::to_string(kRegisterImageSize - 1) + ", not " +
                                   args[0]);
@@ -22,8 +26,17 @@ int cmdRead(CliContext& context, const CommandArgs& args) {
                                            static_cast<uint16_t>(count));
     if (result != MB_SUCCESS)
         return context.driveFailed(result);
-    for (long reg = start; reg < start + count; ++reg)
-        context.out.line(std::to_string(reg) + " " + std::to_string(master->RegValue[static_cast<std::size_t>(reg)]));
+    std::string registers;
+    for (long reg = start; reg < start + count; ++reg) {
+        const std::string value = std::to_string(master->RegValue[static_cast<std::size_t>(reg)]);
+        if (!json)
+            context.out.line(std::to_string(reg) + " " + value);
+        else
+            registers += std::string(reg == start ? "" : ", ") + "{\"address\": " + std::to_string(reg) +
+                         ", \"value\": " + value + "}";
+    }
+    if (json)
+        context.out.line("{\"registers\": [" + registers + "]}");
     return ExitOk;
 }
 

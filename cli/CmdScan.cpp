@@ -1,6 +1,7 @@
 // dravolt scan: find the baud rate and slave address of a drive.
 
 #include "cli/Commands.h"
+#include "cli/ParamPrint.h"
 #include "core/modbus/DriveScan.h"
 
 #include <cstdio>
@@ -12,6 +13,9 @@ int cmdScan(CliContext& context, const CommandArgs&) {
     ScanPlan plan;
     plan.format = context.serialSettings();
     plan.all = context.options.commandOption("--all") != nullptr;
+    bool json = false;
+    if (int bad = context.textOrJson(json); bad != ExitOk)
+        return bad;
     std::string problem;
     if (const auto* bauds = context.options.commandOption("--bauds"); bauds && !ParseBaudList(*bauds, plan.bauds, problem))
         return context.usageError(problem);
@@ -29,7 +33,7 @@ int cmdScan(CliContext& context, const CommandArgs&) {
             std::fprintf(stderr, "\rscanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
                          scan.probesDone() + 1, scan.probesTotal());
         scan.step();
-        if (const FoundDrive* drive = scan.foundByLastStep()) {
+        if (const FoundDrive* drive = scan.foundByLastStep(); drive && !json) {
             if (showProgress)
                 std::fputs("\r\033[K", stderr);
             context.out.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
@@ -38,6 +42,15 @@ int cmdScan(CliContext& context, const CommandArgs&) {
     }
     if (showProgress)
         std::fputs("\r\033[K", stderr);
+    // The document is whole even when the scan ended early: the drives found so far.
+    if (json) {
+        std::string drives;
+        for (const FoundDrive& drive : scan.found())
+            drives += std::string(drives.empty() ? "" : ", ") + "{\"baud\": " + std::to_string(drive.baud) +
+                      ", \"slave\": " + std::to_string(drive.slave) +
+                      ", \"version\": " + jsonString(FormatDriveVersion(drive.version)) + "}";
+        context.out.line("{\"drives\": [" + drives + "]}");
+    }
     if (!scan.portError().empty()) {
         context.err.line(scan.portError());
         return ExitPort;

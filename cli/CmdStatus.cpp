@@ -1,9 +1,10 @@
 // dravolt status [--watch SECONDS]: registers 0-25 decoded as the
 // drive-information window shows them. With --watch the poll repeats every
 // SECONDS (blocks separated by an empty line) until a poll fails or the
-// program is stopped.
+// program is stopped. --format json: one JSON document per poll, one line each.
 
 #include "cli/Commands.h"
+#include "cli/ParamPrint.h"
 #include "core/motion/DriveInfo.h"
 
 #include <chrono>
@@ -41,6 +42,23 @@ void printStatus(Console& out, const DriveStatus& s) {
     out.line("Alarms:           " + (alarms.empty() ? std::string("none") : alarms));
 }
 
+void printStatusJson(Console& out, const DriveStatus& s) {
+    std::string inputs;
+    for (std::size_t i = 0; i < kInputNames.size(); ++i)
+        inputs += std::string(i ? ", " : "") + jsonString(kInputNames[i]) + ": " + (s.inputs[i] ? "1" : "0");
+    std::string alarms;
+    for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
+        if (s.alarms[i])
+            alarms += std::string(alarms.empty() ? "" : ", ") + jsonString(kAlarmBits[i].name);
+    out.line("{\"bus_voltage\": " + fixed2(s.busVoltage) + ", \"speed_rpm\": " + std::to_string(s.commandSpeed) +
+             ", \"command_pulses\": " + std::to_string(s.commandPulse) +
+             ", \"external_pulses\": " + std::to_string(s.externalPulse) + ", \"inputs\": {" + inputs +
+             "}, \"outputs\": {" + jsonString(kOutputName) + ": " + (s.output1 ? "1" : "0") +
+             "}, \"drive_status\": " + (s.driveStatus ? "1" : "0") + ", \"microstep\": " +
+             std::to_string(s.microstep) + ", \"register_25\": " + std::to_string(s.reg25) + ", \"alarms\": [" +
+             alarms + "]}");
+}
+
 // Seconds between polls: a decimal number from 0.05 to 3600.
 bool parseInterval(const std::string& text, double& seconds) {
     if (text.empty())
@@ -54,6 +72,9 @@ bool parseInterval(const std::string& text, double& seconds) {
 
 int cmdStatus(CliContext& context, const CommandArgs&) {
     double interval = 0;
+    bool json = false;
+    if (int bad = context.textOrJson(json); bad != ExitOk)
+        return bad;
     const std::string* watch = context.options.commandOption("--watch");
     if (watch && !parseInterval(*watch, interval))
         return context.usageError("--watch needs seconds from 0.05 to 3600, not " + *watch);
@@ -71,9 +92,13 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
                 context.err.line(ModbusErrorString(result));
             return ExitDrive;
         }
-        if (!first)
-            context.out.line("");
-        printStatus(context.out, DecodeDriveStatus(master->RegValue.data()));
+        if (json) {
+            printStatusJson(context.out, DecodeDriveStatus(master->RegValue.data()));
+        } else {
+            if (!first)
+                context.out.line("");
+            printStatus(context.out, DecodeDriveStatus(master->RegValue.data()));
+        }
         std::fflush(stdout);
         if (!watch)
             return ExitOk;

@@ -17,5 +17,6 @@ int cmdRestoreDefaults(CliContext& context, const CommandArgs& args);  // CmdDri
 int cmdFlash(CliContext& context, const CommandArgs& args);        // CmdFlash.cpp
 int cmdEhexEncrypt(CliContext& context, const CommandArgs& args);  // CmdEhexEncrypt.cpp
 int cmdScan(CliContext& context, const CommandArgs& args);         // CmdScan.cpp
+int cmdPorts(CliContext& context, const CommandArgs& args);        // CmdPorts.cpp
 
 }  // namespace dravolt::cli

@@ -1,8 +1,11 @@
 // dravolt: the drive from the command line.
 
 #include "cli/Commands.h"
+#include "core/link/PortSpec.h"
+#include "core/text/ManPage.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,8 @@ struct Command {
     const char* const* flags = nullptr;
 };
 
-const char* const kStatusOptions[] = {"--watch", nullptr};
+const char* const kFormatOptions[] = {"--format", nullptr};
+const char* const kStatusOptions[] = {"--watch", "--format", nullptr};
 const char* const kParamsOptions[] = {"-o", "--format", nullptr};
 const char* const kParamsFlags[] = {"--drive", "--verify", "--defaults", nullptr};
 const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
@@ -33,18 +37,21 @@ const char* const kFlashOptions[] = {"--kind",     "--boot-baud", "--loader", "-
                                      "--report", nullptr};
 const char* const kFlashFlags[] = {"--recover", nullptr};
 const char* const kKeyOptions[] = {"--key-file", nullptr};
-const char* const kScanOptions[] = {"--bauds", "--slaves", nullptr};
+const char* const kScanOptions[] = {"--bauds", "--slaves", "--format", nullptr};
 const char* const kScanFlags[] = {"--all", nullptr};
 
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
-    {"read", "START [COUNT]", "read COUNT (default 1, at most 197) registers from START; prints \"ADDRESS VALUE\" lines", 1,
-     2, true, cmdRead},
+    {"read", "START [COUNT] [--format text|json]",
+     "read COUNT (default 1, at most 197) registers from START; prints \"ADDRESS VALUE\" lines, or with --format json "
+     "one document {\"registers\": [{\"address\": A, \"value\": V}, ...]}",
+     1, 2, true, cmdRead, kFormatOptions},
     {"write", "REG VALUE", "write one register; VALUE decimal or 0x hex, negative as 16-bit two's complement", 2, 2,
      true, cmdWrite},
-    {"status", "[--watch SECONDS]",
+    {"status", "[--watch SECONDS] [--format text|json]",
      "one poll of registers 0-25, decoded: bus voltage, speed, counters, inputs, output, alarms; "
-     "--watch repeats it every SECONDS until a poll fails or the program is stopped",
+     "--watch repeats it every SECONDS until a poll fails or the program is stopped; --format json: one document "
+     "per poll, on one line each",
      0, 0, true, cmdStatus, kStatusOptions},
     {"profile",
      "--speed V --acc A --dec D --ppr N --distance P [--speed-unit rps|rpm] [--acc-unit rps2|rpm-per-s] "
@@ -85,15 +92,35 @@ const Command kCommands[] = {
      "\"PORT failed: TEXT\" for each (exit 0 only when all succeeded); --report FILE: append one JSON line per "
      "drive (port, firmware name and SHA-256, start, seconds, code, result)",
      1, 1, true, cmdFlash, kFlashOptions, kFlashFlags},
-    {"scan", "[--bauds B,B,...] [--slaves FIRST-LAST] [--all]",
+    {"scan", "[--bauds B,B,...] [--slaves FIRST-LAST] [--all] [--format text|json]",
      "find a drive: for each baud rate (default 38400,19200,9600,57600,115200), each slave address (default 1-247), "
      "one read of register 94 with 50 ms of silence as the time-out; prints \"BAUD SLAVE VERSION\" for each drive "
-     "that answers; stops at the first unless --all; progress on stderr when it is a terminal; exit 0 found, "
-     "1 none",
+     "that answers (--format json: one document {\"drives\": [{\"baud\", \"slave\", \"version\"}, ...]} at the "
+     "end); stops at the first unless --all; progress on stderr when it is a terminal; exit 0 found, 1 none",
      0, 0, true, cmdScan, kScanOptions, kScanFlags},
     {"ehex-encrypt", "IN.hex OUT.ehex [--key-file PATH]", "encrypt a HEX file into an EHEX file with the EHEX key", 2,
      2, false, cmdEhexEncrypt, kKeyOptions},
+    {"ports", "[--format text|json]",
+     "list the serial ports: number, device, the stable /dev/serial/by-id and by-path names, and for a USB adapter "
+     "its vendor and product (ids and names) and serial number; any of them serves as --port",
+     0, 0, false, cmdPorts, kFormatOptions},
 };
+
+constexpr const char* kSummary = "the Dravolt drive from the command line";
+constexpr const char* kDescription =
+    "dravolt reads and writes a Dravolt drive's registers over Modbus RTU, saves and compares its parameters, "
+    "programs its flash through the chip's bootstrap loader, finds drives on a line, and computes move profiles "
+    "offline.";
+constexpr const char* kExitText =
+    "0 success, 1 the drive failed (its error text on stderr),\n"
+    "2 usage error, 3 the port could not be opened, 4 a parameter file (or the\n"
+    "--log file) could not be read or written; params diff: 0 the sets are\n"
+    "equal, 1 they differ,\n"
+    "5 the drive failed.\n";
+constexpr const char* kKeyText =
+    "The EHEX key is never part of dravolt: it is read from a file of 32 hex digits,\n"
+    "--key-file PATH, else the file named by DRAVOLT_EHEX_KEY_FILE, else ehex.key in\n"
+    "dravolt's folder, and never printed.\n";
 
 // A flag of any command: it takes no value (which command owns it is
 // checked once the command is known).
@@ -121,7 +148,9 @@ struct Option {
     const char* help;
 };
 const Option kOptions[] = {
-    {"--port", "N|PATH", "serial port: a number (DRAVOLT_COM<N>, else /dev/ttyS, ttyUSB, ttyACM) or a device path"},
+    {"--port", "N|PATH|serial:TEXT",
+     "serial port: a number (DRAVOLT_COM<N>, else /dev/ttyS, ttyUSB, ttyACM), a device path (also "
+     "/dev/serial/by-id/...), or the one USB adapter whose serial number contains TEXT (see dravolt ports)"},
     {"--baud", "B", "baud rate (default 38400)"},
     {"--parity", "P", "none|odd|even|mark|space (default none)"},
     {"--stop", "S", "stop bits, 1 or 2 (default 1)"},
@@ -130,6 +159,9 @@ const Option kOptions[] = {
     {"-v", nullptr, "write the traffic log (TX/RX lines) to stderr"},
     {"--log", "FILE", "append the traffic log (TX/RX lines, oldest first) to FILE"},
     {"-h, --help", nullptr, "this text"},
+    {"--version", nullptr, "print the version"},
+    {"--man", nullptr, "print this manual page in roff (the build makes dravolt.1 from it)"},
+    {"--bash-completion", nullptr, "print the bash completion of dravolt (the build installs it)"},
 };
 
 void printHelp(std::FILE* stream) {
@@ -146,15 +178,112 @@ void printHelp(std::FILE* stream) {
         std::string head = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
         std::fprintf(stream, "  %-24s %s\n", head.c_str(), option.help);
     }
-    std::fprintf(stream,
-                 "\nExit codes: 0 success, 1 the drive failed (its error text on stderr),\n"
-                 "2 usage error, 3 the port could not be opened, 4 a parameter file (or the\n"
-                 "--log file) could not be read or written; params diff: 0 the sets are\n"
-                 "equal, 1 they differ,\n"
-                 "5 the drive failed.\n"
-                 "\nThe EHEX key is never part of dravolt: it is read from a file of 32 hex digits,\n"
-                 "--key-file PATH, else the file named by DRAVOLT_EHEX_KEY_FILE, else ehex.key in\n"
-                 "dravolt's folder, and never printed.\n");
+    std::fprintf(stream, "\nExit codes: %s\n%s", kExitText, kKeyText);
+}
+
+std::string optionHead(const Option& option) {
+    return std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+}
+
+ManPage manPage() {
+    ManPage page{"dravolt", kSummary, DRAVOLT_VERSION, {"--port N|PATH|serial:TEXT [OPTIONS] COMMAND [ARGS]"},
+                 kDescription, {}};
+    ManSection commands{"COMMANDS", "", {}};
+    for (const auto& command : kCommands)
+        commands.entries.push_back({std::string(command.name) + " " + command.usage, command.help});
+    ManSection options{"OPTIONS", "", {}};
+    for (const auto& option : kOptions)
+        options.entries.push_back({optionHead(option), option.help});
+    page.sections = {commands, options, {"EXIT STATUS", kExitText, {}}, {"EHEX KEY", kKeyText, {}}};
+    return page;
+}
+
+// Words joined by blanks, each once, in the order first given.
+std::string wordList(const std::vector<std::string>& words) {
+    std::string list;
+    std::set<std::string> seen;
+    for (const auto& word : words)
+        if (seen.insert(word).second)
+            list += (list.empty() ? "" : " ") + word;
+    return list;
+}
+
+// The completion for bash: commands, global options, each command's own
+// options, and after --port the ports that `dravolt ports` lists.
+std::string bashCompletion() {
+    std::vector<std::string> names, globals, valued, files{"--log", "--key-file", "--loader", "--report", "-o"};
+    for (const auto& command : kCommands) {
+        names.push_back(command.name);
+        for (const char* const* option = command.options; option && *option; ++option)
+            valued.push_back(*option);
+    }
+    for (const auto& option : kOptions) {
+        std::string name = option.name;
+        if (auto comma = name.find(", "); comma != std::string::npos) {
+            globals.push_back(name.substr(0, comma));
+            name = name.substr(comma + 2);
+        }
+        globals.push_back(name);
+        if (option.value)
+            valued.push_back(name);
+    }
+    auto pattern = [](const std::vector<std::string>& words) {
+        std::string joined = wordList(words);
+        for (auto& c : joined)
+            if (c == ' ')
+                c = '|';
+        return joined;
+    };
+    std::string perCommand;
+    for (const auto& command : kCommands) {
+        std::vector<std::string> own;
+        for (const char* const* option = command.options; option && *option; ++option)
+            own.push_back(*option);
+        for (const char* const* flag = command.flags; flag && *flag; ++flag)
+            own.push_back(*flag);
+        if (!own.empty() && perCommand.find(std::string("    ") + command.name + ")") == std::string::npos)
+            perCommand += std::string("    ") + command.name + ") own=\"" + wordList(own) + "\" ;;\n";
+    }
+    return "# bash completion for dravolt, written by dravolt --bash-completion from its option tables\n"
+           "_dravolt() {\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= own= i\n"
+           "    case $prev in\n"
+           "    --port)\n"
+           "        COMPREPLY=($(compgen -W \"$(\"$1\" ports 2>/dev/null | awk '/^[0-9]/ {print $1; print $2} "
+           "$1 == \"by-id:\" || $1 == \"by-path:\" {print $2}')\" -- \"$cur\"))\n"
+           "        return ;;\n"
+           "    " + pattern(files) + ")\n"
+           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "        return ;;\n"
+           "    " + pattern(valued) + ")\n"
+           "        return ;;\n"
+           "    esac\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        case ${COMP_WORDS[i]} in\n"
+           "        " + pattern(valued) + ") ((i++)) ;;\n"
+           "        -*) ;;\n"
+           "        *) command=${COMP_WORDS[i]}; break ;;\n"
+           "        esac\n"
+           "    done\n"
+           "    if [[ -z $command ]]; then\n"
+           "        if [[ $cur == -* ]]; then\n"
+           "            COMPREPLY=($(compgen -W \"" + wordList(globals) + "\" -- \"$cur\"))\n"
+           "        else\n"
+           "            COMPREPLY=($(compgen -W \"" + wordList(names) + "\" -- \"$cur\"))\n"
+           "        fi\n"
+           "        return\n"
+           "    fi\n"
+           "    case $command in\n" + perCommand +
+           "    esac\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"$own " + wordList(globals) + "\" -- \"$cur\"))\n"
+           "    elif [[ $command == params && $prev == params ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"get put show diff\" -- \"$cur\"))\n"
+           "    else\n"
+           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "    fi\n"
+           "}\n"
+           "complete -F _dravolt dravolt\n";
 }
 
 int usage(const std::string& text) {
@@ -219,6 +348,21 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
     return true;
 }
 
+// A port named by serial number becomes its device here: an ambiguous name
+// is the user's to fix (exit 2), none found is a port not opened.
+int resolveSerialPort(std::string& port) {
+    PortSpec spec = parsePortSpec(port);
+    std::string problem;
+    switch (resolvePortSerial(spec, problem)) {
+    case SerialMatch::Ambiguous: return usage(problem);
+    case SerialMatch::None: std::fprintf(stderr, "%s\n", problem.c_str()); return ExitPort;
+    case SerialMatch::Found: break;
+    }
+    if (!spec.serial.empty())
+        port = spec.device;
+    return ExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +379,15 @@ int main(int argc, char** argv) {
             optionsEnd = true;
         } else if (word == "-h" || word == "--help") {
             printHelp(stdout);
+            return ExitOk;
+        } else if (word == "--version") {
+            std::printf("dravolt %s\n", DRAVOLT_VERSION);
+            return ExitOk;
+        } else if (word == "--man") {
+            std::fputs(renderManPage(manPage()).c_str(), stdout);
+            return ExitOk;
+        } else if (word == "--bash-completion") {
+            std::fputs(bashCompletion().c_str(), stdout);
             return ExitOk;
         } else if (word == "-v" || word == "--verbose") {
             options.verbose = true;
@@ -280,6 +433,11 @@ int main(int argc, char** argv) {
         return usage("--port is needed");
     if (options.ports.size() > 1 && std::string(command->name) != "flash")
         return usage("only flash takes more than one --port");
+    for (auto& port : options.ports)
+        if (int failed = resolveSerialPort(port); failed != ExitOk)
+            return failed;
+    if (!options.ports.empty())
+        options.port = options.ports.back();
 
     StreamConsole out(stdout);
     StreamConsole err(stderr);

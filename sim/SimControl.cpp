@@ -193,29 +193,82 @@ std::string SimControl::run(const std::vector<std::string>& words, Clock::time_p
     return command->handler(std::vector<std::string>(words.begin() + 1, words.end()), now);
 }
 
+namespace {
+
+struct StartOption {
+    const char* head;
+    const char* help;
+};
+// The simulator's start options, for --help and the manual page.
+const StartOption kStartOptions[] = {
+    {"--slave A", "Modbus slave address (1..247, default 1)"},
+    {"--baud B", "the drive's baud rate: a request sent at another rate is garbage to it and gets no answer (the "
+                 "chip's bootstrap loader still follows the host's rate; default: any rate)"},
+    {"--link PATH", "also make PATH a symbolic link to the device (removed at exit)"},
+    {"--gap-ms N", "silence that ends a frame and resynchronises after garbage (default 20)"},
+    {"--driver-id N", "value of register 93 \"Driver ID\" (default 1)"},
+    {"--driver-ver N", "value of register 94 \"Driver Ver\" (default 104, shown as 1.04)"},
+    {"--wire", "a timed line: a request is seen once it would have wholly arrived at the baud rate and format the "
+               "host set on the pty, and replies go out at their own wire time (a Linux pty hides even parity: it "
+               "is timed as none)"},
+    {"-v, --verbose", "trace frames on stderr"},
+    {"-h, --help", "this text"},
+    {"--version", "print the version"},
+    {"--man", "print this manual page in roff (the build makes dravolt-sim.1 from it)"},
+};
+
+constexpr const char* kAbout =
+    "A simulated Dravolt drive: a Modbus RTU slave on a new pty. The first line on\n"
+    "stdout is \"ready DEVICE\"; then each control line on stdin is answered by one\n"
+    "line on stdout (\"ok\", a value, or \"error ...\").\n";
+constexpr const char* kDriveText =
+    "The drive: registers 0..199 start at the register map's initial values; reads of\n"
+    "1..125 registers and writes to any register 0..199 are answered (read-only status\n"
+    "and identity registers ignore the value), other addresses get exception 02.\n"
+    "Register 18 runs motion: 1/2 move by PP Pulse (73/74) forward/back at PP Speed (72),\n"
+    "3/4 jog forward/back at JOG Speed (77), 6 stops; meanwhile 10 shows the signed speed\n"
+    "and the counters 8/9 and 14/15 move. 1 to 85 clears the counters, 1 to 90 saves to\n"
+    "EEPROM, 1 to 91 restores the defaults, 1 to 92 (0x5C) restarts into the bootstrap\n"
+    "loader after the echo.\n";
+
+// `help` broken into lines of at most 80 columns, each after `indent` blanks
+// but the first.
+std::string wrapped(const std::string& help, std::size_t indent) {
+    std::istringstream words(help);
+    std::string text, line;
+    for (std::string word; words >> word;) {
+        if (!line.empty() && indent + line.size() + 1 + word.size() > 80) {
+            text += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return text + line;
+}
+
+}  // namespace
+
+ManPage SimControl::manPage() const {
+    ManPage page{"dravolt-sim", "a simulated Dravolt drive on a pty", DRAVOLT_VERSION, {"[OPTIONS]"}, kAbout, {}};
+    ManSection options{"OPTIONS", "", {}};
+    for (const auto& option : kStartOptions)
+        options.entries.push_back({option.head, option.help});
+    ManSection commands{"CONTROL COMMANDS", "On stdin, or at start as --COMMAND ARGS.", {}};
+    for (const auto& command : commands_)
+        commands.entries.push_back({command.name + (command.usage.empty() ? "" : " " + command.usage), command.help});
+    page.sections = {options, commands, {"THE DRIVE", kDriveText, {}}};
+    return page;
+}
+
 std::string SimControl::usage() const {
     std::ostringstream text;
-    text << "Usage: dravolt-sim [OPTIONS]\n"
-            "A simulated Dravolt drive: a Modbus RTU slave on a new pty. The first line on\n"
-            "stdout is \"ready DEVICE\"; then each control line on stdin is answered by one\n"
-            "line on stdout (\"ok\", a value, or \"error ...\").\n\n"
-            "Start options:\n"
-            "  --slave A         Modbus slave address (1..247, default 1)\n"
-            "  --baud B          the drive's baud rate: a request sent at another rate is\n"
-            "                    garbage to it and gets no answer (the chip's bootstrap loader\n"
-            "                    still follows the host's rate; default: any rate)\n"
-            "  --link PATH       also make PATH a symbolic link to the device (removed at exit)\n"
-            "  --gap-ms N        silence that ends a frame and resynchronises after garbage\n"
-            "                    (default 20)\n"
-            "  --driver-id N     value of register 93 \"Driver ID\" (default 1)\n"
-            "  --driver-ver N    value of register 94 \"Driver Ver\" (default 104, shown as 1.04)\n"
-            "  --wire            a timed line: a request is seen once it would have wholly\n"
-            "                    arrived at the baud rate and format the host set on the pty,\n"
-            "                    and replies go out at their own wire time (a Linux pty hides\n"
-            "                    even parity: it is timed as none)\n"
-            "  -v, --verbose     trace frames on stderr\n"
-            "  -h, --help        this text\n\n"
-            "Control commands (on stdin, or at start as --COMMAND ARGS):\n";
+    text << "Usage: dravolt-sim [OPTIONS]\n" << kAbout << "\nStart options:\n";
+    for (const auto& option : kStartOptions) {
+        const std::string head = option.head;
+        text << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << wrapped(option.help, 20)
+             << "\n";
+    }
+    text << "\nControl commands (on stdin, or at start as --COMMAND ARGS):\n";
     for (const auto& command : commands_) {
         std::string head = command.name + (command.usage.empty() ? "" : " " + command.usage);
         text << "  " << head;
@@ -225,14 +278,7 @@ std::string SimControl::usage() const {
             text << "\n  " << std::string(24, ' ');
         text << "  " << command.help << "\n";
     }
-    text << "\nThe drive: registers 0..199 start at the register map's initial values; reads of\n"
-            "1..125 registers and writes to any register 0..199 are answered (read-only status\n"
-            "and identity registers ignore the value), other addresses get exception 02.\n"
-            "Register 18 runs motion: 1/2 move by PP Pulse (73/74) forward/back at PP Speed (72),\n"
-            "3/4 jog forward/back at JOG Speed (77), 6 stops; meanwhile 10 shows the signed speed\n"
-            "and the counters 8/9 and 14/15 move. 1 to 85 clears the counters, 1 to 90 saves to\n"
-            "EEPROM, 1 to 91 restores the defaults, 1 to 92 (0x5C) restarts into the bootstrap\n"
-            "loader after the echo.\n";
+    text << "\n" << kDriveText;
     return text.str();
 }
 
@@ -251,6 +297,14 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         long number = 0;
         if (option == "-h" || option == "--help") {
             message = usage();
+            return 1;
+        }
+        if (option == "--version") {
+            message = std::string("dravolt-sim ") + DRAVOLT_VERSION;
+            return 1;
+        }
+        if (option == "--man") {
+            message = renderManPage(manPage());
             return 1;
         }
         if (option == "-v" || option == "--verbose") {

@@ -4,6 +4,7 @@
 // stdin, `--fault bad-crc` on the command line); each control line is
 // answered by one line on stdout ("ok", a value, or "error ...").
 
+#include "core/text/ManPage.h"
 #include "sim/DriveModel.h"
 #include "sim/ModbusSlave.h"
 #include "sim/PtyLink.h"
@@ -54,6 +55,8 @@ public:
     // was asked for (the text is in `message`), 2 on a usage error.
     int parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const;
     std::string usage() const;
+    // The manual page, from the same tables as usage().
+    ManPage manPage() const;
 
 private:
     struct Command {

@@ -66,7 +66,7 @@ void CommSetupWindow::refreshPortList() {
     QString text = ui.ComNum->currentText();
     ui.ComNum->clear();
     for (const auto& port : listSerialPorts())
-        ui.ComNum->addItem(QStringLiteral("%1: %2").arg(port.number).arg(QString::fromStdString(port.device)), port.number);
+        ui.ComNum->addItem(QString::fromStdString(portLabel(port)), port.number);
     ui.ComNum->setEditText(text);
 }
 
@@ -193,6 +193,8 @@ void CommSetupWindow::openLink() {
         setConnected(false);
         return;
     }
+    if (const std::string notice = port->notice(); !notice.empty())
+        app_.console().line(notice);
     master.openLink(std::move(port), master.ComPortNum);
 
     if (app_.hooks.UpdateScopePanel)

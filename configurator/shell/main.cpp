@@ -2,10 +2,21 @@
 
 #include "configurator/shell/Configurator.h"
 #include "platform/GuiStart.h"
+#include "platform/WindowProgramOptions.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    const dravolt::WindowProgram program{
+        "dravolt-configurator", "configures and watches one Dravolt drive over Modbus RTU",
+        "Dravolt Configurator reads and edits the drive's parameters, saves them to the drive's EEPROM or to a file "
+        "and compares two sets, shows the drive's alarms, inputs, outputs and counters, moves the motor and computes "
+        "move profiles. It keeps its settings (Dravoltconfig.ini) and looks up its language file in its working "
+        "folder; the installed launcher runs it in ~/.local/share/dravolt ($XDG_DATA_HOME/dravolt, or $DRAVOLT_HOME), "
+        "filled on the first start.",
+        DRAVOLT_VERSION};
+    if (int answered = dravolt::windowProgramOptions(program, argc, argv); answered >= 0)
+        return answered;
     dravolt::GuiStart start("Dravolt Configurator");
     QApplication app(argc, argv);
     start.done();

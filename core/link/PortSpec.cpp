@@ -1,6 +1,9 @@
 #include "core/link/PortSpec.h"
 
+#include "platform/serial/PortName.h"
+
 #include <charconv>
+#include <string_view>
 
 namespace dravolt {
 
@@ -18,11 +21,41 @@ PortSpec parsePortSpec(const std::string& text) {
         port.number = ec == std::errc() ? number : 0;
         return port;
     }
-    port.device = trimmed;
+    constexpr std::string_view kSerialPrefix = "serial:";
+    if (trimmed.rfind(kSerialPrefix, 0) == 0 && trimmed.size() > kSerialPrefix.size())
+        port.serial = trimmed.substr(kSerialPrefix.size());
+    else
+        port.device = trimmed;
     return port;
 }
 
-std::unique_ptr<SerialPort> openPort(const PortSpec& port, const SerialSettings& settings, std::string& errorText) {
+SerialMatch resolvePortSerial(PortSpec& port, std::string& errorText) {
+    if (port.serial.empty() || !port.device.empty())
+        return SerialMatch::Found;
+    const std::vector<PortInfo> found = portsWithSerial(port.serial);
+    if (found.size() == 1) {
+        port.device = found.front().device;
+        return SerialMatch::Found;
+    }
+    if (found.empty()) {
+        std::string serials;
+        for (const auto& other : listSerialPorts())
+            if (!other.serial.empty())
+                serials += (serials.empty() ? "" : ", ") + other.device + " " + other.serial;
+        errorText = "No adapter's serial number contains \"" + port.serial + "\" (adapters found: " +
+                    (serials.empty() ? std::string("none") : serials) + ").";
+        return SerialMatch::None;
+    }
+    errorText = "Several adapters' serial numbers contain \"" + port.serial + "\"; name one of:";
+    for (const auto& candidate : found)
+        errorText += " " + candidate.device + " (serial " + candidate.serial + ")";
+    return SerialMatch::Ambiguous;
+}
+
+std::unique_ptr<SerialPort> openPort(const PortSpec& given, const SerialSettings& settings, std::string& errorText) {
+    PortSpec port = given;
+    if (resolvePortSerial(port, errorText) != SerialMatch::Found)
+        return nullptr;
     if (!port.device.empty())
         return openSerialPort(port.device, settings, errorText);
     return openSerialPort(port.number, settings, errorText);

@@ -3,7 +3,8 @@
 //
 // Every face takes a port the same way: a number ("3", or a port list entry
 // such as "33: /dev/ttyUSB0"), mapped by devicePathForPort, or else a device
-// path ("/dev/pts/7").
+// path ("/dev/pts/7", "/dev/serial/by-id/usb-..."), or "serial:TEXT": the one
+// USB adapter whose serial number contains TEXT.
 
 #include "platform/serial/SerialPort.h"
 
@@ -15,15 +16,23 @@ namespace dravolt {
 struct PortSpec {
     int number = 0;
     std::string device;  // used when not empty
-    bool valid() const { return number > 0 || !device.empty(); }
+    std::string serial;  // "serial:TEXT": TEXT, until resolvePortSerial names the device
+    bool valid() const { return number > 0 || !device.empty() || !serial.empty(); }
 };
 
+enum class SerialMatch { Found, None, Ambiguous };
+
 // Leading blanks are ignored. Digits alone, or digits followed by ':' and
-// anything, give a number; any other non-empty text is a device path; an
-// empty text gives an invalid PortSpec.
+// anything, give a number; "serial:TEXT" a serial number; any other non-empty
+// text is a device path; an empty text gives an invalid PortSpec.
 PortSpec parsePortSpec(const std::string& text);
 
-// Opens the port by its device path, else by its number. On failure returns
+// For a port given by serial number: sets `device` to the one adapter whose
+// serial number contains `serial`; on None or Ambiguous a one-line text for
+// the user in errorText, naming the candidates. Found for any other port.
+SerialMatch resolvePortSerial(PortSpec& port, std::string& errorText);
+
+// Opens the port by its serial number, device path, else by its number., else by its number. On failure returns
 // null with a one-line text for the user in errorText.
 std::unique_ptr<SerialPort> openPort(const PortSpec& port, const SerialSettings& settings, std::string& errorText);
 

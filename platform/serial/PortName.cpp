@@ -7,6 +7,11 @@
 
 #ifdef _WIN32
 #include "platform/WideText.h"
+#else
+#include "platform/serial/DeviceTree.h"
+#endif
+
+#ifdef _WIN32
 
 #include <windows.h>
 #else
@@ -28,7 +33,7 @@ constexpr DeviceFamily kFamilies[] = {
 #ifndef _WIN32
 bool exists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(deviceTreePath(path).c_str(), &st) == 0;
 }
 #endif
 }  // namespace
@@ -92,9 +97,40 @@ std::vector<PortInfo> listSerialPorts() {
     }
 #endif
     std::vector<PortInfo> list;
-    for (auto& [number, device] : ports)
-        list.push_back({number, device});
+    for (auto& [number, device] : ports) {
+        PortInfo info{number, device, {}, {}, {}, {}, {}, {}, {}};
+#ifndef _WIN32
+        const std::string tty = ttyNameOf(device);
+        info.byId = serialLinkOf(tty, "by-id");
+        info.byPath = serialLinkOf(tty, "by-path");
+        const UsbIdentity usb = usbIdentityOf(tty);
+        info.vendorId = usb.vendorId;
+        info.productId = usb.productId;
+        info.manufacturer = usb.manufacturer;
+        info.product = usb.product;
+        info.serial = usb.serial;
+#endif
+        list.push_back(std::move(info));
+    }
     return list;
+}
+
+std::string portLabel(const PortInfo& port) {
+    std::string label = std::to_string(port.number) + ": " + port.device;
+    std::string about = port.manufacturer;
+    if (!port.product.empty())
+        about += (about.empty() ? "" : " ") + port.product;
+    if (!port.serial.empty())
+        about += (about.empty() ? "" : ", ") + std::string("serial ") + port.serial;
+    return about.empty() ? label : label + " (" + about + ")";
+}
+
+std::vector<PortInfo> portsWithSerial(const std::string& text) {
+    std::vector<PortInfo> found;
+    for (auto& port : listSerialPorts())
+        if (!port.serial.empty() && port.serial.find(text) != std::string::npos)
+            found.push_back(std::move(port));
+    return found;
 }
 
 }  // namespace dravolt

@@ -22,10 +22,29 @@ std::string devicePathForPort(int portNumber);
 struct PortInfo {
     int number;          // port number the user picks
     std::string device;  // device it opens
+    // Names that stay when the adapter is plugged elsewhere (Linux: the
+    // /dev/serial links; empty when udev made none).
+    std::string byId;
+    std::string byPath;
+    // A USB adapter's identity (empty for an on-board port); on Windows
+    // `product` holds the port's friendly name when it can be read.
+    std::string vendorId;
+    std::string productId;
+    std::string manufacturer;
+    std::string product;
+    std::string serial;
 };
 
 // Ports that exist now: every DRAVOLT_COM<n> mapping plus the numbered
-// devices present on this machine, ordered by number.
+// devices present on this machine, ordered by number, with their stable
+// names and USB identity where the system tells them.
 std::vector<PortInfo> listSerialPorts();
+
+// How the port lists of the windows show a port: "33: /dev/ttyUSB0", then
+// what the adapter calls itself and its serial number when known.
+std::string portLabel(const PortInfo& port);
+
+// The ports whose USB serial number contains `text`.
+std::vector<PortInfo> portsWithSerial(const std::string& text);
 
 }  // namespace dravolt

@@ -46,6 +46,11 @@ public:
     // Discard what waits in the receive or the send queue.
     virtual void flushInput() = 0;
     virtual void flushOutput() = 0;
+
+    // One line for the user about the port just opened (how to make a slow
+    // adapter answer sooner), given once per device and process; empty when
+    // there is nothing to say.
+    virtual std::string notice() const { return {}; }
 };
 
 // Opens a port by number (see devicePathForPort) or by device path.

@@ -1,5 +1,6 @@
 // The serial port on POSIX termios, with poll() deadlines.
 
+#include "platform/serial/DeviceTree.h"
 #include "platform/serial/LineClock.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
@@ -14,7 +15,9 @@
 #include <poll.h>
 #include <set>
 #include <sstream>
+#include <linux/serial.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -57,6 +60,29 @@ std::string refusedSettings(const termios& asked, const termios& got, const Seri
     if ((asked.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB))
         add(std::to_string(settings.stopBits) + " stop bits");
     return refused.empty() ? refused : "the port does not take " + refused;
+}
+
+// USB serial drivers hold received bytes back for a while (FTDI: 16 ms) to
+// fill a USB packet; low latency makes them hand each byte on at once, which
+// a Modbus reply of a few bytes needs. A pty and many drivers do not take
+// the request: nothing to do there.
+void requestLowLatency(int fd) {
+    serial_struct serial {};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY))
+        return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ::ioctl(fd, TIOCSSERIAL, &serial);
+}
+
+// How to lower a latency timer that stayed above 1 ms; once per device in a
+// process, since the advice does not change by reopening.
+std::string latencyNotice(const std::string& device) {
+    static std::set<std::string> told;
+    const std::string tty = ttyNameOf(device);
+    std::string advice = latencyAdvice(tty, latencyTimerOf(tty));
+    if (advice.empty() || !told.insert(tty).second)
+        return {};
+    return advice;
 }
 
 std::string knownPorts() {
@@ -140,7 +166,8 @@ std::string openErrorText(const std::string& device, int error) {
 
 class TermiosPort final : public SerialPort {
 public:
-    TermiosPort(int fd, const SerialSettings& settings) : fd_(fd), line_(settings) {}
+    TermiosPort(int fd, const SerialSettings& settings, std::string notice)
+        : fd_(fd), line_(settings), notice_(std::move(notice)) {}
     ~TermiosPort() override { ::close(fd_); }
 
     // The bytes leave the wire one character time after another, behind
@@ -194,6 +221,7 @@ public:
     }
     void flushInput() override { ::tcflush(fd_, TCIFLUSH); }
     void flushOutput() override { ::tcflush(fd_, TCOFLUSH); }
+    std::string notice() const override { return notice_; }
 
 private:
     // 1 ready, 0 deadline passed, -1 port error.
@@ -220,6 +248,7 @@ private:
 
     int fd_;
     LineClock line_;  // our side's characters on their way out
+    std::string notice_;
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
@@ -290,8 +319,11 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
         return nullptr;
     }
     ::tcflush(fd, TCIOFLUSH);
+    // Low latency first: FTDI's driver lowers its latency timer with it, so
+    // the timer read afterwards is the one that stays.
+    requestLowLatency(fd);
     // The line's account keeps the format asked for: a pty drops parity, a wire would not.
-    return std::make_unique<TermiosPort>(fd, settings);
+    return std::make_unique<TermiosPort>(fd, settings, latencyNotice(device));
 }
 
 std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {

@@ -67,7 +67,7 @@ RelodexWindow::~RelodexWindow() {
 void RelodexWindow::fillPortList() {
     const std::vector<PortInfo> ports = listSerialPorts();
     for (const auto& port : ports)
-        ui.ComNum->addItem(QStringLiteral("%1: %2").arg(port.number).arg(QString::fromStdString(port.device)));
+        ui.ComNum->addItem(QString::fromStdString(portLabel(port)));
     if (ports.empty()) {
         ui.ComNum->setEditText(QStringLiteral("1"));
         return;

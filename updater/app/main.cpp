@@ -3,12 +3,21 @@
 #include "core/settings/Settings.h"
 #include "updater/app/Relodex.h"
 #include "platform/GuiStart.h"
+#include "platform/WindowProgramOptions.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    const dravolt::WindowProgram program{
+        "relodex", "programs a Dravolt drive's flash through the chip's bootstrap loader",
+        "Relodex programs the drive's flash from an Intel HEX file or an encrypted EHEX file. It needs the chip "
+        "maker's ASC loader as XMC1300/XMC1x_ASCLoader.hex in its working folder; the installed launcher runs it in "
+        "~/.local/share/dravolt ($XDG_DATA_HOME/dravolt, or $DRAVOLT_HOME).",
+        DRAVOLT_VERSION};
+    if (int answered = dravolt::windowProgramOptions(program, argc, argv); answered >= 0)
+        return answered;
     dravolt::GuiStart start("Relodex");
     QApplication app(argc, argv);
     start.done();

@@ -1,0 +1,25 @@
+#pragma once
+// The command line of a window program: the program opens its window and
+// takes nothing else, but answers --help, --version and --man (its manual
+// page, which the build installs) before any window system is touched.
+
+#include "core/text/ManPage.h"
+
+namespace dravolt {
+
+struct WindowProgram {
+    const char* name;         // "relodex"
+    const char* summary;      // one line
+    const char* description;  // what the window does and where it keeps its files
+    const char* version;
+};
+
+// The manual page of the program, from the option table its --help prints.
+ManPage windowProgramManPage(const WindowProgram& program);
+
+// Answers --help, --version or --man on stdout and returns 0 (an unknown
+// option: a complaint on stderr, 2); returns -1 when the window is to open.
+// Arguments Qt understands (-platform, -style ...) are left to Qt.
+int windowProgramOptions(const WindowProgram& program, int argc, char** argv);
+
+}  // namespace dravolt
