@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+using namespace dravolt;
 using namespace dravolt::cli;
 
 namespace {
@@ -164,6 +165,10 @@ const Option kOptions[] = {
     {"--bash-completion", nullptr, "print the bash completion of dravolt (the build installs it)"},
 };
 
+std::string optionHead(const Option& option) {
+    return std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+}
+
 void printHelp(std::FILE* stream) {
     std::fprintf(stream, "Usage: dravolt --port N|PATH [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
     for (const auto& command : kCommands) {
@@ -174,16 +179,11 @@ void printHelp(std::FILE* stream) {
             std::fprintf(stream, "  %-24s %s\n", head.c_str(), command.help);
     }
     std::fprintf(stream, "\nOptions:\n");
-    for (const auto& option : kOptions) {
-        std::string head = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
-        std::fprintf(stream, "  %-24s %s\n", head.c_str(), option.help);
-    }
+    for (const auto& option : kOptions)
+        std::fprintf(stream, "  %-24s %s\n", optionHead(option).c_str(), option.help);
     std::fprintf(stream, "\nExit codes: %s\n%s", kExitText, kKeyText);
 }
 
-std::string optionHead(const Option& option) {
-    return std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
-}
 
 ManPage manPage() {
     ManPage page{"dravolt", kSummary, DRAVOLT_VERSION, {"--port N|PATH|serial:TEXT [OPTIONS] COMMAND [ARGS]"},
