@@ -54,9 +54,8 @@ void printStatusJson(Console& out, const DriveStatus& s) {
              ", \"command_pulses\": " + std::to_string(s.commandPulse) +
              ", \"external_pulses\": " + std::to_string(s.externalPulse) + ", \"inputs\": {" + inputs +
              "}, \"outputs\": {" + jsonString(kOutputName) + ": " + (s.output1 ? "1" : "0") +
-             "}, \"drive_status\": " + (s.driveStatus ? "1" : "0") + ", \"microstep\": " +
-             std::to_string(s.microstep) + ", \"register_25\": " + std::to_string(s.reg25) + ", \"alarms\": [" +
-             alarms + "]}");
+             "}, \"drive_status\": " + (s.driveStatus ? "1" : "0") + ", \"microstep\": " + std::to_string(s.microstep) +
+             ", \"register_25\": " + std::to_string(s.reg25) + ", \"alarms\": [" + alarms + "]}");
 }
 
 // Seconds between polls: a decimal number from 0.05 to 3600.

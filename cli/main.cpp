@@ -184,7 +184,6 @@ void printHelp(std::FILE* stream) {
     std::fprintf(stream, "\nExit codes: %s\n%s", kExitText, kKeyText);
 }
 
-
 ManPage manPage() {
     ManPage page{"dravolt", kSummary, DRAVOLT_VERSION, {"--port N|PATH|serial:TEXT [OPTIONS] COMMAND [ARGS]"},
                  kDescription, {}};
@@ -244,46 +243,56 @@ std::string bashCompletion() {
         if (!own.empty() && perCommand.find(std::string("    ") + command.name + ")") == std::string::npos)
             perCommand += std::string("    ") + command.name + ") own=\"" + wordList(own) + "\" ;;\n";
     }
-    return "# bash completion for dravolt, written by dravolt --bash-completion from its option tables\n"
-           "_dravolt() {\n"
-           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= own= i\n"
-           "    case $prev in\n"
-           "    --port)\n"
-           "        COMPREPLY=($(compgen -W \"$(\"$1\" ports 2>/dev/null | awk '/^[0-9]/ {print $1; print $2} "
-           "$1 == \"by-id:\" || $1 == \"by-path:\" {print $2}')\" -- \"$cur\"))\n"
-           "        return ;;\n"
-           "    " + pattern(files) + ")\n"
-           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-           "        return ;;\n"
-           "    " + pattern(valued) + ")\n"
-           "        return ;;\n"
-           "    esac\n"
-           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-           "        case ${COMP_WORDS[i]} in\n"
-           "        " + pattern(valued) + ") ((i++)) ;;\n"
-           "        -*) ;;\n"
-           "        *) command=${COMP_WORDS[i]}; break ;;\n"
-           "        esac\n"
-           "    done\n"
-           "    if [[ -z $command ]]; then\n"
-           "        if [[ $cur == -* ]]; then\n"
-           "            COMPREPLY=($(compgen -W \"" + wordList(globals) + "\" -- \"$cur\"))\n"
-           "        else\n"
-           "            COMPREPLY=($(compgen -W \"" + wordList(names) + "\" -- \"$cur\"))\n"
-           "        fi\n"
-           "        return\n"
-           "    fi\n"
-           "    case $command in\n" + perCommand +
-           "    esac\n"
-           "    if [[ $cur == -* ]]; then\n"
-           "        COMPREPLY=($(compgen -W \"$own " + wordList(globals) + "\" -- \"$cur\"))\n"
-           "    elif [[ $command == params && $prev == params ]]; then\n"
-           "        COMPREPLY=($(compgen -W \"get put show diff\" -- \"$cur\"))\n"
-           "    else\n"
-           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-           "    fi\n"
-           "}\n"
-           "complete -F _dravolt dravolt\n";
+    std::string script = R"(# bash completion for dravolt, written by dravolt --bash-completion from its option tables
+_dravolt() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= own= i
+    case $prev in
+    --port)
+        COMPREPLY=($(compgen -W "$("$1" ports 2>/dev/null |
+            awk '/^[0-9]/ {print $1; print $2} $1 == "by-id:" || $1 == "by-path:" {print $2}')" -- "$cur"))
+        return ;;
+    @FILES@)
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return ;;
+    @VALUED@)
+        return ;;
+    esac
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+        @VALUED@) ((i++)) ;;
+        -*) ;;
+        *) command=${COMP_WORDS[i]}; break ;;
+        esac
+    done
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "@GLOBALS@" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "@COMMANDS@" -- "$cur"))
+        fi
+        return
+    fi
+    case $command in
+@PER_COMMAND@    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$own @GLOBALS@" -- "$cur"))
+    elif [[ $command == params && $prev == params ]]; then
+        COMPREPLY=($(compgen -W "get put show diff" -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -F _dravolt dravolt
+)";
+    const std::pair<const char*, std::string> fills[] = {{"@FILES@", pattern(files)},
+                                                         {"@VALUED@", pattern(valued)},
+                                                         {"@GLOBALS@", wordList(globals)},
+                                                         {"@COMMANDS@", wordList(names)},
+                                                         {"@PER_COMMAND@", perCommand}};
+    for (const auto& [mark, text] : fills)
+        for (auto at = script.find(mark); at != std::string::npos; at = script.find(mark, at + text.size()))
+            script.replace(at, std::string(mark).size(), text);
+    return script;
 }
 
 int usage(const std::string& text) {

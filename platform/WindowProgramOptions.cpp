@@ -32,8 +32,8 @@ int windowProgramOptions(const WindowProgram& program, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "-h" || word == "--help") {
-            std::printf("Usage: %s [OPTIONS]\n%s: %s.\n\n%s\n\nOptions:\n", program.name, program.name,
-                        program.summary, program.description);
+            std::printf("Usage: %s [OPTIONS]\n%s: %s.\n\n%s\n\nOptions:\n", program.name, program.name, program.summary,
+                        program.description);
             for (const auto& option : kOptions)
                 std::printf("  %-12s %s\n", option.name, option.help);
             return 0;

@@ -202,15 +202,17 @@ struct StartOption {
 // The simulator's start options, for --help and the manual page.
 const StartOption kStartOptions[] = {
     {"--slave A", "Modbus slave address (1..247, default 1)"},
-    {"--baud B", "the drive's baud rate: a request sent at another rate is garbage to it and gets no answer (the "
-                 "chip's bootstrap loader still follows the host's rate; default: any rate)"},
+    {"--baud B",
+     "the drive's baud rate: a request sent at another rate is garbage to it and gets no answer (the "
+     "chip's bootstrap loader still follows the host's rate; default: any rate)"},
     {"--link PATH", "also make PATH a symbolic link to the device (removed at exit)"},
     {"--gap-ms N", "silence that ends a frame and resynchronises after garbage (default 20)"},
     {"--driver-id N", "value of register 93 \"Driver ID\" (default 1)"},
     {"--driver-ver N", "value of register 94 \"Driver Ver\" (default 104, shown as 1.04)"},
-    {"--wire", "a timed line: a request is seen once it would have wholly arrived at the baud rate and format the "
-               "host set on the pty, and replies go out at their own wire time (a Linux pty hides even parity: it "
-               "is timed as none)"},
+    {"--wire",
+     "a timed line: a request is seen once it would have wholly arrived at the baud rate and format the "
+     "host set on the pty, and replies go out at their own wire time (a Linux pty hides even parity: it "
+     "is timed as none)"},
     {"-v, --verbose", "trace frames on stderr"},
     {"-h, --help", "this text"},
     {"--version", "print the version"},

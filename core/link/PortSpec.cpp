@@ -42,8 +42,8 @@ SerialMatch resolvePortSerial(PortSpec& port, std::string& errorText) {
         for (const auto& other : listSerialPorts())
             if (!other.serial.empty())
                 serials += (serials.empty() ? "" : ", ") + other.device + " " + other.serial;
-        errorText = "No adapter's serial number contains \"" + port.serial + "\" (adapters found: " +
-                    (serials.empty() ? std::string("none") : serials) + ").";
+        errorText = "No adapter's serial number contains \"" + port.serial +
+                    "\" (adapters found: " + (serials.empty() ? std::string("none") : serials) + ").";
         return SerialMatch::None;
     }
     errorText = "Several adapters' serial numbers contain \"" + port.serial + "\"; name one of:";

@@ -13,15 +13,15 @@ struct ManEntry {
 };
 
 struct ManSection {
-    std::string title;                // "COMMANDS", "EXIT STATUS"
-    std::string text;                 // paragraphs separated by an empty line
-    std::vector<ManEntry> entries;    // a tagged list after the text
+    std::string title;              // "COMMANDS", "EXIT STATUS"
+    std::string text;               // paragraphs separated by an empty line
+    std::vector<ManEntry> entries;  // a tagged list after the text
 };
 
 struct ManPage {
-    std::string name;      // "dravolt"
-    std::string summary;   // one line for NAME
-    std::string version;   // "1.0.0.4"
+    std::string name;                   // "dravolt"
+    std::string summary;                // one line for NAME
+    std::string version;                // "1.0.0.4"
     std::vector<std::string> synopsis;  // one usage line each
     std::string description;
     std::vector<ManSection> sections;

@@ -75,7 +75,9 @@ std::string latencyAdvice(const std::string& ttyName, int latencyMs) {
         return {};
     return ttyName + " delivers received bytes every " + std::to_string(latencyMs) +
            " ms (its latency timer), which slows every request; lower it with \"echo 1 | sudo tee "
-           "/sys/bus/usb-serial/devices/" + ttyName + "/latency_timer\" (the dravolt package's udev rule does it "
+           "/sys/bus/usb-serial/devices/" +
+           ttyName +
+           "/latency_timer\" (the dravolt package's udev rule does it "
            "for FTDI adapters when they are plugged in)";
 }
 

@@ -67,7 +67,7 @@ std::string refusedSettings(const termios& asked, const termios& got, const Seri
 // a Modbus reply of a few bytes needs. A pty and many drivers do not take
 // the request: nothing to do there.
 void requestLowLatency(int fd) {
-    serial_struct serial {};
+    serial_struct serial{};
     if (::ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY))
         return;
     serial.flags |= ASYNC_LOW_LATENCY;

@@ -42,10 +42,10 @@ private slots:
     void portsText() {
         CliResult run = runDravolt({"ports"}, {}, fixtureEnv());
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out.mid(0, 5), (QStringList{"33 /dev/ttyUSB0", QString("    by-id:   ") + DeviceTreeFixture::kFtdiById,
-                                                  QString("    by-path: ") + DeviceTreeFixture::kFtdiByPath,
-                                                  "    usb:     0403:6001 FTDI FT232R USB UART",
-                                                  "    serial:  A10K3XYZ"}));
+        QCOMPARE(run.out.mid(0, 5),
+                 (QStringList{"33 /dev/ttyUSB0", QString("    by-id:   ") + DeviceTreeFixture::kFtdiById,
+                              QString("    by-path: ") + DeviceTreeFixture::kFtdiByPath,
+                              "    usb:     0403:6001 FTDI FT232R USB UART", "    serial:  A10K3XYZ"}));
         QVERIFY(run.out.contains("65 /dev/ttyACM0"));
     }
 
@@ -68,11 +68,10 @@ private slots:
         // The fixture's nodes are no devices: the one adapter found is then
         // opened under its real name, which is not there.
         QTest::newRow("one adapter: its device opened") << "serial:3XYZ" << 3 << QStringList{"/dev/ttyUSB0"};
-        QTest::newRow("ambiguous: the candidates") << "serial:A10K" << 2
-                                                  << QStringList{"/dev/ttyUSB0 (serial A10K3XYZ)",
-                                                                 "/dev/ttyUSB1 (serial A10K9ABC)"};
-        QTest::newRow("none: the serial numbers there are") << "serial:QQQ" << 3
-                                                           << QStringList{"QQQ", "/dev/ttyACM0 E66138935F2B"};
+        QTest::newRow("ambiguous: the candidates")
+            << "serial:A10K" << 2 << QStringList{"/dev/ttyUSB0 (serial A10K3XYZ)", "/dev/ttyUSB1 (serial A10K9ABC)"};
+        QTest::newRow("none: the serial numbers there are")
+            << "serial:QQQ" << 3 << QStringList{"QQQ", "/dev/ttyACM0 E66138935F2B"};
     }
     void portBySerial() {
         QFETCH(QString, spec);
@@ -132,14 +131,16 @@ private slots:
         QProcessEnvironment env = fixtureEnv();
         env.insert("PATH", QFileInfo(cli).path() + ":" + env.value("PATH"));
         bash.setProcessEnvironment(env);
-        bash.start("bash", {"-c", QString("source '%1'; COMP_WORDS=(%2); COMP_CWORD=%3; "
-                                          "_dravolt dravolt \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"; "
-                                          "printf '%s\\n' \"${COMPREPLY[@]}\"")
-                                      .arg(DRAVOLT_COMPLETION, all.join(' '))
-                                      .arg(all.size() - 1)});
+        bash.start("bash",
+                   {"-c", QString("source '%1'; COMP_WORDS=(%2); COMP_CWORD=%3; "
+                                  "_dravolt dravolt \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"; "
+                                  "printf '%s\\n' \"${COMPREPLY[@]}\"")
+                              .arg(DRAVOLT_COMPLETION, all.join(' '))
+                              .arg(all.size() - 1)});
         QVERIFY(bash.waitForFinished(60000));
         const QStringList replies = QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(replies.contains(offered), qPrintable(replies.join(' ') + QString::fromUtf8(bash.readAllStandardError())));
+        QVERIFY2(replies.contains(offered),
+                 qPrintable(replies.join(' ') + QString::fromUtf8(bash.readAllStandardError())));
     }
 
     void manPageHasEveryOption_data() {

@@ -57,10 +57,11 @@ private slots:
         QTest::addColumn<QString>("device");  // Found: the device; else: in the error text
         QTest::newRow("one adapter") << "serial:3XYZ" << int(SerialMatch::Found) << "/dev/ttyUSB0";
         QTest::newRow("CDC-ACM") << " serial:E661 " << int(SerialMatch::Found) << "/dev/ttyACM0";
-        QTest::newRow("two adapters") << "serial:A10K" << int(SerialMatch::Ambiguous) << "/dev/ttyUSB1 (serial A10K9ABC)";
+        QTest::newRow("two adapters") << "serial:A10K" << int(SerialMatch::Ambiguous)
+                                      << "/dev/ttyUSB1 (serial A10K9ABC)";
         QTest::newRow("none") << "serial:ZZZ" << int(SerialMatch::None) << "/dev/ttyUSB0 A10K3XYZ";
-        QTest::newRow("a device path is no serial") << "/dev/serial/by-id/x" << int(SerialMatch::Found)
-                                                    << "/dev/serial/by-id/x";
+        QTest::newRow("a device path is no serial")
+            << "/dev/serial/by-id/x" << int(SerialMatch::Found) << "/dev/serial/by-id/x";
     }
     void bySerial() {
         QFETCH(QString, spec);
