@@ -243,7 +243,7 @@ std::string bashCompletion() {
         if (!own.empty() && perCommand.find(std::string("    ") + command.name + ")") == std::string::npos)
             perCommand += std::string("    ") + command.name + ") own=\"" + wordList(own) + "\" ;;\n";
     }
-    std::string script = R"(# bash completion for dravolt, written by dravolt --bash-completion from its option tables
+    std::string script = R"sh(# bash completion for dravolt, written by dravolt --bash-completion from its option tables
 _dravolt() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= own= i
     case $prev in
@@ -283,7 +283,7 @@ _dravolt() {
     fi
 }
 complete -F _dravolt dravolt
-)";
+)sh";
     const std::pair<const char*, std::string> fills[] = {{"@FILES@", pattern(files)},
                                                          {"@VALUED@", pattern(valued)},
                                                          {"@GLOBALS@", wordList(globals)},
