@@ -16,6 +16,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dravolt)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
 # The install writes the desktop entries with the launchers' full paths: the
 # staging folder must be DESTDIR, with the prefix the one on the target.
 set(CPACK_SET_DESTDIR ON)
