@@ -28,10 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator and flash updater for Dravolt stepper-motor drives")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Dravolt Configurator talks to one Dravolt closed-loop stepper-motor drive
- over a serial line (Modbus RTU): it reads and edits its parameters, shows
- its state, moves the motor and computes move profiles. Relodex reprograms
- the drive's flash. The command-line tool dravolt does the same jobs from a
- shell or a script, and the simulator dravolt-sim stands in for a drive.")
+# The long description; CPack puts the summary above it.
+set(CPACK_PACKAGE_DESCRIPTION "Dravolt Configurator talks to one Dravolt closed-loop stepper-motor drive
+over a serial line (Modbus RTU): it reads and edits its parameters, shows
+its state, moves the motor and computes move profiles. Relodex reprograms
+the drive's flash. The command-line tool dravolt does the same jobs from a
+shell or a script, and the simulator dravolt-sim stands in for a drive.")
 include(CPack)
