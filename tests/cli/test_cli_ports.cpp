@@ -99,6 +99,8 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         CliResult run = runDravolt(QStringList{"--port", "PORT"} + arguments, sim.deviceName());
         QCOMPARE(run.exitCode, 0);
+        // A pty takes no low-latency request and has no latency timer: not a word about it.
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         const QJsonObject doc = document(run).object();
         QVERIFY2(doc.contains(key), qPrintable(run.out.join('\n')));
         if (key == "registers")
