@@ -1,6 +1,7 @@
 // dravolt: the drive from the command line.
 
 #include "cli/Commands.h"
+#include "platform/ProcessText.h"
 
 #include <cstdio>
 #include <string>
@@ -222,11 +223,12 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments = dravolt::programArguments(argc, argv);
     CliOptions options;
     std::vector<std::string> words;  // the command and its arguments
     bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string word = arguments[i];
         if (optionsEnd || !isOption(word)) {
             words.push_back(word);
             continue;
@@ -246,8 +248,8 @@ int main(int argc, char** argv) {
             if (auto eq = word.find('='); eq != std::string::npos) {
                 name = word.substr(0, eq);
                 value = word.substr(eq + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
             } else {
                 return usage(word + " needs a value");
             }
