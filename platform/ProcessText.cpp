@@ -17,11 +17,13 @@ namespace dravolt {
 
 #ifdef _WIN32
 
-std::vector<std::string> programArguments(int, char**) {
-    std::vector<std::string> arguments;
+std::vector<std::string> programArguments(int argc, char** argv) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide && i < count; ++i)
+    if (!wide)  // out of memory: the narrow arguments are better than none
+        return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i)
         arguments.push_back(narrow(wide[i]));
     LocalFree(wide);
     return arguments;
