@@ -15,8 +15,7 @@ namespace dravolt::cli {
 
 int cmdEhexEncrypt(CliContext& context, const CommandArgs& args) {
     const std::string* option = context.options.commandOption("--key-file");
-    const std::string keyFile =
-        bsl::ehexKeyFilePath(option ? *option : std::string(), programFolder());
+    const std::string keyFile = bsl::ehexKeyFilePath(option ? *option : std::string(), programFolder());
     bsl::EhexKey key;
     std::string error;
     if (!bsl::loadEhexKey(keyFile, key, error)) {

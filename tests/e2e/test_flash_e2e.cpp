@@ -131,9 +131,10 @@ private slots:
         }
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        CliResult run = runFlashCli(
-            QStringList{"--port", "PORT", "flash", firmware, "--loader", loader, "--report", report} + keyArgs,
-            sim.deviceName());
+        CliResult run = runFlashCli(QStringList{"--port", "PORT", "flash", firmware, "--loader", loader, "--report",
+                                                report} +
+                                        keyArgs,
+                                    sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
         QCOMPARE(run.out, entryLines() + eraseLines());
         QString difference = flashDifference(dumpFlash(sim, dir.filePath("names.bin")), memory);

@@ -133,18 +133,15 @@ void firmwareFile(const std::string& folder, const std::string& name) {
     check(WriteWholeFile(path, text, error) && WriteWholeFile(plain, text, error), name + ": firmware written");
 
     uint32_t count = 0, plainCount = 0;
-    check(bsl::checkFirmwareFile(plain, bsl::FirmwareKind::Hex, nullptr, plainCount) == bsl::kNoError &&
-              plainCount > 0,
+    check(bsl::checkFirmwareFile(plain, bsl::FirmwareKind::Hex, nullptr, plainCount) == bsl::kNoError && plainCount > 0,
           name + ": the ASCII copy passes the check");
-    check(bsl::checkFirmwareFile(path, bsl::FirmwareKind::Hex, nullptr, count) == bsl::kNoError &&
-              count == plainCount,
+    check(bsl::checkFirmwareFile(path, bsl::FirmwareKind::Hex, nullptr, count) == bsl::kNoError && count == plainCount,
           name + ": firmware check");
     check(bsl::inspectFirmwareFile(path, bsl::FirmwareKind::Hex, nullptr).ok(), name + ": firmware inspection");
 
     std::vector<uint8_t> image(bsl::kLoaderLength), plainImage(bsl::kLoaderLength);
     uint32_t base = 0, length = 0, plainBase = 0, plainLength = 0;
-    check(bsl::make_flash_image(plain, plainImage.data(), bsl::kLoaderLength, plainBase, plainLength) ==
-              bsl::kNoError,
+    check(bsl::make_flash_image(plain, plainImage.data(), bsl::kLoaderLength, plainBase, plainLength) == bsl::kNoError,
           name + ": the ASCII copy images as a loader");
     check(bsl::make_flash_image(path, image.data(), bsl::kLoaderLength, base, length) == bsl::kNoError &&
               base == plainBase && length == plainLength && image == plainImage,

@@ -28,9 +28,9 @@ struct NameCase {
 };
 
 constexpr NameCase kNames[] = {
-    {"COM12", "\\\\.\\COM12"},    {"com12", "\\\\.\\COM12"},  {"Com3", "\\\\.\\COM3"},
-    {"COM1", "\\\\.\\COM1"},      {"\\\\.\\COM7", "\\\\.\\COM7"}, {"COM", "COM"},
-    {"COM1x", "COM1x"},           {"COMPORT", "COMPORT"},     {"\\\\.\\CNCA0", "\\\\.\\CNCA0"},
+    {"COM12", "\\\\.\\COM12"}, {"com12", "\\\\.\\COM12"},      {"Com3", "\\\\.\\COM3"},
+    {"COM1", "\\\\.\\COM1"},   {"\\\\.\\COM7", "\\\\.\\COM7"}, {"COM", "COM"},
+    {"COM1x", "COM1x"},        {"COMPORT", "COMPORT"},         {"\\\\.\\CNCA0", "\\\\.\\CNCA0"},
 };
 
 struct LineCase {
