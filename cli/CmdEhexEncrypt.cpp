@@ -4,27 +4,25 @@
 
 #include "cli/Commands.h"
 #include "core/bsl/FirmwareFile.h"
+#include "platform/ProcessText.h"
+#include "platform/Utf8Path.h"
 #include "platform/WholeFile.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace dravolt::cli {
 
 int cmdEhexEncrypt(CliContext& context, const CommandArgs& args) {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::string* option = context.options.commandOption("--key-file");
-    const std::string keyFile =
-        bsl::ehexKeyFilePath(option ? *option : std::string(), ec ? "." : exe.parent_path().string());
+    const std::string keyFile = bsl::ehexKeyFilePath(option ? *option : std::string(), programFolder());
     bsl::EhexKey key;
     std::string error;
     if (!bsl::loadEhexKey(keyFile, key, error)) {
         context.err.line(error);
         return ExitDrive;
     }
-    std::ifstream in(args[0], std::ios::binary);
+    std::ifstream in = openInputFile(args[0]);
     if (!in) {
         context.err.line("dravolt: cannot read " + args[0]);
         return ExitDrive;

@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/FlashReport.h"
+#include "platform/ProcessText.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
 
@@ -15,7 +16,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <unistd.h>
 
 namespace dravolt::cli {
@@ -28,13 +28,6 @@ constexpr long kDefaultProtectionRetries = 20;
 
 std::atomic<bool> runFlag{true};
 void onInterrupt(int) { runFlag = false; }
-
-// The folder of the running program, where the default key file lives.
-std::string programFolder() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
 
 // A bar on stderr while the flash is programmed; nothing when stderr is no terminal.
 class ProgressBar final : public bsl::RunObserver {

@@ -1,11 +1,11 @@
 #include "cli/FlashReport.h"
 
 #include "cli/ParamPrint.h"
+#include "platform/Utf8Path.h"
 #include "platform/crypto/Sha256.h"
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 namespace dravolt::cli {
 
@@ -25,7 +25,7 @@ std::string Iso8601(std::chrono::system_clock::time_point time) {
 bool FlashReport::open(const std::string& path, const std::string& firmwarePath, std::string& error) {
     if (!Sha256OfFile(firmwarePath, firmwareSha256_, error))
         return false;
-    firmwareName_ = std::filesystem::path(firmwarePath).filename().string();
+    firmwareName_ = utf8FromPath(pathFromUtf8(firmwarePath).filename());
     if (!file_.open(path, error))
         return false;
     open_ = true;

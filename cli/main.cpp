@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "core/link/PortSpec.h"
 #include "core/text/ManPage.h"
+#include "platform/ProcessText.h"
 
 #include <cstdio>
 #include <set>
@@ -375,11 +376,12 @@ int resolveSerialPort(std::string& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments = dravolt::programArguments(argc, argv);
     CliOptions options;
     std::vector<std::string> words;  // the command and its arguments
     bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string word = arguments[i];
         if (optionsEnd || !isOption(word)) {
             words.push_back(word);
             continue;
@@ -408,8 +410,8 @@ int main(int argc, char** argv) {
             if (auto eq = word.find('='); eq != std::string::npos) {
                 name = word.substr(0, eq);
                 value = word.substr(eq + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
             } else {
                 return usage(word + " needs a value");
             }

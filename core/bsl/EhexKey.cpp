@@ -2,11 +2,11 @@
 
 #include "core/bsl/FirmwareFile.h"
 #include "core/bsl/FileReading.h"
+#include "platform/ProcessText.h"
+#include "platform/Utf8Path.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 namespace dravolt::bsl {
@@ -16,9 +16,9 @@ EhexKey::~EhexKey() { SecureWipe(bytes_.data(), bytes_.size()); }
 std::string ehexKeyFilePath(const std::string& option, const std::string& programDir) {
     if (!option.empty())
         return option;
-    if (const char* env = std::getenv(kEhexKeyEnvironment); env && *env)
+    if (std::string env = environmentValue(kEhexKeyEnvironment); !env.empty())
         return env;
-    return (std::filesystem::path(programDir) / kEhexKeyFileName).string();
+    return utf8FromPath(pathFromUtf8(programDir) / kEhexKeyFileName);
 }
 
 bool parseEhexKey(std::string_view text, EhexKey& key) {
@@ -54,7 +54,7 @@ bool loadEhexKey(const std::string& path, EhexKey& key, std::string& errorText) 
         return false;
     }
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = openInputFile(path);
     if (!in) {
         int error = errno;
         errorText = "ERROR: cannot read the EHEX key file '" + path + "': " +

@@ -1,6 +1,7 @@
 #include "core/bsl/FileReading.h"
 
 #include "core/bsl/FirmwareFile.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 
@@ -33,7 +34,7 @@ std::size_t readBlock(std::istream& in, uint8_t* block) {
 
 bool openable(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && !std::filesystem::is_directory(path, ec);
+    return !path.empty() && !std::filesystem::is_directory(pathFromUtf8(path), ec);
 }
 
 }  // namespace dravolt::bsl

@@ -2,6 +2,7 @@
 
 #include "core/bsl/FirmwareFile.h"
 #include "core/bsl/FileReading.h"
+#include "platform/Utf8Path.h"
 
 #include <fstream>
 #include <vector>
@@ -46,7 +47,7 @@ uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const Ehex
         return kInvalidHexfile;
     if (!openable(path))
         return kInvalidHexfile;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = openInputFile(path);
     if (!file)
         return kInvalidHexfile;
     return kind == FirmwareKind::Hex ? hexfilecheck(file, count) : ehexfilecheck(file, *key, count);
@@ -61,7 +62,7 @@ FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, co
     };
     if ((kind == FirmwareKind::Ehex && !key) || !openable(path))
         return refuse(FileProblem::Unreadable, 0);
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = openInputFile(path);
     if (!file)
         return refuse(FileProblem::Unreadable, 0);
 

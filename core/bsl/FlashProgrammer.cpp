@@ -2,6 +2,7 @@
 // program header, data blocks and end of transfer.
 
 #include "core/bsl/LoaderClient.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <fstream>
@@ -84,7 +85,7 @@ uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKi
         return result;
     }
 
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = openInputFile(path);
     if (!file) {
         link.console.line(fileCheckLine(kind));
         return kInvalidHexfile;

@@ -2,6 +2,7 @@
 
 #include "core/bsl/FirmwareFile.h"
 #include "core/bsl/FileReading.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@ uint8_t make_flash_image(const std::string& path, uint8_t* image, uint32_t capac
                          uint32_t& length) {
     if (capacity > 65535 || !openable(path))
         return kInvalidHexfile;
-    std::ifstream file(path);
+    std::ifstream file = openInputFile(path, std::ios::in);
     if (!file)
         return kInvalidHexfile;
 

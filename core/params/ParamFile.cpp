@@ -2,6 +2,7 @@
 
 #include "core/params/ParamFile.h"
 
+#include "platform/Utf8Path.h"
 #include "platform/WholeFile.h"
 
 #include <cerrno>
@@ -57,7 +58,7 @@ ParamFileResult ReadParamFile(const std::string& path, uint16_t* words) {
         result.error = "no file chosen";
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = openInputFile(path);
     if (!in) {
         result.error = errnoText(path);
         return result;

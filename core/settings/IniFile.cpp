@@ -1,27 +1,19 @@
 #include "core/settings/IniFile.h"
 
+#include "platform/Utf8Path.h"
 #include "platform/WholeFile.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 namespace dravolt {
 
 namespace {
-#ifdef _WIN32
-// Read as bytes: text mode would take the line ends.
-constexpr int kReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
-#else
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
-#endif
-
 constexpr const char* kBlanks = " \t\r\n\f\v";
 
 std::string trim(const std::string& s) {
@@ -112,28 +104,17 @@ std::string IniFile::text() const {
 }
 
 IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    int fd = ::open(path.c_str(), kReadFlags);
-    if (fd < 0)
+    std::error_code ec;
+    if (std::filesystem::status(pathFromUtf8(path), ec).type() == std::filesystem::file_type::not_found)
+        return ReadResult::Missing;
+    std::ifstream in = openInputFile(path);
+    if (ec || !in)
         return ReadResult::Failed;
     std::string text;
     char buffer[4096];
-    bool failed = false;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            failed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    bool failed = in.bad();
     // A NUL byte means the file is damaged (a crash can leave a zero-filled
     // tail): keep the whole lines before it and report the read as failed.
     if (auto nul = text.find('\0'); nul != std::string::npos) {

@@ -6,6 +6,7 @@
 #include "platform/serial/LineClock.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
+#include "platform/serial/Win32PortSettings.h"
 
 #include <windows.h>
 
@@ -134,9 +135,7 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
                     " stop bits.";
         return nullptr;
     }
-    // "COM12" alone names no device above COM9: the device namespace does.
-    const std::string path =
-        device.rfind("COM", 0) == 0 && device.find_first_of("\\/") == std::string::npos ? "\\\\.\\" + device : device;
+    const std::string path = win32DevicePath(device);
     HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errorText = openErrorText(path, GetLastError());
@@ -151,24 +150,7 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
         errorText = displayName(path) + " is not a serial port: " + win32ErrorText(error) + ".";
         return nullptr;
     }
-    static constexpr BYTE kParities[] = {NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY};
-    dcb.BaudRate = static_cast<DWORD>(settings.baud);
-    dcb.ByteSize = static_cast<BYTE>(settings.dataBits);
-    dcb.Parity = kParities[settings.parity];
-    dcb.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    dcb.fParity = settings.parity != ParityNone;
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fErrorChar = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fAbortOnError = FALSE;
-    // DTR and RTS on, as adapters that power a transceiver from them expect.
-    dcb.fDtrControl = DTR_CONTROL_ENABLE;
-    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    fillDcb(dcb, settings);
     if (!SetCommState(handle, &dcb)) {
         const DWORD error = GetLastError();
         CloseHandle(handle);

@@ -4,7 +4,9 @@
 #include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -184,6 +186,32 @@ private slots:
         env.insert("DRAVOLT_COM42", dravoltPort(sim.deviceName()));
         CliResult run = runDravolt({"--port", "42", "read", "27"}, sim.deviceName(), env);
         QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringList{"27 500"});
+    }
+
+    // A COM name above COM9 in any case opens its port: such names exist
+    // only in the device namespace. COM names exist on Windows only, so this
+    // runs in the Wine stage, beside the link that makes the pty Wine's COM5.
+    void comNameAnyCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("upper case") << QString("COM12");
+        QTest::newRow("lower case") << QString("com12");
+        QTest::newRow("mixed case") << QString("Com12");
+        QTest::newRow("device namespace") << QString("\\\\.\\COM12");
+    }
+    void comNameAnyCase() {
+        QFETCH(QString, name);
+        const QString comLink = qEnvironmentVariable("DRAVOLT_CLI_COM_LINK");
+        if (comLink.isEmpty())
+            QSKIP("COM names exist on Windows only: the Wine stage runs this");
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString link = QFileInfo(comLink).dir().filePath("com12");
+        QFile::remove(link);
+        QVERIFY(QFile::link(sim.deviceName(), link));
+        CliResult run = runDravolt({"--port", name, "read", "27"});
+        QFile::remove(link);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.out, QStringList{"27 500"});
     }
 

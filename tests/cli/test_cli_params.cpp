@@ -108,6 +108,40 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("no/folder.vdcfg")));
     }
 
+    // A parameter file named in any script is saved under that name, then
+    // shown and put back from it; a missing one is named in the complaint.
+    void fileNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Chinese") << QString("参数.vdcfg");
+        QTest::newRow("Latin with accents") << QString("Paramètres réglés.vdcfg");
+        QTest::newRow("Cyrillic") << QString("параметры.vdcfg");
+        QTest::newRow("beyond 16 bits") << QString("\U0001F527 drive.vdcfg");
+    }
+    void fileNames() {
+        QFETCH(QString, name);
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QCOMPARE(sim.command("set 27 321"), QString("ok"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        CliResult saved = runDravolt({"--port", "PORT", "params", "get", "-o", path}, sim.deviceName());
+        QVERIFY2(saved.exitCode == 0, qPrintable(describe(saved)));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{name});
+
+        CliResult shown = runDravolt({"params", "show", path, "--format", "csv"});
+        QVERIFY2(shown.exitCode == 0, qPrintable(describe(shown)));
+        QCOMPARE(shown.out.filter(QRegularExpression("^27,")), QStringList{"27,Idle time,321,500,ms,1,65535,RW"});
+
+        QCOMPARE(sim.command("set 27 777"), QString("ok"));
+        CliResult put = runDravolt({"--port", "PORT", "params", "put", path}, sim.deviceName());
+        QVERIFY2(put.exitCode == 0, qPrintable(describe(put)));
+        QCOMPARE(sim.get(27), 321);
+
+        CliResult missing = runDravolt({"params", "show", folder.filePath("gone " + name)});
+        QCOMPARE(missing.exitCode, 4);
+        QVERIFY2(missing.err.contains("gone " + name), qPrintable(missing.err));
+    }
+
     void put() {
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));

@@ -7,6 +7,9 @@
 #include "tests/e2e/FlashRun.h"
 #include "tests/support/RunLines.h"
 
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,6 +101,52 @@ private slots:
         // The closing command gave the line back to the drive firmware.
         CliResult read = runFlashCli({"--port", "PORT", "read", "94"}, sim.deviceName());
         QCOMPARE(read.exitCode, 0);
+    }
+
+    // Files named in any script: the firmware, its key and the loader are read
+    // by their names, the EHEX file and the report are made under theirs.
+    void fileNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Chinese, hex") << QString("固件") << "hex";
+        QTest::newRow("beyond 16 bits, ehex") << QString("\U0001F527 прошивка") << "ehex";
+    }
+    void fileNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        const QString hex = folder.filePath(name + ".hex");
+        const QString key = folder.filePath("密钥 " + name + ".key");
+        const QString loader = folder.filePath("装载 " + name + ".hex");
+        const QString report = folder.filePath("报告 " + name + ".jsonl");
+        QVERIFY(QFile::copy(hexPath, hex) && QFile::copy(keyPath, key));
+        QVERIFY(QFile::copy(QStringLiteral(DRAVOLT_TEST_LOADER_FILE), loader));
+        QStringList keyArgs;
+        QString firmware = hex;
+        if (kind == "ehex") {
+            keyArgs << "--key-file" << key;
+            firmware = folder.filePath(name + ".ehex");
+            CliResult made = runFlashCli(QStringList{"ehex-encrypt", hex, firmware} + keyArgs);
+            QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        }
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        CliResult run = runFlashCli(QStringList{"--port", "PORT", "flash", firmware, "--loader", loader, "--report",
+                                                report} +
+                                        keyArgs,
+                                    sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
+        QCOMPARE(run.out, entryLines() + eraseLines());
+        QString difference = flashDifference(dumpFlash(sim, dir.filePath("names.bin")), memory);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        QVERIFY2(QDir(folder.path()).entryList(QDir::Files).contains(QFileInfo(report).fileName()),
+                 qPrintable(QDir(folder.path()).entryList(QDir::Files).join(", ")));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
+        QCOMPARE(record["firmware"].toString(), QFileInfo(firmware).fileName());
+        QCOMPARE(record["code"].toInt(), 0);
     }
 
     // Everything that can be checked before the drive is touched is: the

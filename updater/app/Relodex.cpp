@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -36,7 +35,9 @@ int leadingNumber(const QString& text) {
 // The file kind box: 0 HEX, 1 EHEX.
 bsl::FirmwareKind kindOf(int index) { return index == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex; }
 
-std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// Paths reach the core in UTF-8 on every system (QFile::encodeName would give
+// the ANSI code page on Windows).
+std::string localPath(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 

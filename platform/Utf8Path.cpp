@@ -1,0 +1,29 @@
+#include "platform/Utf8Path.h"
+
+#ifdef _WIN32
+#include "platform/WideText.h"
+#endif
+
+namespace dravolt {
+
+std::filesystem::path pathFromUtf8(const std::string& utf8) {
+#ifdef _WIN32
+    return std::filesystem::path(widen(utf8));
+#else
+    return std::filesystem::path(utf8);
+#endif
+}
+
+std::string utf8FromPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return narrow(path.wstring());
+#else
+    return path.string();
+#endif
+}
+
+std::ifstream openInputFile(const std::string& utf8Path, std::ios::openmode mode) {
+    return std::ifstream(pathFromUtf8(utf8Path), mode | std::ios::in);
+}
+
+}  // namespace dravolt
