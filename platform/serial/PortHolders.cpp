@@ -21,7 +21,7 @@ std::set<long> processesWithOpen(const fs::path& proc, const fs::path& target, l
         const std::string name = process->path().filename().string();
         long pid = 0;
         const auto [rest, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (error != std::errc() || rest != name.data() + name.size() || pid == self)
+        if (error != std::errc() || rest != name.data() + name.size() || pid <= 0 || pid == self)
             continue;
         std::error_code fdError;
         for (fs::directory_iterator fd(process->path() / "fd", fdError), fdEnd; !fdError && fd != fdEnd;

@@ -339,16 +339,7 @@ private slots:
     }
     void runSucceeds() {
         QFETCH(bool, recover);
-        std::string loaderText = sim::testLoaderHex();
-        // The second line is a data record: damage one of its characters.
-        const std::size_t second = loaderText.find('\n') + 1;
-        if (fault == "loaderchecksum")
-            loaderText[second + 12] = loaderText[second + 12] == '1' ? '2' : '1';
-        if (fault == "loadercharacter")
-            loaderText[second + 12] = 'x';
-        if (fault == "loadertype")  // type 07, the checksum brought along
-            loaderText.replace(second, loaderText.find('\n', second) - second, ":00000007F9");
-        std::string loader = write("loader.hex", loaderText);
+        std::string loader = write("loader.hex", sim::testLoaderHex());
         Firmware f;
         f.run(0x10001000, 30 * 1024).line(hextext::endOfFile());
         std::string firmware = write("firmware.hex", f.text());
@@ -527,16 +518,7 @@ private slots:
         QFETCH(QString, keyFile);
         QFETCH(QString, keyText);
         QFETCH(QString, line);
-        std::string loaderText = sim::testLoaderHex();
-        // The second line is a data record: damage one of its characters.
-        const std::size_t second = loaderText.find('\n') + 1;
-        if (fault == "loaderchecksum")
-            loaderText[second + 12] = loaderText[second + 12] == '1' ? '2' : '1';
-        if (fault == "loadercharacter")
-            loaderText[second + 12] = 'x';
-        if (fault == "loadertype")  // type 07, the checksum brought along
-            loaderText.replace(second, loaderText.find('\n', second) - second, ":00000007F9");
-        std::string loader = write("loader.hex", loaderText);
+        std::string loader = write("loader.hex", sim::testLoaderHex());
         Firmware f;
         f.run(0x10001000, 2000).line(hextext::endOfFile());
         std::string firmware = write("firmware.ehex", ehexOf(f.text()));
