@@ -1,8 +1,9 @@
 // dravolt flash with several --port: four simulated drives at once, one of
 // which refuses a data block; the other three end up with the file in their
 // flash, the summary and the report name each drive's outcome. A report file
-// that cannot be written stops everything before a drive is touched, and
-// Ctrl-C stops every run.
+// that cannot be opened stops everything before a drive is touched, a line
+// that cannot be written is no success, and Ctrl-C, SIGTERM and SIGHUP stop
+// every run with each finished drive's line already in the report.
 
 #include "tests/e2e/FlashRun.h"
 
@@ -86,11 +87,18 @@ private slots:
         QFile firmware(hexPath);
         QVERIFY(firmware.open(QIODevice::ReadOnly));
         const QString sha = QCryptographicHash::hash(firmware.readAll(), QCryptographicHash::Sha256).toHex();
+        // Each drive's line is written when that drive finishes: in the order they finished.
+        QMap<QString, QJsonObject> records;
         for (int i = 0; i < 4; ++i) {
             QJsonParseError error;
             const QJsonObject record = QJsonDocument::fromJson(lines[i], &error).object();
             QVERIFY2(error.error == QJsonParseError::NoError, lines[i].constData());
-            QCOMPARE(record["port"].toString(), sims[i]->deviceName());
+            records[record["port"].toString()] = record;
+        }
+        QCOMPARE(records.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(records.contains(sims[i]->deviceName()), qPrintable(sims[i]->deviceName()));
+            const QJsonObject record = records[sims[i]->deviceName()];
             QCOMPARE(record["firmware"].toString(), QString("firmware.hex"));
             QCOMPARE(record["sha256"].toString(), sha);
             QVERIFY(QDateTime::fromString(record["start"].toString(), Qt::ISODate).isValid());
