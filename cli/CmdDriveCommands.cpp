@@ -16,7 +16,11 @@ int driveCommand(CliContext& context, DriveCommand command) {
     transfer.messages = &context.err;
     const int slave = context.options.slave;
     transfer.slaveAddress = [slave] { return slave; };
-    return transfer.EEPROM_CB(command) == 0 ? ExitOk : ExitDrive;
+    const int result = transfer.EEPROM_CB(command);
+    if (result == ParamTransfer::kReadBackFailed)
+        context.err.line("dravolt: the command was sent, but the parameters could not be read back after it: "
+                         "not confirmed.");
+    return result == 0 ? ExitOk : ExitDrive;
 }
 }  // namespace
 

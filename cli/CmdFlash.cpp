@@ -1,7 +1,8 @@
 // dravolt flash FIRMWARE: the updater's programming run from the command
 // line. The same steps, lines and pauses as the updater's worker (the run is
 // the core's ProgrammingRun); the console lines go to stdout, a progress bar
-// to stderr when it is a terminal. Ctrl-C stops the run after its current step.
+// to stderr when it is a terminal. Ctrl-C (and SIGTERM, SIGHUP) stops the run
+// after its current step.
 
 #include "cli/Commands.h"
 #include "cli/FlashReport.h"
@@ -16,6 +17,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <unistd.h>
 
 namespace dravolt::cli {
@@ -28,6 +30,17 @@ constexpr long kDefaultProtectionRetries = 20;
 
 std::atomic<bool> runFlag{true};
 void onInterrupt(int) { runFlag = false; }
+
+// The drive's line in the report as soon as its run has ended; when it
+// cannot be kept, the user is told and the exit is not a success.
+int record(CliContext& context, FlashReport& report, const FlashOutcome& outcome, std::mutex& outLock) {
+    std::string error;
+    if (report.add(outcome, error))
+        return outcome.code;
+    std::lock_guard<std::mutex> hold(outLock);
+    context.err.line("dravolt: the report line of " + outcome.port + " was not kept: " + error);
+    return outcome.code == ExitOk ? ExitFile : outcome.code;
+}
 
 // A bar on stderr while the flash is programmed; nothing when stderr is no terminal.
 class ProgressBar final : public bsl::RunObserver {
@@ -96,8 +109,9 @@ int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport&
     const std::string text = ok ? std::string("ok") : failureText(run);
     if (!ok)
         context.err.line(text);
-    report.add({context.options.port, wallStart, secondsSince(start), exitCodeOf(run), run.lastCode(), text});
-    return exitCodeOf(run);
+    std::mutex outLock;
+    return record(context, report,
+                  {context.options.port, wallStart, secondsSince(start), exitCodeOf(run), run.lastCode(), text}, outLock);
 }
 
 // Lines of one drive's run among several, each led by "[PORT] ".
@@ -122,6 +136,7 @@ int flashMany(CliContext& context, const bsl::RunSettings& settings, FlashReport
     const auto& ports = context.options.ports;
     std::mutex outLock;
     std::vector<FlashOutcome> outcomes(ports.size());
+    std::vector<int> codes(ports.size(), ExitOk);
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < ports.size(); ++i)
         workers.emplace_back([&, i] {
@@ -138,17 +153,20 @@ int flashMany(CliContext& context, const bsl::RunSettings& settings, FlashReport
             outcome.code = exitCodeOf(run);
             outcome.loaderCode = run.lastCode();
             outcome.text = run.succeeded() ? std::string("ok") : failureText(run);
+            codes[i] = record(context, report, outcome, outLock);
         });
     for (auto& worker : workers)
         worker.join();
 
     bool allOk = true;
-    for (const auto& outcome : outcomes) {
+    bool allKept = true;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const FlashOutcome& outcome = outcomes[i];
         context.out.line(outcome.port + (outcome.code == ExitOk ? " ok" : " failed: " + outcome.text));
-        report.add(outcome);
         allOk = allOk && outcome.code == ExitOk;
+        allKept = allKept && codes[i] == outcome.code;
     }
-    return allOk ? ExitOk : ExitDrive;
+    return !allOk ? ExitDrive : allKept ? ExitOk : ExitFile;
 }
 
 }  // namespace
@@ -199,16 +217,26 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     auto flash = [&] {
         return options.ports.size() > 1 ? flashMany(context, settings, report) : flashOne(context, settings, report);
     };
+    // Ending the program (Ctrl-C, kill, a closed terminal) stops every run
+    // after its current step, so each drive's line reaches the report.
 #ifdef _WIN32
-    const auto previous = std::signal(SIGINT, onInterrupt);
+    constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+    decltype(std::signal(SIGINT, onInterrupt)) previous[std::size(kStopSignals)];
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        previous[i] = std::signal(kStopSignals[i], onInterrupt);
     const int code = flash();
-    std::signal(SIGINT, previous);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        std::signal(kStopSignals[i], previous[i]);
 #else
-    struct sigaction action {}, previous {};
+    constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction action {};
+    struct sigaction previous[std::size(kStopSignals)] {};
     action.sa_handler = onInterrupt;
-    ::sigaction(SIGINT, &action, &previous);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        ::sigaction(kStopSignals[i], &action, &previous[i]);
     const int code = flash();
-    ::sigaction(SIGINT, &previous, nullptr);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        ::sigaction(kStopSignals[i], &previous[i], nullptr);
 #endif
     return code;
 }

@@ -8,7 +8,6 @@
 #include "core/motion/DriveInfo.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -16,14 +15,8 @@ namespace dravolt::cli {
 
 namespace {
 
-std::string fixed2(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
-
 void printStatus(Console& out, const DriveStatus& s) {
-    out.line("Bus voltage:      " + fixed2(s.busVoltage) + " V");
+    out.line("Bus voltage:      " + formatFixed(s.busVoltage, 2) + " V");
     out.line("Speed:            " + std::to_string(s.commandSpeed) + " RPM");
     out.line("Command pulses:   " + std::to_string(s.commandPulse));
     out.line("External pulses:  " + std::to_string(s.externalPulse));

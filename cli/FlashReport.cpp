@@ -4,7 +4,7 @@
 #include "platform/Utf8Path.h"
 #include "platform/crypto/Sha256.h"
 
-#include <cstdio>
+#include <charconv>
 #include <ctime>
 
 namespace dravolt::cli {
@@ -32,16 +32,20 @@ bool FlashReport::open(const std::string& path, const std::string& firmwarePath,
     return true;
 }
 
-void FlashReport::add(const FlashOutcome& outcome) {
+bool FlashReport::add(const FlashOutcome& outcome, std::string& error) {
     if (!open_)
-        return;
+        return true;
+    // to_chars: the decimal point whatever the user's locale.
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", outcome.seconds);
-    file_.line("{\"port\": " + jsonString(outcome.port) + ", \"firmware\": " + jsonString(firmwareName_) +
-               ", \"sha256\": \"" + firmwareSha256_ + "\", \"start\": \"" + Iso8601(outcome.start) +
-               "\", \"seconds\": " + seconds + ", \"code\": " + std::to_string(outcome.code) +
-               ", \"loader_code\": " + std::to_string(outcome.loaderCode) +
-               ", \"result\": " + jsonString(outcome.text) + "}");
+    const auto end = std::to_chars(seconds, seconds + sizeof seconds, outcome.seconds, std::chars_format::fixed, 1).ptr;
+    const std::string line = "{\"port\": " + jsonString(outcome.port) + ", \"firmware\": " + jsonString(firmwareName_) +
+                             ", \"sha256\": \"" + firmwareSha256_ + "\", \"start\": \"" + Iso8601(outcome.start) +
+                             "\", \"seconds\": " + std::string(seconds, end) +
+                             ", \"code\": " + std::to_string(outcome.code) +
+                             ", \"loader_code\": " + std::to_string(outcome.loaderCode) +
+                             ", \"result\": " + jsonString(outcome.text) + "}";
+    std::lock_guard<std::mutex> hold(lock_);
+    return file_.appendSynced(line, error);
 }
 
 }  // namespace dravolt::cli

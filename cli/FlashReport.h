@@ -6,6 +6,7 @@
 #include "platform/WholeFile.h"
 
 #include <chrono>
+#include <mutex>
 #include <string>
 
 namespace dravolt::cli {
@@ -25,10 +26,13 @@ public:
     // before any drive is touched; false with the reason in `error`.
     bool open(const std::string& path, const std::string& firmwarePath, std::string& error);
     bool isOpen() const { return open_; }
-    // Appends the drive's line (nothing when no report was asked for).
-    void add(const FlashOutcome& outcome);
+    // Appends the drive's line, flushed and synced to disk, as soon as the
+    // drive's run has ended; safe from several runs' threads at once. True
+    // when kept (or no report was asked for); false with the reason in `error`.
+    bool add(const FlashOutcome& outcome, std::string& error);
 
 private:
+    std::mutex lock_;
     AppendFileConsole file_;
     bool open_ = false;
     std::string firmwareName_;

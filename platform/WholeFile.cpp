@@ -1,6 +1,8 @@
 #include "platform/WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -29,6 +31,48 @@ bool writeAll(int fd, const uint8_t* data, std::size_t count) {
     return true;
 }
 
+// The file a name stands for: a symbolic link (or a chain of them) is
+// followed, so that the file it points to is replaced and the link stays.
+std::filesystem::path finalTarget(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    // As many hops as the kernel follows before it gives up with ELOOP.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)))
+            break;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+// A temporary name beside `name` that the folder takes: ".NAME.PID.N.tmp",
+// with NAME shortened (on a character boundary) so the whole stays within
+// the longest name a folder entry may have.
+std::string temporaryName(const std::string& name, unsigned attempt) {
+    const std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+    std::size_t keep = std::min(name.size(), std::size_t(NAME_MAX) - 1 - suffix.size());
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;  // not inside a UTF-8 character
+    return "." + name.substr(0, keep) + suffix;
+}
+
+// The rename is kept only once the folder's entry is on disk too.
+bool syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems cannot sync a folder; their renames are as safe as they get.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
@@ -37,7 +81,7 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
         error = "no file chosen";
         return false;
     }
-    const fs::path target(path);
+    const fs::path target = finalTarget(path);
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
@@ -46,9 +90,7 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
     std::string temp;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                          std::to_string(attempt) + ".tmp"))
-                   .string();
+        temp = (folder / temporaryName(target.filename().string(), attempt)).string();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -59,7 +101,7 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
     }
     // A file that is replaced keeps its permissions.
     struct stat old {};
-    bool written = (::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+    bool written = (::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0) &&
                    writeAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
     if (!written)
         error = errnoText(path);
@@ -78,8 +120,13 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
     if (!written) {
         std::error_code ignored;
         fs::remove(temp, ignored);
+        return false;
     }
-    return written;
+    if (!syncFolder(folder)) {
+        error = errnoText(path + ": saved, but its folder could not be synced");
+        return false;
+    }
+    return true;
 }
 
 AppendFileConsole::~AppendFileConsole() {
@@ -95,18 +142,36 @@ bool AppendFileConsole::open(const std::string& path, std::string& error) {
     }
     if (file_)
         std::fclose(file_);
+    // Unbuffered: each line goes out in its one write, and a line that could
+    // not be written is not written again with the next.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     file_ = file;
     return true;
 }
 
 void AppendFileConsole::line(const std::string& text) {
-    if (!file_)
-        return;
+    std::string ignored;
+    put(text, false, ignored);
+}
+
+bool AppendFileConsole::appendSynced(const std::string& text, std::string& error) { return put(text, true, error); }
+
+bool AppendFileConsole::put(const std::string& text, bool sync, std::string& error) {
+    if (!file_) {
+        error = "not open";
+        return false;
+    }
     // One write per line, so that lines of two runs appending to the same
-    // file do not interleave within a line.
+    // file do not interleave within a line. A pipe or a terminal has nothing
+    // to sync (EINVAL).
     const std::string whole = text + '\n';
-    std::fwrite(whole.data(), 1, whole.size(), file_);
-    std::fflush(file_);
+    if (std::fwrite(whole.data(), 1, whole.size(), file_) != whole.size() || std::fflush(file_) != 0 ||
+        (sync && ::fsync(fileno(file_)) != 0 && errno != EINVAL)) {
+        error = std::strerror(errno);
+        std::clearerr(file_);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dravolt

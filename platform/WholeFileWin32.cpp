@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -79,18 +81,35 @@ bool AppendFileConsole::open(const std::string& path, std::string& error) {
     }
     if (file_)
         std::fclose(file_);
+    // Unbuffered: each line goes out in its one write, and a line that could
+    // not be written is not written again with the next.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     file_ = file;
     return true;
 }
 
 void AppendFileConsole::line(const std::string& text) {
-    if (!file_)
-        return;
+    std::string ignored;
+    put(text, false, ignored);
+}
+
+bool AppendFileConsole::appendSynced(const std::string& text, std::string& error) { return put(text, true, error); }
+
+bool AppendFileConsole::put(const std::string& text, bool sync, std::string& error) {
+    if (!file_) {
+        error = "not open";
+        return false;
+    }
     // One write per line, so that lines of two runs appending to the same
     // file do not interleave within a line.
     const std::string whole = text + '\n';
-    std::fwrite(whole.data(), 1, whole.size(), file_);
-    std::fflush(file_);
+    if (std::fwrite(whole.data(), 1, whole.size(), file_) != whole.size() || std::fflush(file_) != 0 ||
+        (sync && _commit(_fileno(file_)) != 0)) {
+        error = std::strerror(errno);
+        std::clearerr(file_);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dravolt

@@ -626,11 +626,4 @@
         <translation>%1 must be from %3 to %4. “%2” was not accepted; the field keeps its last value.</translation>
     </message>
 </context>
-<context>
-    <name>RelodexWindow</name>
-    <message>
-        <source>驱动器处于引导模式</source>
-        <translation>Drive is in bootstrap mode</translation>
-    </message>
-</context>
 </TS>

@@ -31,6 +31,44 @@ uint8_t countingPass(std::istream& file, FirmwareKind kind, const EhexKey* key, 
     }
 }
 
+// Follows the regions and pages of the programming pass (bl_download_pflash),
+// which appends each record of a region behind the bytes pending before it
+// and sends each page of a region once. Records that it would misplace, or
+// that would have a page programmed a second time, are refused instead.
+class RegionTracker {
+public:
+    FileProblem add(uint32_t address, uint32_t count) {
+        if (!open_ || address - lastPage() >= kRegionWindow) {
+            if (open_)
+                closed_.push_back({regionStart_, pageEnd(end_)});
+            regionStart_ = address & ~uint32_t(kPageSize - 1);
+            open_ = true;
+        } else if (address < end_) {
+            return FileProblem::OutOfOrder;
+        }
+        end_ = uint64_t(address) + count;
+        const uint64_t regionEnd = pageEnd(end_);
+        for (const auto& [from, to] : closed_)
+            if (regionStart_ < to && from < regionEnd)
+                return FileProblem::PageReused;
+        return FileProblem::None;
+    }
+
+private:
+    static uint64_t pageEnd(uint64_t end) { return (end + kPageSize - 1) / kPageSize * kPageSize; }
+
+    // The pass's last page address: the newest page sent, the region start before the first.
+    uint64_t lastPage() const {
+        const uint64_t sent = (end_ - regionStart_) / kPageSize;
+        return regionStart_ + (sent > 0 ? (sent - 1) * kPageSize : 0);
+    }
+
+    bool open_ = false;
+    uint64_t regionStart_ = 0;
+    uint64_t end_ = 0;  // one past the region's pending bytes
+    std::vector<std::pair<uint64_t, uint64_t>> closed_;  // page ranges of the regions before
+};
+
 }  // namespace
 
 uint8_t hexfilecheck(std::istream& file, uint32_t& count) {
@@ -53,7 +91,12 @@ uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const Ehex
     return kind == FirmwareKind::Hex ? hexfilecheck(file, count) : ehexfilecheck(file, *key, count);
 }
 
-FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key) {
+namespace {
+
+// Reads every record of the file, well formed or the first fault, and hands
+// each parsed record to `visit`, which names its problem (None when fine).
+template <class Visit>
+FirmwareCheck inspectRecords(const std::string& path, FirmwareKind kind, const EhexKey* key, Visit visit) {
     FirmwareCheck check;
     auto refuse = [&check](FileProblem problem, uint32_t line) {
         check.problem = problem;
@@ -66,11 +109,7 @@ FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, co
     if (!file)
         return refuse(FileProblem::Unreadable, 0);
 
-    // One bit per byte of the erased area: which addresses the file gave.
-    constexpr uint32_t kErasedSize = kErasedSectors * kSectorSize;
-    std::vector<bool> given(kErasedSize, false);
     bool anyData = false;
-    uint32_t upper = 0;
     RecordReader reader(file, kind, key);
     RecordText text;
     for (uint32_t line = 1;; ++line) {
@@ -86,21 +125,40 @@ FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, co
             break;
         }
         const HexRecord record = parseRecord(text);
+        anyData = anyData || (record.type == kRecordData && record.count > 0);
+        if (FileProblem problem = visit(record); problem != FileProblem::None)
+            return refuse(problem, line);
+    }
+}
+
+}  // namespace
+
+FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key) {
+    // One bit per byte of the erased area: which addresses the file gave.
+    constexpr uint32_t kErasedSize = kErasedSectors * kSectorSize;
+    std::vector<bool> given(kErasedSize, false);
+    uint32_t upper = 0;
+    RegionTracker regions;
+    return inspectRecords(path, kind, key, [&](const HexRecord& record) {
         if (record.type == kRecordExtendedLinear)
             upper = static_cast<uint32_t>(record.upper) << 16;
         if (record.type != kRecordData)
-            continue;
+            return FileProblem::None;
         for (uint32_t i = 0; i < record.count; ++i) {
             // The programming pass keeps the upper half across a record that runs past 0xFFFF.
             const uint32_t offset = (upper | record.address) + i - kFlashStart;
             if (offset >= kErasedSize)
-                return refuse(FileProblem::OutsideErased, line);
+                return FileProblem::OutsideErased;
             if (given[offset])
-                return refuse(FileProblem::Overlap, line);
+                return FileProblem::Overlap;
             given[offset] = true;
-            anyData = true;
         }
-    }
+        return regions.add(upper | record.address, record.count);
+    });
+}
+
+FirmwareCheck inspectLoaderFile(const std::string& path) {
+    return inspectRecords(path, FirmwareKind::Hex, nullptr, [](const HexRecord&) { return FileProblem::None; });
 }
 
 std::string fileProblemLine(const FirmwareCheck& check, FirmwareKind kind) {
@@ -119,6 +177,9 @@ std::string fileProblemLine(const FirmwareCheck& check, FirmwareKind kind) {
     case FileProblem::NoData: why = "the file holds no data records"; break;
     case FileProblem::Overlap: why = "gives a flash address that an earlier record gave"; break;
     case FileProblem::OutsideErased: why = "data outside the erased area 0x10001000-0x10008FFF"; break;
+    case FileProblem::OutOfOrder: why = "a record below the bytes before it in the same 512-byte window"; break;
+    case FileProblem::PageReused: why = "a flash page that an earlier run of records already filled"; break;
+    case FileProblem::LoaderTooLong: why = "more data than the loader's 4096 bytes"; break;
     }
     if (check.line == 0)
         return why;

@@ -121,6 +121,9 @@ enum class FileProblem {
     NoData,       // not one data byte in the whole file
     Overlap,      // a flash address given a second time
     OutsideErased,  // data outside 0x10001000-0x10008FFF, the area a run erases
+    OutOfOrder,   // a record below the bytes already pending in its region: the pages would misplace it
+    PageReused,   // a region reaching into a flash page an earlier region already programmed
+    LoaderTooLong,  // a loader image of more than the loader length
 };
 
 // The first fault of a record text (one line without its line end): ':', an
@@ -173,7 +176,9 @@ uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const Ehex
 
 // A firmware file examined whole before a run touches the drive: every
 // record well formed (as checkFirmwareFile), at least one data byte, no flash
-// address given twice, all data inside the area the run erases. `line` is the
+// address given twice, all data inside the area the run erases, and every
+// byte where the programming pass puts it (see bl_download_pflash: the
+// records of a region rise, and no page belongs to two regions). `line` is the
 // first bad line of a HEX file or record of an EHEX file (1 = the first), 0
 // when the problem is the file as a whole.
 struct FirmwareCheck {
@@ -183,6 +188,11 @@ struct FirmwareCheck {
     bool ok() const { return problem == FileProblem::None; }
 };
 FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key);
+
+// The loader file examined the same way before a run touches the drive:
+// every record well formed and at least one data byte (the image's size is
+// make_flash_image's to judge). Problems as for a HEX firmware file.
+FirmwareCheck inspectLoaderFile(const std::string& path);
 
 // The console line that follows fileCheckLine: where and why, e.g.
 // "line 3: checksum wrong".

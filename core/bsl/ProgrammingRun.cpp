@@ -111,13 +111,20 @@ int ProgrammingRun::stepOpen() {
         console_.line(fileProblemLine(check, settings_.kind));
         return fail(error_message(lastCode_), kStepPause, false);
     }
-    // The loader too: a drive sent into its bootstrap loader for a loader
-    // that cannot be sent would be stranded there.
+    // The loader too, record by record like the firmware: a drive sent into
+    // its bootstrap loader for a loader that cannot be sent would be stranded
+    // there, and a damaged loader would run in the chip's RAM.
+    FirmwareCheck loader = inspectLoaderFile(settings_.loaderPath);
     loaderImage_.assign(kLoaderLength, 0x00);
     uint32_t base = 0;
     uint32_t length = 0;
-    if (make_flash_image(settings_.loaderPath, loaderImage_.data(), kLoaderLength, base, length) != kNoError)
-        return fail("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!", kStepPause, false);
+    if (loader.ok() &&
+        make_flash_image(settings_.loaderPath, loaderImage_.data(), kLoaderLength, base, length) != kNoError)
+        loader.problem = FileProblem::LoaderTooLong;
+    if (!loader.ok()) {
+        console_.line("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!");
+        return fail(fileProblemLine(loader, FirmwareKind::Hex), kStepPause, false);
+    }
 
     const bool recover = settings_.recover;
     port_ = opener_(recover ? settings_.bootBaud : settings_.driveBaud, portError_);

@@ -8,7 +8,8 @@
 //
 // Before the port is opened, everything that can be checked is: the EHEX key
 // is read, the firmware file checked whole (records, data present, no address
-// twice, all inside the erased area) and the loader image built. A failure
+// twice, all inside the erased area, every byte where the pages put it), the
+// loader file checked record by record and its image built. A failure
 // there ends the run without a byte sent.
 //
 // A recovery run is for a drive that an earlier run left in its bootstrap

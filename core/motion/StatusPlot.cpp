@@ -1,7 +1,7 @@
 #include "core/motion/StatusPlot.h"
+#include "core/text/Number.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace dravolt {
 
@@ -137,16 +137,13 @@ std::string PlotCsv(const SampleRing& ring, const PlotSpan& span, const PlotSeri
         if (shown[s])
             text += std::string(",") + kPlotCsvNames[s];
     text += '\n';
-    char cell[48];
     for (std::size_t i = span.first; i < span.last; ++i) {
-        std::snprintf(cell, sizeof cell, "%.3f", ring[i].time);
-        text += cell;
+        text += formatFixed(ring[i].time, 3);
         for (std::size_t s = 0; s < kPlotSeriesCount; ++s) {
             if (!shown[s])
                 continue;
             const bool volts = kAllPlotSeries[s] == PlotSeries::BusVoltage;
-            std::snprintf(cell, sizeof cell, volts ? ",%.2f" : ",%.0f", ring[i].values[s]);
-            text += cell;
+            text += "," + formatFixed(ring[i].values[s], volts ? 2 : 0);
         }
         text += '\n';
     }

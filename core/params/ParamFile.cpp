@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace dravolt {
@@ -56,6 +57,12 @@ ParamFileResult ReadParamFile(const std::string& path, uint16_t* words) {
     ParamFileResult result;
     if (path.empty()) {
         result.error = "no file chosen";
+        return result;
+    }
+    // A folder opens like a file and reads as empty: it is no parameter file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        result.error = path + ": " + std::strerror(EISDIR);
         return result;
     }
     std::ifstream in = openInputFile(path);

@@ -54,10 +54,11 @@ int ParamTransfer::ReadAllPara() {
     return 0;
 }
 
-void ParamTransfer::RefreshParaPanel() {
-    ReadAllPara();
+int ParamTransfer::RefreshParaPanel() {
+    const int result = ReadAllPara();
     if (refillTable)
         refillTable();
+    return result;
 }
 
 int ParamTransfer::DownloadAllPara() {
@@ -111,8 +112,7 @@ int ParamTransfer::EEPROM_CB(DriveCommand command) {
         say().line(ModbusErrorString(rc));
         return -1;
     }
-    RefreshParaPanel();
-    return 0;
+    return RefreshParaPanel() == 0 ? 0 : kReadBackFailed;
 }
 
 ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) {
@@ -165,8 +165,10 @@ bool ParamTransfer::saveToDisk(const std::string& path) {
 
 bool ParamTransfer::loadFromDisk(const std::string& path) {
     ParamFileResult result = ReadParamFile(path, master_.RegValue.data());
-    if (!result.ok)
+    if (!result.ok) {
+        say().line("Load from disk fail! " + result.error);
         return false;
+    }
     if (master_.ComIsOpen != 1)
         return true;
     return DownloadAllPara() == 0;

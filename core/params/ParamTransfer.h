@@ -57,8 +57,8 @@ public:
     // (nothing sent), -1 when the bus stayed busy or a read failed; after a
     // failure ParamTable is unchanged and RegValue keeps any block read.
     int ReadAllPara();
-    // ReadAllPara, then the refill hook whatever the result.
-    void RefreshParaPanel();
+    // ReadAllPara, then the refill hook whatever the result; ReadAllPara's result.
+    int RefreshParaPanel();
     // ParamTable value i = RegValue word i, for i = 0..199.
     void RegToParaTable();
     // Writes registers 0..199 from RegValue, 10 ms apart, taking the bus at
@@ -72,8 +72,10 @@ public:
     // Downloads when the link is open; returns DownloadAllPara's result, or 0.
     int WriteAllReg();
     // Writes 1 to register 90 or 91, waits 2 s, then reads everything back.
-    // Returns 0, or -1 when the link is closed, the bus stayed busy or the
-    // write failed.
+    // Returns 0, -1 when the link is closed, the bus stayed busy or the write
+    // failed, kReadBackFailed when the command was sent but the read after it
+    // failed: the drive's answer to the command is then not confirmed.
+    static constexpr int kReadBackFailed = -2;
     int EEPROM_CB(DriveCommand command);
 
     // One edited value of the parameter table: `value` is the number entered
@@ -88,7 +90,8 @@ public:
     // reported on the console and leaves any old file as it was.
     bool saveToDisk(const std::string& path);
     // Reads `path` into RegValue; if the link is open, downloads the image.
-    // A file that cannot be read changes nothing and sends nothing.
+    // A file that cannot be read changes nothing and sends nothing; the
+    // console says why.
     // Returns false when the file could not be read or the download failed.
     bool loadFromDisk(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "core/text/Number.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 
@@ -29,6 +30,12 @@ bool parseNumber(const std::string& text, long min, long max, long& value) {
         return false;
     value = parsed;
     return true;
+}
+
+std::string formatFixed(double value, int decimals) {
+    char text[400];  // the widest double in fixed notation fits
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    return std::string(text, end);
 }
 
 }  // namespace dravolt

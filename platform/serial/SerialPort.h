@@ -25,6 +25,7 @@ constexpr double kFreshPortTimeoutSeconds = 1.0;
 
 class SerialPort {
 public:
+    // Closes the port once everything written has left the wire.
     virtual ~SerialPort() = default;
 
     // Queues the bytes for sending in order. Returns the number written,

@@ -2,6 +2,7 @@
 
 #include "platform/serial/DeviceTree.h"
 #include "platform/serial/LineClock.h"
+#include "platform/serial/PortHolders.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/TermiosFormat.h"
@@ -10,17 +11,15 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <set>
-#include <sstream>
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dravolt {
@@ -92,56 +91,6 @@ std::string knownPorts() {
     return list.empty() ? "none found" : list;
 }
 
-// The processes holding the lock on `device` (from /proc/locks), else those
-// that have it open (from /proc/PID/fd): "name (pid N)" each; empty when none
-// can be seen (another user's processes cannot).
-std::string holdersOf(const std::string& device) {
-    struct stat node {};
-    if (::stat(device.c_str(), &node) != 0)
-        return {};
-    std::set<long> pids;
-    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:3 0 EOF": the pid, then the file
-    // as major:minor:inode (major and minor in hex). Waiters ("1: -> FLOCK ...") do not hold it.
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream in(line);
-        std::string number, kind, mode, access, file;
-        long pid = 0;
-        if (!(in >> number >> kind >> mode >> access >> pid >> file) || kind == "->")
-            continue;
-        unsigned major = 0, minor = 0;
-        unsigned long inode = 0;
-        if (std::sscanf(file.c_str(), "%x:%x:%lu", &major, &minor, &inode) == 3 && major == ::major(node.st_dev) &&
-            minor == ::minor(node.st_dev) && inode == node.st_ino)
-            pids.insert(pid);
-    }
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (pids.empty()) {
-        const fs::path target = fs::canonical(device, ec);
-        for (const auto& process : fs::directory_iterator("/proc", ec)) {
-            const std::string name = process.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == ::getpid())
-                continue;
-            std::error_code fdError;
-            for (const auto& fd : fs::directory_iterator(process.path() / "fd", fdError)) {
-                std::error_code linkError;
-                if (fs::read_symlink(fd.path(), linkError) == target) {
-                    pids.insert(std::stol(name));
-                    break;
-                }
-            }
-        }
-    }
-    std::string text;
-    for (long pid : pids) {
-        std::string name;
-        std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
-        text += (text.empty() ? "" : ", ") + (name.empty() ? "a program" : name) + " (pid " + std::to_string(pid) + ")";
-    }
-    return text;
-}
-
 std::string openErrorText(const std::string& device, int error) {
     switch (error) {
     case EACCES:
@@ -168,7 +117,14 @@ class TermiosPort final : public SerialPort {
 public:
     TermiosPort(int fd, const SerialSettings& settings, std::string notice)
         : fd_(fd), line_(settings), notice_(std::move(notice)) {}
-    ~TermiosPort() override { ::close(fd_); }
+    // The last request (the closing command of a programming run) must reach
+    // the drive: close once our account of the wire says its last byte has
+    // left, and the kernel's queue is drained too.
+    ~TermiosPort() override {
+        std::this_thread::sleep_until(line_.silentAt());
+        ::tcdrain(fd_);
+        ::close(fd_);
+    }
 
     // The bytes leave the wire one character time after another, behind
     // those written before; the line's account follows what was taken.

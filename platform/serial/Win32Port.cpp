@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace dravolt {
 
@@ -54,7 +55,14 @@ DWORD millisecondsUntil(Clock::time_point deadline) {
 class Win32Port final : public SerialPort {
 public:
     Win32Port(HANDLE handle, const SerialSettings& settings) : handle_(handle), line_(settings) {}
-    ~Win32Port() override { CloseHandle(handle_); }
+    // The last request (the closing command of a programming run) must reach
+    // the drive: close once our account of the wire says its last byte has
+    // left and the driver has sent what it holds.
+    ~Win32Port() override {
+        std::this_thread::sleep_until(line_.silentAt());
+        FlushFileBuffers(handle_);
+        CloseHandle(handle_);
+    }
 
     // The bytes leave the wire one character time after another, behind
     // those written before; the line's account follows what was taken.

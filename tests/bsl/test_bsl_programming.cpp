@@ -180,6 +180,48 @@ private slots:
         checkPages(memory);
     }
 
+    // Records out of order: a file is either programmed with every byte at
+    // its own address and every page sent once, or refused before the erase
+    // with the line and the reason.
+    void recordsOutOfOrder_data() {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<Memory>("memory");
+        QTest::addColumn<QString>("refusal");  // empty: accepted
+        auto row = [](const char* name, const Firmware& f, const QString& refusal) {
+            QTest::newRow(name) << QByteArray::fromStdString(f.text()) << f.memory << refusal;
+        };
+        const QString below = "a record below the bytes before it in the same 512-byte window";
+        const QString reused = "a flash page that an earlier run of records already filled";
+        row("descending within a page", Firmware().run(0x10001010, 16).run(0x10001000, 16), "line 3: " + below);
+        row("descending within the window", Firmware().run(0x10001000, 16).run(0x10001180, 16).run(0x10001100, 16),
+            "line 4: " + below);
+        row("an empty record below the pending bytes",
+            Firmware().run(0x10001000, 32).line(hextext::record(0, 0x1010, {})).run(0x10001040, 16),
+            "line 4: " + below);
+        row("a page below, then back into the first page",
+            Firmware().run(0x10001110, 16).run(0x10001000, 16).run(0x10001120, 16), "line 4: " + reused);
+        row("a later region in an earlier region's page",
+            Firmware().run(0x10001080, 16).run(0x10002000, 16).run(0x10001000, 16), "line 4: " + reused);
+        row("a page below opens its own region", Firmware().run(0x10001100, 16).run(0x10001000, 16), "");
+        row("regions in descending order", Firmware().run(0x10004000, 300).run(0x10001000, 300).run(0x10006000, 40),
+            "");
+        row("rising records with gaps", Firmware().run(0x10001000, 40).run(0x10001100, 16).run(0x10001190, 3), "");
+    }
+    void recordsOutOfOrder() {
+        QFETCH(QByteArray, hex);
+        QFETCH(Memory, memory);
+        QFETCH(QString, refusal);
+        std::string path = write("firmware.hex", hex.toStdString());
+        const FirmwareCheck check = inspectFirmwareFile(path, FirmwareKind::Hex, nullptr);
+        QCOMPARE(QString::fromStdString(fileProblemLine(check, FirmwareKind::Hex)), refusal);
+        if (!check.ok())
+            return;
+        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), 0);
+        checkPages(memory);
+        QStringList pages = chip->blocks.filter("data ");
+        QCOMPARE(pages.size(), int(QSet<QString>(pages.begin(), pages.end()).size()));
+    }
+
     void ehexProgramsTheSamePages() {
         Firmware f;
         f.run(0x10001000, 3000, 16).run(0x10004000, 700, 34).line(hextext::endOfFile());
@@ -373,8 +415,17 @@ private slots:
             << 2;
         // Before the port is opened: a drive sent into its bootstrap loader
         // for a loader that cannot be sent would be stranded there.
-        QTest::newRow("loader file missing") << "loaderfile"
-                                             << start + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"} << 0;
+        // The loader is checked record by record like a firmware file.
+        const QStringList loaderFailed = start + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
+        QTest::newRow("loader file missing") << "loaderfile" << loaderFailed + QStringList{"the file cannot be read"}
+                                             << 0;
+        QTest::newRow("loader checksum wrong") << "loaderchecksum" << loaderFailed + QStringList{"line 2: checksum wrong"}
+                                               << 0;
+        QTest::newRow("loader character") << "loadercharacter"
+                                          << loaderFailed + QStringList{"line 2: a character that does not belong in a record"}
+                                          << 0;
+        QTest::newRow("loader record type") << "loadertype" << loaderFailed + QStringList{"line 2: unknown record type"}
+                                            << 0;
         QTest::newRow("loader refused")
             << "loader"
             << loaded + QStringList{"Sending XMC1x_ASCLoader...", "ERROR: Installing ASCLoader failed  - quitting..."}
@@ -390,7 +441,16 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QStringList, lines);
         QFETCH(int, opens);
-        std::string loader = write("loader.hex", sim::testLoaderHex());
+        std::string loaderText = sim::testLoaderHex();
+        // The second line is a data record: damage one of its characters.
+        const std::size_t second = loaderText.find('\n') + 1;
+        if (fault == "loaderchecksum")
+            loaderText[second + 12] = loaderText[second + 12] == '1' ? '2' : '1';
+        if (fault == "loadercharacter")
+            loaderText[second + 12] = 'x';
+        if (fault == "loadertype")  // type 07, the checksum brought along
+            loaderText.replace(second, loaderText.find('\n', second) - second, ":00000007F9");
+        std::string loader = write("loader.hex", loaderText);
         Firmware f;
         f.run(0x10001000, 600);
         std::string text = f.text();

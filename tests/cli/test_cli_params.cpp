@@ -386,6 +386,14 @@ private slots:
         else
             QCOMPARE(sim.get(26), 50);
 
+        // The command is answered, the read-back after it is not: not confirmed, not a success.
+        QCOMPARE(sim.command("fault-after 1 no-reply"), QString("ok"));
+        CliResult unconfirmed = runDravolt({"--port", "PORT", command}, sim.deviceName());
+        QCOMPARE(unconfirmed.exitCode, 1);
+        QVERIFY2(unconfirmed.err.contains(line) && unconfirmed.err.contains("Modbus timeout") &&
+                     unconfirmed.err.contains("could not be read back after it: not confirmed."),
+                 qPrintable(unconfirmed.err));
+
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         CliResult failed = runDravolt({"--port", "PORT", command}, sim.deviceName());
         QCOMPARE(failed.exitCode, 1);

@@ -4,11 +4,14 @@
 
 #include "core/motion/StatusPlot.h"
 #include "core/modbus/TrafficLog.h"
+#include "core/text/Number.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
 
 using namespace dravolt;
 Q_DECLARE_METATYPE(dravolt::PlotSeriesSet)
@@ -146,6 +149,31 @@ private slots:
         const PlotSpan span = ShownSpan(ring, 10);
         QCOMPARE(span.count(), std::size_t(2));
         QTEST(QString::fromStdString(PlotCsv(ring, span, shown)), "text");
+    }
+
+    // Numbers in files keep '.' as their decimal point under a user's
+    // locale that writes a comma (a comma would shift every CSV column).
+    void csvUnderACommaLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("de_DE") << "de_DE.UTF-8";
+        QTest::newRow("fr_FR") << "fr_FR.UTF-8";
+        QTest::newRow("ru_RU") << "ru_RU.UTF-8";
+    }
+    void csvUnderACommaLocale() {
+        QFETCH(QString, locale);
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        QVERIFY2(std::setlocale(LC_ALL, locale.toUtf8().constData()),
+                 qPrintable(locale + " is not installed: scripts/setup installs locales-all"));
+        const std::string point = std::localeconv()->decimal_point;
+        StatusSample a = at(1.25);
+        a.values = {-10, 24.5, 131073, -1};
+        const std::string csv = PlotCsv(ringOf({a}), PlotSpan{0, 1}, PlotSeriesSet{true, true, true, true});
+        const std::string wide = formatFixed(1234567.5, 1);
+        std::setlocale(LC_ALL, previous.c_str());
+        QCOMPARE(point, std::string(","));  // the locale does write a comma
+        QCOMPARE(QString::fromStdString(csv), QString("time_s,speed_rpm,bus_voltage_v,command_pulses,external_pulses\n"
+                                                      "1.250,-10,24.50,131073,-1\n"));
+        QCOMPARE(wide, std::string("1234567.5"));
     }
 
     void pauseTakesNothing() {

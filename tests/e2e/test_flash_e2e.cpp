@@ -186,6 +186,10 @@ private slots:
                                              << hexCheck + QStringList{"line 1: data outside the erased area "
                                                                        "0x10001000-0x10008FFF",
                                                                        invalid};
+        QTest::newRow("records out of order")
+            << "descending.hex" << hex({base, record(0, 0x1010, sixteen), record(0, 0x1000, sixteen)})
+            << QStringList{}
+            << hexCheck + QStringList{"line 3: a record below the bytes before it in the same 512-byte window", invalid};
         QTest::newRow("a character")
             << "character.hex" << hex({base, ":04100000A5A5Z5A5FF"}) << QStringList{}
             << hexCheck + QStringList{"line 2: a character that does not belong in a record", invalid};
@@ -208,11 +212,15 @@ private slots:
         // loader, where a loader that cannot be sent would strand it.
         const QStringList loaderFailed{start, "ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
         QTest::newRow("loader missing") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/none.hex"}
-                                        << loaderFailed;
+                                        << loaderFailed + QStringList{"the file cannot be read"};
         QTest::newRow("loader empty") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/empty.hex"}
-                                      << loaderFailed;
+                                      << loaderFailed + QStringList{"the file holds no data records"};
         QTest::newRow("loader over 4096 bytes")
-            << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/oversized.hex"} << loaderFailed;
+            << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/oversized.hex"}
+            << loaderFailed + QStringList{"more data than the loader's 4096 bytes"};
+        QTest::newRow("loader checksum wrong")
+            << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/damaged.hex"}
+            << loaderFailed + QStringList{"line 3: checksum wrong"};
     }
     void refusedBeforeTheDriveIsTouched() {
         QFETCH(QString, file);

@@ -1,8 +1,9 @@
 // dravolt flash with several --port: four simulated drives at once, one of
 // which refuses a data block; the other three end up with the file in their
 // flash, the summary and the report name each drive's outcome. A report file
-// that cannot be written stops everything before a drive is touched, and
-// Ctrl-C stops every run.
+// that cannot be opened stops everything before a drive is touched, a line
+// that cannot be written is no success, and Ctrl-C, SIGTERM and SIGHUP stop
+// every run with each finished drive's line already in the report.
 
 #include "tests/e2e/FlashRun.h"
 
@@ -86,11 +87,18 @@ private slots:
         QFile firmware(hexPath);
         QVERIFY(firmware.open(QIODevice::ReadOnly));
         const QString sha = QCryptographicHash::hash(firmware.readAll(), QCryptographicHash::Sha256).toHex();
+        // Each drive's line is written when that drive finishes: in the order they finished.
+        QMap<QString, QJsonObject> records;
         for (int i = 0; i < 4; ++i) {
             QJsonParseError error;
             const QJsonObject record = QJsonDocument::fromJson(lines[i], &error).object();
             QVERIFY2(error.error == QJsonParseError::NoError, lines[i].constData());
-            QCOMPARE(record["port"].toString(), sims[i]->deviceName());
+            records[record["port"].toString()] = record;
+        }
+        QCOMPARE(records.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(records.contains(sims[i]->deviceName()), qPrintable(sims[i]->deviceName()));
+            const QJsonObject record = records[sims[i]->deviceName()];
             QCOMPARE(record["firmware"].toString(), QString("firmware.hex"));
             QCOMPARE(record["sha256"].toString(), sha);
             QVERIFY(QDateTime::fromString(record["start"].toString(), Qt::ISODate).isValid());
@@ -112,6 +120,75 @@ private slots:
         QVERIFY2(run.err.contains("report"), qPrintable(run.err));
         for (const auto& sim : sims)
             QCOMPARE(sim->command("received"), QString("0"));
+    }
+
+    // A drive's line goes to the report when that drive finishes, synced,
+    // and ending the program stops every run as Ctrl-C does: the line of a
+    // drive that failed at its first erase is in the report while the other
+    // still programs (its loader asks for the programming again and again),
+    // and stays there after the program was told to end.
+    void stopSignalsKeepTheFinishedDrivesLines_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void stopSignalsKeepTheFinishedDrivesLines() {
+        QFETCH(int, signal);
+        SimProcess failing({"--bsl-fault", "header:1=FB"});
+        SimProcess programming({"--bsl-fault", "protection"});
+        QVERIFY2(failing.isReady(), qPrintable(failing.errorText()));
+        QVERIFY2(programming.isReady(), qPrintable(programming.errorText()));
+        const QString report = dir.filePath(QString("stopped-%1.jsonl").arg(signal));
+        QProcess cli;
+        cli.setWorkingDirectory(flashWorkFolder());
+        cli.start(qEnvironmentVariable("DRAVOLT_CLI"),
+                  {"--port", failing.deviceName(), "--port", programming.deviceName(), "flash", hexPath,
+                   "--protection-retries", "1000000", "--report", report});
+        QVERIFY(cli.waitForStarted());
+        auto reportLines = [&report] {
+            QFile file(report);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>{};
+        };
+        // The failed drive's line is written while the other drive still runs.
+        QTRY_VERIFY_WITH_TIMEOUT(reportLines().size() == 2, 60000);
+        QCOMPARE(cli.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+
+        const QList<QByteArray> lines = reportLines();
+        QCOMPARE(lines.size(), 3);  // two lines and the end after the last newline
+        const QJsonObject failed = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(failed["port"].toString(), failing.deviceName());
+        QCOMPARE(failed["code"].toInt(), 1);
+        QCOMPARE(failed["loader_code"].toInt(), 0xFB);
+        QCOMPARE(failed["result"].toString(), QString("Erase error"));
+        const QJsonObject stopped = QJsonDocument::fromJson(lines[1]).object();
+        QCOMPARE(stopped["port"].toString(), programming.deviceName());
+        QVERIFY2(stopped["result"].toString().startsWith("dravolt: stopped"), lines[1].constData());
+    }
+
+    // A report line that cannot be written is no success: the program says
+    // the record was not kept and exits with the file error.
+    void unkeptReportLineIsNoSuccess_data() {
+        QTest::addColumn<int>("drives");
+        QTest::newRow("one drive") << 1;
+        QTest::newRow("two drives") << 2;
+    }
+    void unkeptReportLineIsNoSuccess() {
+        QFETCH(int, drives);
+        std::vector<std::unique_ptr<SimProcess>> sims;
+        for (int i = 0; i < drives; ++i) {
+            sims.push_back(std::make_unique<SimProcess>());
+            QVERIFY2(sims.back()->isReady(), qPrintable(sims.back()->errorText()));
+        }
+        // Opens for appending, refuses every byte written.
+        CliResult run = runFlashCli(portArgs(sims) + QStringList{"flash", hexPath, "--report", "/dev/full"});
+        QCOMPARE(run.exitCode, 4);
+        for (const auto& sim : sims)
+            QVERIFY2(run.err.contains("dravolt: the report line of " + sim->deviceName() + " was not kept: "),
+                     qPrintable(run.err));
     }
 
     // Ctrl-C stops every run after its current step; every port is let go, so

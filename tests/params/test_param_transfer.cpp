@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace dravolt;
 using namespace paramtest;
 
@@ -413,8 +415,28 @@ private slots:
         QCOMPARE(master.RegValue[131], uint16_t(0));
     }
 
-    // Loading a file with the link open downloads it; a file that cannot be
-    // read sends nothing.
+    // A file that cannot be read sends nothing, and the console says why.
+    void unreadableFileIsReported_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("file gone") << "gone.vdcfg" << "Load from disk fail! DIR/gone.vdcfg: No such file or directory";
+        QTest::newRow("no file chosen") << "" << "Load from disk fail! no file chosen";
+        QTest::newRow("a folder") << "folder.vdcfg" << "Load from disk fail! DIR/folder.vdcfg: Is a directory";
+    }
+    void unreadableFileIsReported() {
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        START_SIM(sim, link, {"--noise", "0"});
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder.vdcfg"));
+        link.master.RegValue.fill(7);
+        QVERIFY(!link.transfer.loadFromDisk(name.isEmpty() ? std::string() : dir.filePath(name).toStdString()));
+        QVERIFY(link.requests().isEmpty());
+        QCOMPARE(link.messages(), QStringList{line.replace("DIR", dir.path())});
+        QVERIFY(std::all_of(link.master.RegValue.begin(), link.master.RegValue.end(), [](uint16_t w) { return w == 7; }));
+    }
+
+    // Loading a file with the link open downloads it.
     void loadFromDisk() {
         START_SIM(sim, link, {"--noise", "0"});
         QTemporaryDir dir;
@@ -423,11 +445,6 @@ private slots:
         words[83] = 65534;
         const std::string path = dir.filePath("set.vdcfg").toStdString();
         QVERIFY(WriteParamFile(path, words.data()).ok);
-
-        QVERIFY(!link.transfer.loadFromDisk(dir.filePath("gone.vdcfg").toStdString()));
-        QVERIFY(!link.transfer.loadFromDisk(""));
-        QVERIFY(link.requests().isEmpty());
-        QVERIFY(link.messages().isEmpty());
 
         QVERIFY(link.transfer.loadFromDisk(path));
         QCOMPARE(link.requests().size(), 200);

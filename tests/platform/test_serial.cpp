@@ -1,12 +1,17 @@
 // The termios serial port on a pty pair, and the port-number mapping.
 
 #include "platform/serial/LineClock.h"
+#include "platform/serial/PortHolders.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <stdlib.h>
 #include <termios.h>
 #include <thread>
@@ -189,6 +194,68 @@ private slots:
         QCOMPARE(answer, uint8_t(0x01));
         drive.join();
         ::close(master);
+    }
+
+    // Closing waits until the port's account of the wire says the last byte
+    // has left: the closing command of a programming run reaches the drive.
+    void closeWaitsForTheWire_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("count");
+        QTest::newRow("16 bytes at 1200 8N1") << "1200 8N1" << 16;  // the closing command's block
+        QTest::newRow("30 bytes at 1200 8E2") << "1200 8E2" << 30;
+        QTest::newRow("100 bytes at 9600 8O1") << "9600 8O1" << 100;
+    }
+    void closeWaitsForTheWire() {
+        QFETCH(QString, line);
+        QFETCH(int, count);
+        std::string device, error;
+        int master = openPtyMaster(device);
+        const SerialSettings settings = lineSettings(line);
+        auto port = openSerialPort(device, settings, error);
+        QVERIFY2(port, error.c_str());
+        const std::vector<uint8_t> bytes(std::size_t(count), 0x38);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(port->write(bytes.data(), bytes.size()), count);
+        port.reset();
+        const double wire = seconds(wireTime(std::size_t(count), settings));
+        QVERIFY2(clock.nsecsElapsed() >= qint64(wire * 1e9), qPrintable(QString::number(clock.elapsed())));
+        ::close(master);
+    }
+
+    // Who holds a busy port, from a /proc tree whose entries are of every
+    // kind a listing can meet: never an exception.
+    void holdersFromAProcTree_data() {
+        QTest::addColumn<QStringList>("entries");  // "PID:fd" links to the port, "PID:other", "PID:file" (fd is a file)
+        QTest::addColumn<QList<long>>("holders");
+        QTest::newRow("one holder") << QStringList{"12:fd", "13:other"} << QList<long>{12};
+        QTest::newRow("self is not listed") << QStringList{"77:fd", "40:fd"} << QList<long>{40};
+        QTest::newRow("a pid beyond long") << QStringList{"99999999999999999999999:fd", "5:fd"} << QList<long>{5};
+        QTest::newRow("not numbers") << QStringList{"self:fd", "12a:fd", "-3:fd"} << QList<long>{};
+        QTest::newRow("fd is no folder") << QStringList{"8:file", "9:fd"} << QList<long>{9};
+        QTest::newRow("a process without fd") << QStringList{"6:none", "7:fd"} << QList<long>{7};
+    }
+    void holdersFromAProcTree() {
+        QFETCH(QStringList, entries);
+        QFETCH(QList<long>, holders);
+        QTemporaryDir proc;
+        const std::filesystem::path root = proc.path().toStdString();
+        const std::filesystem::path target = root / "ttyUSB0";
+        std::ofstream(target.string()) << "";
+        for (const QString& entry : entries) {
+            const std::filesystem::path process = root / entry.section(':', 0, 0).toStdString();
+            const QString kind = entry.section(':', 1);
+            std::filesystem::create_directories(process);
+            if (kind == "file") {
+                std::ofstream((process / "fd").string()) << "";
+            } else if (kind != "none") {
+                std::filesystem::create_directories(process / "fd");
+                std::filesystem::create_symlink(kind == "fd" ? target : root / "other", process / "fd" / "3");
+            }
+        }
+        std::set<long> found = processesWithOpen(root, target, 77);
+        QCOMPARE(QList<long>(found.begin(), found.end()), holders);
+        QVERIFY(processesWithOpen(root / "gone", target, 77).empty());
     }
 
     void closedPeerIsAPortError() {

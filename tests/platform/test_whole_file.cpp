@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -51,6 +52,58 @@ private slots:
     // Files that carry the names a temporary file could take (the fixed
     // NAME.tmp of old, and the helper's own pattern for this process) are the
     // user's: they stay as they were, and the target is still written.
+    // A name that is a symbolic link: the file it points to gets the bytes
+    // and the link stays a link; no temporary file is left anywhere.
+    void replacesThroughLinks_data() {
+        QTest::addColumn<QStringList>("links");  // "NAME>TARGET" in order; the first NAME is the one saved
+        QTest::addColumn<QString>("file");       // where the bytes end up
+        QTest::newRow("relative link") << QStringList{"set.vdcfg>real.vdcfg"} << "real.vdcfg";
+        QTest::newRow("into another folder") << QStringList{"set.vdcfg>sub/real.vdcfg"} << "sub/real.vdcfg";
+        QTest::newRow("absolute link") << QStringList{"set.vdcfg>DIR/sub/real.vdcfg"} << "sub/real.vdcfg";
+        QTest::newRow("a chain of links") << QStringList{"set.vdcfg>sub/middle", "sub/middle>../real.vdcfg"}
+                                          << "real.vdcfg";
+        QTest::newRow("a link to no file yet") << QStringList{"set.vdcfg>sub/new.vdcfg"} << "sub/new.vdcfg";
+    }
+    void replacesThroughLinks() {
+        QFETCH(QStringList, links);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        put(dir.filePath("real.vdcfg"), "old");
+        put(dir.filePath("sub/real.vdcfg"), "old");
+        for (QString link : links) {
+            link.replace("DIR", dir.path());
+            const QString name = dir.filePath(link.section('>', 0, 0));
+            QVERIFY(::symlink(link.section('>', 1).toUtf8().constData(), name.toUtf8().constData()) == 0);
+        }
+        const QString saved = dir.filePath(links.first().section('>', 0, 0));
+        std::string error;
+        QVERIFY2(WriteWholeFile(saved.toStdString(), std::string("new"), error), error.c_str());
+        QCOMPARE(contents(dir.filePath(file)), QByteArray("new"));
+        QVERIFY(QFileInfo(saved).isSymLink());
+        for (const QString& folder : {dir.path(), dir.filePath("sub")})
+            QVERIFY2(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(".tmp").isEmpty(), qPrintable(folder));
+    }
+
+    // Names up to the longest a folder takes are saved and replaced: the
+    // temporary name beside them stays within that limit too.
+    void namesNearTheLimit_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 characters") << QString(251, 'p') + ".hex";
+        QTest::newRow("240 characters") << QString(236, 'p') + ".hex";
+        QTest::newRow("84 three-byte characters") << QString(84, QChar(0x53C2));
+    }
+    void namesNearTheLimit() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(name).toStdString();
+        std::string error;
+        QVERIFY2(WriteWholeFile(path, std::string("first"), error), error.c_str());
+        QVERIFY2(WriteWholeFile(path, std::string("second"), error), error.c_str());
+        QCOMPARE(contents(dir.filePath(name)), QByteArray("second"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files), QStringList{name});
+    }
+
     void leavesFilesNamedLikeTemporariesAlone() {
         QTemporaryDir dir;
         const QString path = dir.filePath("out.ehex");

@@ -13,9 +13,15 @@
 #include "updater/app/SuccessSound.h"
 #include "core/bsl/FirmwareFile.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -516,6 +522,38 @@ private slots:
             QCOMPARE(window->firmwarePath(), first);
             QCOMPARE(window->ui.FilePath->text(), first);
         }
+    }
+
+    // Every control of the window speaks one language, with the language
+    // file and without it.
+    void oneLanguagePerWindow_data() {
+        QTest::addColumn<bool>("languageFile");
+        QTest::newRow("with the language file") << true;
+        QTest::newRow("without the language file") << false;
+    }
+    void oneLanguagePerWindow() {
+        QFETCH(bool, languageFile);
+        if (!languageFile)
+            QCoreApplication::removeTranslator(&english);
+        RelodexWindow fresh;
+        if (!languageFile)
+            QCoreApplication::installTranslator(&english);
+        QStringList texts{fresh.windowTitle()};
+        for (const QLabel* label : fresh.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : fresh.findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QGroupBox* box : fresh.findChildren<QGroupBox*>())
+            texts << box->title();
+        for (const QLineEdit* field : fresh.findChildren<QLineEdit*>())
+            texts << field->placeholderText();
+        for (const QComboBox* list : fresh.findChildren<QComboBox*>())
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->itemText(i);
+        QVERIFY(texts.contains("Drive is in bootstrap mode"));
+        static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+        for (const QString& text : texts)
+            QVERIFY2(!text.contains(chinese), qPrintable(text));
     }
 
     void clearCounter() {

@@ -1,13 +1,10 @@
 // Relodex: programs a drive's flash through the chip's bootstrap loader.
 
-#include "core/settings/Settings.h"
 #include "updater/app/Relodex.h"
 #include "platform/GuiStart.h"
 #include "platform/WindowProgramOptions.h"
 
 #include <QApplication>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char** argv) {
     const dravolt::WindowProgram program{
@@ -22,15 +19,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     start.done();
 
-    // The window's few Chinese-source texts get their English ones from the
-    // configurator's language file in the working folder, unless the desktop
-    // speaks Chinese.
-    QTranslator english;
-    if (QLocale::system().language() != QLocale::Chinese &&
-        english.load(QString::fromLatin1(dravolt::kLanguageFileName)))
-        QCoreApplication::installTranslator(&english);
-
     // The windows are compiled into the program; loading them cannot fail.
+    // Every control is labelled in English, on any desktop and without a
+    // language file: one window, one language.
     dravolt::RelodexWindow window;
     QObject::connect(&window, &dravolt::RelodexWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
