@@ -43,7 +43,7 @@ void printStatusJson(Console& out, const DriveStatus& s) {
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
         if (s.alarms[i])
             alarms += std::string(alarms.empty() ? "" : ", ") + jsonString(kAlarmBits[i].name);
-    out.line("{\"bus_voltage\": " + fixed2(s.busVoltage) + ", \"speed_rpm\": " + std::to_string(s.commandSpeed) +
+    out.line("{\"bus_voltage\": " + formatFixed(s.busVoltage, 2) + ", \"speed_rpm\": " + std::to_string(s.commandSpeed) +
              ", \"command_pulses\": " + std::to_string(s.commandPulse) +
              ", \"external_pulses\": " + std::to_string(s.externalPulse) + ", \"inputs\": {" + inputs +
              "}, \"outputs\": {" + jsonString(kOutputName) + ": " + (s.output1 ? "1" : "0") +
