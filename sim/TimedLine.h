@@ -39,6 +39,10 @@ public:
     // The line is cut: bytes on their way are lost.
     void clear();
 
+    // Requests from the host that began less than a frame separation (3.5
+    // characters, 1.75 ms above 19200 baud) after the drive's last byte.
+    int earlyRequests() const { return earlyRequests_; }
+
 private:
     struct Timed {
         uint8_t byte;
@@ -50,6 +54,8 @@ private:
     LineClock toHost_;
     std::deque<Timed> inbound_;
     std::deque<Timed> outbound_;
+    bool sentToHost_ = false;
+    int earlyRequests_ = 0;
 };
 
 }  // namespace dravolt::sim

@@ -45,6 +45,14 @@ int main(int argc, char** argv) {
     slave.setBootstrapHandler(&bootstrap);
     addBootstrapCommands(control, bootstrap);
 
+    TimedLine timedLine;  // used with --wire only
+    control.addCommand("early-requests", 0, "",
+                       "print how many requests began less than 3.5 characters (1.75 ms above 19200 baud) after "
+                       "the drive's last byte (--wire only; 0 without it)",
+                       [&timedLine](const auto&, auto) -> std::string {
+                           return std::to_string(timedLine.earlyRequests());
+                       });
+
     SimSettings settings;
     std::string message;
     if (int parsed = control.parseOptions(argc, argv, settings, message); parsed != 0) {
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
     }
     slave.setAddress(settings.slave);
     slave.setGap(std::chrono::milliseconds(settings.gapMs));
+    slave.setEcho(settings.echo);
     drive.setIdentity(settings.identity);
     if (settings.verbose) {
         slave.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
@@ -81,9 +90,7 @@ int main(int argc, char** argv) {
 
     say("ready " + link.device());
 
-    std::optional<TimedLine> wire;  // --wire: bytes cost their time on the line
-    if (settings.wire)
-        wire.emplace();
+    TimedLine* wire = settings.wire ? &timedLine : nullptr;  // --wire: bytes cost their time on the line
 
     bool stdinOpen = true;
     std::string pending;  // a control line not yet complete

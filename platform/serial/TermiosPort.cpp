@@ -1,10 +1,12 @@
 // The serial port on POSIX termios, with poll() deadlines.
 
+#include "platform/serial/EchoPort.h"
 #include "platform/serial/LineClock.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/TermiosFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -176,6 +178,7 @@ public:
             ssize_t n = ::read(fd_, buffer + done, count - done);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
+                lastReceived_ = Clock::now();
                 continue;
             }
             if (n == 0 || (errno != EAGAIN && errno != EINTR))
@@ -192,8 +195,11 @@ public:
     void setTimeout(double seconds) override {
         timeout_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
+    double timeoutSeconds() const override { return std::chrono::duration<double>(timeout_).count(); }
     void flushInput() override { ::tcflush(fd_, TCIFLUSH); }
     void flushOutput() override { ::tcflush(fd_, TCOFLUSH); }
+    Clock::time_point lastActivity() const override { return std::max(line_.silentAt(), lastReceived_); }
+    SerialSettings settings() const override { return line_.settings(); }
 
 private:
     // 1 ready, 0 deadline passed, -1 port error.
@@ -220,6 +226,7 @@ private:
 
     int fd_;
     LineClock line_;  // our side's characters on their way out
+    Clock::time_point lastReceived_{};  // when a read last took bytes
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
@@ -291,7 +298,7 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     }
     ::tcflush(fd, TCIOFLUSH);
     // The line's account keeps the format asked for: a pty drops parity, a wire would not.
-    return std::make_unique<TermiosPort>(fd, settings);
+    return withAdapterEcho(std::make_unique<TermiosPort>(fd, settings), settings);
 }
 
 std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {
