@@ -143,7 +143,8 @@ ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t ex
     if (reply_[0] != request[0]) {
         notice("Reply from slave address " + std::to_string(reply_[0]) + ", not " + std::to_string(request[0]) +
                ": not taken");
-        return {MB_INVALID_DEVICE, true};
+        // A write's reply is compared whole: any difference is a corrupt reply.
+        return {function == kFnReadHolding ? MB_INVALID_DEVICE : MB_CRC_ERROR, true};
     }
     if (!crcHolds(reply_.data(), expected))
         return {MB_CRC_ERROR, true};
