@@ -19,8 +19,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace dravolt {
 
@@ -136,9 +136,10 @@ private:
     std::array<uint8_t, kReplyBufferSize> reply_{};
     int retries_ = 0;
     Console* notices_ = nullptr;
-    // The last request whose reply did not come whole: its reply may still
-    // arrive, late, and must not be taken for another request's.
-    std::optional<Request> unanswered_;
+    // The requests whose replies did not come whole since the last clean
+    // reply: theirs may still arrive, late, and must not be taken for
+    // another request's.
+    std::vector<Request> unanswered_;
 };
 
 }  // namespace dravolt

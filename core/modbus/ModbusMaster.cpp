@@ -102,9 +102,12 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     if (n > 0)
         logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
     Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
-    if (outcome.result == MB_SUCCESS && unanswered_ && *unanswered_ != request) {
-        // An earlier request's reply may have come late in place of this
-        // one's: then this one's own reply follows it.
+    const bool othersUnanswered = std::any_of(unanswered_.begin(), unanswered_.end(),
+                                              [&request](const Request& earlier) { return earlier != request; });
+    if (outcome.result == MB_SUCCESS && othersUnanswered) {
+        // Another request's reply may have come late in place of this one's:
+        // then this one's own reply follows it. (A late reply to this very
+        // request answers it as well as its own would.)
         const int followed = drainUntilQuiet(*port_, 2 * frameSilence(port_->settings()));
         if (followed < 0)
             return {MB_PORT_ERROR, false};
@@ -112,12 +115,13 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
             notice("More bytes followed the reply: it may answer an earlier request, so it was not taken");
             outcome = {MB_CRC_ERROR, true};
         } else {
-            unanswered_.reset();
+            unanswered_.clear();
         }
     }
     if (outcome.result != MB_SUCCESS) {
-        if (static_cast<std::size_t>(n) < expected && outcome.repeatable)
-            unanswered_ = request;
+        if (static_cast<std::size_t>(n) < expected && outcome.repeatable &&
+            std::find(unanswered_.begin(), unanswered_.end(), request) == unanswered_.end())
+            unanswered_.push_back(request);
         settle();
     }
     return outcome;
