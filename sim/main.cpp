@@ -7,6 +7,7 @@
 #include "sim/SimControl.h"
 #include "sim/TimedLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -100,12 +101,16 @@ int main(int argc, char** argv) {
         auto next = slave.nextDeadline();
         if (auto onWire = wire ? wire->nextDeadline() : std::nullopt; onWire && (!next || *onWire < *next))
             next = onWire;
-        int timeout = -1;
+        // To the microsecond: a wait rounded to whole milliseconds would make
+        // every byte on the timed line late by up to one.
+        timespec wait{};
         if (next) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
-            timeout = left < 0 ? 0 : static_cast<int>(left);
+            const auto left = std::max(std::chrono::ceil<std::chrono::nanoseconds>(*next - Clock::now()),
+                                       std::chrono::nanoseconds(0));
+            wait.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+            wait.tv_nsec = static_cast<long>(left.count() % 1000000000);
         }
-        if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
+        if (::ppoll(fds, 3, next ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
             break;  // asked to end

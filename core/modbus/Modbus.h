@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ public:
     void setRetries(int retries) { retries_ = retries; }
     int retries() const { return retries_; }
 
+    // Called once when a transaction finds the port gone (unplugged, closed
+    // under it): the link is closed by then (ComIsOpen 0), so the requesters
+    // that follow send nothing until the link is opened again.
+    std::function<void()> onLinkLost;
+
     // Where the lines that explain a failure go (what did not match, an
     // exception, an echo): the traffic console unless set.
     void setNoticeConsole(Console* notices) { notices_ = notices; }
@@ -128,6 +134,7 @@ private:
     // After a failure: the rest of a late or bad reply belongs to no request.
     void settle();
     void notice(const std::string& text);
+    Outcome portLost();
     void logFrame(const char* prefix, const uint8_t* bytes, std::size_t n);
 
     Console& console_;

@@ -87,7 +87,7 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         return {sent == kWriteEchoDiffers ? MB_CRC_ERROR : MB_TIMEOUT, true};
     }
     if (sent < 0)
-        return {MB_PORT_ERROR, false};
+        return portLost();
 
     // An exception reply is complete after its 5 bytes: read those first and
     // wait for the rest only when the reply is no exception.
@@ -98,7 +98,7 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         n = more < 0 ? more : n + more;
     }
     if (n < 0)
-        return {MB_PORT_ERROR, false};
+        return portLost();
     if (n > 0)
         logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
     Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
@@ -110,7 +110,7 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         // request answers it as well as its own would.)
         const int followed = drainUntilQuiet(*port_, 2 * frameSilence(port_->settings()));
         if (followed < 0)
-            return {MB_PORT_ERROR, false};
+            return portLost();
         if (followed > 0) {
             notice("More bytes followed the reply: it may answer an earlier request, so it was not taken");
             outcome = {MB_CRC_ERROR, true};
@@ -164,6 +164,13 @@ ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t ex
     if (function == kFnWriteSingle && !std::equal(request.begin(), request.end(), reply_.begin()))
         return {MB_CRC_ERROR, true};
     return {MB_SUCCESS, false};
+}
+
+ModbusMaster::Outcome ModbusMaster::portLost() {
+    closeLink();
+    if (onLinkLost)
+        onLinkLost();
+    return {MB_PORT_ERROR, false};
 }
 
 void ModbusMaster::settle() {
