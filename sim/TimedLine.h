@@ -39,8 +39,9 @@ public:
     // The line is cut: bytes on their way are lost.
     void clear();
 
-    // Requests from the host that began less than a frame separation (3.5
-    // characters, 1.75 ms above 19200 baud) after the drive's last byte.
+    // Requests from the host that began (were read from the pty) less than
+    // a frame separation (3.5 characters, 1.75 ms above 19200 baud) after the
+    // drive's last byte was delivered.
     int earlyRequests() const { return earlyRequests_; }
 
 private:
@@ -54,7 +55,9 @@ private:
     LineClock toHost_;
     std::deque<Timed> inbound_;
     std::deque<Timed> outbound_;
-    bool sentToHost_ = false;
+    // When the drive's last byte was handed to the host: the host cannot
+    // have heard it earlier, however its wire time was modelled.
+    std::optional<Clock::time_point> deliveredAt_;
     int earlyRequests_ = 0;
 };
 

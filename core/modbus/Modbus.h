@@ -17,6 +17,7 @@
 #include "platform/serial/SerialPort.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -133,6 +134,8 @@ private:
     Outcome judge(const Request& request, std::size_t expected, std::size_t n);
     // After a failure: the rest of a late or bad reply belongs to no request.
     void settle();
+    // The port's reply time-out.
+    std::chrono::steady_clock::duration timeout() const;
     void notice(const std::string& text);
     Outcome portLost();
     void logFrame(const char* prefix, const uint8_t* bytes, std::size_t n);

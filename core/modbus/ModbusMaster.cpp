@@ -102,16 +102,17 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     if (n > 0)
         logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
     Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
-    const bool othersUnanswered = std::any_of(unanswered_.begin(), unanswered_.end(),
-                                              [&request](const Request& earlier) { return earlier != request; });
-    if (outcome.result == MB_SUCCESS && othersUnanswered) {
-        // Another request's reply may have come late in place of this one's:
-        // then this one's own reply follows it. (A late reply to this very
-        // request answers it as well as its own would.)
-        const int followed = drainUntilQuiet(*port_, 2 * frameSilence(port_->settings()));
+    if (outcome.result == MB_SUCCESS && !unanswered_.empty()) {
+        const bool othersUnanswered = std::any_of(unanswered_.begin(), unanswered_.end(),
+                                                  [&request](const Request& earlier) { return earlier != request; });
+        // Another request's reply may have come late in place of this one's,
+        // and this one's own reply then follows it. A late reply to this very
+        // request answers it as well as its own does; its own, still coming,
+        // is no reply to the next.
+        const int followed = drainUntilQuiet(*port_, timeout());
         if (followed < 0)
             return portLost();
-        if (followed > 0) {
+        if (followed > 0 && othersUnanswered) {
             notice("More bytes followed the reply: it may answer an earlier request, so it was not taken");
             outcome = {MB_CRC_ERROR, true};
         } else {
@@ -173,10 +174,12 @@ ModbusMaster::Outcome ModbusMaster::portLost() {
     return {MB_PORT_ERROR, false};
 }
 
-void ModbusMaster::settle() {
-    drainUntilQuiet(*port_, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                std::chrono::duration<double>(port_->timeoutSeconds())));
+std::chrono::steady_clock::duration ModbusMaster::timeout() const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(port_->timeoutSeconds()));
 }
+
+void ModbusMaster::settle() { drainUntilQuiet(*port_, timeout()); }
 
 bool ModbusMaster::AcquireBus(double step, const std::string& message) {
     for (int look = 0; look < 4 && BusBusy; ++look) {

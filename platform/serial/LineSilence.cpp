@@ -2,6 +2,7 @@
 
 #include "platform/serial/LineClock.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace dravolt {
@@ -16,7 +17,8 @@ int drainUntilQuiet(SerialPort& port, std::chrono::steady_clock::duration bound)
     using Clock = SerialPort::Clock;
     const double timeout = port.timeoutSeconds();
     // One byte at a time: each read waits the byte's own wire time plus the silence, no more.
-    port.setTimeout(std::chrono::duration<double>(frameSilence(port.settings())).count());
+    port.setTimeout(
+        std::chrono::duration<double>(std::max<Clock::duration>(frameSilence(port.settings()), kDrainQuiet)).count());
     const auto end = Clock::now() + bound;
     int discarded = 0;
     uint8_t byte = 0;
