@@ -6,6 +6,7 @@
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTable.h"
 #include "core/params/ParamTransfer.h"
+#include "platform/serial/LineSilence.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -234,16 +235,17 @@ private slots:
         }
         QCOMPARE(sim.command("early-requests"), QString("0"));
 
-        // The simulator sees a request when it reads it, so a busy machine
-        // can hide one that came too early, never show one that did not.
-        const auto request = BuildRequest(1, kFnReadHolding, 0, 1);
-        uint8_t reply[7];
+        // A request written while a long reply is still on the line counts,
+        // however late a busy machine wakes the simulator.
+        const auto request = BuildRequest(1, kFnReadHolding, 0, 100);
+        uint8_t reply[2 * 205];
         SerialPort& port = *link.master.port();
-        for (int round = 0; round < 10; ++round) {
-            QCOMPARE(port.write(request.data(), request.size()), 8);
-            QCOMPARE(port.read(reply, sizeof reply), 7);
-        }
-        QVERIFY(sim.command("early-requests").toInt() >= 1);
+        awaitFrameSilence(port);
+        QCOMPARE(port.write(request.data(), request.size()), 8);
+        QCOMPARE(port.read(reply, 10), 10);
+        QCOMPARE(port.write(request.data(), request.size()), 8);
+        QCOMPARE(port.read(reply + 10, sizeof reply - 10), int(sizeof reply - 10));
+        QCOMPARE(sim.command("early-requests"), QString("1"));
     }
 
     // Garbage on the line costs one transaction; the silence of its time-out
