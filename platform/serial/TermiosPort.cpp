@@ -166,6 +166,7 @@ public:
                 break;
         }
         line_.send(start, done);
+        lastWrite_ = start;
         return static_cast<int>(done);
     }
 
@@ -198,7 +199,11 @@ public:
     double timeoutSeconds() const override { return std::chrono::duration<double>(timeout_).count(); }
     void flushInput() override { ::tcflush(fd_, TCIFLUSH); }
     void flushOutput() override { ::tcflush(fd_, TCOFLUSH); }
-    Clock::time_point lastActivity() const override { return std::max(line_.silentAt(), lastReceived_); }
+    // A byte received after our last write answers it: our bytes had left
+    // the line by then, whatever the account says (a pty costs no time).
+    Clock::time_point lastActivity() const override {
+        return lastReceived_ > lastWrite_ ? lastReceived_ : std::max(line_.silentAt(), lastReceived_);
+    }
     SerialSettings settings() const override { return line_.settings(); }
 
 private:
@@ -227,6 +232,7 @@ private:
     int fd_;
     LineClock line_;  // our side's characters on their way out
     Clock::time_point lastReceived_{};  // when a read last took bytes
+    Clock::time_point lastWrite_{};     // when the last write began
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };

@@ -72,6 +72,7 @@ public:
             done += n;
         }
         line_.send(start, done);
+        lastWrite_ = start;
         return static_cast<int>(done);
     }
 
@@ -103,7 +104,11 @@ public:
     double timeoutSeconds() const override { return std::chrono::duration<double>(timeout_).count(); }
     void flushInput() override { PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR); }
     void flushOutput() override { PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR); }
-    Clock::time_point lastActivity() const override { return std::max(line_.silentAt(), lastReceived_); }
+    // A byte received after our last write answers it: our bytes had left
+    // the line by then, whatever the account says (a pty costs no time).
+    Clock::time_point lastActivity() const override {
+        return lastReceived_ > lastWrite_ ? lastReceived_ : std::max(line_.silentAt(), lastReceived_);
+    }
     SerialSettings settings() const override { return line_.settings(); }
 
 private:
@@ -122,6 +127,7 @@ private:
     HANDLE handle_;
     LineClock line_;  // our side's characters on their way out
     Clock::time_point lastReceived_{};  // when a read last took bytes
+    Clock::time_point lastWrite_{};     // when the last write began
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
