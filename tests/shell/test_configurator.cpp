@@ -194,7 +194,7 @@ private slots:
     // back there when changed.
     void echoAndRetriesKeys() {
         setLocale("en_US.UTF-8");
-        Fixture f("[ComPort]\r\nComEcho = 1\r\nComRetries = 3\r\n");
+        Fixture f("[ComPort]\r\nComEcho = 1\r\nComRetries = 3\r\n[Language]\r\nLang = 1033\r\n");
         QVERIFY(f.app->start());
         QVERIFY(f.com().adapterEcho());
         QCOMPARE(f.com().retries(), 3);
@@ -203,7 +203,8 @@ private slots:
         f.com().ui.ComRetries->setValue(2);
         emit f.com().ui.ComRetries->editingFinished();
         f.close();
-        QCOMPARE(readFile(f.iniPath()), QByteArray("[ComPort]\r\nComEcho = 0\r\nComRetries = 2\r\n"));
+        QCOMPARE(readFile(f.iniPath()),
+                 QByteArray("[ComPort]\r\nComEcho = 0\r\nComRetries = 2\r\n[Language]\r\nLang = 1033\r\n"));
     }
 
     // A settings file that cannot be read: the box, the fields as laid out,
