@@ -98,8 +98,11 @@ public:
         return got;
     }
     void setTimeout(double s) override { inner_->setTimeout(s); }
+    double timeoutSeconds() const override { return inner_->timeoutSeconds(); }
     void flushInput() override { inner_->flushInput(); }
     void flushOutput() override { inner_->flushOutput(); }
+    Clock::time_point lastActivity() const override { return inner_->lastActivity(); }
+    SerialSettings settings() const override { return inner_->settings(); }
 
 private:
     // The wire time of n bytes, added to the count.

@@ -1,9 +1,12 @@
 // Our Modbus master against libmodbus's, on the same pty slave that answers
-// at once: 1000 reads of 100 registers and 1000 single writes each. Prints
-// the time per transaction and the ratio ours/libmodbus (below 1: ours is
-// faster).
+// at once: 1000 reads of 100 registers and 1000 single writes each, each
+// request after the 3.5-character silence (at 38400 baud) that separates
+// Modbus RTU frames, which ours keeps by itself and libmodbus is given here.
+// Prints the time per transaction and the ratio ours/libmodbus (below 1:
+// ours is faster).
 
 #include "core/modbus/Modbus.h"
+#include "platform/serial/LineClock.h"
 
 #include <modbus.h>
 
@@ -158,12 +161,27 @@ public:
             modbus_free(ctx_);
     }
     bool ok() const { return connected_; }
-    bool read() override { return modbus_read_registers(ctx_, 0, kReadCount, words_) == kReadCount && words_[99] == 99; }
-    bool write(int value) override { return modbus_write_register(ctx_, 27, value) == 1; }
+    // The same silence before each request as ours keeps (Modbus RTU frames
+    // are told apart by it), counted from the end of the last transaction.
+    bool read() override {
+        awaitSilence();
+        const bool ok = modbus_read_registers(ctx_, 0, kReadCount, words_) == kReadCount && words_[99] == 99;
+        lastEnd_ = Clock::now();
+        return ok;
+    }
+    bool write(int value) override {
+        awaitSilence();
+        const bool ok = modbus_write_register(ctx_, 27, value) == 1;
+        lastEnd_ = Clock::now();
+        return ok;
+    }
 
 private:
+    void awaitSilence() const { std::this_thread::sleep_until(lastEnd_ + frameSilence(SerialSettings{})); }
+
     modbus_t* ctx_ = nullptr;
     bool connected_ = false;
+    Clock::time_point lastEnd_{};
     uint16_t words_[kReadCount] = {};
 };
 

@@ -44,6 +44,9 @@ ModbusMaster* CliContext::master() {
         err.line("dravolt: " + notice);
     master_ = std::make_unique<ModbusMaster>(traffic_, delay_);
     master_->SlaveAddr = options.slave;
+    master_->setRetries(options.retries);
+    // What did not match, an exception, an echo: said with the failure, not only in the traffic log.
+    master_->setNoticeConsole(&err);
     master_->openLink(std::move(port), chosen.number);
     return master_.get();
 }
@@ -53,6 +56,7 @@ SerialSettings CliContext::serialSettings() const {
     settings.baud = options.baud;
     settings.parity = options.parity;
     settings.stopBits = options.stopBits;
+    settings.adapterEcho = options.echo;
     return settings;
 }
 

@@ -42,6 +42,8 @@ struct CliOptions {
     int timeoutMs = 100;
     int slave = 1;
     bool verbose = false;  // traffic-log lines to stderr
+    bool echo = false;     // the adapter echoes what it sends (SerialSettings::adapterEcho)
+    int retries = 0;       // repeats of a failed read or parameter write
     std::string logFile;   // traffic-log lines appended to this file (empty: none)
     // The command's own options (name, value; a flag's value is empty), in
     // the order given.

@@ -92,14 +92,16 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The run opens its port itself: at the drive's baud rate, then again at the bootstrap's.
-bsl::PortOpener openerFor(const std::string& port) { return bsl::portOpenerFor(parsePortSpec(port)); }
+bsl::PortOpener openerFor(const bsl::RunSettings& settings, const std::string& port) {
+    return bsl::portOpenerFor(parsePortSpec(port), settings.adapterEcho);
+}
 
 int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport& report) {
     const auto wallStart = std::chrono::system_clock::now();
     const auto start = std::chrono::steady_clock::now();
     SleepDelay delay;
     ProgressBar bar;
-    bsl::ProgrammingRun run(settings, openerFor(context.options.port), context.out, delay, bar);
+    bsl::ProgrammingRun run(settings, openerFor(settings, context.options.port), context.out, delay, bar);
     run.standardOutput = [](const std::string& text) {
         std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
@@ -147,7 +149,7 @@ int flashMany(CliContext& context, const bsl::RunSettings& settings, FlashReport
             PrefixConsole console(ports[i], context.out, outLock);
             SleepDelay delay;
             bsl::RunObserver quiet;  // no progress bars: eight would overwrite each other
-            bsl::ProgrammingRun run(settings, openerFor(ports[i]), console, delay, quiet);
+            bsl::ProgrammingRun run(settings, openerFor(settings, ports[i]), console, delay, quiet);
             run.runToFinish(runFlag);
             outcome.seconds = secondsSince(start);
             outcome.code = exitCodeOf(run);
@@ -188,6 +190,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     if (const std::string* value = options.commandOption("--boot-baud"); value && !parseNumber(*value, 1, 10000000, bootBaud))
         return context.usageError("--boot-baud needs a positive number, not " + *value);
     settings.driveBaud = options.baud;
+    settings.adapterEcho = options.echo;
     settings.bootBaud = static_cast<int>(bootBaud);
     if (const std::string* loader = options.commandOption("--loader"))
         settings.loaderPath = *loader;

@@ -158,6 +158,9 @@ const Option kOptions[] = {
     {"--stop", "S", "stop bits, 1 or 2 (default 1)"},
     {"--timeout", "MS", "reply time-out in milliseconds (default 100)"},
     {"--slave", "A", "Modbus slave address (default 1)"},
+    {"--echo", nullptr, "the adapter echoes what it sends (two-wire RS-485): read the echo back before each reply"},
+    {"--retries", "N", "send a read or a parameter write again up to N times after a time-out, a corrupt or a "
+                       "mismatched reply (default 0; drive and motion commands and flash never)"},
     {"-v", nullptr, "write the traffic log (TX/RX lines) to stderr"},
     {"--log", "FILE", "append the traffic log (TX/RX lines, oldest first) to FILE"},
     {"-h, --help", nullptr, "this text"},
@@ -345,6 +348,12 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
             return false;
         }
         options.slave = static_cast<int>(number);
+    } else if (name == "--retries") {
+        if (!parseNumber(value, 0, 100, number)) {
+            problem = "--retries needs a count 0..100, not " + value;
+            return false;
+        }
+        options.retries = static_cast<int>(number);
     } else if (name == "--log") {
         if (value.empty()) {
             problem = "--log needs a file name";
@@ -402,6 +411,8 @@ int main(int argc, char** argv) {
             return ExitOk;
         } else if (word == "-v" || word == "--verbose") {
             options.verbose = true;
+        } else if (word == "--echo") {
+            options.echo = true;
         } else if (isCommandFlag(word)) {
             options.commandOptions.emplace_back(word, std::string());
         } else {

@@ -52,6 +52,18 @@
         <translation>Time-out</translation>
     </message>
     <message>
+        <source>重试次数</source>
+        <translation>Retries</translation>
+    </message>
+    <message>
+        <source>读取或参数写入失败后重发的次数（驱动器命令和运动命令从不重发）</source>
+        <translation>How often a failed read or parameter write is sent again (drive and motion commands never are)</translation>
+    </message>
+    <message>
+        <source>适配器回送发送的数据</source>
+        <translation>Adapter echoes what it sends</translation>
+    </message>
+    <message>
         <source>连接</source>
         <translation>Connect</translation>
     </message>

@@ -59,6 +59,8 @@ void ModbusSlave::trace(const char* prefix, const std::vector<uint8_t>& bytes) {
 
 void ModbusSlave::receive(const uint8_t* data, std::size_t count, Clock::time_point now) {
     received_ += count;
+    if (echo_)
+        output_.insert(output_.end(), data, data + count);
     take(data, count, now);
 }
 
@@ -164,7 +166,10 @@ void ModbusSlave::process(const std::vector<uint8_t>& frame, Clock::time_point n
             reply.push_back(static_cast<uint8_t>(value & 0xFF));
         }
         appendCrc(reply);
-        answer(std::move(reply), now);
+        if (takeLateRead(start, count))
+            holdBack(std::move(reply), now);
+        else
+            answer(std::move(reply), now);
         return;
     }
 
@@ -208,13 +213,24 @@ void ModbusSlave::answer(std::vector<uint8_t> reply, Clock::time_point now) {
         break;
     case Fault::ShortReply: reply.resize(reply.size() > 3 ? reply.size() - 3 : 1); break;
     case Fault::NoReply: trace("TX (suppressed):", reply); return;
-    case Fault::LateReply:
-        trace("TX (held back):", reply);
-        lateReply_ = Pending{std::move(reply), now + late_};
-        return;
+    case Fault::LateReply: holdBack(std::move(reply), now); return;
     }
     trace("TX:", reply);
     output_.insert(output_.end(), reply.begin(), reply.end());
+}
+
+void ModbusSlave::holdBack(std::vector<uint8_t> reply, Clock::time_point now) {
+    trace("TX (held back):", reply);
+    lateReply_ = Pending{std::move(reply), now + late_};
+}
+
+bool ModbusSlave::takeLateRead(int start, int count) {
+    if (!lateRead_ || lateRead_->start != start || lateRead_->count != count)
+        return false;
+    if (--lateRead_->nth > 0)
+        return false;
+    lateRead_.reset();
+    return true;
 }
 
 void ModbusSlave::enterBootstrap() {

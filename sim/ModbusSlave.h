@@ -67,6 +67,12 @@ public:
     // The next `requests` requests are answered; the one after them is not:
     // it makes the drive hang up the line (takeHangup()).
     void setHangupAfter(int requests);
+    // The `nth` read (1 = the next) of `count` registers from `start` is
+    // answered late (after the late delay), once; everything else as now.
+    void setLateRead(int nth, int start, int count) { lateRead_ = LateRead{nth, start, count}; }
+    // Echo every byte received back to the host, as a two-wire adapter
+    // that hears its own sending does.
+    void setEcho(bool echo) { echo_ = echo; }
     // True once when the line is to be closed now; the caller closes it.
     bool takeHangup();
     // Receives one line per frame in and out (for -v).
@@ -98,6 +104,9 @@ private:
     void accept(std::vector<uint8_t> frame, Clock::time_point now);
     void process(const std::vector<uint8_t>& frame, Clock::time_point now);
     void answer(std::vector<uint8_t> reply, Clock::time_point now);
+    void holdBack(std::vector<uint8_t> reply, Clock::time_point now);
+    // True when this read is the one setLateRead chose.
+    bool takeLateRead(int start, int count);
     std::vector<uint8_t> exception(uint8_t function, uint8_t code) const;
     void enterBootstrap();
     void restartFirmware(Clock::time_point now);
@@ -134,6 +143,13 @@ private:
     };
     std::optional<FaultAfter> faultAfter_;
     std::optional<int> hangupAfter_;
+    struct LateRead {
+        int nth;
+        int start;
+        int count;
+    };
+    std::optional<LateRead> lateRead_;
+    bool echo_ = false;
     bool hangupDue_ = false;
 };
 

@@ -73,6 +73,18 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
         slave.setLateDelay(std::chrono::milliseconds(ms));
         return std::string(kOk);
     });
+    addCommand("late-read", 3, "N START COUNT",
+               "answer the Nth read (1 = the next) of COUNT registers from START late (after late-ms), once",
+               [&slave](const auto& args, auto) -> std::string {
+                   long nth = 0;
+                   int start = 0;
+                   long count = 0;
+                   if (!parseNumber(args[0], 1, 1000000, nth) || !parseRegister(args[1], start) ||
+                       !parseNumber(args[2], 1, kMaxRegistersPerRead, count))
+                       return "error usage: late-read N START COUNT";
+                   slave.setLateRead(static_cast<int>(nth), start, static_cast<int>(count));
+                   return std::string(kOk);
+               });
     addCommand("alarm", 1, "VALUE", "alarm bits of register 0", [&drive](const auto& args, auto) -> std::string {
         uint16_t value = 0;
         if (!parseWord(args[0], value))
@@ -213,6 +225,8 @@ const StartOption kStartOptions[] = {
      "a timed line: a request is seen once it would have wholly arrived at the baud rate and format the "
      "host set on the pty, and replies go out at their own wire time (a Linux pty hides even parity: it "
      "is timed as none)"},
+    {"--echo", "send every byte received back to the host first, as a two-wire RS-485 adapter that hears its own "
+     "sending does"},
     {"-v, --verbose", "trace frames on stderr"},
     {"-h, --help", "this text"},
     {"--version", "print the version"},
@@ -313,6 +327,8 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
             settings.verbose = true;
         } else if (option == "--wire") {
             settings.wire = true;
+        } else if (option == "--echo") {
+            settings.echo = true;
         } else if (option == "--slave") {
             if (!valueOf(i, option, value))
                 return 2;

@@ -24,6 +24,7 @@ struct SimSettings {
     int gapMs = 20;
     DriveModel::Identity identity;
     bool verbose = false;
+    bool echo = false;  // every byte received goes back to the host, as a two-wire adapter's echo
     bool wire = false;  // bytes cost their wire time at the host's baud rate and format
     int baud = 0;       // the drive's baud rate: requests sent at another are garbage to it (0: any)
     // Control commands given as options, run in order once the drive exists.

@@ -2,10 +2,16 @@
 
 #include "sim/TimedLine.h"
 
+#include <algorithm>
+
 namespace dravolt::sim {
 
 void TimedLine::fromHost(const uint8_t* data, std::size_t count, Clock::time_point now, const SerialSettings& format) {
     fromHost_.setSettings(format);
+    // A write that finds the host's side of the line silent begins a frame.
+    const auto begins = std::max(now, fromHost_.silentAt());
+    if (count > 0 && deliveredAt_ && now >= fromHost_.silentAt() && begins < *deliveredAt_ + frameSilence(format))
+        ++earlyRequests_;
     for (std::size_t i = 0; i < count; ++i)
         inbound_.push_back({data[i], fromHost_.send(now, 1)});
 }
@@ -20,7 +26,12 @@ void TimedLine::toHost(const std::vector<uint8_t>& bytes, Clock::time_point now,
         outbound_.push_back({byte, toHost_.send(now, 1)});
 }
 
-std::vector<uint8_t> TimedLine::delivered(Clock::time_point now) { return takeDue(outbound_, now, nullptr); }
+std::vector<uint8_t> TimedLine::delivered(Clock::time_point now) {
+    auto bytes = takeDue(outbound_, now, nullptr);
+    if (!bytes.empty())
+        deliveredAt_ = now;
+    return bytes;
+}
 
 std::vector<uint8_t> TimedLine::takeDue(std::deque<Timed>& queue, Clock::time_point now, Clock::time_point* last) {
     std::vector<uint8_t> bytes;

@@ -39,6 +39,11 @@ public:
     // The line is cut: bytes on their way are lost.
     void clear();
 
+    // Requests from the host that began (were read from the pty) less than
+    // a frame separation (3.5 characters, 1.75 ms above 19200 baud) after the
+    // drive's last byte was delivered.
+    int earlyRequests() const { return earlyRequests_; }
+
 private:
     struct Timed {
         uint8_t byte;
@@ -50,6 +55,10 @@ private:
     LineClock toHost_;
     std::deque<Timed> inbound_;
     std::deque<Timed> outbound_;
+    // When the drive's last byte was handed to the host: the host cannot
+    // have heard it earlier, however its wire time was modelled.
+    std::optional<Clock::time_point> deliveredAt_;
+    int earlyRequests_ = 0;
 };
 
 }  // namespace dravolt::sim

@@ -7,6 +7,7 @@
 #include "sim/SimControl.h"
 #include "sim/TimedLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -45,6 +46,14 @@ int main(int argc, char** argv) {
     slave.setBootstrapHandler(&bootstrap);
     addBootstrapCommands(control, bootstrap);
 
+    TimedLine timedLine;  // used with --wire only
+    control.addCommand("early-requests", 0, "",
+                       "print how many requests began less than 3.5 characters (1.75 ms above 19200 baud) after "
+                       "the drive's last byte (--wire only; 0 without it)",
+                       [&timedLine](const auto&, auto) -> std::string {
+                           return std::to_string(timedLine.earlyRequests());
+                       });
+
     SimSettings settings;
     std::string message;
     if (int parsed = control.parseOptions(argc, argv, settings, message); parsed != 0) {
@@ -53,6 +62,7 @@ int main(int argc, char** argv) {
     }
     slave.setAddress(settings.slave);
     slave.setGap(std::chrono::milliseconds(settings.gapMs));
+    slave.setEcho(settings.echo);
     drive.setIdentity(settings.identity);
     if (settings.verbose) {
         slave.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
@@ -81,9 +91,7 @@ int main(int argc, char** argv) {
 
     say("ready " + link.device());
 
-    std::optional<TimedLine> wire;  // --wire: bytes cost their time on the line
-    if (settings.wire)
-        wire.emplace();
+    TimedLine* wire = settings.wire ? &timedLine : nullptr;  // --wire: bytes cost their time on the line
 
     bool stdinOpen = true;
     std::string pending;  // a control line not yet complete
@@ -93,12 +101,16 @@ int main(int argc, char** argv) {
         auto next = slave.nextDeadline();
         if (auto onWire = wire ? wire->nextDeadline() : std::nullopt; onWire && (!next || *onWire < *next))
             next = onWire;
-        int timeout = -1;
+        // To the microsecond: a wait rounded to whole milliseconds would make
+        // every byte on the timed line late by up to one.
+        timespec wait{};
         if (next) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
-            timeout = left < 0 ? 0 : static_cast<int>(left);
+            const auto left = std::max(std::chrono::ceil<std::chrono::nanoseconds>(*next - Clock::now()),
+                                       std::chrono::nanoseconds(0));
+            wait.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+            wait.tv_nsec = static_cast<long>(left.count() % 1000000000);
         }
-        if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
+        if (::ppoll(fds, 3, next ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
             break;  // asked to end

@@ -50,6 +50,8 @@ CommSetupWindow::CommSetupWindow(Configurator& app, QWidget* parent) : QWidget(p
     connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange("ComStopBit"); });
     connect(ui.ComCheck, &QComboBox::activated, this, [this] { IniChange("ComCheck"); });
     connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange("ComTimeOut"); });
+    connect(ui.ComEcho, &QCheckBox::toggled, this, [this] { IniChange("ComEcho"); });
+    connect(ui.ComRetries, &QSpinBox::editingFinished, this, [this] { IniChange("ComRetries"); });
 }
 
 CommSetupWindow::~CommSetupWindow() = default;
@@ -76,6 +78,8 @@ int CommSetupWindow::baudRate() const { return ui.ComBaud->currentText().trimmed
 int CommSetupWindow::stopBits() const { return ui.ComStopBit->currentData().toInt(); }
 int CommSetupWindow::parity() const { return ui.ComCheck->currentData().toInt(); }
 int CommSetupWindow::timeoutMs() const { return ui.ComTimeOut->value(); }
+bool CommSetupWindow::adapterEcho() const { return ui.ComEcho->isChecked(); }
+int CommSetupWindow::retries() const { return ui.ComRetries->value(); }
 
 void CommSetupWindow::setPortNumber(int number) {
     int index = ui.ComNum->findData(number);
@@ -96,6 +100,8 @@ void CommSetupWindow::setBaudRate(int baud) {
 void CommSetupWindow::setStopBits(int bits) { selectByNumber(ui.ComStopBit, bits); }
 void CommSetupWindow::setParity(int code) { selectByNumber(ui.ComCheck, code); }
 void CommSetupWindow::setTimeoutMs(int ms) { ui.ComTimeOut->setValue(ms); }
+void CommSetupWindow::setAdapterEcho(bool on) { ui.ComEcho->setChecked(on); }
+void CommSetupWindow::setRetries(int retries) { ui.ComRetries->setValue(retries); }
 
 void CommSetupWindow::setConnected(bool on) {
     ui.connect->setChecked(on);
@@ -125,6 +131,7 @@ void CommSetupWindow::FindDriveCB() {
     ScanPlan plan;
     plan.format.stopBits = stopBits();
     plan.format.parity = parity();
+    plan.format.adapterEcho = adapterEcho();
     const int number = portNumber();
     scan_ = std::make_unique<DriveScan>(
         plan,
@@ -181,6 +188,7 @@ void CommSetupWindow::openLink() {
     int timeout = timeoutMs();
     settings.stopBits = stopBits();
     settings.parity = parity();
+    settings.adapterEcho = adapterEcho();
 
     // The first parameter read runs with the time-out of a fresh port; the
     // configured one applies from here on.
@@ -196,6 +204,7 @@ void CommSetupWindow::openLink() {
     if (const std::string notice = port->notice(); !notice.empty())
         app_.console().line(notice);
     master.openLink(std::move(port), master.ComPortNum);
+    master.setRetries(retries());
 
     if (app_.hooks.UpdateScopePanel)
         app_.hooks.UpdateScopePanel();
@@ -223,6 +232,8 @@ void CommSetupWindow::IniChange(const char* key) {
                 : k == "ComStopBit" ? stopBits()
                 : k == "ComCheck"   ? parity()
                 : k == "ComTimeOut" ? timeoutMs()
+                : k == "ComEcho"    ? (adapterEcho() ? 1 : 0)
+                : k == "ComRetries" ? retries()
                                     : 0;
     app_.storeComSetting(key, value);
 }

@@ -28,12 +28,16 @@ public:
     int stopBits() const;
     int parity() const;
     int timeoutMs() const;
+    bool adapterEcho() const;
+    int retries() const;
     // Filled from the settings file.
     void setPortNumber(int number);
     void setBaudRate(int baud);
     void setStopBits(int bits);
     void setParity(int code);
     void setTimeoutMs(int ms);
+    void setAdapterEcho(bool on);
+    void setRetries(int retries);
     // Refills the port list with the ports present now, keeping the field.
     void refreshPortList();
 

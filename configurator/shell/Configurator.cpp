@@ -124,6 +124,13 @@ void Configurator::createChildWindows() {
     QWidget* main = main_;
     ComSetupPanel = new CommSetupWindow(*this, main);
     floating(ComSetupPanel);
+    // An adapter pulled out: said once, here; the link is closed, so the poll
+    // and the other requesters stay quiet and the drive commands are dimmed
+    // until Connect opens the port again.
+    master_.onLinkLost = [this] {
+        console_.line("The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.");
+        ComSetupPanel->setConnected(false);
+    };
     RegWritePanel = floating(new RegWriteTestWindow(master_, main));
     RegWritePanel->hide();
     RegReadPanel = floating(new RegReadTestWindow(master_, main));
@@ -221,6 +228,10 @@ void Configurator::loadSettings() {
         ComSetupPanel->setParity(*com.ComCheck);
     if (com.ComTimeOut)
         ComSetupPanel->setTimeoutMs(*com.ComTimeOut);
+    if (com.ComEcho)
+        ComSetupPanel->setAdapterEcho(*com.ComEcho != 0);
+    if (com.ComRetries)
+        ComSetupPanel->setRetries(*com.ComRetries);
     if (loaded.changed)
         settingsChanged_ = true;
 }

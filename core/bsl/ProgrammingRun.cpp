@@ -17,13 +17,14 @@ constexpr double kDriveTimeout = 0.3;       // seconds, at the drive's baud rate
 constexpr double kBootstrapTimeout = 1.0;   // seconds, at the bootstrap baud rate
 }  // namespace
 
-PortOpener portOpenerFor(PortSpec port) {
-    return [port = std::move(port)](int baud, std::string& errorText) {
+PortOpener portOpenerFor(PortSpec port, bool adapterEcho) {
+    return [port = std::move(port), adapterEcho](int baud, std::string& errorText) {
         SerialSettings settings;
         settings.baud = baud;
         settings.parity = ParityNone;
         settings.dataBits = 8;
         settings.stopBits = 1;
+        settings.adapterEcho = adapterEcho;
         return openPort(port, settings, errorText);
     };
 }

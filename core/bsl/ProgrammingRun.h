@@ -48,8 +48,9 @@ public:
 // with a one-line text on failure.
 using PortOpener = std::function<std::unique_ptr<SerialPort>(int baud, std::string& errorText)>;
 
-// The opener for a port the user named (see parsePortSpec).
-PortOpener portOpenerFor(PortSpec port);
+// The opener for a port the user named (see parsePortSpec), behind an
+// EchoPort when the adapter echoes what it sends.
+PortOpener portOpenerFor(PortSpec port, bool adapterEcho);
 
 // The loader file relative to the working directory.
 std::string defaultLoaderPath();
@@ -68,6 +69,7 @@ struct RunSettings {
     // How often "Protection error" may repeat the programming before the run
     // gives up; negative: without end (the window's user closes it).
     int protectionRetries = -1;
+    bool adapterEcho = false;  // the adapter echoes what it sends (portOpenerFor)
 };
 
 enum RunStep : int {

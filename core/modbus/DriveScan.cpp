@@ -89,8 +89,6 @@ bool DriveScan::step() {
         master_.openLink(std::move(port), 0);
         openBaud_ = baud;
     }
-    // What an earlier probe's garbage left behind is no answer to this one.
-    master_.port()->flushInput();
     const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kVersionRegister, 1);
     ++probesDone_;
     if (result == MB_SUCCESS) {

@@ -10,15 +10,19 @@
 //   byte 6-7 CRC-16 of bytes 0-5, low byte first
 // Read reply: slave, function, byte count, 2 x count data bytes (high first), CRC.
 // Write reply: an exact echo of the request.
+// Exception reply: slave, function | 0x80, exception code, CRC (5 bytes).
 
 #include "platform/Console.h"
 #include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dravolt {
 
@@ -26,6 +30,8 @@ constexpr std::size_t kRegisterImageSize = 500;  // words of RegValue
 constexpr std::size_t kReplyBufferSize = 400;    // bytes of the shared reply buffer
 constexpr uint16_t kMaxReadCount = (kReplyBufferSize - 5) / 2;  // 197 registers
 constexpr std::size_t kRequestSize = 8;
+constexpr std::size_t kExceptionReplySize = 5;
+constexpr uint8_t kExceptionFlag = 0x80;  // in the function code of an exception reply
 
 constexpr uint8_t kFnReadHolding = 0x03;
 constexpr uint8_t kFnWriteSingle = 0x06;
@@ -54,6 +60,9 @@ std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std:
 // "(HH:MM:SS.mmm) " in local time; with stripHourZero the hour has no leading zero.
 std::string TrafficTimestamp(bool stripHourZero = false);
 
+// "Modbus exception 2 (illegal data address)": the standard name of codes 1-4 and 6, else the number alone.
+std::string ModbusExceptionText(uint8_t code);
+
 // The 8-byte request frame, CRC included.
 std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value);
 
@@ -76,8 +85,26 @@ public:
     uint16_t Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
 
     // Writes one register and compares the echo. Returns a ModbusResult.
-    // Never changes RegValue.
-    uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value);
+    // Never changes RegValue. Repeated after a failure (see setRetries) only
+    // when the caller says so: a parameter's value may be written twice, a
+    // command to the drive must not.
+    enum class Repeat { Never, Allowed };
+    uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never);
+
+    // How often a read, or a write that allows it, is sent again after a
+    // time-out, a corrupt or a mismatched reply (0: never). Each repeat is a
+    // line of the traffic log.
+    void setRetries(int retries) { retries_ = retries; }
+    int retries() const { return retries_; }
+
+    // Called once when a transaction finds the port gone (unplugged, closed
+    // under it): the link is closed by then (ComIsOpen 0), so the requesters
+    // that follow send nothing until the link is opened again.
+    std::function<void()> onLinkLost;
+
+    // Where the lines that explain a failure go (what did not match, an
+    // exception, an echo): the traffic console unless set.
+    void setNoticeConsole(Console* notices) { notices_ = notices; }
 
     // Bus guard: looks at BusBusy up to four times, waiting `step` seconds
     // with event processing after each look that finds it set. Returns true
@@ -95,12 +122,34 @@ public:
     int SlaveAddr = 1;
 
 private:
+    using Request = std::array<uint8_t, kRequestSize>;
+    struct Outcome {
+        uint16_t result;
+        bool repeatable;  // sending the request again may succeed
+    };
+    // The one transaction path: retries around exchange().
+    uint16_t transact(const Request& request, std::size_t expected, bool repeatable);
+    // One request and its reply of `expected` bytes in reply_.
+    Outcome exchange(const Request& request, std::size_t expected);
+    Outcome judge(const Request& request, std::size_t expected, std::size_t n);
+    // After a failure: the rest of a late or bad reply belongs to no request.
+    void settle();
+    // The port's reply time-out.
+    std::chrono::steady_clock::duration timeout() const;
+    void notice(const std::string& text);
+    Outcome portLost();
     void logFrame(const char* prefix, const uint8_t* bytes, std::size_t n);
 
     Console& console_;
     Delay& delay_;
     std::unique_ptr<SerialPort> port_;
     std::array<uint8_t, kReplyBufferSize> reply_{};
+    int retries_ = 0;
+    Console* notices_ = nullptr;
+    // The requests whose replies did not come whole since the last clean
+    // reply: theirs may still arrive, late, and must not be taken for
+    // another request's.
+    std::vector<Request> unanswered_;
 };
 
 }  // namespace dravolt

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace dravolt {
 
@@ -30,6 +31,20 @@ const char* ModbusErrorString(uint16_t code) {
     case MB_PORT_ERROR: return "Modbus port error (serial port closed or unplugged)";
     default: return "Modbus unknow";
     }
+}
+
+std::string ModbusExceptionText(uint8_t code) {
+    static constexpr const char* kNames[] = {nullptr,
+                                             "illegal function",
+                                             "illegal data address",
+                                             "illegal data value",
+                                             "server device failure",
+                                             nullptr,
+                                             "server device busy"};
+    std::string text = "Modbus exception " + std::to_string(code);
+    if (code < std::size(kNames) && kNames[code])
+        text += std::string(" (") + kNames[code] + ")";
+    return text;
 }
 
 std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n) {

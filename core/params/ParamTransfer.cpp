@@ -71,7 +71,7 @@ int ParamTransfer::DownloadAllPara() {
     failedRegister_ = -1;
     const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
     for (uint16_t i = 0; i < kParamCount; ++i) {
-        uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue[i]);
+        uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue[i], ModbusMaster::Repeat::Allowed);
         if (rc != MB_SUCCESS) {
             say().line(ModbusErrorString(rc));
             say().line("Download fail!");
@@ -137,9 +137,9 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
     const auto lowWord = static_cast<uint16_t>(value & 0xFFFF);
     const auto highWord = static_cast<uint16_t>((value >> 16) & 0xFFFF);
 
-    uint16_t rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg), lowWord);
+    uint16_t rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg), lowWord, ModbusMaster::Repeat::Allowed);
     if (rc == MB_SUCCESS && wide)
-        rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg + 1), highWord);
+        rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg + 1), highWord, ModbusMaster::Repeat::Allowed);
     if (rc != MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
     } else {

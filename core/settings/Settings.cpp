@@ -74,6 +74,8 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
         {"ComStopBit", &ComPortSettings::ComStopBit, kDefaultComStopBit},
         {"ComCheck", &ComPortSettings::ComCheck, kDefaultComCheck},
         {"ComTimeOut", &ComPortSettings::ComTimeOut, kDefaultComTimeOut},
+        {"ComEcho", &ComPortSettings::ComEcho, kDefaultComEcho},
+        {"ComRetries", &ComPortSettings::ComRetries, kDefaultComRetries},
     };
 
     LoadedSettings loaded;

@@ -25,11 +25,13 @@ constexpr int kDefaultComBaud = 38400;
 constexpr int kDefaultComStopBit = 1;
 constexpr int kDefaultComCheck = 0;
 constexpr int kDefaultComTimeOut = 100;
+constexpr int kDefaultComEcho = 0;     // 1: the adapter echoes what it sends
+constexpr int kDefaultComRetries = 0;  // repeats of a failed read or parameter write
 
 // The "ComPort" keys found in the file; a key that is absent stays empty and
 // leaves its field as the window has it.
 struct ComPortSettings {
-    std::optional<int> ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut;
+    std::optional<int> ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut, ComEcho, ComRetries;
 };
 
 struct InstallLanguage {

@@ -16,8 +16,12 @@ public:
     int write(const uint8_t* data, std::size_t count) override;
     int read(uint8_t* buffer, std::size_t count) override;
     void setTimeout(double seconds) override { timeout = seconds; }
+    double timeoutSeconds() const override { return timeout; }
     void flushInput() override;
     void flushOutput() override { ++outputFlushes; }
+    // Never any wire: no silence to wait for.
+    Clock::time_point lastActivity() const override { return {}; }
+    SerialSettings settings() const override { return {}; }
 
     // Appends bytes that later reads return.
     void queue(const std::vector<uint8_t>& bytes);

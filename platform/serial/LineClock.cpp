@@ -18,6 +18,12 @@ std::chrono::steady_clock::duration wireTime(std::size_t count, const SerialSett
     return std::chrono::ceil<std::chrono::steady_clock::duration>(seconds);
 }
 
+std::chrono::steady_clock::duration frameSilence(const SerialSettings& settings) {
+    if (settings.baud > 19200)
+        return std::chrono::microseconds(1750);
+    return (wireTime(7, settings) + std::chrono::steady_clock::duration(1)) / 2;
+}
+
 LineClock::Clock::time_point LineClock::send(Clock::time_point now, std::size_t count) {
     silentAt_ = std::max(now, silentAt_) + wireTime(count, settings_);
     return silentAt_;

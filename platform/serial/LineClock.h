@@ -18,6 +18,10 @@ int bitsPerCharacter(const SerialSettings& settings);
 // How long `count` characters take on the line.
 std::chrono::steady_clock::duration wireTime(std::size_t count, const SerialSettings& settings);
 
+// The silence that separates frames: 3.5 character times, or 1.75 ms
+// above 19200 baud, where the character time no longer bounds a slave's timer.
+std::chrono::steady_clock::duration frameSilence(const SerialSettings& settings);
+
 // One direction of a line: when its last character has been sent.
 class LineClock {
 public:

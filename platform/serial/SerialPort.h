@@ -2,6 +2,7 @@
 // The serial port seam. The protocols see only this interface; the real
 // implementation sits on POSIX termios, tests use FakePort or a pty.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,16 @@ struct SerialSettings {
     int parity = ParityNone;  // 0..4, see Parity
     int dataBits = 8;
     int stopBits = 1;         // 1 or 2
+    // A two-wire RS-485 adapter that hears its own sending: the port reads
+    // back every byte it writes before anything else is read (EchoPort).
+    bool adapterEcho = false;
+};
+
+// What write() gives below zero.
+enum WriteFailure : int {
+    kWritePortError = -1,    // the port failed (unplugged, closed)
+    kWriteEchoDiffers = -2,  // the adapter's echo differs from what was sent: a collision on the line
+    kWriteEchoMissing = -3,  // the adapter's echo did not come back whole
 };
 
 // Time-out of a freshly opened port, until the first setTimeout().
@@ -25,11 +36,13 @@ constexpr double kFreshPortTimeoutSeconds = 1.0;
 
 class SerialPort {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Closes the port once everything written has left the wire.
     virtual ~SerialPort() = default;
 
     // Queues the bytes for sending in order. Returns the number written,
-    // or a negative value on a port error.
+    // or a WriteFailure.
     virtual int write(const uint8_t* data, std::size_t count) = 0;
 
     // Returns when `count` bytes have arrived or the time-out has run out,
@@ -44,6 +57,8 @@ public:
     // wire time of its bytes (see read()).
     virtual void setTimeout(double seconds) = 0;
 
+    virtual double timeoutSeconds() const = 0;
+
     // Discard what waits in the receive or the send queue.
     virtual void flushInput() = 0;
     virtual void flushOutput() = 0;
@@ -52,6 +67,14 @@ public:
     // adapter answer sooner), given once per device and process; empty when
     // there is nothing to say.
     virtual std::string notice() const { return {}; }
+
+    // The port's own record of the wire: when the line last carried a byte
+    // in either direction (the last byte written has left it, or a read took
+    // the last byte received, which is close to when it arrived: reads take
+    // bytes as they come).
+    virtual Clock::time_point lastActivity() const = 0;
+    // The line's format, for character times.
+    virtual SerialSettings settings() const = 0;
 };
 
 // Opens a port by number (see devicePathForPort) or by device path.

@@ -1,12 +1,14 @@
 // The serial port on POSIX termios, with poll() deadlines.
 
 #include "platform/serial/DeviceTree.h"
+#include "platform/serial/EchoPort.h"
 #include "platform/serial/LineClock.h"
 #include "platform/serial/PortHolders.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/TermiosFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -147,6 +149,7 @@ public:
                 break;
         }
         line_.send(start, done);
+        lastWrite_ = start;
         return static_cast<int>(done);
     }
 
@@ -159,6 +162,7 @@ public:
             ssize_t n = ::read(fd_, buffer + done, count - done);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
+                lastReceived_ = Clock::now();
                 continue;
             }
             if (n == 0 || (errno != EAGAIN && errno != EINTR))
@@ -175,9 +179,16 @@ public:
     void setTimeout(double seconds) override {
         timeout_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
+    double timeoutSeconds() const override { return std::chrono::duration<double>(timeout_).count(); }
     void flushInput() override { ::tcflush(fd_, TCIFLUSH); }
     void flushOutput() override { ::tcflush(fd_, TCOFLUSH); }
     std::string notice() const override { return notice_; }
+    // A byte received after our last write answers it: our bytes had left
+    // the line by then, whatever the account says (a pty costs no time).
+    Clock::time_point lastActivity() const override {
+        return lastReceived_ > lastWrite_ ? lastReceived_ : std::max(line_.silentAt(), lastReceived_);
+    }
+    SerialSettings settings() const override { return line_.settings(); }
 
 private:
     // 1 ready, 0 deadline passed, -1 port error.
@@ -205,6 +216,8 @@ private:
     int fd_;
     LineClock line_;  // our side's characters on their way out
     std::string notice_;
+    Clock::time_point lastReceived_{};  // when a read last took bytes
+    Clock::time_point lastWrite_{};     // when the last write began
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
@@ -279,7 +292,7 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     // the timer read afterwards is the one that stays.
     requestLowLatency(fd);
     // The line's account keeps the format asked for: a pty drops parity, a wire would not.
-    return std::make_unique<TermiosPort>(fd, settings, latencyNotice(device));
+    return withAdapterEcho(std::make_unique<TermiosPort>(fd, settings, latencyNotice(device)), settings);
 }
 
 std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {

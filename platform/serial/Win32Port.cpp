@@ -3,6 +3,7 @@
 // the termios port (LineClock).
 
 #include "platform/WideText.h"
+#include "platform/serial/EchoPort.h"
 #include "platform/serial/LineClock.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
@@ -80,6 +81,7 @@ public:
             done += n;
         }
         line_.send(start, done);
+        lastWrite_ = start;
         return static_cast<int>(done);
     }
 
@@ -98,6 +100,8 @@ public:
             DWORD n = 0;
             if (!ReadFile(handle_, buffer + done, static_cast<DWORD>(count - done), &n, nullptr))
                 return -1;  // device gone
+            if (n > 0)
+                lastReceived_ = Clock::now();
             done += n;
         }
         return static_cast<int>(done);
@@ -106,8 +110,15 @@ public:
     void setTimeout(double seconds) override {
         timeout_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
+    double timeoutSeconds() const override { return std::chrono::duration<double>(timeout_).count(); }
     void flushInput() override { PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR); }
     void flushOutput() override { PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR); }
+    // A byte received after our last write answers it: our bytes had left
+    // the line by then, whatever the account says (a pty costs no time).
+    Clock::time_point lastActivity() const override {
+        return lastReceived_ > lastWrite_ ? lastReceived_ : std::max(line_.silentAt(), lastReceived_);
+    }
+    SerialSettings settings() const override { return line_.settings(); }
 
 private:
     // A read call waits up to `readMs` in all (MAXDWORD: the read is not
@@ -124,6 +135,8 @@ private:
 
     HANDLE handle_;
     LineClock line_;  // our side's characters on their way out
+    Clock::time_point lastReceived_{};  // when a read last took bytes
+    Clock::time_point lastWrite_{};     // when the last write began
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
@@ -171,7 +184,7 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     EscapeCommFunction(handle, SETDTR);
     EscapeCommFunction(handle, SETRTS);
     PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
-    return std::make_unique<Win32Port>(handle, settings);
+    return withAdapterEcho(std::make_unique<Win32Port>(handle, settings), settings);
 }
 
 std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {

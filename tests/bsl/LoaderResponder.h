@@ -74,6 +74,9 @@ private:
         void setTimeout(double s) override { fake.setTimeout(s); }
         void flushInput() override { fake.flushInput(); }
         void flushOutput() override { fake.flushOutput(); }
+        double timeoutSeconds() const override { return fake.timeoutSeconds(); }
+        Clock::time_point lastActivity() const override { return fake.lastActivity(); }
+        dravolt::SerialSettings settings() const override { return fake.settings(); }
         dravolt::FakePort fake;
 
     private:

@@ -84,6 +84,21 @@ private slots:
         QTest::newRow("no port") << none << QStringList{"read", "0"} << 2 << QStringList{} << "--port" << -1 << 0;
         QTest::newRow("missing device") << none << QStringList{"--port", "/dev/ttyUSB31-none", "read", "0"} << 3
                                         << QStringList{} << "does not exist" << -1 << 0;
+        // An exception reply is said at once, by name.
+        QTest::newRow("exception") << none << QStringList{"--port", "PORT", "read", "190", "20"} << 1 << QStringList{}
+                                   << "Modbus exception 2 (illegal data address)" << -1 << 0;
+        // An adapter that echoes what it sends, with and without --echo; flash-free commands alike.
+        const QStringList echoing{"--echo", "--wire", "--noise", "0"};
+        QTest::newRow("echo on, read") << echoing << QStringList{"--port", "PORT", "--echo", "read", "27"} << 0
+                                       << QStringList{"27 500"} << "" << -1 << 0;
+        QTest::newRow("echo on, write") << echoing << QStringList{"--echo", "--port", "PORT", "write", "27", "640"} << 0
+                                        << QStringList{} << "" << 27 << 640;
+        QTest::newRow("echo off, read")
+            << echoing << QStringList{"--port", "PORT", "read", "27"} << 1 << QStringList{}
+            << "The adapter echoes what it sends: turn on echo (--echo, or the check box in the communication setup)"
+            << -1 << 0;
+        QTest::newRow("retries not a count") << none << QStringList{"--port", "PORT", "--retries", "x", "read", "0"}
+                                             << 2 << QStringList{} << "--retries needs a count" << -1 << 0;
         QTest::newRow("unmapped number") << none << QStringList{"--port", "0", "read", "0"} << 3 << QStringList{}
                                          << "No serial device" << -1 << 0;
         // Windows hands any rate to the port's driver, which decides (Wine's pty takes them all).

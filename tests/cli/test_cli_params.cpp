@@ -142,6 +142,39 @@ private slots:
         QVERIFY2(missing.err.contains("gone " + name), qPrintable(missing.err));
     }
 
+    // One reply comes after the time-out: with --retries 1 the read is sent
+    // again, in the traffic log, and the file holds every register right.
+    void getWithRetriesAfterALateReply_data() {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("9600") << 9600;
+        QTest::newRow("115200") << 115200;
+    }
+    void getWithRetriesAfterALateReply() {
+        QFETCH(int, baud);
+        SimProcess sim({"--wire", "--noise", "0", "--late-ms", "600", "--late-read", "1", "0", "100"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(2000 + reg)), QString("ok"));
+        const QString path = dir.filePath("retried.vdcfg");
+        CliResult run = runDravolt({"--port", "PORT", "--baud", QString::number(baud), "--timeout", "400", "--retries",
+                                    "1", "-v", "params", "get", "-o", path},
+                                   sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QVERIFY2(run.err.contains("Repeat 1 of 1 after Modbus timeout"), qPrintable(run.err));
+        ParamWords words{};
+        QVERIFY(ReadParamFile(path.toStdString(), words.data()).ok);
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(int(words[reg]), 2000 + reg);
+        // Without retries the same late reply fails the command, and no file is written.
+        QCOMPARE(sim.command("late-read 1 0 100"), QString("ok"));
+        const QString failed = dir.filePath("failed.vdcfg");
+        CliResult once = runDravolt({"--port", "PORT", "--baud", QString::number(baud), "--timeout", "400", "params",
+                                     "get", "-o", failed},
+                                    sim.deviceName());
+        QCOMPARE(once.exitCode, 1);
+        QVERIFY(!QFile::exists(failed));
+    }
+
     void put() {
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));

@@ -1,9 +1,9 @@
 // Lost line and unplugged port, against dravolt-sim on a pty: the drive goes
 // silent, or its pty disappears, in the middle of a read of all parameters,
 // a download and the status poll. Each ends with its message, gives the bus
-// back, keeps the link open (there is no automatic close: the user closes and
-// opens it again), leaves the windows usable, and a reconnect afterwards
-// reads the drive again.
+// back, leaves the windows usable, and a reconnect afterwards reads the drive
+// again. A silent drive leaves the link open; a port that is gone closes it
+// (the configurator says so once and dims the drive commands).
 //
 // The faults are armed in the simulator to strike at an exact request
 // ("fault-after N no-reply", "hangup-after N"), so nothing races a sleep.
@@ -184,9 +184,9 @@ private slots:
         }
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
         QCOMPARE(link.master.BusBusy, 0);
-        // The link stays open until the user closes it.
-        QCOMPARE(link.master.ComIsOpen, 1);
-        QVERIFY(link.master.port() != nullptr);
+        // A silent drive leaves the link open; a port that is gone closes it.
+        QCOMPARE(link.master.ComIsOpen, how == Silent ? 1 : 0);
+        QCOMPARE(link.master.port() != nullptr, how == Silent);
 
         // Reconnect: the same transfer now runs through.
         QVERIFY(line.recover(How(how)));
@@ -249,7 +249,7 @@ private slots:
         for (const char* name : {"ParaUpload", "ParaDownload", "ParaSaveToDriver", "ParaRestoreDefault"})
             QVERIFY2(panel->findChild<QPushButton*>(name)->isEnabled(), name);
         QCOMPARE(link.master.BusBusy, 0);
-        QCOMPARE(link.master.ComIsOpen, 1);
+        QCOMPARE(link.master.ComIsOpen, how == Silent ? 1 : 0);
 
         QVERIFY(line.recover(How(how)));
         QCOMPARE(line.sim->command("set 27 640"), QString("ok"));
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(link.messages(), QStringList{failureText(How(how))});
         QCOMPARE(busVoltage->text().toDouble(), 24.0);
         QCOMPARE(link.master.BusBusy, 0);
-        QCOMPARE(link.master.ComIsOpen, 1);
+        QCOMPARE(link.master.ComIsOpen, how == Silent ? 1 : 0);
         QVERIFY(window.isVisible());
 
         QVERIFY(line.recover(How(how)));
@@ -368,10 +368,11 @@ private slots:
     }
 
     // The whole configurator on its own windows: the port disappears under
-    // an open link; the parameter button and the status poll say so, the
-    // poll stops, the link stays open. The connect control closes it, and
-    // once the drive is plugged in again it opens, and the motion-test
-    // refresh, the parameter window and the poll read the drive again.
+    // an open link; the parameter button's read finds it gone, closes the
+    // link and says so once; the status poll sends nothing then, and the drive
+    // commands are dimmed. Once the drive is plugged in again at the same
+    // place, Connect opens it without a restart, and the motion-test refresh,
+    // the parameter window and the poll read the drive again.
     void configuratorReconnects() {
         Line line;
         QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
@@ -400,18 +401,18 @@ private slots:
         QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
         QVERIFY(app.paraPanel()->isVisible());
         QVERIFY(!anyProgressShown());
-        QTest::mouseClick(ui.StatusButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), kGuardMs);
-        QCOMPARE(consoleTop(), failureText(Unplugged));
-        QCOMPARE(app.master().ComIsOpen, 1);
-        QCOMPARE(app.master().BusBusy, 0);
-        QVERIFY(com.connectedShown());
-
-        com.show();
-        QTest::mouseClick(com.ui.connect, Qt::LeftButton);
-        QCOMPARE(consoleTop(), QString("ModBus/RTU Close"));
         QCOMPARE(app.master().ComIsOpen, 0);
+        QCOMPARE(app.master().BusBusy, 0);
         QVERIFY(!com.connectedShown());
+        const QString gone =
+            "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.";
+        QTest::mouseClick(ui.StatusButton, Qt::LeftButton);
+        app.TimerPoll();
+        QVERIFY(!app.paraPanel()->findChild<QPushButton*>("ParaUpload")->isEnabled());
+        QCOMPARE(consoleLines().count(gone), 1);
+        QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
+        poll->stop();
+        com.show();
 
         QVERIFY(line.plugIn());
         QCOMPARE(line.sim->command("set 27 655"), QString("ok"));

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto owned = std::make_unique<FakePort>();
     FakePort& port = *owned;
     master.openLink(std::move(owned), 1);
-    port.queue(std::vector<uint8_t>(data + 5, data + size));
+    // The drive's answer to the request (bytes waiting before it are emptied away).
+    const std::vector<uint8_t> reply(data + 5, data + size);
+    port.onWrite = [&reply](const std::vector<uint8_t>&, FakePort& fake) { fake.queue(reply); };
 
     const bool isRead = data[0] & 1;
     const uint16_t address = static_cast<uint16_t>((data[1] << 8 | data[2]) % 600);

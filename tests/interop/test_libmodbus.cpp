@@ -135,7 +135,9 @@ private slots:
             uint16_t crc = ModbusCRC16(body, 3);
             body[3] = uint8_t(crc & 0xFF);
             body[4] = uint8_t(crc >> 8);
-            QVERIFY2(console.newest().ends_with(FormatFrameHex("RX:", body, 5)), console.newest().c_str());
+            // Said at once, by name, above the reply.
+            QCOMPARE(console.newest(), std::string("Modbus exception 2 (illegal data address)"));
+            QVERIFY2(console.newest(1).ends_with(FormatFrameHex("RX:", body, 5)), console.newest(1).c_str());
         }
     }
 

@@ -1,6 +1,7 @@
 // Frames, CRC, log format and result codes of the Modbus master, on a fake port.
 
 #include "core/modbus/Modbus.h"
+#include "platform/serial/EchoPort.h"
 #include "platform/serial/FakePort.h"
 
 #include <QRegularExpression>
@@ -20,6 +21,23 @@ class ModbusFrames : public QObject {
     RecordingConsole console;
     RecordingDelay delay;
     std::unique_ptr<ModbusMaster> master;
+
+    // The drive answers each request with `reply` (bytes queued before a
+    // request belong to no request and are emptied away).
+    void replyWith(const Bytes& reply) {
+        port->onWrite = [reply](const Bytes&, FakePort& fake) { fake.queue(reply); };
+    }
+    // Replies in turn, one per request.
+    void repliesInTurn(const std::vector<Bytes>& replies) {
+        auto next = std::make_shared<std::size_t>(0);
+        port->onWrite = [replies, next](const Bytes&, FakePort& fake) {
+            if (*next < replies.size())
+                fake.queue(replies[(*next)++]);
+        };
+    }
+    static bool hasLine(const std::vector<std::string>& lines, const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
 
 private slots:
     void init() {
@@ -101,27 +119,42 @@ private slots:
         QTest::addColumn<Bytes>("reply");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("rxLogged");
+        QTest::addColumn<QString>("notice");  // the line that says what did not match
         Bytes good{0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35};
         Bytes otherSlave{0x02, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0x8C, 0x35};
         Bytes altered = good;
         altered[4] ^= 0x01;
-        QTest::newRow("success") << good << 0 << true;
-        QTest::newRow("other slave") << otherSlave << 2 << true;
-        QTest::newRow("altered data byte") << altered << 3 << true;
-        QTest::newRow("cut short") << Bytes(good.begin(), good.begin() + 5) << 4 << true;
-        QTest::newRow("no reply") << Bytes{} << 5 << false;
-        QTest::newRow("exception reply") << Bytes{0x01, 0x83, 0x02, 0xC0, 0xF1} << 4 << true;
+        const QString none;
+        QTest::newRow("success") << good << 0 << true << none;
+        QTest::newRow("other slave") << otherSlave << 2 << true << "Reply from slave address 2, not 1: not taken";
+        QTest::newRow("altered data byte") << altered << 3 << true << none;
+        QTest::newRow("cut short") << Bytes(good.begin(), good.begin() + 5) << 4 << true << none;
+        QTest::newRow("no reply") << Bytes{} << 5 << false << none;
+        QTest::newRow("exception reply") << Bytes{0x01, 0x83, 0x02, 0xC0, 0xF1} << 4 << true
+                                         << "Modbus exception 2 (illegal data address)";
+        // Right CRC and length, wrong function.
+        QTest::newRow("function code") << Bytes{0x01, 0x06, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x60} << 3 << true
+                                       << "Reply with function code 0x06, not 0x03: not taken";
+        // Right CRC, wrong length field: three registers' worth in 9 bytes (a reply to another read).
+        QTest::newRow("byte count") << Bytes{0x01, 0x03, 0x06, 0x12, 0x34, 0xFF, 0xFF, 0xC6, 0xF5} << 3 << true
+                                    << "Reply with byte count 6, not 4: not taken";
+        QTest::newRow("the adapter's echo")
+            << Bytes{0x01, 0x03, 0x00, 0x0A, 0x00, 0x02, 0xE4, 0x09, 0x01} << 3 << true
+            << "The adapter echoes what it sends: turn on echo (--echo, or the check box in the communication setup)";
     }
     void readResults() {
         QFETCH(Bytes, reply);
         QFETCH(int, result);
         QFETCH(bool, rxLogged);
+        QFETCH(QString, notice);
         master->RegValue[10] = 7;
         master->RegValue[11] = 8;
-        port->queue(reply);
+        replyWith(reply);
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         QCOMPARE(port->written, (Bytes{0x01, 0x03, 0x00, 0x0A, 0x00, 0x02, 0xE4, 0x09}));
-        QCOMPARE(console.lines.size(), std::size_t(rxLogged ? 2 : 1));
+        QCOMPARE(console.lines.size(), std::size_t((rxLogged ? 2 : 1) + (notice.isEmpty() ? 0 : 1)));
+        if (!notice.isEmpty())
+            QCOMPARE(QString::fromStdString(console.lines.back()), notice);
         QVERIFY(QString::fromStdString(console.lines[0]).endsWith("TX:01 03 00 0A 00 02 E4 09 "));
         if (rxLogged) {
             std::size_t n = std::min(reply.size(), std::size_t(9));
@@ -137,7 +170,7 @@ private slots:
     }
 
     void readOfZeroRegisters() {
-        port->queue({0x01, 0x03, 0x00, 0x20, 0xF0});
+        replyWith({0x01, 0x03, 0x00, 0x20, 0xF0});
         auto before = master->RegValue;
         QCOMPARE(int(master->Modbus03Read(1, 0, 0)), 0);
         QVERIFY(master->RegValue == before);
@@ -182,9 +215,118 @@ private slots:
         QFETCH(Bytes, reply);
         QFETCH(int, result);
         auto before = master->RegValue;
-        port->queue(reply);
+        replyWith(reply);
         QCOMPARE(int(master->Modbus06Write(1, 90, 1)), result);
         QVERIFY(master->RegValue == before);
+    }
+
+    // Bytes waiting before a request (a late reply to an earlier one) are
+    // emptied away, never taken for its reply.
+    void bytesWaitingBeforeTheRequestAreNoReply() {
+        port->queue({0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02, 0x2A, 0x32});  // a good reply, registers 1 and 2
+        QCOMPARE(int(master->Modbus03Read(1, 10, 2)), int(MB_TIMEOUT));
+        QVERIFY(port->inputFlushes >= 1);
+        QCOMPARE(master->RegValue[10], uint16_t(0));
+    }
+
+    // With retries, a read or a parameter write is sent again after a
+    // time-out, a corrupt or a mismatched reply, each repeat in the log; an
+    // exception, a drive command (a write that does not allow it) and a port
+    // error are never repeated.
+    void retries_data() {
+        QTest::addColumn<int>("kind");  // 0 read, 1 parameter write, 2 command write
+        QTest::addColumn<Bytes>("first");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("requests");
+        const Bytes readOk{0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35};
+        Bytes readBad = readOk;
+        readBad[4] ^= 1;
+        const Bytes writeOk{0x01, 0x06, 0x00, 0x0A, 0x00, 0x02, 0x28, 0x09};
+        const Bytes readException{0x01, 0x83, 0x02, 0xC0, 0xF1};
+        QTest::newRow("read after time-out") << 0 << Bytes{} << 0 << 2;
+        QTest::newRow("read after CRC") << 0 << readBad << 0 << 2;
+        QTest::newRow("read after another slave") << 0 << Bytes{0x02, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0x8C, 0x35} << 0 << 2;
+        QTest::newRow("read after exception: never") << 0 << readException << 4 << 1;
+        QTest::newRow("parameter write after time-out") << 1 << Bytes{} << 0 << 2;
+        QTest::newRow("command write after time-out: never") << 2 << Bytes{} << 5 << 1;
+        QTest::newRow("read after success: no repeat") << 0 << readOk << 0 << 1;
+    }
+    void retries() {
+        QFETCH(int, kind);
+        QFETCH(Bytes, first);
+        QFETCH(int, result);
+        QFETCH(int, requests);
+        master->setRetries(1);
+        const Bytes good = kind == 0 ? Bytes{0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35}
+                                     : Bytes{0x01, 0x06, 0x00, 0x0A, 0x00, 0x02, 0x28, 0x09};
+        repliesInTurn({first, good});
+        const uint16_t got = kind == 0   ? master->Modbus03Read(1, 10, 2)
+                             : kind == 1 ? master->Modbus06Write(1, 10, 2, ModbusMaster::Repeat::Allowed)
+                                         : master->Modbus06Write(1, 10, 2);
+        QCOMPARE(int(got), result);
+        QCOMPARE(int(port->writes.size()), requests);
+        const bool repeatLogged = std::any_of(console.lines.begin(), console.lines.end(), [](const std::string& line) {
+            return line.find("Repeat 1 of 1 after ") != std::string::npos;
+        });
+        QCOMPARE(repeatLogged, requests == 2);
+        if (kind == 0 && result == 0)
+            QCOMPARE(master->RegValue[10], uint16_t(0x1234));
+    }
+
+    // An echoing adapter's port reads its echo back before the reply; an
+    // echo that differs is a collision, one that does not come a hint.
+    void adapterEcho_data() {
+        QTest::addColumn<bool>("echoCorrupt");
+        QTest::addColumn<bool>("echoMissing");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("echo read back") << false << false << 0 << QString();
+        QTest::newRow("collision") << true << false << 3
+                                   << "Collision on the line: the adapter's echo differs from the request sent";
+        QTest::newRow("no echo") << false << true << 5
+                                 << "The adapter's echo of the request did not come back: turn echo off if the "
+                                    "adapter does not echo (--echo, or the check box in the communication setup)";
+    }
+    void adapterEcho() {
+        QFETCH(bool, echoCorrupt);
+        QFETCH(bool, echoMissing);
+        QFETCH(int, result);
+        QFETCH(QString, notice);
+        auto fake = std::make_unique<FakePort>();
+        fake->onWrite = [=](const Bytes& sent, FakePort& p) {
+            Bytes echo = sent;
+            if (echoCorrupt)
+                echo[3] ^= 0x10;
+            if (echoMissing)
+                return;  // nothing on the line at all: a reply would be taken for the echo
+            p.queue(echo);
+            p.queue({0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35});
+        };
+        SerialSettings settings;
+        settings.adapterEcho = true;
+        master->openLink(withAdapterEcho(std::move(fake), settings), 3);
+        QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
+        if (result == 0)
+            QCOMPARE(master->RegValue[11], uint16_t(0xFFFF));
+        else
+            QVERIFY2(hasLine(console.lines, notice.toStdString()), console.lines.back().c_str());
+    }
+
+    void exceptionNames_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << "Modbus exception 1 (illegal function)";
+        QTest::newRow("2") << 2 << "Modbus exception 2 (illegal data address)";
+        QTest::newRow("3") << 3 << "Modbus exception 3 (illegal data value)";
+        QTest::newRow("4") << 4 << "Modbus exception 4 (server device failure)";
+        QTest::newRow("5") << 5 << "Modbus exception 5";
+        QTest::newRow("6") << 6 << "Modbus exception 6 (server device busy)";
+        QTest::newRow("11") << 11 << "Modbus exception 11";
+    }
+    void exceptionNames() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(ModbusExceptionText(uint8_t(code))), text);
     }
 
     void busGuardGivesUpAfterFourLooks() {

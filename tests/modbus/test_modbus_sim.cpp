@@ -1,8 +1,12 @@
 // The Modbus master against dravolt-sim over a real pty: every result code
-// from the simulator's fault switches, wrong slave, a late reply spoiling the
-// next transaction, and a port that goes away.
+// from the simulator's fault switches, wrong slave, a late reply that is never
+// taken for another request's, an echoing adapter, the silence between
+// frames, and a port that goes away.
 
 #include "core/modbus/Modbus.h"
+#include "core/params/ParamTable.h"
+#include "core/params/ParamTransfer.h"
+#include "platform/serial/LineSilence.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -20,8 +24,8 @@ struct Link {
     ModbusMaster master{console, delay};
     std::string error;
 
-    bool open(const std::string& device) {
-        auto port = openSerialPort(device, SerialSettings{}, error);
+    bool open(const std::string& device, const SerialSettings& settings = {}) {
+        auto port = openSerialPort(device, settings, error);
         if (!port)
             return false;
         port->setTimeout(kTimeout);
@@ -40,26 +44,29 @@ private slots:
         QTest::addColumn<int>("slave");
         QTest::addColumn<int>("address");
         QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("notice");  // the line that says why, after TX and RX
         const QStringList none;
-        QTest::newRow("0 read") << none << false << 1 << 20 << 0;
-        QTest::newRow("0 write") << none << true << 1 << 27 << 0;
-        QTest::newRow("0 other slave address") << QStringList{"--slave", "17"} << false << 17 << 20 << 0;
+        const QString otherSlave = "Reply from slave address 2, not 1: not taken";
+        const QString pastTheMap = "Modbus exception 2 (illegal data address)";
+        QTest::newRow("0 read") << none << false << 1 << 20 << 0 << QString();
+        QTest::newRow("0 write") << none << true << 1 << 27 << 0 << QString();
+        QTest::newRow("0 other slave address") << QStringList{"--slave", "17"} << false << 17 << 20 << 0 << QString();
         QTest::newRow("2 read, reply from another slave")
-            << QStringList{"--fault", "wrong-slave"} << false << 1 << 20 << 2;
+            << QStringList{"--fault", "wrong-slave"} << false << 1 << 20 << 2 << otherSlave;
         QTest::newRow("3 write, reply from another slave")
-            << QStringList{"--fault", "wrong-slave"} << true << 1 << 27 << 3;
-        QTest::newRow("3 read, bad CRC") << QStringList{"--fault", "bad-crc"} << false << 1 << 20 << 3;
-        QTest::newRow("3 write, bad CRC") << QStringList{"--fault", "bad-crc"} << true << 1 << 27 << 3;
-        QTest::newRow("4 read, short reply") << QStringList{"--fault", "short-reply"} << false << 1 << 20 << 4;
-        QTest::newRow("4 write, short reply") << QStringList{"--fault", "short-reply"} << true << 1 << 27 << 4;
-        QTest::newRow("4 read, exception past the map") << none << false << 1 << 190 << 4;
-        QTest::newRow("4 write, exception past the map") << none << true << 1 << 200 << 4;
-        QTest::newRow("5 read, no reply") << QStringList{"--fault", "no-reply"} << false << 1 << 20 << 5;
-        QTest::newRow("5 write, no reply") << QStringList{"--fault", "no-reply"} << true << 1 << 27 << 5;
+            << QStringList{"--fault", "wrong-slave"} << true << 1 << 27 << 3 << otherSlave;
+        QTest::newRow("3 read, bad CRC") << QStringList{"--fault", "bad-crc"} << false << 1 << 20 << 3 << QString();
+        QTest::newRow("3 write, bad CRC") << QStringList{"--fault", "bad-crc"} << true << 1 << 27 << 3 << QString();
+        QTest::newRow("4 read, short reply") << QStringList{"--fault", "short-reply"} << false << 1 << 20 << 4 << QString();
+        QTest::newRow("4 write, short reply") << QStringList{"--fault", "short-reply"} << true << 1 << 27 << 4 << QString();
+        QTest::newRow("4 read, exception past the map") << none << false << 1 << 190 << 4 << pastTheMap;
+        QTest::newRow("4 write, exception past the map") << none << true << 1 << 200 << 4 << pastTheMap;
+        QTest::newRow("5 read, no reply") << QStringList{"--fault", "no-reply"} << false << 1 << 20 << 5 << QString();
+        QTest::newRow("5 write, no reply") << QStringList{"--fault", "no-reply"} << true << 1 << 27 << 5 << QString();
         QTest::newRow("5 read, late reply")
-            << QStringList{"--fault", "late-reply", "--late-ms", "300"} << false << 1 << 20 << 5;
-        QTest::newRow("5 read, another slave addressed") << QStringList{"--slave", "2"} << false << 1 << 20 << 5;
-        QTest::newRow("5 write, another slave addressed") << QStringList{"--slave", "2"} << true << 1 << 27 << 5;
+            << QStringList{"--fault", "late-reply", "--late-ms", "300"} << false << 1 << 20 << 5 << QString();
+        QTest::newRow("5 read, another slave addressed") << QStringList{"--slave", "2"} << false << 1 << 20 << 5 << QString();
+        QTest::newRow("5 write, another slave addressed") << QStringList{"--slave", "2"} << true << 1 << 27 << 5 << QString();
     }
     void results() {
         QFETCH(QStringList, simArgs);
@@ -67,6 +74,7 @@ private slots:
         QFETCH(int, slave);
         QFETCH(int, address);
         QFETCH(int, result);
+        QFETCH(QString, notice);
         SimProcess sim(simArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         Link link;
@@ -83,12 +91,17 @@ private slots:
 
         // TX always; RX whenever a byte came.
         const auto& lines = link.console.lines;
-        QCOMPARE(lines.size(), std::size_t(result == MB_TIMEOUT ? 1 : 2));
+        QCOMPARE(lines.size(), std::size_t((result == MB_TIMEOUT ? 1 : 2) + (notice.isEmpty() ? 0 : 1)));
         QVERIFY(lines[0].find("TX:") != std::string::npos);
         if (result != MB_TIMEOUT)
             QVERIFY(lines[1].find("RX:") != std::string::npos);
-        // A short or missing reply is only known once the time-out ran out.
-        if (result == MB_MISSING_DATA || result == MB_TIMEOUT)
+        if (!notice.isEmpty())
+            QCOMPARE(QString::fromStdString(lines[2]), notice);
+        // A short or missing reply is only known once the time-out ran out;
+        // an exception is complete after its five bytes.
+        if (notice.startsWith("Modbus exception"))
+            QVERIFY2(elapsed < qint64(kTimeout * 1000), qPrintable(QString::number(elapsed)));
+        else if (result == MB_MISSING_DATA || result == MB_TIMEOUT)
             QVERIFY2(elapsed >= qint64(kTimeout * 1000) - 5, qPrintable(QString::number(elapsed)));
 
         if (!write && result == MB_SUCCESS) {
@@ -104,24 +117,135 @@ private slots:
             QCOMPARE(sim.get(address), 600);
     }
 
-    // A reply that comes after the time-out is read as the start of the next
-    // transaction's reply, which then fails.
-    void lateReplySpoilsTheNextTransaction() {
-        SimProcess sim({"--fault", "late-reply", "--late-ms", "300"});
+    // A reply that comes after the time-out is never taken for another
+    // request's: every register lands in its own place or the read fails. The
+    // drive answers the first read of registers 0-99 late and works one request
+    // at a time, so the replies to the reads after it come behind the late one;
+    // all reads ask for 100 registers, so only place tells them apart.
+    void lateReplyIsNeverTaken_data() {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("9600") << 9600;
+        QTest::newRow("115200") << 115200;
+    }
+    void lateReplyIsNeverTaken() {
+        QFETCH(int, baud);
+        SimProcess sim({"--wire", "--late-ms", "300", "--late-read", "1", "0", "100"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
+        SerialSettings settings;
+        settings.baud = baud;
+        Link link;
+        QVERIFY(link.open(sim.device(), settings));
+        link.master.port()->setTimeout(0.2);
+        auto& master = link.master;
+        QCOMPARE(int(master.Modbus03Read(1, 0, 100)), int(MB_TIMEOUT));
+        int successes = 0;
+        for (int round = 0; round < 6; ++round) {
+            const uint16_t start = round % 2 ? 0 : 100;
+            master.RegValue.fill(0);
+            if (master.Modbus03Read(1, start, 100) != MB_SUCCESS)
+                continue;
+            ++successes;
+            for (int reg = start; reg < start + 100; ++reg)
+                QCOMPARE(int(master.RegValue[reg]), 1000 + reg);
+        }
+        QVERIFY(successes >= 4);  // the line is clean again after the late reply
+    }
+
+    // The same through the parameter upload: read, fail, upload again.
+    void uploadAgainAfterALateReply() {
+        SimProcess sim({"--late-ms", "300", "--late-read", "1", "100", "100"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
         Link link;
         QVERIFY(link.open(sim.device()));
-        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_TIMEOUT));
-        QCOMPARE(sim.command("fault none"), QString("ok"));
-        link.master.port()->setTimeout(2.0);
+        ParamTable table;
+        ParamTransfer transfer(link.master, table);
+        QCOMPARE(transfer.ReadAllPara(), -1);
+        // At once again, while the drive still works on the late one: each
+        // upload either fails or brings every register to its own place.
+        int successes = 0;
+        for (int upload = 0; upload < 6; ++upload) {
+            link.master.RegValue.fill(0);
+            if (transfer.ReadAllPara() != 0)
+                continue;
+            ++successes;
+            for (int reg = 0; reg < 200; ++reg)
+                QCOMPARE(int(link.master.RegValue[reg]), 1000 + reg);
+        }
+        QVERIFY(successes >= 3);
+    }
 
-        QCOMPARE(int(link.master.Modbus06Write(1, 27, 600)), int(MB_CRC_ERROR));
-        QVERIFY2(link.console.newest().ends_with("RX:01 03 34 00 00 00 00 00 "), link.console.newest().c_str());
-        // The write itself reached the drive, after the late reply.
-        QCOMPARE(sim.get(27), 600);
-        // The rest of the stale reply and the echo still wait: 49 + 8 bytes,
-        // a reply from slave 0 as far as a one-register read can tell.
-        QCOMPARE(int(link.master.Modbus03Read(1, 27, 1)), int(MB_INVALID_DEVICE));
+    // An adapter that echoes what it sends: with echo on, its echo is read
+    // back and the reply taken; without, the user is told to turn it on.
+    void echoingAdapter_data() {
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<int>("baud");
+        QTest::newRow("echo on, 9600") << true << 9600;
+        QTest::newRow("echo on, 115200") << true << 115200;
+        QTest::newRow("echo off, 115200") << false << 115200;
+    }
+    void echoingAdapter() {
+        QFETCH(bool, echo);
+        QFETCH(int, baud);
+        SimProcess sim({"--wire", "--echo"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        SerialSettings settings;
+        settings.baud = baud;
+        settings.adapterEcho = echo;
+        Link link;
+        QVERIFY(link.open(sim.device(), settings));
+        const uint16_t read = link.master.Modbus03Read(1, 26, 3);
+        const uint16_t write = link.master.Modbus06Write(1, 27, 612);
+        if (echo) {
+            QCOMPARE(int(read), int(MB_SUCCESS));
+            QCOMPARE(int(link.master.RegValue[27]), 500);
+            QCOMPARE(int(write), int(MB_SUCCESS));
+            QCOMPARE(sim.get(27), 612);
+        } else {
+            QCOMPARE(int(read), int(MB_CRC_ERROR));
+            const auto& lines = link.console.lines;
+            QVERIFY(std::find(lines.begin(), lines.end(),
+                              "The adapter echoes what it sends: turn on echo (--echo, or the check box in the "
+                              "communication setup)") != lines.end());
+        }
+    }
+
+    // No request starts less than 3.5 characters after the last byte on the
+    // line; the simulator counts those that do. A request written at once
+    // after a reply, bypassing the master, shows that the count counts.
+    void silenceBetweenFrames_data() {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("9600") << 9600;
+        QTest::newRow("115200") << 115200;
+    }
+    void silenceBetweenFrames() {
+        QFETCH(int, baud);
+        SimProcess sim({"--wire"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        SerialSettings settings;
+        settings.baud = baud;
+        Link link;
+        QVERIFY(link.open(sim.device(), settings));
+        for (int round = 0; round < 20; ++round) {
+            QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_SUCCESS));
+            QCOMPARE(int(link.master.Modbus06Write(1, 27, uint16_t(500 + round))), int(MB_SUCCESS));
+        }
+        QCOMPARE(sim.command("early-requests"), QString("0"));
+
+        // A request written while a long reply is still on the line counts,
+        // however late a busy machine wakes the simulator.
+        const auto request = BuildRequest(1, kFnReadHolding, 0, 100);
+        uint8_t reply[2 * 205];
+        SerialPort& port = *link.master.port();
+        awaitFrameSilence(port);
+        QCOMPARE(port.write(request.data(), request.size()), 8);
+        QCOMPARE(port.read(reply, 10), 10);
+        QCOMPARE(port.write(request.data(), request.size()), 8);
+        QCOMPARE(port.read(reply + 10, sizeof reply - 10), int(sizeof reply - 10));
+        QCOMPARE(sim.command("early-requests"), QString("1"));
     }
 
     // Garbage on the line costs one transaction; the silence of its time-out

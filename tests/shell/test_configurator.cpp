@@ -190,6 +190,23 @@ private slots:
         QCOMPARE(readFile(f.iniPath()), fileAfter);
     }
 
+    // The echo check box and the retries field come from [ComPort] and go
+    // back there when changed.
+    void echoAndRetriesKeys() {
+        setLocale("en_US.UTF-8");
+        Fixture f("[ComPort]\r\nComEcho = 1\r\nComRetries = 3\r\n[Language]\r\nLang = 1033\r\n");
+        QVERIFY(f.app->start());
+        QVERIFY(f.com().adapterEcho());
+        QCOMPARE(f.com().retries(), 3);
+        QCOMPARE(f.com().ui.ComEcho->text(), QStringLiteral("Adapter echoes what it sends"));
+        f.com().ui.ComEcho->setChecked(false);
+        f.com().ui.ComRetries->setValue(2);
+        emit f.com().ui.ComRetries->editingFinished();
+        f.close();
+        QCOMPARE(readFile(f.iniPath()),
+                 QByteArray("[ComPort]\r\nComEcho = 0\r\nComRetries = 2\r\n[Language]\r\nLang = 1033\r\n"));
+    }
+
     // A settings file that cannot be read: the box, the fields as laid out,
     // and the file is never written back (a partly read file would replace
     // the whole one).

@@ -64,7 +64,7 @@ void ProgWorker::ProgThread() {
         Console console(*this);
         Observer observer(*this);
         SleepDelay delay;
-        bsl::ProgrammingRun run(settings_, bsl::portOpenerFor(port_), console, delay, observer);
+        bsl::ProgrammingRun run(settings_, bsl::portOpenerFor(port_, settings_.adapterEcho), console, delay, observer);
         // The flag is read fresh before every step; a stop takes effect when
         // the current step has ended. Step 6 repeats with its 0.2 s pause.
         while (runFlag_.load())

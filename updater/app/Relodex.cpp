@@ -106,6 +106,7 @@ bsl::RunSettings RelodexWindow::runSettings() const {
     settings.keyFile = bsl::ehexKeyFilePath(localPath(ui.KeyFile->text().trimmed()),
                                             localPath(QCoreApplication::applicationDirPath()));
     settings.recover = ui.InBootstrap->isChecked();
+    settings.adapterEcho = ui.AdapterEcho->isChecked();
     settings.recoverHint = tr("A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
                               "\"%1\" checked.")
                                .arg(ui.InBootstrap->text())

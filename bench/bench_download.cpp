@@ -1,0 +1,84 @@
+// A download of all 200 parameters to dravolt-sim on its timed line at
+// 115200 baud, divided by its floor: per register the pause after each
+// write, the wire time of the request and its reply, and the silence between
+// frames. The pause already keeps the silence, so a second ratio counts
+// only the longer of the two: the stricter floor. What the emptied queue,
+// the silence and the simulator's own wake-ups cost shows above 1.
+
+#include "bench/BenchSimulator.h"
+#include "core/params/ParamTransfer.h"
+#include "platform/serial/LineClock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+using namespace dravolt;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr int kBaud = 115200;
+constexpr int kRuns = 5;
+
+class Silent final : public Console {
+public:
+    void line(const std::string&) override {}
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_download DRAVOLT-SIM\n");
+        return 2;
+    }
+    bench::Simulator sim = bench::startSimulator(argv[1], {"--wire", "--noise", "0"});
+    if (sim.device.empty()) {
+        std::fprintf(stderr, "bench: the simulator did not start\n");
+        return 1;
+    }
+    SerialSettings settings;
+    settings.baud = kBaud;
+    std::string error;
+    auto port = openSerialPort(sim.device, settings, error);
+    if (!port) {
+        std::fprintf(stderr, "bench: %s\n", error.c_str());
+        ::kill(sim.pid, SIGTERM);
+        return 1;
+    }
+    port->setTimeout(0.1);
+    Silent console;
+    SleepDelay delay;
+    ModbusMaster master(console, delay);
+    master.openLink(std::move(port), 0);
+    ParamTable table;
+    ParamTransfer transfer(master, table);
+    for (std::size_t i = 0; i < kParamCount; ++i)
+        master.RegValue[i] = table[i].value;
+
+    using Seconds = std::chrono::duration<double>;
+    const double wire = Seconds(wireTime(2 * kRequestSize, settings)).count();
+    const double silence = Seconds(frameSilence(settings)).count();
+    const double floor = (kDownloadGapSeconds + wire + silence) * kParamCount;
+    const double strictFloor = (std::max(kDownloadGapSeconds, silence) + wire) * kParamCount;
+    std::vector<double> ratios;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = Clock::now();
+        if (transfer.DownloadAllPara() != 0) {
+            std::fprintf(stderr, "bench: the download failed\n");
+            ::kill(sim.pid, SIGTERM);
+            return 1;
+        }
+        ratios.push_back(Seconds(Clock::now() - start).count() / floor);
+    }
+    ::kill(sim.pid, SIGTERM);
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[kRuns / 2] * floor;
+    std::printf("download of %zu registers at %d baud on the timed line: median %.1f ms (best %.1f ms)\n"
+                "floor (pauses + wire + silence) %.1f ms: ratio %.3f\n"
+                "stricter floor (pauses covering the silence, + wire) %.1f ms: ratio %.3f\n",
+                kParamCount, kBaud, median * 1000, ratios[0] * floor * 1000, floor * 1000, median / floor,
+                strictFloor * 1000, median / strictFloor);
+    return 0;
+}
