@@ -2,7 +2,7 @@
 
 #include "core/settings/Settings.h"
 #include "updater/app/Relodex.h"
-#include "platform/GuiStart.h"
+#include "gui/GuiStart.h"
 
 #include <QApplication>
 #include <QLocale>
