@@ -3,9 +3,9 @@
 // calculator window computes it.
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "core/motion/ProfileCalc.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +20,6 @@ std::string num(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.10g", v);
     return text;
-}
-
-// For programs: the shortest text that reads back as the same double.
-std::string exact(double v) {
-    char text[40];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-    return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
 bool parseReal(const std::string& text, double& value) {
@@ -102,9 +95,9 @@ int cmdProfile(CliContext& context, const CommandArgs&) {
     if (json) {
         std::string points;
         for (int i = 0; i < 5; ++i)
-            points += std::string(i ? "," : "") + "[" + exact(r.time[i]) + "," + exact(r.speed[i]) + "]";
-        context.out.line(std::string("{\"shape\":\"") + shape + "\",\"ta\":" + exact(r.ta) + ",\"td\":" + exact(r.td) +
-                         ",\"T\":" + exact(r.T) + ",\"peak_speed\":" + exact(r.peakSpeed) +
+            points += std::string(i ? "," : "") + "[" + jsonNumber(r.time[i]) + "," + jsonNumber(r.speed[i]) + "]";
+        context.out.line(std::string("{\"shape\":\"") + shape + "\",\"ta\":" + jsonNumber(r.ta) + ",\"td\":" + jsonNumber(r.td) +
+                         ",\"T\":" + jsonNumber(r.T) + ",\"peak_speed\":" + jsonNumber(r.peakSpeed) +
                          ",\"Sa\":" + std::to_string(r.Sa) + ",\"Sd\":" + std::to_string(r.Sd) + ",\"points\":[" +
                          points + "]}");
         return ExitOk;
