@@ -81,10 +81,10 @@ bool DriveScan::step() {
     }
     // What an earlier probe's garbage left behind is no answer to this one.
     master_.port()->flushInput();
-    const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kVersionRegister, 1);
+    const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
     ++probesDone_;
     if (result == MB_SUCCESS) {
-        found_.push_back({baud, slave_, master_.RegValue[kVersionRegister]});
+        found_.push_back({baud, slave_, master_.RegValue[kRegDriverVer]});
         lastFound_ = true;
     } else if (result == MB_PORT_ERROR) {
         portError_ = ModbusErrorString(result);

@@ -2,6 +2,7 @@
 // The drive's live state in registers 0..25: decoding for the
 // drive-information window and the CLI's status, and the poll that reads them.
 
+#include "core/DriveRegisters.h"
 #include "core/modbus/Modbus.h"
 
 #include <array>
@@ -9,8 +10,6 @@
 
 namespace dravolt {
 
-constexpr uint16_t kDriveInfoFirst = 0;
-constexpr uint16_t kDriveInfoCount = 26;  // registers 0..25
 constexpr double kDriveInfoBusStep = 0.05;  // seconds between looks at BusBusy
 inline constexpr char kDriveInfoBusBusyText[] = "Bus busy";
 
@@ -31,16 +30,16 @@ inline constexpr std::array<const char*, 3> kInputNames{"IN1", "IN2", "IN3"};
 inline constexpr char kOutputName[] = "OUT1";
 
 struct DriveStatus {
-    double busVoltage = 0;       // register 11 x 0.01, volts
-    int16_t commandSpeed = 0;    // register 10, signed, RPM
-    int32_t commandPulse = 0;    // registers 8 (low) and 9 (high), signed
-    int32_t externalPulse = 0;   // registers 14 (low) and 15 (high), signed
-    std::array<bool, 3> inputs{};  // register 2, bits 0..2
-    bool output1 = false;        // register 3, bit 0
-    bool driveStatus = false;    // register 1, bit 0
-    uint16_t microstep = 0;      // register 24
-    uint16_t reg25 = 0;          // register 25
-    std::array<bool, 5> alarms{};  // register 0, the bits of kAlarmBits in that order
+    double busVoltage = 0;       // volts
+    int16_t commandSpeed = 0;    // RPM
+    int32_t commandPulse = 0;
+    int32_t externalPulse = 0;
+    std::array<bool, kInputNames.size()> inputs{};  // bits 0.. of kRegInputs
+    bool output1 = false;        // bit 0 of kRegOutputs
+    bool driveStatus = false;    // bit 0 of kRegDriveStatus
+    uint16_t microstep = 0;
+    uint16_t reg25 = 0;
+    std::array<bool, kAlarmBits.size()> alarms{};  // the bits of kAlarmBits in that order
 };
 
 // Decodes words 0..25 of the register image.

@@ -4,6 +4,8 @@
 // a ParamTable is the program's (or a test's) working copy whose `value`
 // fields follow the register image and single edits.
 
+#include "core/DriveRegisters.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace dravolt {
-
-constexpr std::size_t kParamCount = 200;
 
 // dataType
 constexpr int16_t PARAM_U16 = 0;   // unsigned 16-bit

@@ -5,6 +5,7 @@
 // run these; they differ only in the progress observer, the slave-address
 // provider and the refill hook they install.
 
+#include "core/DriveRegisters.h"
 #include "core/ProgressObserver.h"
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTable.h"
@@ -19,10 +20,6 @@ class NullProgress final : public ProgressObserver {
 public:
     void setPercent(double) override {}
 };
-
-// Command registers of the drive; writing 1 starts the command.
-constexpr uint16_t kRegSaveToEeprom = 90;
-constexpr uint16_t kRegRestoreDefaults = 91;
 
 enum class DriveCommand { SaveToDriver, RestoreToDefault };
 
@@ -71,7 +68,8 @@ public:
     void ReadAllReg() { RefreshParaPanel(); }
     // Downloads when the link is open; returns DownloadAllPara's result, or 0.
     int WriteAllReg();
-    // Writes 1 to register 90 or 91, waits 2 s, then reads everything back.
+    // Writes 1 to kRegSaveToEeprom or kRegRestoreDefaults, waits 2 s, then
+    // reads everything back.
     // Returns 0, or -1 when the link is closed, the bus stayed busy or the
     // write failed.
     int EEPROM_CB(DriveCommand command);
