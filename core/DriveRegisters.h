@@ -9,7 +9,7 @@
 
 namespace dravolt {
 
-constexpr std::size_t kParamCount = 200;  // holding registers 0..199: the map, the image, a parameter file
+constexpr std::size_t kParamCount = 200;  // holding registers from 0: the map, the image, a parameter file
 
 // The live status block, read by one poll (drive information, dravolt status).
 constexpr uint16_t kDriveInfoFirst = 0;

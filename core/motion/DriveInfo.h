@@ -1,6 +1,7 @@
 #pragma once
-// The drive's live state in registers 0..25: decoding for the
-// drive-information window and the CLI's status, and the poll that reads them.
+// The drive's live state in the status block (kDriveInfoCount registers from
+// kDriveInfoFirst): decoding for the drive-information window and the CLI's
+// status, and the poll that reads them.
 
 #include "core/DriveRegisters.h"
 #include "core/modbus/Modbus.h"
@@ -52,8 +53,8 @@ enum class PollOutcome {
     Ok,          // RegValue 0..25 hold the drive's state
 };
 
-// One status poll: takes the bus (0.05 s step), sets SlaveAddr to
-// slaveAddress, reads registers 0..25, gives the bus back. The caller stops
+// One status poll: takes the bus (kDriveInfoBusStep), sets SlaveAddr to
+// slaveAddress, reads the status block, gives the bus back. The caller stops
 // polling on anything but Ok and LinkClosed. resultCode gets the read's code.
 PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resultCode = nullptr);
 

@@ -47,7 +47,7 @@ uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity);
 double FirmwareVersion(uint16_t word);
 
 // The writes of the motion-test window. Each handler does nothing while the
-// link is closed; otherwise it takes the bus (0.1 s step) or writes
+// link is closed; otherwise it takes the bus (kMotionBusStep) or writes
 // "总线忙，等待超时" and returns -1 without sending; a failed write puts its
 // result text in the console. Handlers return 0 otherwise.
 class MotionTest {

@@ -26,8 +26,8 @@ constexpr int16_t ACCESS_RW = 1;  // read-write, shown as "RW"
 
 // A 32-bit value is entered and shown within these bounds, whatever the
 // records' minValue and maxValue say.
-constexpr int32_t kParam32Min = -1073741824;  // 0xC0000000
-constexpr int32_t kParam32Max = 1073741823;   // 0x3FFFFFFF
+constexpr int32_t kParam32Min = -0x40000000;
+constexpr int32_t kParam32Max = 0x3FFFFFFF;
 
 struct ParamDef {
     const char* name;       // display name (UTF-8)

@@ -58,8 +58,8 @@ public:
     void RefreshParaPanel();
     // ParamTable value i = RegValue word i, for i = 0..199.
     void RegToParaTable();
-    // Writes registers 0..199 from RegValue, 10 ms apart, taking the bus at
-    // once; stops at the first failure. Copies RegValue into ParamTable in
+    // Writes registers 0..199 from RegValue, kDownloadGapSeconds apart, taking
+    // the bus at once; stops at the first failure. Copies RegValue into ParamTable in
     // any case. Returns 0, or -1 with failedRegister() naming where it stopped.
     int DownloadAllPara();
     int failedRegister() const { return failedRegister_; }
@@ -68,10 +68,9 @@ public:
     void ReadAllReg() { RefreshParaPanel(); }
     // Downloads when the link is open; returns DownloadAllPara's result, or 0.
     int WriteAllReg();
-    // Writes 1 to kRegSaveToEeprom or kRegRestoreDefaults, waits 2 s, then
-    // reads everything back.
-    // Returns 0, or -1 when the link is closed, the bus stayed busy or the
-    // write failed.
+    // Writes 1 to kRegSaveToEeprom or kRegRestoreDefaults, waits
+    // kDriveCommandWaitSeconds, then reads everything back. Returns 0, or -1
+    // when the link is closed, the bus stayed busy or the write failed.
     int EEPROM_CB(DriveCommand command);
 
     // One edited value of the parameter table: `value` is the number entered
