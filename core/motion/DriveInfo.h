@@ -20,13 +20,13 @@ struct AlarmBit {
     const char* name;
     int bit;
 };
-inline constexpr std::array<AlarmBit, 5> kAlarmBits{{
-    {"Inner voltage error", 0},
-    {"Over current", 1},
-    {"Over voltage", 2},
-    {"EEPROM error", 5},
-    {"Motor phase error", 6},
-}};
+inline constexpr std::array kAlarmBits{
+    AlarmBit{"Inner voltage error", 0},
+    AlarmBit{"Over current", 1},
+    AlarmBit{"Over voltage", 2},
+    AlarmBit{"EEPROM error", 5},
+    AlarmBit{"Motor phase error", 6},
+};
 inline constexpr std::array<const char*, 3> kInputNames{"IN1", "IN2", "IN3"};
 inline constexpr char kOutputName[] = "OUT1";
 
