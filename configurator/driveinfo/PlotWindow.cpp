@@ -93,7 +93,7 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     // Without antialiasing: a redraw of thousands of points costs a third.
     ui->chartView->setRenderHint(QPainter::Antialiasing, false);
 
-    for (QCheckBox* box : {ui->speedCheck, ui->busVoltageCheck, ui->commandPulseCheck, ui->externalPulseCheck})
+    for (QCheckBox* box : seriesChecks())
         connect(box, &QCheckBox::toggled, this, &PlotWindow::redraw);
     connect(ui->windowSeconds, &QSpinBox::valueChanged, this, &PlotWindow::redraw);
     connect(ui->pauseButton, &QPushButton::clicked, this, &PlotWindow::pauseOrResume);
@@ -124,9 +124,14 @@ void PlotWindow::retranslate() {
     applyTexts();
 }
 
-PlotSeriesSet PlotWindow::shownSeries() const {
-    const QCheckBox* boxes[] = {ui->speedCheck, ui->busVoltageCheck, ui->commandPulseCheck, ui->externalPulseCheck};
+std::array<QCheckBox*, kPlotSeriesCount> PlotWindow::seriesChecks() const {
+    QCheckBox* boxes[] = {ui->speedCheck, ui->busVoltageCheck, ui->commandPulseCheck, ui->externalPulseCheck};
     static_assert(std::extent_v<decltype(boxes)> == kPlotSeriesCount, "a check box for every series");
+    return std::to_array(boxes);
+}
+
+PlotSeriesSet PlotWindow::shownSeries() const {
+    const auto boxes = seriesChecks();
     PlotSeriesSet shown{};
     for (std::size_t s = 0; s < kPlotSeriesCount; ++s)
         shown[s] = boxes[s]->isChecked();
