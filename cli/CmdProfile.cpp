@@ -3,9 +3,9 @@
 // calculator window computes it.
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "core/motion/ProfileCalc.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +22,6 @@ std::string num(double v) {
     return text;
 }
 
-// For programs: the shortest text that reads back as the same double.
-std::string exact(double v) {
-    char text[40];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-    return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
-
 bool parseReal(const std::string& text, double& value) {
     if (text.empty())
         return false;
@@ -37,36 +30,42 @@ bool parseReal(const std::string& text, double& value) {
     return end && *end == '\0' && std::isfinite(value);
 }
 
-}  // namespace
+// Each step below reads one part of the command line into `in`: ExitOk, or
+// the usage error it reported.
 
-int cmdProfile(CliContext& context, const CommandArgs&) {
-    const CliOptions& o = context.options;
-    ProfileInput in;
+int readRates(CliContext& context, ProfileInput& in) {
     struct Real {
         const char* option;
         double* target;
     };
     for (const Real& r : {Real{"--speed", &in.speed}, Real{"--acc", &in.acceleration}, Real{"--dec", &in.deceleration}}) {
-        const std::string* text = o.commandOption(r.option);
+        const std::string* text = context.options.commandOption(r.option);
         if (!text)
             return context.usageError(std::string(r.option) + " is needed");
         if (!parseReal(*text, *r.target))
             return context.usageError(std::string(r.option) + " needs a number, not " + *text);
     }
+    return ExitOk;
+}
+
+int readPulses(CliContext& context, ProfileInput& in) {
     long number = 0;
-    const std::string* ppr = o.commandOption("--ppr");
+    const std::string* ppr = context.options.commandOption("--ppr");
     if (!ppr)
         return context.usageError("--ppr is needed");
     if (!parseNumber(*ppr, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), number))
         return context.usageError("--ppr needs a whole number, not " + *ppr);
     in.pulsesPerRev = static_cast<int>(number);
-    const std::string* distance = o.commandOption("--distance");
+    const std::string* distance = context.options.commandOption("--distance");
     if (!distance)
         return context.usageError("--distance is needed");
     if (!parseNumber(*distance, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), number))
         return context.usageError("--distance needs pulses from -2147483648 to 2147483647, not " + *distance);
     in.distance = static_cast<int32_t>(number);
+    return ExitOk;
+}
 
+int readUnits(CliContext& context, ProfileInput& in) {
     struct Unit {
         const char* option;
         int* target;
@@ -76,7 +75,7 @@ int cmdProfile(CliContext& context, const CommandArgs&) {
     for (const Unit& u : {Unit{"--speed-unit", &in.speedUnit, "rps", "rpm"},
                           Unit{"--acc-unit", &in.accelerationUnit, "rps2", "rpm-per-s"},
                           Unit{"--dec-unit", &in.decelerationUnit, "rps2", "rpm-per-s"}}) {
-        const std::string* text = o.commandOption(u.option);
+        const std::string* text = context.options.commandOption(u.option);
         if (!text)
             continue;
         if (*text == u.perSecond)
@@ -87,35 +86,56 @@ int cmdProfile(CliContext& context, const CommandArgs&) {
             return context.usageError(std::string(u.option) + " is " + u.perSecond + " or " + u.perMinute + ", not " +
                                       *text);
     }
+    return ExitOk;
+}
+
+const char* shapeName(const ProfileResult& r) { return r.triangle ? "triangle" : "trapezoid"; }
+
+// One line for programs: every figure exact.
+void printJson(Console& out, const ProfileResult& r) {
+    std::string points;
+    for (std::size_t i = 0; i < r.time.size(); ++i)
+        points += std::string(i ? "," : "") + "[" + jsonNumber(r.time[i]) + "," + jsonNumber(r.speed[i]) + "]";
+    out.line(std::string("{\"shape\":\"") + shapeName(r) + "\",\"ta\":" + jsonNumber(r.ta) + ",\"td\":" +
+             jsonNumber(r.td) + ",\"T\":" + jsonNumber(r.T) + ",\"peak_speed\":" + jsonNumber(r.peakSpeed) +
+             ",\"Sa\":" + std::to_string(r.Sa) + ",\"Sd\":" + std::to_string(r.Sd) + ",\"points\":[" + points + "]}");
+}
+
+// For reading: figures to ten significant digits, with their units.
+void printText(Console& out, const ProfileResult& r) {
+    out.line(std::string("Profile:     ") + shapeName(r));
+    out.line("ta:          " + num(r.ta) + " s");
+    out.line("td:          " + num(r.td) + " s");
+    out.line("T:           " + num(r.T) + " s");
+    out.line("Peak speed:  " + num(r.peakSpeed) + " r/s");
+    out.line("Sa:          " + std::to_string(r.Sa) + " pulses");
+    out.line("Sd:          " + std::to_string(r.Sd) + " pulses");
+    out.line("Points (time s, speed r/s):");
+    for (std::size_t i = 0; i < r.time.size(); ++i)
+        out.line("  " + num(r.time[i]) + " " + num(r.speed[i]));
+}
+
+}  // namespace
+
+int cmdProfile(CliContext& context, const CommandArgs&) {
+    ProfileInput in;
     bool json = false;
-    if (int bad = context.textOrJson(json); bad != ExitOk)
-        return bad;
+    if (int code = readRates(context, in))
+        return code;
+    if (int code = readPulses(context, in))
+        return code;
+    if (int code = readUnits(context, in))
+        return code;
+    if (int code = context.textOrJson(json))
+        return code;
 
     const ProfileResult r = CalcProfile(in);
     if (!r.ok)
         return context.usageError(r.error);
-
-    const char* shape = r.triangle ? "triangle" : "trapezoid";
-    if (json) {
-        std::string points;
-        for (int i = 0; i < 5; ++i)
-            points += std::string(i ? "," : "") + "[" + exact(r.time[i]) + "," + exact(r.speed[i]) + "]";
-        context.out.line(std::string("{\"shape\":\"") + shape + "\",\"ta\":" + exact(r.ta) + ",\"td\":" + exact(r.td) +
-                         ",\"T\":" + exact(r.T) + ",\"peak_speed\":" + exact(r.peakSpeed) +
-                         ",\"Sa\":" + std::to_string(r.Sa) + ",\"Sd\":" + std::to_string(r.Sd) + ",\"points\":[" +
-                         points + "]}");
-        return ExitOk;
-    }
-    context.out.line(std::string("Profile:     ") + shape);
-    context.out.line("ta:          " + num(r.ta) + " s");
-    context.out.line("td:          " + num(r.td) + " s");
-    context.out.line("T:           " + num(r.T) + " s");
-    context.out.line("Peak speed:  " + num(r.peakSpeed) + " r/s");
-    context.out.line("Sa:          " + std::to_string(r.Sa) + " pulses");
-    context.out.line("Sd:          " + std::to_string(r.Sd) + " pulses");
-    context.out.line("Points (time s, speed r/s):");
-    for (int i = 0; i < 5; ++i)
-        context.out.line("  " + num(r.time[i]) + " " + num(r.speed[i]));
+    if (json)
+        printJson(context.out, r);
+    else
+        printText(context.out, r);
     return ExitOk;
 }
 

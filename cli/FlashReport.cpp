@@ -1,6 +1,6 @@
 #include "cli/FlashReport.h"
 
-#include "cli/ParamPrint.h"
+#include "cli/JsonText.h"
 #include "platform/Utf8Path.h"
 #include "platform/crypto/Sha256.h"
 

@@ -1,7 +1,8 @@
 #include "cli/ParamPrint.h"
 
+#include "cli/JsonText.h"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace dravolt::cli {
 
@@ -47,32 +48,6 @@ std::string csvField(const std::string& t) {
     }
     return q + '"';
 }
-
-}  // namespace
-
-std::string jsonString(const std::string& t) {
-    std::string j = "\"";
-    for (unsigned char c : t) {
-        switch (c) {
-        case '"': j += "\\\""; break;
-        case '\\': j += "\\\\"; break;
-        case '\n': j += "\\n"; break;
-        case '\r': j += "\\r"; break;
-        case '\t': j += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                j += esc;
-            } else {
-                j += static_cast<char>(c);
-            }
-        }
-    }
-    return j + '"';
-}
-
-namespace {
 
 // Display width of UTF-8 text: one column per character.
 std::size_t width(const std::string& t) {

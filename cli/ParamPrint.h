@@ -11,9 +11,6 @@
 
 namespace dravolt::cli {
 
-// A JSON string literal of `t`, quotes included.
-std::string jsonString(const std::string& t);
-
 // One set's rows (every parameter with a row, in row order).
 void printParamSet(Console& out, const std::string& format, const ParamWords& words);
 

@@ -439,6 +439,10 @@ int main(int argc, char** argv) {
     if (words.empty())
         return usage("no command given");
 
+    // A command with several rows (params get, put, show, diff) has them for
+    // --help only: the first row stands for all of them here, so each of its
+    // rows carries the argument counts and options of all its forms, and the
+    // handler tells the forms apart.
     const Command* command = nullptr;
     for (const auto& candidate : kCommands)
         if (words[0] == candidate.name && !command)

@@ -5,6 +5,7 @@
 #include "sim/TestLoader.h"
 #include "platform/WholeFile.h"
 #include "core/bsl/BslProtocol.h"
+#include "core/text/HexDigit.h"
 
 #include <cstdio>
 
@@ -37,7 +38,7 @@ bool parseHexByte(const std::string& text, uint8_t& byte) {
         return false;
     unsigned value = 0;
     for (char c : digits) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = hexDigitValue(c);
         if (d < 0)
             return false;
         value = value * 16 + static_cast<unsigned>(d);

@@ -13,12 +13,12 @@ constexpr uint16_t kNominalBusVoltage = 2400;  // 24 V in 0.01 V
 constexpr double kDefaultPulsesPerRev = 4000;  // the drive's default microstep
 
 // 1..15: status the drive keeps alive (and the control line may pin).
-bool isStatus(int address) { return address > reg::kAlarm && address < 16; }
+bool isStatus(int address) { return address > kRegAlarm && address < 16; }
 
 // Alarm, status and identity the drive keeps for itself: a write from the
 // bus is echoed but changes nothing.
 bool ownedByDrive(int address) {
-    return address < 16 || address == reg::kDriverId || address == reg::kDriverVersion;
+    return address < 16 || address == kRegDriverId || address == kRegDriverVer;
 }
 }  // namespace
 
@@ -26,23 +26,23 @@ DriveModel::DriveModel(Identity identity, Clock::time_point now) : identity_(ide
     const auto& map = ParamMap();
     for (int i = 0; i < kRegisterCount; ++i)
         registers_[static_cast<std::size_t>(i)] = map[static_cast<std::size_t>(i)].value;
-    registers_[reg::kDriverId] = identity_.driverId;
-    registers_[reg::kDriverVersion] = identity_.driverVersion;
+    registers_[kRegDriverId] = identity_.driverId;
+    registers_[kRegDriverVer] = identity_.driverVersion;
     eeprom_ = registers_;
     resetStatus();
 }
 
 void DriveModel::setIdentity(Identity identity) {
     identity_ = identity;
-    registers_[reg::kDriverId] = eeprom_[reg::kDriverId] = identity_.driverId;
-    registers_[reg::kDriverVersion] = eeprom_[reg::kDriverVersion] = identity_.driverVersion;
+    registers_[kRegDriverId] = eeprom_[kRegDriverId] = identity_.driverId;
+    registers_[kRegDriverVer] = eeprom_[kRegDriverVer] = identity_.driverVersion;
 }
 
 void DriveModel::resetStatus() {
     for (int i = 0; i < kRegisterCount; ++i)
         if (isStatus(i))
             store(i, 0);
-    store(reg::kBusVoltage, kNominalBusVoltage);
+    store(kRegBusVoltage, kNominalBusVoltage);
     motion_ = Motion::Idle;
     rpm_ = 0;
     pulseFraction_ = 0;
@@ -66,7 +66,7 @@ void DriveModel::write32(int low, int32_t value) {
 }
 
 double DriveModel::pulsesPerRevolution() const {
-    for (int address : {reg::kMicrostepPerRev, reg::kMicrostep})
+    for (int address : {kRegMicrostepPerRev, kRegMicrostep})
         if (registers_[static_cast<std::size_t>(address)] >= 200)
             return registers_[static_cast<std::size_t>(address)];
     return kDefaultPulsesPerRev;
@@ -83,7 +83,7 @@ void DriveModel::advance(Clock::time_point now) {
     random_ ^= random_ >> 17;
     random_ ^= random_ << 5;
     int offset = noise_ ? static_cast<int>(random_ % static_cast<uint32_t>(2 * noise_ + 1)) - noise_ : 0;
-    store(reg::kBusVoltage, static_cast<uint16_t>(kNominalBusVoltage + offset));
+    store(kRegBusVoltage, static_cast<uint16_t>(kNominalBusVoltage + offset));
 
     if (motion_ == Motion::Idle)
         return;
@@ -101,53 +101,53 @@ void DriveModel::advance(Clock::time_point now) {
 }
 
 void DriveModel::addPulses(int64_t pulses) {
-    for (int low : {reg::kCommandPulse, reg::kExternalPulse})
+    for (int low : {kRegCommandPulse, kRegExternalPulse})
         write32(low, static_cast<int32_t>(static_cast<uint32_t>(read32(low)) + static_cast<uint32_t>(pulses)));
 }
 
 void DriveModel::clearCounters() {
-    write32(reg::kCommandPulse, 0);
-    write32(reg::kExternalPulse, 0);
+    write32(kRegCommandPulse, 0);
+    write32(kRegExternalPulse, 0);
 }
 
 void DriveModel::start(uint16_t command) {
     double rpm = 0;
     int64_t distance = 0;
     switch (command) {
-    case MoveForward:
-    case MoveReverse: {
-        rpm = registers_[reg::kPpSpeed];
-        int64_t target = read32(reg::kPpPulse);
-        if (registers_[reg::kMotionMode] == 1)
-            distance = target - read32(reg::kCommandPulse);
+    case kMoveForward:
+    case kMoveReverse: {
+        rpm = registers_[kRegPpSpeed];
+        int64_t target = read32(kRegPpPulse);
+        if (registers_[kRegMotionMode] == 1)
+            distance = target - read32(kRegCommandPulse);
         else
-            distance = command == MoveForward ? target : -target;
+            distance = command == kMoveForward ? target : -target;
         break;
     }
-    case JogForward:
-    case JogReverse: rpm = registers_[reg::kJogSpeed]; break;
+    case kJogForward:
+    case kJogReverse: rpm = registers_[kRegJogSpeed]; break;
     default: return;
     }
-    bool jog = command == JogForward || command == JogReverse;
+    bool jog = command == kJogForward || command == kJogReverse;
     if (rpm <= 0 || (!jog && distance == 0)) {
         stop();
         return;
     }
     motion_ = jog ? Motion::Jog : Motion::Move;
-    direction_ = jog ? (command == JogForward ? 1 : -1) : (distance < 0 ? -1 : 1);
+    direction_ = jog ? (command == kJogForward ? 1 : -1) : (distance < 0 ? -1 : 1);
     pulsesLeft_ = distance < 0 ? -distance : distance;
     rpm_ = rpm;
     pulseFraction_ = 0;
-    store(reg::kCommandSpeed, static_cast<uint16_t>(static_cast<int16_t>(direction_ * static_cast<int>(rpm))));
-    store(reg::kDriveStatus, static_cast<uint16_t>(registers_[reg::kDriveStatus] | 1));
+    store(kRegCommandSpeed, static_cast<uint16_t>(static_cast<int16_t>(direction_ * static_cast<int>(rpm))));
+    store(kRegDriveStatus, static_cast<uint16_t>(registers_[kRegDriveStatus] | 1));
 }
 
 void DriveModel::stop() {
     motion_ = Motion::Idle;
     rpm_ = 0;
     pulsesLeft_ = 0;
-    store(reg::kCommandSpeed, 0);
-    store(reg::kDriveStatus, static_cast<uint16_t>(registers_[reg::kDriveStatus] & ~1u));
+    store(kRegCommandSpeed, 0);
+    store(kRegDriveStatus, static_cast<uint16_t>(registers_[kRegDriveStatus] & ~1u));
 }
 
 bool DriveModel::read(int address, uint16_t& value) const {
@@ -165,31 +165,31 @@ bool DriveModel::write(int address, uint16_t value, Clock::time_point now) {
         return true;
     registers_[static_cast<std::size_t>(address)] = value;
     switch (address) {
-    case reg::kMotion:
-        if (value == Stop)
+    case kRegMotionCommand:
+        if (value == kMotionStop)
             stop();
         else
             start(value);
         break;
-    case reg::kClearCounters:
+    case kRegClearPulse:
         if (value == 1) {
             clearCounters();
-            registers_[reg::kClearCounters] = 0;
+            registers_[kRegClearPulse] = 0;
         }
         break;
-    case reg::kSaveEeprom:
+    case kRegSaveToEeprom:
         if (value == 1) {
-            registers_[reg::kSaveEeprom] = 0;
+            registers_[kRegSaveToEeprom] = 0;
             eeprom_ = registers_;
         }
         break;
-    case reg::kRestoreDefaults:
+    case kRegRestoreDefaults:
         if (value == 1) {
             const auto& map = ParamMap();
             for (int i = 0; i < kRegisterCount; ++i)
                 if (!ownedByDrive(i))
                     registers_[static_cast<std::size_t>(i)] = map[static_cast<std::size_t>(i)].defaultValue;
-            registers_[reg::kRestoreDefaults] = 0;
+            registers_[kRegRestoreDefaults] = 0;
         }
         break;
     default: break;

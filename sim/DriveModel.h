@@ -7,6 +7,8 @@
 // Time is passed in by the caller, so the model advances lazily: before each
 // request or control command the caller calls advance(now).
 
+#include "core/DriveRegisters.h"
+
 #include <array>
 #include <bitset>
 #include <chrono>
@@ -14,42 +16,10 @@
 
 namespace dravolt::sim {
 
-// Registers the drive itself reacts to.
-namespace reg {
-constexpr int kAlarm = 0;          // alarm bits
-constexpr int kDriveStatus = 1;    // bit 0: a move or jog runs
-constexpr int kCommandPulse = 8;   // 32-bit, low word; 9 high word
-constexpr int kCommandSpeed = 10;  // signed RPM while moving
-constexpr int kBusVoltage = 11;    // 0.01 V
-constexpr int kExternalPulse = 14; // 32-bit, low word; 15 high word
-constexpr int kMotion = 18;        // motion command register
-constexpr int kMicrostep = 24;
-constexpr int kPpSpeed = 72;
-constexpr int kPpPulse = 73;       // 32-bit, low word; 74 high word
-constexpr int kJogSpeed = 77;
-constexpr int kMotionMode = 84;    // 0 incremental, 1 absolute
-constexpr int kClearCounters = 85;
-constexpr int kSaveEeprom = 90;
-constexpr int kRestoreDefaults = 91;
-constexpr int kBootRequest = 0x5C; // 1: restart into the bootstrap loader
-constexpr int kDriverId = 93;
-constexpr int kDriverVersion = 94;
-constexpr int kMicrostepPerRev = 96;
-}  // namespace reg
-
-// Values written to the motion command register.
-enum MotionCommand : uint16_t {
-    MoveForward = 1,
-    MoveReverse = 2,
-    JogForward = 3,
-    JogReverse = 4,
-    Stop = 6,
-};
-
 class DriveModel {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kRegisterCount = 200;
+    static constexpr int kRegisterCount = static_cast<int>(kParamCount);
 
     struct Identity {
         uint16_t driverId = 1;
@@ -58,7 +28,7 @@ public:
 
     DriveModel(Identity identity, Clock::time_point now);
 
-    // Registers 93 and 94 (they survive restore and restart).
+    // kRegDriverId and kRegDriverVer (they survive restore and restart).
     void setIdentity(Identity identity);
 
     // Moves the living status on to `now`.
@@ -80,7 +50,7 @@ public:
     // drive that rejects a value silently does.
     void setStuck(int address) { stuck_.set(static_cast<std::size_t>(address)); }
 
-    void setAlarm(uint16_t bits) { registers_[reg::kAlarm] = bits; }
+    void setAlarm(uint16_t bits) { registers_[kRegAlarm] = bits; }
     // Amplitude of the bus-voltage noise in 0.01 V (0: exactly 24 V).
     void setNoise(int amplitude) { noise_ = amplitude < 0 ? 0 : amplitude; }
 

@@ -183,7 +183,7 @@ void ModbusSlave::process(const std::vector<uint8_t>& frame, Clock::time_point n
         }
         if (!broadcast)
             answer(frame, now);  // the echo, CRC included
-        if (address == reg::kBootRequest && value == 1)
+        if (address == kRegBootRequest && value == 1)
             enterBootstrap();
         return;
     }

@@ -120,8 +120,8 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
                        return "error not a speed: " + args[0];
                    drive.advance(now);
                    if (rpm != 0)
-                       drive.write(reg::kJogSpeed, static_cast<uint16_t>(rpm < 0 ? -rpm : rpm), now);
-                   drive.write(reg::kMotion, rpm == 0 ? Stop : rpm > 0 ? JogForward : JogReverse, now);
+                       drive.write(kRegJogSpeed, static_cast<uint16_t>(rpm < 0 ? -rpm : rpm), now);
+                   drive.write(kRegMotionCommand, rpm == 0 ? kMotionStop : rpm > 0 ? kJogForward : kJogReverse, now);
                    return std::string(kOk);
                });
     addCommand("live", 0, "", "let the status registers move again after `set`", [&drive](const auto&, auto) -> std::string {

@@ -25,17 +25,27 @@ void makeLamp(QLabel* lamp, const char* onColour) {
 constexpr const char* kAlarmColour = "#e02020";
 constexpr const char* kIoColour = "#20b040";
 
+// The lamps of a row in the form as an array of the row's count: a lamp more
+// or less in the form than in the row does not compile.
+template <std::size_t N, class... Lamps>
+std::array<QLabel*, N> lampsOf(Lamps*... lamps) {
+    static_assert(sizeof...(Lamps) == N, "the form's lamps and the list they show differ in number");
+    return {lamps...};
+}
+
 }  // namespace
 
 DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
     : QFrame(parent), ui(std::make_unique<Ui::DriveInfoWindow>()), master_(master) {
     ui->setupUi(this);
-    QLabel* alarms[] = {ui->DrvAlarm1, ui->DrvAlarm2, ui->DrvAlarm3, ui->DrvAlarm4, ui->DrvAlarm5};
+    const auto alarms = alarmLamps();
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i) {
         makeLamp(alarms[i], kAlarmColour);
         alarms[i]->setToolTip(QString::fromLatin1(kAlarmBits[i].name));
     }
-    for (QLabel* lamp : {ui->input1, ui->input2, ui->input3, ui->output1, ui->drvStatus})
+    for (QLabel* lamp : inputLamps())
+        makeLamp(lamp, kIoColour);
+    for (QLabel* lamp : {ui->output1, ui->drvStatus})
         makeLamp(lamp, kIoColour);
     showStatus(DecodeDriveStatus(master_.RegValue.data()));
     connect(ui->closeButton, &QPushButton::clicked, this, &DriveInfoWindow::closeDrvInfo);
@@ -47,6 +57,14 @@ DriveInfoWindow::~DriveInfoWindow() = default;
 void DriveInfoWindow::retranslate() { ui->retranslateUi(this); }
 
 bool DriveInfoWindow::isLit(const QLabel* lamp) { return lamp->property(kLitProperty).toBool(); }
+
+std::array<QLabel*, kAlarmBits.size()> DriveInfoWindow::alarmLamps() const {
+    return lampsOf<kAlarmBits.size()>(ui->DrvAlarm1, ui->DrvAlarm2, ui->DrvAlarm3, ui->DrvAlarm4, ui->DrvAlarm5);
+}
+
+std::array<QLabel*, kInputNames.size()> DriveInfoWindow::inputLamps() const {
+    return lampsOf<kInputNames.size()>(ui->input1, ui->input2, ui->input3);
+}
 
 void DriveInfoWindow::GetDrvInfo() {
     const int slave = slaveAddress ? slaveAddress() : master_.SlaveAddr;
@@ -75,13 +93,13 @@ void DriveInfoWindow::showStatus(const DriveStatus& s) {
     ui->externalPulse->setText(QString::number(s.externalPulse));
     ui->microstep->setText(QString::number(s.microstep));
     ui->reg25->setText(QString::number(s.reg25));
-    QLabel* inputs[] = {ui->input1, ui->input2, ui->input3};
-    for (int i = 0; i < 3; ++i)
+    const auto inputs = inputLamps();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
         setLamp(inputs[i], s.inputs[i], kIoColour);
     setLamp(ui->output1, s.output1, kIoColour);
     setLamp(ui->drvStatus, s.driveStatus, kIoColour);
-    QLabel* alarms[] = {ui->DrvAlarm1, ui->DrvAlarm2, ui->DrvAlarm3, ui->DrvAlarm4, ui->DrvAlarm5};
-    for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
+    const auto alarms = alarmLamps();
+    for (std::size_t i = 0; i < alarms.size(); ++i)
         setLamp(alarms[i], s.alarms[i], kAlarmColour);
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QFrame>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The form's lamps in the order of kAlarmBits and kInputNames.
+    std::array<QLabel*, dravolt::kAlarmBits.size()> alarmLamps() const;
+    std::array<QLabel*, dravolt::kInputNames.size()> inputLamps() const;
     void showStatus(const dravolt::DriveStatus& s);
     void stopPolling();
 

@@ -13,6 +13,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace dravolt;
 
@@ -61,9 +62,11 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     chart_->addAxis(axisPulses_, Qt::AlignRight);
     chart_->addAxis(axisMarks_, Qt::AlignRight);
 
-    const QColor colours[kPlotSeriesCount] = {QColor(0x1f, 0x5f, 0xbf), QColor(0x2a, 0x9d, 0x3a),
-                                              QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x7a, 0x10)};
-    QValueAxis* valueAxes[kPlotSeriesCount] = {axisSpeed_, axisVoltage_, axisPulses_, axisPulses_};
+    const QColor colours[] = {QColor(0x1f, 0x5f, 0xbf), QColor(0x2a, 0x9d, 0x3a), QColor(0x8e, 0x44, 0xad),
+                              QColor(0xc0, 0x7a, 0x10)};
+    QValueAxis* valueAxes[] = {axisSpeed_, axisVoltage_, axisPulses_, axisPulses_};
+    static_assert(std::extent_v<decltype(colours)> == kPlotSeriesCount, "a colour for every series");
+    static_assert(std::extent_v<decltype(valueAxes)> == kPlotSeriesCount, "an axis for every series");
     for (std::size_t s = 0; s < kPlotSeriesCount; ++s) {
         series_[s] = new QLineSeries;
         // The two counters often run together: the external one thinner, over the other.
@@ -90,7 +93,7 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     // Without antialiasing: a redraw of thousands of points costs a third.
     ui->chartView->setRenderHint(QPainter::Antialiasing, false);
 
-    for (QCheckBox* box : {ui->speedCheck, ui->busVoltageCheck, ui->commandPulseCheck, ui->externalPulseCheck})
+    for (QCheckBox* box : seriesChecks())
         connect(box, &QCheckBox::toggled, this, &PlotWindow::redraw);
     connect(ui->windowSeconds, &QSpinBox::valueChanged, this, &PlotWindow::redraw);
     connect(ui->pauseButton, &QPushButton::clicked, this, &PlotWindow::pauseOrResume);
@@ -104,7 +107,8 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
 PlotWindow::~PlotWindow() = default;
 
 void PlotWindow::applyTexts() {
-    const QString names[kPlotSeriesCount] = {tr("速度 (RPM)"), tr("母线电压 (V)"), tr("指令脉冲"), tr("外部脉冲")};
+    const QString names[] = {tr("速度 (RPM)"), tr("母线电压 (V)"), tr("指令脉冲"), tr("外部脉冲")};
+    static_assert(std::extent_v<decltype(names)> == kPlotSeriesCount, "a name for every series");
     for (std::size_t s = 0; s < kPlotSeriesCount; ++s)
         series_[s]->setName(names[s]);
     alarmMarks_->setName(tr("报警"));
@@ -120,9 +124,18 @@ void PlotWindow::retranslate() {
     applyTexts();
 }
 
+std::array<QCheckBox*, kPlotSeriesCount> PlotWindow::seriesChecks() const {
+    QCheckBox* boxes[] = {ui->speedCheck, ui->busVoltageCheck, ui->commandPulseCheck, ui->externalPulseCheck};
+    static_assert(std::extent_v<decltype(boxes)> == kPlotSeriesCount, "a check box for every series");
+    return std::to_array(boxes);
+}
+
 PlotSeriesSet PlotWindow::shownSeries() const {
-    return {ui->speedCheck->isChecked(), ui->busVoltageCheck->isChecked(), ui->commandPulseCheck->isChecked(),
-            ui->externalPulseCheck->isChecked()};
+    const auto boxes = seriesChecks();
+    PlotSeriesSet shown{};
+    for (std::size_t s = 0; s < kPlotSeriesCount; ++s)
+        shown[s] = boxes[s]->isChecked();
+    return shown;
 }
 
 void PlotWindow::addStatus(const DriveStatus& status) { addStatusAt(status, StatusRecorder::Clock::now()); }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QChart;
+class QCheckBox;
 class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
@@ -58,6 +59,8 @@ protected:
 
 private:
     void applyTexts();
+    // The series' check boxes in the order of kAllPlotSeries.
+    std::array<QCheckBox*, dravolt::kPlotSeriesCount> seriesChecks() const;
     dravolt::PlotSeriesSet shownSeries() const;
     void showAlarmNames(const QPointF& point, bool hovered);
 

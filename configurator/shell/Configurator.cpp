@@ -278,6 +278,13 @@ void Configurator::setToolTips() {
     ui.StatusButton->setToolTip(QStringLiteral("Status"));
 }
 
+// Fixed pixel places, as the drive's documentation gives them: everything
+// hangs from the bottom edge, so that a taller screen only gives the free
+// middle more room. Bottom up: the 32-pixel status bar in the last 30 pixels
+// (its two labels 5 into it), the 200-pixel console right above it, a rule 5
+// above the console, the clear and save buttons another 25 up. The two child
+// windows open 70 below the main window's top, clear of its title, menu and
+// button row, side by side 10 apart.
 void Configurator::layoutMainWindow() {
     auto& ui = main_->ui;
     const int H = ui.canvas->height();
@@ -288,7 +295,7 @@ void Configurator::layoutMainWindow() {
     ui.console->setGeometry(0, H - 230, W, 200);
     ui.consoleRule->setGeometry(0, H - 235, W, ui.consoleRule->height());
     ui.statusPanel->setGeometry(0, H - 30, W, 32);
-    ui.firmwareVersion->move(100, 5);  // H - 25 on the window
+    ui.firmwareVersion->move(100, 5);  // on the status bar: H - 25 on the window
     ui.statusRight->move(W - 200, 5);
     ui.ClearCONSOLE->move(0, H - 260);
     ui.saveLogButton->move(ui.ClearCONSOLE->width() + 6, H - 260);

@@ -1,7 +1,7 @@
 // Dravolt Configurator: configures and watches one drive over Modbus RTU.
 
 #include "configurator/shell/Configurator.h"
-#include "platform/GuiStart.h"
+#include "gui/GuiStart.h"
 #include "platform/WindowProgramOptions.h"
 
 #include <QApplication>

@@ -69,35 +69,72 @@ private:
     std::size_t fill_ = 0;
 };
 
-}  // namespace
+// The programming sequence over the data records: a region (program header,
+// data blocks, end of transfer) opened where the data lies, pages sent as they
+// fill, the gaps inside a region filled with 0x00.
+class RegionWriter {
+public:
+    explicit RegionWriter(LoaderLink& link) : link_(link), assembly_(link) {}
 
-uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKind kind, const EhexKey* key) {
-    // The whole file is checked before the flash is touched: a damaged file or
-    // a wrong key must not leave an erased drive behind.
-    uint32_t total = 0;
-    if (checkFirmwareFile(path, kind, key, total) != kNoError) {
-        link.console.line(fileCheckLine(kind));
-        return kInvalidHexfile;
+    // One data record's bytes at their full address.
+    uint8_t write(uint32_t address, const uint8_t* bytes, std::size_t count) {
+        bool fillGap = true;
+        // The first data record opens a region wherever it lies, so no page
+        // ever goes out without a program header.
+        if (!regionOpen_ || address - assembly_.lastPage >= kRegionWindow) {
+            if (regionOpen_)
+                if (uint8_t result = closeRegion())
+                    return result;
+            if (uint8_t result = openRegion(address))
+                return result;
+            fillGap = false;
+        }
+        // The gap is measured on full addresses, so an extended-address record
+        // (a 64 KB step, or the same upper half given again) never lets the
+        // next bytes slide down onto the gap.
+        if (fillGap && previousEnd_ < address)
+            if (uint8_t result = assembly_.append(nullptr, static_cast<std::size_t>(address - previousEnd_)))
+                return result;
+        if (uint8_t result = assembly_.append(bytes, count))
+            return result;
+        previousEnd_ = uint64_t(address) + count;
+        return kNoError;
     }
 
-    if (uint8_t result = bl_erase_Wholepflash(link)) {
-        link.console.line("Erase Flash failed!");
-        return result;
+    // The last, partial page and the end of transfer (the end of transfer
+    // also when no data record came).
+    uint8_t closeRegion() {
+        if (uint8_t result = assembly_.sendPartialPage())
+            return result;
+        return bl_send_EOT(link_);
     }
 
-    std::ifstream file = openInputFile(path);
-    if (!file) {
-        link.console.line(fileCheckLine(kind));
-        return kInvalidHexfile;
+private:
+    // A region starts at the page that holds `address`; the bytes before it
+    // in that page are 0x00.
+    uint8_t openRegion(uint32_t address) {
+        const uint32_t pageOffset = address & 0xFF;
+        const uint32_t regionStart = address - pageOffset;
+        if (uint8_t result = bl_send_header(link_, kModeProgram, regionStart, 0))
+            return result;
+        assembly_.startRegion(regionStart, pageOffset);
+        regionOpen_ = true;
+        return kNoError;
     }
-    RecordReader reader(file, kind, key);
-    PageAssembly assembly(link);
+
+    LoaderLink& link_;
+    PageAssembly assembly_;
+    uint64_t previousEnd_ = 0;  // one past the last data byte so far, full address
+    bool regionOpen_ = false;
+};
+
+// Reads the records of a checked file and programs their data, with the
+// progress counted in records of `total`.
+uint8_t programRecords(LoaderLink& link, RecordReader& reader, FirmwareKind kind, uint32_t total) {
+    RegionWriter writer(link);
     RecordText text;
-    uint32_t current = 0;
+    uint32_t current = 0;  // full address of the record, from the last extended-address record
     uint32_t processed = 0;
-    uint64_t previousEnd = 0;  // one past the last data byte so far, full address
-    bool regionOpen = false;
-
     for (;;) {
         RecordReader::Status status = reader.next(text);
         if (status == RecordReader::Status::End)
@@ -120,41 +157,36 @@ uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKi
         }
         if (record.type != kRecordData)
             continue;
-
         current = (current & 0xFFFF0000u) | record.address;
-
-        bool fillGap = true;
-        // The first data record opens a region wherever it lies, so no page
-        // ever goes out without a program header.
-        if (!regionOpen || current - assembly.lastPage >= kRegionWindow) {
-            if (regionOpen) {
-                if (uint8_t result = assembly.sendPartialPage())
-                    return result;
-                if (uint8_t result = bl_send_EOT(link))
-                    return result;
-            }
-            const uint32_t pageOffset = current & 0xFF;
-            const uint32_t regionStart = current - pageOffset;
-            if (uint8_t result = bl_send_header(link, kModeProgram, regionStart, 0))
-                return result;
-            assembly.startRegion(regionStart, pageOffset);
-            regionOpen = true;
-            fillGap = false;
-        }
-        // The gap is measured on full addresses, so an extended-address record
-        // (a 64 KB step, or the same upper half given again) never lets the
-        // next bytes slide down onto the gap.
-        if (fillGap && previousEnd < current)
-            if (uint8_t result = assembly.append(nullptr, static_cast<std::size_t>(current - previousEnd)))
-                return result;
-        if (uint8_t result = assembly.append(record.data.data(), record.count))
+        if (uint8_t result = writer.write(current, record.data.data(), record.count))
             return result;
-        previousEnd = uint64_t(current) + record.count;
+    }
+    return writer.closeRegion();
+}
+
+}  // namespace
+
+uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKind kind, const EhexKey* key) {
+    // The whole file is checked before the flash is touched: a damaged file or
+    // a wrong key must not leave an erased drive behind.
+    uint32_t total = 0;
+    if (checkFirmwareFile(path, kind, key, total) != kNoError) {
+        link.console.line(fileCheckLine(kind));
+        return kInvalidHexfile;
     }
 
-    if (uint8_t result = assembly.sendPartialPage())
+    if (uint8_t result = bl_erase_Wholepflash(link)) {
+        link.console.line("Erase Flash failed!");
         return result;
-    return bl_send_EOT(link);
+    }
+
+    std::ifstream file = openInputFile(path);
+    if (!file) {
+        link.console.line(fileCheckLine(kind));
+        return kInvalidHexfile;
+    }
+    RecordReader reader(file, kind, key);
+    return programRecords(link, reader, kind, total);
 }
 
 }  // namespace dravolt::bsl

@@ -2,22 +2,12 @@
 
 #include "core/modbus/DriveScan.h"
 
-#include <cerrno>
+#include "core/text/Number.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 namespace dravolt {
-
-namespace {
-bool parsePositive(const std::string& text, long max, long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    errno = 0;
-    value = std::strtol(text.c_str(), nullptr, 10);
-    return errno == 0 && value >= 1 && value <= max;
-}
-}  // namespace
 
 std::string FormatDriveVersion(uint16_t version) {
     char text[16];
@@ -30,7 +20,7 @@ bool ParseBaudList(const std::string& text, std::vector<int>& bauds, std::string
     std::istringstream in(text);
     for (std::string item; std::getline(in, item, ',');) {
         long value = 0;
-        if (!parsePositive(item, 10000000, value)) {
+        if (!parseNumber(item, 1, 10000000, value)) {
             problem = "--bauds needs baud rates separated by commas, not " + text;
             return false;
         }
@@ -48,9 +38,9 @@ bool ParseSlaveRange(const std::string& text, int& first, int& last, std::string
     const auto dash = text.find('-');
     long low = 0;
     long high = 0;
-    bool ok = dash == std::string::npos ? parsePositive(text, 247, low) && (high = low)
-                                        : parsePositive(text.substr(0, dash), 247, low) &&
-                                              parsePositive(text.substr(dash + 1), 247, high) && low <= high;
+    bool ok = dash == std::string::npos ? parseNumber(text, 1, 247, low) && (high = low)
+                                        : parseNumber(text.substr(0, dash), 1, 247, low) &&
+                                              parseNumber(text.substr(dash + 1), 1, 247, high) && low <= high;
     if (!ok) {
         problem = "--slaves needs an address or a range FIRST-LAST within 1-247, not " + text;
         return false;
@@ -89,10 +79,10 @@ bool DriveScan::step() {
         master_.openLink(std::move(port), 0);
         openBaud_ = baud;
     }
-    const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kVersionRegister, 1);
+    const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
     ++probesDone_;
     if (result == MB_SUCCESS) {
-        found_.push_back({baud, slave_, master_.RegValue[kVersionRegister]});
+        found_.push_back({baud, slave_, master_.RegValue[kRegDriverVer]});
         lastFound_ = true;
     } else if (result == MB_PORT_ERROR) {
         portError_ = ModbusErrorString(result);

@@ -8,6 +8,7 @@
 // The scan runs one probe per step(), so a window can run it from a timer and
 // stay responsive, and the command line runs it in a loop.
 
+#include "core/DriveRegisters.h"
 #include "core/modbus/Modbus.h"
 
 #include <functional>
@@ -17,7 +18,6 @@
 
 namespace dravolt {
 
-constexpr uint16_t kVersionRegister = 94;  // "Driver Ver", 104 = 1.04
 constexpr double kScanSilenceSeconds = 0.05;  // silence that means "no drive here", beyond the wire time
 
 struct ScanPlan {

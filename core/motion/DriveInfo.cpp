@@ -7,18 +7,18 @@ namespace dravolt {
 
 DriveStatus DecodeDriveStatus(const uint16_t* w) {
     DriveStatus s;
-    s.busVoltage = w[11] * 0.01;
-    s.commandSpeed = static_cast<int16_t>(w[10]);
-    s.commandPulse = ParamValue32(w[8], w[9]);
-    s.externalPulse = ParamValue32(w[14], w[15]);
-    for (int i = 0; i < 3; ++i)
-        s.inputs[i] = (w[2] >> i) & 1;
-    s.output1 = w[3] & 1;
-    s.driveStatus = w[1] & 1;
-    s.microstep = w[24];
-    s.reg25 = w[25];
+    s.busVoltage = w[kRegBusVoltage] * 0.01;
+    s.commandSpeed = static_cast<int16_t>(w[kRegCommandSpeed]);
+    s.commandPulse = ParamValue32(w[kRegCommandPulse], w[kRegCommandPulse + 1]);
+    s.externalPulse = ParamValue32(w[kRegExternalPulse], w[kRegExternalPulse + 1]);
+    for (std::size_t i = 0; i < s.inputs.size(); ++i)
+        s.inputs[i] = (w[kRegInputs] >> i) & 1;
+    s.output1 = w[kRegOutputs] & 1;
+    s.driveStatus = w[kRegDriveStatus] & 1;
+    s.microstep = w[kRegMicrostep];
+    s.reg25 = w[kRegStatus25];
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
-        s.alarms[i] = (w[0] >> kAlarmBits[i].bit) & 1;
+        s.alarms[i] = (w[kRegAlarm] >> kAlarmBits[i].bit) & 1;
     return s;
 }
 

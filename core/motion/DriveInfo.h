@@ -1,7 +1,9 @@
 #pragma once
-// The drive's live state in registers 0..25: decoding for the
-// drive-information window and the CLI's status, and the poll that reads them.
+// The drive's live state in the status block (kDriveInfoCount registers from
+// kDriveInfoFirst): decoding for the drive-information window and the CLI's
+// status, and the poll that reads them.
 
+#include "core/DriveRegisters.h"
 #include "core/modbus/Modbus.h"
 
 #include <array>
@@ -9,8 +11,6 @@
 
 namespace dravolt {
 
-constexpr uint16_t kDriveInfoFirst = 0;
-constexpr uint16_t kDriveInfoCount = 26;  // registers 0..25
 constexpr double kDriveInfoBusStep = 0.05;  // seconds between looks at BusBusy
 inline constexpr char kDriveInfoBusBusyText[] = "Bus busy";
 
@@ -20,27 +20,27 @@ struct AlarmBit {
     const char* name;
     int bit;
 };
-inline constexpr std::array<AlarmBit, 5> kAlarmBits{{
-    {"Inner voltage error", 0},
-    {"Over current", 1},
-    {"Over voltage", 2},
-    {"EEPROM error", 5},
-    {"Motor phase error", 6},
-}};
+inline constexpr std::array kAlarmBits{
+    AlarmBit{"Inner voltage error", 0},
+    AlarmBit{"Over current", 1},
+    AlarmBit{"Over voltage", 2},
+    AlarmBit{"EEPROM error", 5},
+    AlarmBit{"Motor phase error", 6},
+};
 inline constexpr std::array<const char*, 3> kInputNames{"IN1", "IN2", "IN3"};
 inline constexpr char kOutputName[] = "OUT1";
 
 struct DriveStatus {
-    double busVoltage = 0;       // register 11 x 0.01, volts
-    int16_t commandSpeed = 0;    // register 10, signed, RPM
-    int32_t commandPulse = 0;    // registers 8 (low) and 9 (high), signed
-    int32_t externalPulse = 0;   // registers 14 (low) and 15 (high), signed
-    std::array<bool, 3> inputs{};  // register 2, bits 0..2
-    bool output1 = false;        // register 3, bit 0
-    bool driveStatus = false;    // register 1, bit 0
-    uint16_t microstep = 0;      // register 24
-    uint16_t reg25 = 0;          // register 25
-    std::array<bool, 5> alarms{};  // register 0, the bits of kAlarmBits in that order
+    double busVoltage = 0;       // volts
+    int16_t commandSpeed = 0;    // RPM
+    int32_t commandPulse = 0;
+    int32_t externalPulse = 0;
+    std::array<bool, kInputNames.size()> inputs{};  // bits 0.. of kRegInputs
+    bool output1 = false;        // bit 0 of kRegOutputs
+    bool driveStatus = false;    // bit 0 of kRegDriveStatus
+    uint16_t microstep = 0;
+    uint16_t reg25 = 0;
+    std::array<bool, kAlarmBits.size()> alarms{};  // the bits of kAlarmBits in that order
 };
 
 // Decodes words 0..25 of the register image.
@@ -53,8 +53,8 @@ enum class PollOutcome {
     Ok,          // RegValue 0..25 hold the drive's state
 };
 
-// One status poll: takes the bus (0.05 s step), sets SlaveAddr to
-// slaveAddress, reads registers 0..25, gives the bus back. The caller stops
+// One status poll: takes the bus (kDriveInfoBusStep), sets SlaveAddr to
+// slaveAddress, reads the status block, gives the bus back. The caller stops
 // polling on anything but Ok and LinkClosed. resultCode gets the read's code.
 PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resultCode = nullptr);
 

@@ -6,10 +6,12 @@ namespace dravolt {
 
 std::optional<uint16_t> MotionCommand(MotionButton button, ButtonEvent event) {
     switch (button) {
-    case MotionButton::Position1: return event == ButtonEvent::Press ? std::optional<uint16_t>(2) : std::nullopt;
-    case MotionButton::Position2: return event == ButtonEvent::Press ? std::optional<uint16_t>(1) : std::nullopt;
-    case MotionButton::Jog1: return event == ButtonEvent::Press ? 4 : 6;
-    case MotionButton::Jog2: return event == ButtonEvent::Press ? 3 : 6;
+    case MotionButton::Position1:
+        return event == ButtonEvent::Press ? std::optional<uint16_t>(kMoveReverse) : std::nullopt;
+    case MotionButton::Position2:
+        return event == ButtonEvent::Press ? std::optional<uint16_t>(kMoveForward) : std::nullopt;
+    case MotionButton::Jog1: return event == ButtonEvent::Press ? kJogReverse : kMotionStop;
+    case MotionButton::Jog2: return event == ButtonEvent::Press ? kJogForward : kMotionStop;
     }
     return std::nullopt;
 }

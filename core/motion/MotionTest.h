@@ -3,6 +3,7 @@
 // jog registers, the input/output configuration words and the clear
 // commands, each sent behind the write guard.
 
+#include "core/DriveRegisters.h"
 #include "core/modbus/Modbus.h"
 
 #include <array>
@@ -12,27 +13,11 @@
 
 namespace dravolt {
 
-// Registers the window stands for.
-constexpr uint16_t kRegClear16 = 16;        // second clear button writes 1 here
-constexpr uint16_t kRegMotionCommand = 18;  // motion command register
-constexpr uint16_t kRegIn1 = 60;
-constexpr uint16_t kRegIn2 = 61;
-constexpr uint16_t kRegIn3 = 62;
-constexpr uint16_t kRegOut1 = 66;
-constexpr uint16_t kRegPpAcc = 70;
-constexpr uint16_t kRegPpSpeed = 72;
-constexpr uint16_t kRegPpPulse = 73;        // low word; 74 holds the high word
-constexpr uint16_t kRegPpPulseHigh = 74;
-constexpr uint16_t kRegJogAcc = 75;
-constexpr uint16_t kRegJogDec = 76;
-constexpr uint16_t kRegJogSpeed = 77;
-constexpr uint16_t kRegClearPulse = 85;     // "Clear pulse counter"
-constexpr uint16_t kRegDriverVer = 94;      // firmware version x 100
-
 constexpr double kMotionBusStep = 0.1;
 inline constexpr char kMotionBusBusyText[] = "总线忙，等待超时";
 
-// Motion command values written to register 18.
+// The value a button's press or release writes to kRegMotionCommand; none:
+// nothing is sent.
 enum class MotionButton { Position1, Position2, Jog1, Jog2 };
 enum class ButtonEvent {
     Press,   // the mouse button went down on it
@@ -41,7 +26,7 @@ enum class ButtonEvent {
 std::optional<uint16_t> MotionCommand(MotionButton button, ButtonEvent event);
 bool IsJog(MotionButton button);
 
-// 32-bit pulse count: low word to register 73, high word to 74.
+// 32-bit pulse count: low word to kRegPpPulse, high word to kRegPpPulseHigh.
 struct PulseWords {
     uint16_t low;
     uint16_t high;
@@ -58,11 +43,11 @@ int IoFunction(IoWord which, uint16_t word);
 int IoPolarity(IoWord which, uint16_t word);
 uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity);
 
-// Register 94 as the firmware version shown in the status bar (123 -> 1.23).
+// kRegDriverVer as the firmware version shown in the status bar (123 -> 1.23).
 double FirmwareVersion(uint16_t word);
 
 // The writes of the motion-test window. Each handler does nothing while the
-// link is closed; otherwise it takes the bus (0.1 s step) or writes
+// link is closed; otherwise it takes the bus (kMotionBusStep) or writes
 // "总线忙，等待超时" and returns -1 without sending; a failed write puts its
 // result text in the console. Handlers return 0 otherwise.
 class MotionTest {

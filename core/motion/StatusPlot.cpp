@@ -7,11 +7,24 @@ namespace dravolt {
 
 double ClampPlotWindow(double seconds) { return std::clamp(seconds, kPlotWindowMin, kPlotWindowMax); }
 
+namespace {
+// A series without a case here is a compiler warning (-Wswitch).
+double seriesValue(PlotSeries series, const DriveStatus& status) {
+    switch (series) {
+    case PlotSeries::Speed: return status.commandSpeed;
+    case PlotSeries::BusVoltage: return status.busVoltage;
+    case PlotSeries::CommandPulse: return status.commandPulse;
+    case PlotSeries::ExternalPulse: return status.externalPulse;
+    }
+    return 0;
+}
+}  // namespace
+
 StatusSample MakeStatusSample(double time, const DriveStatus& status) {
     StatusSample s;
     s.time = time;
-    s.values = {static_cast<double>(status.commandSpeed), status.busVoltage, static_cast<double>(status.commandPulse),
-                static_cast<double>(status.externalPulse)};
+    for (std::size_t i = 0; i < kPlotSeriesCount; ++i)
+        s.values[i] = seriesValue(kAllPlotSeries[i], status);
     for (std::size_t i = 0; i < status.alarms.size(); ++i)
         if (status.alarms[i])
             s.alarms = static_cast<uint8_t>(s.alarms | (1u << i));

@@ -19,11 +19,20 @@ namespace dravolt {
 // The plotted quantities, in the order of the CSV columns.
 enum class PlotSeries { Speed, BusVoltage, CommandPulse, ExternalPulse };
 constexpr std::size_t kPlotSeriesCount = 4;
-inline constexpr std::array<PlotSeries, kPlotSeriesCount> kAllPlotSeries{
-    PlotSeries::Speed, PlotSeries::BusVoltage, PlotSeries::CommandPulse, PlotSeries::ExternalPulse};
+inline constexpr std::array kAllPlotSeries{PlotSeries::Speed, PlotSeries::BusVoltage, PlotSeries::CommandPulse,
+                                           PlotSeries::ExternalPulse};
+static_assert(kAllPlotSeries.size() == kPlotSeriesCount, "every series once in kAllPlotSeries");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kAllPlotSeries.size(); ++i)
+            if (static_cast<std::size_t>(kAllPlotSeries[i]) != i)
+                return false;
+        return true;
+    }(),
+    "kAllPlotSeries[i] is series i: per-series arrays are indexed either way");
 // CSV column names, after "time_s".
-inline constexpr std::array<const char*, kPlotSeriesCount> kPlotCsvNames{"speed_rpm", "bus_voltage_v",
-                                                                         "command_pulses", "external_pulses"};
+inline constexpr std::array kPlotCsvNames{"speed_rpm", "bus_voltage_v", "command_pulses", "external_pulses"};
+static_assert(kPlotCsvNames.size() == kPlotSeriesCount, "a CSV column for every series");
 using PlotSeriesSet = std::array<bool, kPlotSeriesCount>;  // which series are switched on
 
 // Shown time span, seconds.
@@ -40,6 +49,7 @@ struct StatusSample {
     double time = 0;  // seconds since the recording began
     std::array<double, kPlotSeriesCount> values{};
     uint8_t alarms = 0;  // bit i: alarm kAlarmBits[i] on
+    static_assert(kAlarmBits.size() <= 8, "a bit of `alarms` for each alarm");
     double value(PlotSeries s) const { return values[static_cast<std::size_t>(s)]; }
 };
 StatusSample MakeStatusSample(double time, const DriveStatus& status);

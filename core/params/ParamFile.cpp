@@ -32,7 +32,7 @@ std::vector<uint8_t> EncodeParamFile(const uint16_t* words) {
             stored.push_back(kCR);
         stored.push_back(b);
     };
-    for (std::size_t i = 0; i < kParamWords; ++i) {
+    for (std::size_t i = 0; i < kParamCount; ++i) {
         put(static_cast<uint8_t>(words[i] & 0xFF));
         put(static_cast<uint8_t>(words[i] >> 8));
     }
@@ -87,7 +87,7 @@ ParamFileResult WriteParamFile(const std::string& path, const uint16_t* words) {
     const std::vector<uint8_t> stored = EncodeParamFile(words);
     if (!WriteWholeFile(path, stored.data(), stored.size(), result.error))
         return result;
-    result.words = kParamWords;
+    result.words = kParamCount;
     result.ok = true;
     return result;
 }

@@ -8,6 +8,8 @@
 //            byte (a lone 0x0D too) is taken unchanged.
 // A file therefore holds 400 to 800 bytes.
 
+#include "core/DriveRegisters.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,13 +17,12 @@
 
 namespace dravolt {
 
-constexpr std::size_t kParamWords = 200;                // registers 0..199
-constexpr std::size_t kParamDataBytes = 2 * kParamWords;  // data bytes of a file
+constexpr std::size_t kParamDataBytes = 2 * kParamCount;  // data bytes of a file
 
-// Stored bytes of a file holding `words` (kParamWords of them).
+// Stored bytes of a file holding `words` (kParamCount of them).
 std::vector<uint8_t> EncodeParamFile(const uint16_t* words);
 
-// Applies stored file bytes to `words` (kParamWords of them): the first
+// Applies stored file bytes to `words` (kParamCount of them): the first
 // kParamDataBytes data bytes after the translation are used; a word the data
 // covers only in part (a trailing odd byte) and the words beyond the data
 // keep their values. Returns the number of words replaced.

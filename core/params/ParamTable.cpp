@@ -234,8 +234,6 @@ const std::vector<LabelList>& labelLists() {
     return lists;
 }
 
-constexpr int kMotionModeRegister = 84;
-
 }  // namespace
 
 const std::array<ParamDef, kParamCount>& ParamMap() { return kParamMap; }
@@ -307,7 +305,7 @@ int32_t ParamEntryMax(const ParamDef& def) {
 }
 
 std::vector<std::string> ParamLabels(int reg, LabelTable table) {
-    if (reg == kMotionModeRegister && table == LabelTable::Comparison)
+    if (reg == kRegMotionMode && table == LabelTable::Comparison)
         return {"0-INC", "1-ABS"};
     for (const auto& list : labelLists())
         if (list.reg == reg)

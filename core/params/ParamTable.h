@@ -4,6 +4,8 @@
 // a ParamTable is the program's (or a test's) working copy whose `value`
 // fields follow the register image and single edits.
 
+#include "core/DriveRegisters.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace dravolt {
-
-constexpr std::size_t kParamCount = 200;
 
 // dataType
 constexpr int16_t PARAM_U16 = 0;   // unsigned 16-bit
@@ -26,8 +26,8 @@ constexpr int16_t ACCESS_RW = 1;  // read-write, shown as "RW"
 
 // A 32-bit value is entered and shown within these bounds, whatever the
 // records' minValue and maxValue say.
-constexpr int32_t kParam32Min = -1073741824;  // 0xC0000000
-constexpr int32_t kParam32Max = 1073741823;   // 0x3FFFFFFF
+constexpr int32_t kParam32Min = -0x40000000;
+constexpr int32_t kParam32Max = 0x3FFFFFFF;
 
 struct ParamDef {
     const char* name;       // display name (UTF-8)

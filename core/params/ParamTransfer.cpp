@@ -10,7 +10,21 @@ namespace dravolt {
 
 namespace {
 constexpr uint16_t kReadBlock = 100;  // registers per read request
+
+// What a drive command writes 1 to, and the line that says it was sent. A
+// command without a row here is a compiler warning (-Wswitch).
+struct DriveCommandRow {
+    uint16_t reg;
+    const char* sent;
+};
+DriveCommandRow driveCommandRow(DriveCommand command) {
+    switch (command) {
+    case DriveCommand::RestoreToDefault: return {kRegRestoreDefaults, "Restore parameters to default"};
+    case DriveCommand::SaveToDriver: break;
+    }
+    return {kRegSaveToEeprom, "Save parameters to EEPROM in driver"};
 }
+}  // namespace
 
 std::string DownloadStoppedText(int reg) { return "Download stopped at register " + std::to_string(reg); }
 
@@ -101,10 +115,9 @@ int ParamTransfer::EEPROM_CB(DriveCommand command) {
     if (!bus.held())
         return -1;
     takeSlaveAddress();
-    const bool save = command == DriveCommand::SaveToDriver;
-    uint16_t rc = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr),
-                                        save ? kRegSaveToEeprom : kRegRestoreDefaults, 1);
-    say().line(save ? "Save parameters to EEPROM in driver" : "Restore parameters to default");
+    const DriveCommandRow row = driveCommandRow(command);
+    uint16_t rc = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr), row.reg, 1);
+    say().line(row.sent);
     // The drive needs the time to finish the command before it is read again.
     master_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
     bus.release();

@@ -5,6 +5,7 @@
 // run these; they differ only in the progress observer, the slave-address
 // provider and the refill hook they install.
 
+#include "core/DriveRegisters.h"
 #include "core/ProgressObserver.h"
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTable.h"
@@ -19,10 +20,6 @@ class NullProgress final : public ProgressObserver {
 public:
     void setPercent(double) override {}
 };
-
-// Command registers of the drive; writing 1 starts the command.
-constexpr uint16_t kRegSaveToEeprom = 90;
-constexpr uint16_t kRegRestoreDefaults = 91;
 
 enum class DriveCommand { SaveToDriver, RestoreToDefault };
 
@@ -61,8 +58,8 @@ public:
     int RefreshParaPanel();
     // ParamTable value i = RegValue word i, for i = 0..199.
     void RegToParaTable();
-    // Writes registers 0..199 from RegValue, 10 ms apart, taking the bus at
-    // once; stops at the first failure. Copies RegValue into ParamTable in
+    // Writes registers 0..199 from RegValue, kDownloadGapSeconds apart, taking
+    // the bus at once; stops at the first failure. Copies RegValue into ParamTable in
     // any case. Returns 0, or -1 with failedRegister() naming where it stopped.
     int DownloadAllPara();
     int failedRegister() const { return failedRegister_; }
@@ -71,9 +68,10 @@ public:
     void ReadAllReg() { RefreshParaPanel(); }
     // Downloads when the link is open; returns DownloadAllPara's result, or 0.
     int WriteAllReg();
-    // Writes 1 to register 90 or 91, waits 2 s, then reads everything back.
-    // Returns 0, -1 when the link is closed, the bus stayed busy or the write
-    // failed, kReadBackFailed when the command was sent but the read after it
+    // Writes 1 to kRegSaveToEeprom or kRegRestoreDefaults, waits
+    // kDriveCommandWaitSeconds, then reads everything back. Returns 0, or -1
+    // when the link is closed, the bus stayed busy or the write failed,
+    // kReadBackFailed when the command was sent but the read after it
     // failed: the drive's answer to the command is then not confirmed.
     static constexpr int kReadBackFailed = -2;
     int EEPROM_CB(DriveCommand command);

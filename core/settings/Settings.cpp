@@ -1,5 +1,7 @@
 #include "core/settings/Settings.h"
 
+#include "core/text/HexDigit.h"
+
 #include <cstdlib>
 
 namespace dravolt {
@@ -28,10 +30,7 @@ int languageIdFromHex(const std::string& text) {
     int id = 0;
     for (int i = 0; i < 4; ++i) {
         char c = text[static_cast<std::size_t>(i)];
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
+        int digit = hexDigitValue(c);
         if (digit < 0)
             return 0;
         id = id * 16 + digit;

@@ -30,6 +30,9 @@ private slots:
         QTest::newRow("address outside the range")
             << QStringList{"--slave", "20"} << QStringList{"--bauds", "38400", "--slaves", "1-19"} << 1
             << QStringList{} << "no drive answered";
+        QTest::newRow("an address in hex, as every number option takes it")
+            << QStringList{"--slave", "7"} << QStringList{"--bauds", "38400", "--slaves", "0x7"} << 0
+            << QStringList{"38400 7 1.04"} << "";
         QTest::newRow("bad range") << QStringList{} << QStringList{"--slaves", "0-300"} << 2 << QStringList{}
                                    << "--slaves needs";
         QTest::newRow("bad rates") << QStringList{} << QStringList{"--bauds", "9600,,x"} << 2 << QStringList{}

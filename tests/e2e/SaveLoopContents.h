@@ -11,8 +11,8 @@
 namespace saveloop {
 
 // Image 0 holds words 0x0A0A (stored with added 0x0D bytes), image 1 none.
-inline std::array<uint16_t, dravolt::kParamWords> paramImage(int which) {
-    std::array<uint16_t, dravolt::kParamWords> words{};
+inline std::array<uint16_t, dravolt::kParamCount> paramImage(int which) {
+    std::array<uint16_t, dravolt::kParamCount> words{};
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = which == 0 ? (i % 3 == 0 ? 0x0A0A : static_cast<uint16_t>(0x1100 + i))
                               : static_cast<uint16_t>(0x8000 + 7 * i);

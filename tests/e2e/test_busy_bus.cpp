@@ -30,7 +30,7 @@ using namespace dravolt;
 
 namespace {
 constexpr int kGuardMs = 60000;  // a guard against a hang, never a time limit
-constexpr int kFirstParameter = 26;  // 0..25 are the drive's live status
+constexpr int kFirstParameter = kDriveInfoCount;  // below it: the drive's live status
 
 // Line rates of the tests, and the simulated drive on the timed line.
 const int kBauds[] = {9600, 115200};

@@ -82,10 +82,10 @@ private slots:
                      qPrintable(QString("kill %1 left %2 bytes").arg(kill).arg(left.size())));
             // And the program reads it as one whole set.
             if (mode == "params") {
-                std::array<uint16_t, kParamWords> words{};
+                std::array<uint16_t, kParamCount> words{};
                 ParamFileResult read = ReadParamFile(path.toStdString(), words.data());
                 QVERIFY(read.ok);
-                QCOMPARE(read.words, kParamWords);
+                QCOMPARE(read.words, kParamCount);
                 QVERIFY(words == saveloop::paramImage(0) || words == saveloop::paramImage(1));
             } else {
                 IniFile ini;
@@ -136,9 +136,9 @@ private slots:
             if (left == before)
                 continue;
             // Otherwise the new set, whole.
-            std::array<uint16_t, kParamWords> words{};
+            std::array<uint16_t, kParamCount> words{};
             const std::vector<uint8_t> bytes(left.begin(), left.end());
-            QCOMPARE(DecodeParamFile(bytes, words.data()), kParamWords);
+            QCOMPARE(DecodeParamFile(bytes, words.data()), kParamCount);
             QVERIFY(EncodeParamFile(words.data()) == bytes);
             QCOMPARE(int(words[27]), value);
         }

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Scratch scratch;
     writeFile(scratch.path, data, size);
 
-    std::array<uint16_t, kParamWords> words;
+    std::array<uint16_t, kParamCount> words;
     words.fill(kUntouched);
     ParamFileResult read = ReadParamFile(scratch.path, words.data());
     if (!read.ok)
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> expected = dataBytes(data, size);
     if (read.words != expected.size() / 2)
         std::abort();
-    for (size_t i = 0; i < kParamWords; ++i) {
+    for (size_t i = 0; i < kParamCount; ++i) {
         uint16_t want = i < read.words ? static_cast<uint16_t>(expected[2 * i] | expected[2 * i + 1] << 8) : kUntouched;
         if (words[i] != want)
             std::abort();
@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> stored = EncodeParamFile(words.data());
     if (stored.size() < kParamDataBytes || stored.size() > 2 * kParamDataBytes)
         std::abort();
-    std::array<uint16_t, kParamWords> again;
+    std::array<uint16_t, kParamCount> again;
     again.fill(0);
-    if (DecodeParamFile(stored, again.data()) != kParamWords || again != words)
+    if (DecodeParamFile(stored, again.data()) != kParamCount || again != words)
         std::abort();
     return 0;
 }

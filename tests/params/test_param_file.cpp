@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(Words)
 
 namespace {
 Words image(std::initializer_list<std::pair<int, uint16_t>> set, uint16_t fill = 0) {
-    Words words(kParamWords, fill);
+    Words words(kParamCount, fill);
     for (auto [i, w] : set)
         words[static_cast<std::size_t>(i)] = w;
     return words;
@@ -74,10 +74,10 @@ private slots:
         QCOMPARE(onDisk, EncodeParamFile(words.data()));
         QCOMPARE(slice(onDisk, static_cast<std::size_t>(at), stored.size()), stored);
 
-        Words back(kParamWords, 0x5555);
+        Words back(kParamCount, 0x5555);
         ParamFileResult r = ReadParamFile(file.toStdString(), back.data());
         QVERIFY(r.ok);
-        QCOMPARE(r.words, kParamWords);
+        QCOMPARE(r.words, kParamCount);
         QCOMPARE(back, words);
     }
 
@@ -109,7 +109,7 @@ private slots:
         QFETCH(Words, expected);
         const QString file = path("read.vdcfg");
         putFile(file, stored);
-        Words words(kParamWords, 0xEEEE);
+        Words words(kParamCount, 0xEEEE);
         ParamFileResult r = ReadParamFile(file.toStdString(), words.data());
         QVERIFY(r.ok);
         QCOMPARE(static_cast<int>(r.words), replaced);
@@ -124,7 +124,7 @@ private slots:
     }
     void unreadableChangesNothing() {
         QFETCH(QString, file);
-        Words words(kParamWords, 0xEEEE);
+        Words words(kParamCount, 0xEEEE);
         ParamFileResult r = ReadParamFile(file.toStdString(), words.data());
         QVERIFY(!r.ok);
         QCOMPARE(words, image({}, 0xEEEE));

@@ -3,7 +3,7 @@
 // while the parameter differs from its default, through an upload, edits, a
 // file loaded and a restore of the defaults.
 
-#include "SimLink.h"
+#include "TransferLink.h"
 #include "configurator/params/ParaPanel.h"
 #include "core/params/ParamFile.h"
 
@@ -18,7 +18,7 @@ using Regs = QList<int>;
 class ParamMarkings : public QObject {
     Q_OBJECT
     std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<paramtest::SimLink> link;
+    std::unique_ptr<paramtest::TransferLink> link;
     std::unique_ptr<ParaPanel> panel;
 
     QTableWidget* table() const { return panel->table(); }
@@ -53,7 +53,7 @@ private slots:
     void init() {
         sim = std::make_unique<SimProcess>(QStringList{"--noise", "0"});
         QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
-        link = std::make_unique<paramtest::SimLink>();
+        link = std::make_unique<paramtest::TransferLink>();
         QVERIFY2(link->open(sim->device()), link->error.c_str());
         panel = std::make_unique<ParaPanel>(link->transfer);
         panel->show();

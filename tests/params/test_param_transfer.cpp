@@ -1,7 +1,7 @@
 // Reading and downloading all parameters, the drive commands, single edits
 // and the file load, against dravolt-sim on a pty.
 
-#include "SimLink.h"
+#include "TransferLink.h"
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 
@@ -16,7 +16,7 @@ using namespace paramtest;
 #define START_SIM(sim, link, ...)                                  \
     SimProcess sim(__VA_ARGS__);                                   \
     QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));          \
-    SimLink link;                                                  \
+    TransferLink link;                                             \
     QVERIFY2(link.open(sim.device()), link.error.c_str());         \
     ProgressLog progress;                                          \
     link.transfer.progress = &progress
@@ -381,7 +381,7 @@ private slots:
     void highWordFails() {
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        SimLink link;  // its console and delay only; the port is the master's below
+        TransferLink link;  // its console and delay only; the port is the master's below
         // The first write succeeds; then the drive stops answering.
         struct FlipOnFirstRx final : Console {
             SimProcess* sim;

@@ -1,7 +1,7 @@
 // Relodex: programs a drive's flash through the chip's bootstrap loader.
 
 #include "updater/app/Relodex.h"
-#include "platform/GuiStart.h"
+#include "gui/GuiStart.h"
 #include "platform/WindowProgramOptions.h"
 
 #include <QApplication>

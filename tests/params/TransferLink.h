@@ -17,7 +17,7 @@ namespace paramtest {
 
 constexpr double kTimeout = 1.0;
 
-struct SimLink {
+struct TransferLink {
     dravolt::RecordingConsole console;
     dravolt::RecordingDelay delay;
     dravolt::ModbusMaster master{console, delay};
