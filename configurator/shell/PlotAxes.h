@@ -1,0 +1,21 @@
+#pragma once
+// Axis ranges and tick steps on round numbers, shared by the plot window and
+// the profile calculator.
+
+class QCPAxis;
+
+namespace dravolt {
+
+// Tick step of about five intervals over `range`: 1, 2 or 5 times a power of
+// ten; 1 for an empty or endless range.
+double niceStep(double range);
+
+// low..high with 5 % room on each side, widened to whole tick steps; a flat
+// line (low == high) sits in the middle of a range of 2.
+void setRoomyRange(QCPAxis* axis, double low, double high);
+
+// min..max exactly, with fixed ticks on round numbers counted from 0. An
+// empty range (a move of no distance) shows min..min + 1.
+void setTickedRange(QCPAxis* axis, double min, double max);
+
+}  // namespace dravolt
