@@ -1,6 +1,6 @@
 #include "configurator/driveinfo/PlotWindow.h"
 
-#include "configurator/shell/PlotAxes.h"
+#include "configurator/shell/PlotStyle.h"
 #include "platform/WholeFile.h"
 #include "ui_PlotWindow.h"
 
@@ -26,6 +26,29 @@ std::pair<double, double> unite(std::pair<double, double> a, std::pair<double, d
     return {std::min(a.first, b.first), std::max(a.second, b.second)};
 }
 
+// A line graph drawn as separate segments. Drawn as one polyline, a line
+// wider than a pixel is outlined and filled as one shape, which costs tens of
+// milliseconds for a series that swings across the plot in every pixel
+// column (a noisy bus voltage); segments are each drawn at once.
+class SegmentGraph final : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        if (painter->pen().style() == Qt::NoPen || lines.size() < 2)
+            return;
+        applyDefaultAntialiasingHint(painter);
+        QVector<QLineF> segments;
+        segments.reserve(lines.size() - 1);
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            // A gap in the data (NaN) breaks the line, as in QCPGraph.
+            if (!qIsNaN(lines[i - 1].y()) && !qIsNaN(lines[i].y()))
+                segments.append(QLineF(lines[i - 1], lines[i]));
+        painter->drawLines(segments);
+    }
+};
+
 void setColour(QCPAxis* axis, const QColor& colour) {
     axis->setBasePen(QPen(colour));
     axis->setTickPen(QPen(colour));
@@ -40,13 +63,6 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
 
     chart_ = ui->chartView;
     QCPAxisRect* area = chart_->axisRect();
-    // The legend in a row of its own above the plot, its entries side by side.
-    chart_->plotLayout()->insertRow(0);
-    chart_->plotLayout()->addElement(0, 0, chart_->legend);
-    chart_->plotLayout()->setRowStretchFactor(0, 0.001);
-    chart_->legend->setFillOrder(QCPLegend::foColumnsFirst);
-    chart_->legend->setBorderPen(Qt::NoPen);
-    chart_->legend->setVisible(true);
     axisTime_ = chart_->xAxis;
     axisSpeed_ = chart_->yAxis;
     axisVoltage_ = area->addAxis(QCPAxis::atLeft);
@@ -60,12 +76,13 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     axisPulses_->setVisible(true);
     axisMarks_->setRange(0, 1);
     axisMarks_->setVisible(false);
+    styleChart(chart_);
 
     const QColor colours[kPlotSeriesCount] = {QColor(0x1f, 0x5f, 0xbf), QColor(0x2a, 0x9d, 0x3a),
                                               QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x7a, 0x10)};
     QCPAxis* valueAxes[kPlotSeriesCount] = {axisSpeed_, axisVoltage_, axisPulses_, axisPulses_};
     for (std::size_t s = 0; s < kPlotSeriesCount; ++s) {
-        series_[s] = chart_->addGraph(axisTime_, valueAxes[s]);
+        series_[s] = new SegmentGraph(axisTime_, valueAxes[s]);
         // The two counters often run together: the external one thinner, over the other.
         const bool external = kAllPlotSeries[s] == PlotSeries::ExternalPulse;
         series_[s]->setPen(QPen(colours[s], external ? 1 : 2));
@@ -82,6 +99,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
 
     // Without antialiasing: a redraw of thousands of points costs a third.
     chart_->setNotAntialiasedElements(QCP::aeAll);
+    // Nothing is drawn on the overlay layer: its own paint buffer would only be
+    // cleared and laid over the plot at every replot.
+    chart_->layer("overlay")->setMode(QCPLayer::lmLogical);
 
     for (QCheckBox* box : {ui->speedCheck, ui->busVoltageCheck, ui->commandPulseCheck, ui->externalPulseCheck})
         connect(box, &QCheckBox::toggled, this, &PlotWindow::redraw);
@@ -159,8 +179,10 @@ void PlotWindow::redraw() {
                 series_[s]->data()->clear();
             continue;
         }
+        const std::vector<PlotPoint> drawn = PlotPoints(ring, span_, kAllPlotSeries[s], columns);
         QVector<QCPGraphData> points;
-        for (const auto& [t, v] : PlotPoints(ring, span_, kAllPlotSeries[s], columns))
+        points.reserve(static_cast<qsizetype>(drawn.size()));
+        for (const auto& [t, v] : drawn)
             points.append(QCPGraphData(t, v));
         series_[s]->data()->set(points, true);
     }

@@ -2,7 +2,7 @@
 
 #include "ui_ProfileWindow.h"
 
-#include "configurator/shell/PlotAxes.h"
+#include "configurator/shell/PlotStyle.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -72,12 +72,7 @@ void ProfileWindow::initProfilePanel() {
     cursorMark_->setLineStyle(QCPGraph::lsNone);
     cursorMark_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(Qt::white), cursorColour, 9));
     cursorMark_->removeFromLegend();
-    // The legend in a row of its own above the plot, as the one plot's caption.
-    chart_->plotLayout()->insertRow(0);
-    chart_->plotLayout()->addElement(0, 0, chart_->legend);
-    chart_->plotLayout()->setRowStretchFactor(0, 0.001);
-    chart_->legend->setBorderPen(Qt::NoPen);
-    chart_->legend->setVisible(true);
+    styleChart(chart_);
     chart_->setAntialiasedElements(QCP::aeAll);
     chart_->setContextMenuPolicy(Qt::NoContextMenu);
     chart_->installEventFilter(this);

@@ -1,10 +1,15 @@
 #pragma once
-// Axis ranges and tick steps on round numbers, shared by the plot window and
-// the profile calculator.
+// The looks the plot window and the profile calculator share: the legend
+// above the plot, bold axis titles, axis ranges and tick steps on round numbers.
 
 class QCPAxis;
+class QCustomPlot;
 
 namespace dravolt {
+
+// The legend in a row of its own above the plot, its entries side by side
+// and centred, without a frame; the axis titles bold.
+void styleChart(QCustomPlot* chart);
 
 // Tick step of about five intervals over `range`: 1, 2 or 5 times a power of
 // ten; 1 for an empty or endless range.

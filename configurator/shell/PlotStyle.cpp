@@ -1,10 +1,30 @@
-#include "configurator/shell/PlotAxes.h"
+#include "configurator/shell/PlotStyle.h"
 
 #include <qcustomplot.h>
 
 #include <cmath>
 
 namespace dravolt {
+
+void styleChart(QCustomPlot* chart) {
+    // The legend between two empty cells that take the rest of the row.
+    auto* row = new QCPLayoutGrid;
+    chart->plotLayout()->insertRow(0);
+    chart->plotLayout()->addElement(0, 0, row);
+    chart->plotLayout()->setRowStretchFactor(0, 0.001);
+    row->addElement(0, 0, new QCPLayoutElement(chart));
+    row->addElement(0, 1, chart->legend);
+    row->addElement(0, 2, new QCPLayoutElement(chart));
+    row->setColumnStretchFactors({1, 0.001, 1});
+    chart->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    chart->legend->setBorderPen(Qt::NoPen);
+    chart->legend->setVisible(true);
+    for (QCPAxis* axis : chart->axisRect()->axes()) {
+        QFont font = axis->labelFont();
+        font.setBold(true);
+        axis->setLabelFont(font);
+    }
+}
 
 double niceStep(double range) {
     if (!(range > 0) || !std::isfinite(range))
