@@ -70,7 +70,7 @@ void ProfileWindow::initProfilePanel() {
     cursorLine_->setPen(QPen(cursorColour, 1, Qt::DashLine));
     cursorMark_ = chart_->addGraph();
     cursorMark_->setLineStyle(QCPGraph::lsNone);
-    cursorMark_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(Qt::white), cursorColour, 9));
+    cursorMark_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::white), cursorColour, 9));
     cursorMark_->removeFromLegend();
     styleChart(chart_);
     chart_->setAntialiasedElements(QCP::aeAll);
