@@ -6,9 +6,8 @@
 #include "configurator/driveinfo/PlotWindow.h"
 
 #include <QApplication>
-#include <QChartView>
-#include <QLineSeries>
 #include <QSpinBox>
+#include <qcustomplot.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +37,7 @@ int main(int argc, char** argv) {
     plot.show();
     auto* seconds = plot.findChild<QSpinBox*>("windowSeconds");
     seconds->setValue(static_cast<int>(kPlotWindowMax));  // the most points there can be
-    auto* view = plot.findChild<QChartView*>("chartView");
+    auto* view = plot.findChild<QCustomPlot*>("chartView");
     QCoreApplication::processEvents();
 
     const Clock::time_point t0{};
@@ -58,7 +57,11 @@ int main(int argc, char** argv) {
         redrawMs += msSince(start);
         if (i % kPaintEvery == kPaintEvery - 1) {
             start = Clock::now();
+            // The window's own replot waits for the event loop: here it is done at once.
+            view->replot();
+            if (getenv("PROBE")) std::printf("replot %.2f\n", msSince(start));
             view->grab();
+            if (getenv("PROBE")) std::printf("+grab %.2f\n", msSince(start));
             paintMs += msSince(start);
             ++paints;
         }
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     const double perRedraw = redrawMs / samples + (paints ? paintMs / paints : 0);
     std::printf("plot: %d samples, ring %zu of %zu, %lld points drawn per series\n", samples,
                 plot.recorder().ring().size(), plot.recorder().ring().capacity(),
-                static_cast<long long>(plot.series(PlotSeries::Speed)->count()));
+                static_cast<long long>(plot.series(PlotSeries::Speed)->dataCount()));
     std::printf("plot: series update %.3f ms + painting %.3f ms = %.3f ms per redraw (aim %.1f ms, ratio %.2f)\n",
                 redrawMs / samples, paints ? paintMs / paints : 0, perRedraw, kAimMs, perRedraw / kAimMs);
     return 0;

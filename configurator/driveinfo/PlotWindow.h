@@ -13,11 +13,11 @@
 #include <array>
 #include <memory>
 
-class QChart;
+class QCustomPlot;
+class QCPAxis;
 class QCheckBox;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
+class QCPGraph;
+class QMouseEvent;
 
 namespace Ui {
 class PlotWindow;
@@ -36,9 +36,9 @@ public:
     // The span drawn by the last redraw, and its CSV text.
     const dravolt::PlotSpan& shownSpan() const { return span_; }
     std::string shownCsv() const;
-    QChart* chart() const { return chart_; }
-    QLineSeries* series(dravolt::PlotSeries which) const { return series_[static_cast<std::size_t>(which)]; }
-    QScatterSeries* alarmMarks() const { return alarmMarks_; }
+    QCustomPlot* chart() const { return chart_; }
+    QCPGraph* series(dravolt::PlotSeries which) const { return series_[static_cast<std::size_t>(which)]; }
+    QCPGraph* alarmMarks() const { return alarmMarks_; }
     bool isPaused() const { return recorder_.paused; }
 
     void retranslate() override;
@@ -62,21 +62,21 @@ private:
     // The series' check boxes in the order of kAllPlotSeries.
     std::array<QCheckBox*, dravolt::kPlotSeriesCount> seriesChecks() const;
     dravolt::PlotSeriesSet shownSeries() const;
-    void showAlarmNames(const QPointF& point, bool hovered);
+    void showAlarmNames(QMouseEvent* event);
 
     std::unique_ptr<Ui::PlotWindow> ui;
     dravolt::StatusRecorder recorder_;
     dravolt::PlotSpan span_;
-    QChart* chart_ = nullptr;
-    QValueAxis* axisTime_ = nullptr;
-    QValueAxis* axisSpeed_ = nullptr;
-    QValueAxis* axisVoltage_ = nullptr;
-    QValueAxis* axisPulses_ = nullptr;
-    QValueAxis* axisMarks_ = nullptr;  // hidden 0..1, holds the alarm marks at the bottom
-    std::array<QLineSeries*, dravolt::kPlotSeriesCount> series_{};
-    QScatterSeries* alarmMarks_ = nullptr;
-    // What the last redraw set: the series shown (none at first, so that the
-    // first redraw sets everything) and the value ranges of the three axes.
+    QCustomPlot* chart_ = nullptr;
+    QCPAxis* axisTime_ = nullptr;
+    QCPAxis* axisSpeed_ = nullptr;
+    QCPAxis* axisVoltage_ = nullptr;
+    QCPAxis* axisPulses_ = nullptr;
+    QCPAxis* axisMarks_ = nullptr;  // hidden 0..1, holds the alarm marks at the bottom
+    std::array<QCPGraph*, dravolt::kPlotSeriesCount> series_{};
+    QCPGraph* alarmMarks_ = nullptr;
+    bool alarmTipShown_ = false;
+    // The series shown by the last redraw: none at first, so that the first
+    // redraw sets the legend and the axes shown.
     dravolt::PlotSeriesSet drawnSeries_{};
-    std::array<std::pair<double, double>, 3> drawnRanges_{};
 };

@@ -2,12 +2,11 @@
 
 #include "ui_ProfileWindow.h"
 
+#include "configurator/shell/PlotStyle.h"
+
 #include <QCloseEvent>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QMouseEvent>
-#include <QScatterSeries>
-#include <QValueAxis>
+#include <qcustomplot.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,26 +23,6 @@ void setUnitItems(QComboBox* box) {
 }
 
 int unitOf(const QComboBox* box) { return box->currentData().toInt(); }
-
-// Tick step of about five intervals over `range`: 1, 2 or 5 times a power of ten.
-double niceStep(double range) {
-    if (!(range > 0) || !std::isfinite(range))
-        return 1;
-    const double raw = range / 5;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / magnitude;
-    return (f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10) * magnitude;
-}
-
-// An axis from min to max with ticks on round numbers counted from 0. An
-// empty range (a move of no distance) shows 0..1.
-void setAxis(QValueAxis* axis, double min, double max) {
-    if (!(max > min))
-        max = min + 1;
-    axis->setRange(min, max);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(niceStep(max - min));
-}
 
 }  // namespace
 
@@ -81,41 +60,22 @@ void ProfileWindow::initProfilePanel() {
     connect(ui->calcButton, &QPushButton::clicked, this, &ProfileWindow::ProfileCalc);
     connect(ui->closeButton, &QPushButton::clicked, this, &ProfileWindow::QuitProfileCalc);
 
-    chart_ = new QChart;
-    chart_->setMargins(QMargins(4, 4, 4, 4));
-    axisX_ = new QValueAxis;
-    axisY_ = new QValueAxis;
-    for (QValueAxis* axis : {axisX_, axisY_}) {
-        axis->setLabelFormat("%g");
-        axis->setTickType(QValueAxis::TicksDynamic);
+    chart_ = ui->chartView;
+    for (QCPAxis* axis : {chart_->xAxis, chart_->yAxis}) {
+        axis->setNumberFormat("g");
+        axis->setNumberPrecision(6);
     }
-    chart_->addAxis(axisX_, Qt::AlignBottom);
-    chart_->addAxis(axisY_, Qt::AlignLeft);
-
-    cursorLine_ = new QLineSeries;
-    cursorLine_->setPen(QPen(QColor(0x30, 0x30, 0xC0), 1, Qt::DashLine));
-    cursorMark_ = new QScatterSeries;
-    cursorMark_->setMarkerSize(9);
-    cursorMark_->setColor(QColor(0x30, 0x30, 0xC0));
-    cursorMark_->setBorderColor(Qt::white);
-    for (QXYSeries* s : {static_cast<QXYSeries*>(cursorLine_), static_cast<QXYSeries*>(cursorMark_)}) {
-        chart_->addSeries(s);
-        s->attachAxis(axisX_);
-        s->attachAxis(axisY_);
-        for (QLegendMarker* m : chart_->legend()->markers(s))
-            m->setVisible(false);
-    }
-    chart_->legend()->setAlignment(Qt::AlignTop);
-    connect(axisY_, &QValueAxis::rangeChanged, this, &ProfileWindow::updateCursorLine);
-
-    // The view comes with a chart of its own, which it gives up, not deletes.
-    QChart* defaultChart = ui->chartView->chart();
-    ui->chartView->setChart(chart_);
-    if (defaultChart != chart_)
-        delete defaultChart;
-    ui->chartView->setRenderHint(QPainter::Antialiasing);
-    ui->chartView->setContextMenuPolicy(Qt::NoContextMenu);
-    ui->chartView->viewport()->installEventFilter(this);
+    const QColor cursorColour(0x30, 0x30, 0xC0);
+    cursorLine_ = new QCPItemStraightLine(chart_);
+    cursorLine_->setPen(QPen(cursorColour, 1, Qt::DashLine));
+    cursorMark_ = chart_->addGraph();
+    cursorMark_->setLineStyle(QCPGraph::lsNone);
+    cursorMark_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::white), cursorColour, 9));
+    cursorMark_->removeFromLegend();
+    styleChart(chart_);
+    chart_->setAntialiasedElements(QCP::aeAll);
+    chart_->setContextMenuPolicy(Qt::NoContextMenu);
+    chart_->installEventFilter(this);
 
     applyTexts();
     ProfileCalc();
@@ -128,8 +88,8 @@ void ProfileWindow::applyTexts() {
         box->setToolTip(rateTip);
     ui->pprEdit->setToolTip(tr("%1 到 %2 脉冲每转").arg(kProfileMinPpr).arg(kProfileMaxPpr));
     ui->distanceEdit->setToolTip(tr("脉冲数；负值表示反向运动"));
-    axisX_->setTitleText(tr("时间 (s)"));
-    axisY_->setTitleText(tr("速度 (r/s)"));
+    chart_->xAxis->setLabel(tr("时间 (s)"));
+    chart_->yAxis->setLabel(tr("速度 (r/s)"));
 }
 
 void ProfileWindow::retranslate() {
@@ -167,25 +127,18 @@ void ProfileWindow::ProfileCalc() {
 
     // The time axis spans the profile; the speed axis leaves a little room above the peak.
     const double end = r.T + r.ta;
-    setAxis(axisX_, 0, end);
-    setAxis(axisY_, 0, r.peakSpeed * 1.1);
+    setTickedRange(chart_->xAxis, 0, end);
+    setTickedRange(chart_->yAxis, 0, r.peakSpeed * 1.1);
 
-    if (plotExists_) {
-        chart_->removeSeries(plot_);
-        delete plot_;
-        plot_ = nullptr;
-        plotExists_ = false;
-    }
-    plot_ = new QLineSeries;
+    // A new plot replaces the old one: there is only ever one.
+    if (plot_)
+        chart_->removeGraph(plot_);
+    plot_ = chart_->addGraph();
     plot_->setName(QStringLiteral("Time-Speed"));
     plot_->setPen(QPen(QColor(0xFF0000), 1, Qt::SolidLine));
-    plot_->setPointsVisible(true);
+    plot_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 5));
     for (int i = 0; i < 5; ++i)
-        plot_->append(r.time[i], r.speed[i]);
-    chart_->addSeries(plot_);
-    plot_->attachAxis(axisX_);
-    plot_->attachAxis(axisY_);
-    plotExists_ = true;
+        plot_->addData(r.time[i], r.speed[i]);
 
     // The read-out follows the new profile where the cursor stands.
     placeCursor(std::clamp(cursorX_, 0.0, std::max(end, 0.0)));
@@ -200,8 +153,9 @@ void ProfileWindow::Unitchange(QComboBox* selector) {
 
 void ProfileWindow::updatemaker(GraphEvent event, double x) {
     if (event == GraphEvent::RightClick) {
-        setAxis(axisX_, 0, last_.T + last_.ta);
-        setAxis(axisY_, 0, last_.peakSpeed);
+        setTickedRange(chart_->xAxis, 0, last_.T + last_.ta);
+        setTickedRange(chart_->yAxis, 0, last_.peakSpeed);
+        chart_->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
     placeCursor(x);
@@ -214,12 +168,10 @@ void ProfileWindow::placeCursor(double x) {
     const double s = ProfileSpeedAt(last_, x);
     ui->cursorTimeValue->setText(number(x));
     ui->cursorSpeedValue->setText(number(s));
-    cursorMark_->replace(QList<QPointF>{QPointF(x, s)});
-    updateCursorLine();
-}
-
-void ProfileWindow::updateCursorLine() {
-    cursorLine_->replace(QList<QPointF>{QPointF(cursorX_, axisY_->min()), QPointF(cursorX_, axisY_->max())});
+    cursorMark_->data()->set(QVector<QCPGraphData>{QCPGraphData(x, s)}, true);
+    cursorLine_->point1->setCoords(x, 0);
+    cursorLine_->point2->setCoords(x, 1);
+    chart_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ProfileWindow::ShowProfilePanel() {
@@ -253,18 +205,16 @@ void ProfileWindow::showRefusal(BoundedSpinBox* field, const QString& typed) {
 }
 
 double ProfileWindow::timeAtViewport(const QPoint& pos) const {
-    const QPointF scene = ui->chartView->mapToScene(pos);
-    const QPointF value = chart_->mapToValue(chart_->mapFromScene(scene), plot_);
-    return std::clamp(value.x(), axisX_->min(), axisX_->max());
+    const QCPRange range = chart_->xAxis->range();
+    return std::clamp(chart_->xAxis->pixelToCoord(pos.x()), range.lower, range.upper);
 }
 
 QPoint ProfileWindow::viewportPointAt(double time, double speed) const {
-    const QPointF item = chart_->mapToPosition(QPointF(time, speed), plot_);
-    return ui->chartView->mapFromScene(chart_->mapToScene(item));
+    return QPointF(chart_->xAxis->coordToPixel(time), chart_->yAxis->coordToPixel(speed)).toPoint();
 }
 
 bool ProfileWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != ui->chartView->viewport() || !plot_)
+    if (watched != chart_ || !plot_)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

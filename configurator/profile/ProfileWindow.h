@@ -10,10 +10,9 @@
 #include <memory>
 
 class QComboBox;
-class QChart;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
+class QCustomPlot;
+class QCPGraph;
+class QCPItemStraightLine;
 class BoundedSpinBox;
 
 namespace Ui {
@@ -31,10 +30,10 @@ public:
 
     const dravolt::ProfileResult& lastResult() const { return last_; }
     double cursorTime() const { return cursorX_; }
-    QChart* chart() const { return chart_; }
-    QLineSeries* plot() const { return plot_; }
-    // x in seconds -> position in the chart view's viewport, for driving the
-    // cursor with the mouse.
+    QCustomPlot* chart() const { return chart_; }
+    QCPGraph* plot() const { return plot_; }
+    // x in seconds -> position in the graph's widget, for driving the cursor
+    // with the mouse.
     QPoint viewportPointAt(double time, double speed) const;
 
     void retranslate() override;
@@ -61,17 +60,13 @@ private:
     dravolt::ProfileInput readInputs() const;
     void showRefusal(BoundedSpinBox* field, const QString& typed);
     void placeCursor(double x);
-    void updateCursorLine();
     double timeAtViewport(const QPoint& pos) const;
 
     std::unique_ptr<Ui::ProfileWindow> ui;
-    QChart* chart_ = nullptr;
-    QValueAxis* axisX_ = nullptr;
-    QValueAxis* axisY_ = nullptr;
-    QLineSeries* plot_ = nullptr;  // the one "Time-Speed" plot
-    bool plotExists_ = false;
-    QLineSeries* cursorLine_ = nullptr;
-    QScatterSeries* cursorMark_ = nullptr;
+    QCustomPlot* chart_ = nullptr;
+    QCPGraph* plot_ = nullptr;  // the one "Time-Speed" plot
+    QCPItemStraightLine* cursorLine_ = nullptr;
+    QCPGraph* cursorMark_ = nullptr;
     dravolt::ProfileResult last_;
     double cursorX_ = 0;
     bool dragging_ = false;

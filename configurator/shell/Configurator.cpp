@@ -27,7 +27,12 @@
 namespace dravolt {
 
 namespace {
+// Beside the configurator in the same package: relodex.exe on Windows.
+#ifdef Q_OS_WIN
+constexpr const char* kUpdaterName = "relodex.exe";
+#else
 constexpr const char* kUpdaterName = "relodex";
+#endif
 constexpr const char* kManualName = "Tarnix UM.pdf";
 
 // The commit of a tool button runs with the wait cursor.

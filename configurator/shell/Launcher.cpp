@@ -24,9 +24,9 @@ int openPidfd(qint64 pid) {
 }  // namespace
 
 Launcher::~Launcher() {
-    for (auto& [pid, fd] : pidfds_) {
+    for (auto& [pid, fd] : ends_) {
         if (fd >= 0)
-            ::close(fd);
+            ::close(static_cast<int>(fd));
     }
 }
 
@@ -37,28 +37,28 @@ int Launcher::launch(const QString& program, qint64& handle) {
     if (!QProcess::startDetached(program, {}, QString(), &pid) || pid <= 0)
         return -1;
     handle = pid;
-    pidfds_[pid] = openPidfd(pid);
+    ends_[pid] = openPidfd(pid);
     return 0;
 }
 
 bool Launcher::hasTerminated(qint64 handle) {
-    auto it = pidfds_.find(handle);
-    if (it == pidfds_.end())
+    auto it = ends_.find(handle);
+    if (it == ends_.end())
         return true;
     if (it->second >= 0) {
-        pollfd p{it->second, POLLIN, 0};
+        pollfd p{static_cast<int>(it->second), POLLIN, 0};
         return ::poll(&p, 1, 0) > 0;
     }
     return ::kill(static_cast<pid_t>(handle), 0) != 0 && errno == ESRCH;
 }
 
 void Launcher::retire(qint64 handle) {
-    auto it = pidfds_.find(handle);
-    if (it == pidfds_.end())
+    auto it = ends_.find(handle);
+    if (it == ends_.end())
         return;
     if (it->second >= 0)
-        ::close(it->second);
-    pidfds_.erase(it);
+        ::close(static_cast<int>(it->second));
+    ends_.erase(it);
 }
 
 }  // namespace dravolt

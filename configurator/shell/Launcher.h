@@ -4,6 +4,7 @@
 // exits (the updater outlives it).
 
 #include <QString>
+#include <QtGlobal>
 #include <map>
 
 namespace dravolt {
@@ -20,7 +21,9 @@ public:
     void retire(qint64 handle);
 
 private:
-    std::map<qint64, int> pidfds_;  // handle (process id) -> pidfd, -1 when none
+    // handle (process id) -> what tells of the program's end: a pidfd (-1 when
+    // none) on Linux (Launcher.cpp), a process handle on Windows (LauncherWin32.cpp)
+    std::map<qint64, qintptr> ends_;
 };
 
 }  // namespace dravolt

@@ -5,15 +5,13 @@
 #include "configurator/driveinfo/DriveInfoWindow.h"
 #include "configurator/driveinfo/PlotWindow.h"
 #include "core/motion/MotionTest.h"
+#include "tests/support/GraphPoints.h"
 #include "tests/support/SimLink.h"
 
-#include <QChart>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,7 +32,7 @@ class PlotWindowTest : public QObject {
             info->GetDrvInfo();
         }
     }
-    QList<QPointF> points(PlotSeries which) const { return plot->series(which)->points(); }
+    QList<QPointF> points(PlotSeries which) const { return graphPoints(plot->series(which)); }
     QPushButton* button(const char* name) const { return plot->findChild<QPushButton*>(name); }
 
 private slots:
@@ -86,11 +84,11 @@ private slots:
         QVERIFY2(pulses[9].y() > pulses[2].y(), "the counter grows while the motor jogs");
         QCOMPARE(points(PlotSeries::BusVoltage).first().y(), 24.0);
         // Two polls saw the alarm: two marks, at their times.
-        const QList<QPointF> marks = plot->alarmMarks()->points();
+        const QList<QPointF> marks = graphPoints(plot->alarmMarks());
         QCOMPARE(marks.size(), 2);
         QCOMPARE(marks[0].x(), speed[6].x());
         QCOMPARE(marks[1].x(), speed[7].x());
-        QVERIFY(plot->chart()->axes(Qt::Horizontal).first()->property("max").toDouble() >= speed.last().x());
+        QVERIFY(plot->chart()->xAxis->range().upper >= speed.last().x());
     }
 
     // The CSV holds exactly the rows on screen, the columns switched on.
@@ -98,7 +96,7 @@ private slots:
         QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), 0);
         poll(5);
         plot->findChild<QCheckBox*>("busVoltageCheck")->setChecked(false);
-        QVERIFY(!plot->series(PlotSeries::BusVoltage)->isVisible());
+        QVERIFY(!plot->series(PlotSeries::BusVoltage)->visible());
         QTemporaryDir dir;
         const QString path = dir.filePath("plot.csv");
         plot->askSavePath = [&](QWidget*, const QString&, const QString&) { return path; };

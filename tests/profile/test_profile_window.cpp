@@ -3,16 +3,13 @@
 
 #include "configurator/profile/BoundedSpinBox.h"
 #include "configurator/profile/ProfileWindow.h"
+#include "tests/support/GraphPoints.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QValueAxis>
 #include <QtTest>
 #include <cmath>
 
@@ -30,11 +27,11 @@ class ProfileWindowTest : public QObject {
         return c;
     }
     QString text(const char* name) { return find<QLineEdit>(name)->text(); }
-    QList<QLineSeries*> timeSpeedPlots() {
-        QList<QLineSeries*> plots;
-        for (QAbstractSeries* s : w->chart()->series())
-            if (s->name() == "Time-Speed")
-                plots << qobject_cast<QLineSeries*>(s);
+    QList<QCPGraph*> timeSpeedPlots() {
+        QList<QCPGraph*> plots;
+        for (int i = 0; i < w->chart()->graphCount(); ++i)
+            if (w->chart()->graph(i)->name() == "Time-Speed")
+                plots << w->chart()->graph(i);
         return plots;
     }
     void setExample(int distance) {
@@ -47,7 +44,7 @@ class ProfileWindowTest : public QObject {
         find<BoundedSpinBox>("pprEdit")->setValue(1000);
         find<QSpinBox>("distanceEdit")->setValue(distance);
     }
-    QWidget* viewport() { return find<QChartView>("chartView")->viewport(); }
+    QWidget* viewport() { return find<QCustomPlot>("chartView"); }
 
 private slots:
     void init() {
@@ -62,10 +59,10 @@ private slots:
         QCOMPARE(timeSpeedPlots().size(), 1);
         QVERIFY(w->lastResult().ok);
         QVERIFY(!text("totalValue").isEmpty());
-        QLineSeries* plot = timeSpeedPlots().first();
+        QCPGraph* plot = timeSpeedPlots().first();
         QCOMPARE(plot->pen().color(), QColor(0xFF0000));
-        QCOMPARE(plot->count(), 5);
-        QVERIFY(w->chart()->legend()->isVisible());
+        QCOMPARE(plot->data()->size(), 5);
+        QVERIFY(w->chart()->legend->visible());
     }
 
     void calculateShowsResultsAndOnePlot() {
@@ -79,7 +76,7 @@ private slots:
         QCOMPARE(text("totalValue"), "10.15");
         find<QPushButton>("calcButton")->click();
         QCOMPARE(timeSpeedPlots().size(), 1);
-        const auto points = timeSpeedPlots().first()->points();
+        const auto points = graphPoints(timeSpeedPlots().first());
         const QList<double> times{0, 0.1, 9.95, 10.15, 10.25};
         const QList<double> speeds{0, 10, 10, 0, 0};
         for (int i = 0; i < 5; ++i) {
@@ -105,7 +102,7 @@ private slots:
         find<QComboBox>("speedUnit")->setCurrentIndex(0);
         QCOMPARE(speed->value(), 10.0);
         QCOMPARE(text("totalValue"), total);
-        QCOMPARE(timeSpeedPlots().first()->points()[1].y(), w->lastResult().peakSpeed);
+        QCOMPARE(graphPoints(timeSpeedPlots().first())[1].y(), w->lastResult().peakSpeed);
     }
 
     void cursorFollowsTheMouse() {
@@ -148,12 +145,12 @@ private slots:
         find<QPushButton>("calcButton")->click();
         QTest::mouseClick(viewport(), Qt::RightButton, {}, viewport()->rect().center());
         const auto r = w->lastResult();
-        auto* x = qobject_cast<QValueAxis*>(w->chart()->axes(Qt::Horizontal).first());
-        auto* y = qobject_cast<QValueAxis*>(w->chart()->axes(Qt::Vertical).first());
-        QCOMPARE(x->min(), 0.0);
-        QCOMPARE(x->max(), r.T + r.ta);
-        QCOMPARE(y->min(), 0.0);
-        QCOMPARE(y->max(), r.peakSpeed);
+        const QCPRange x = w->chart()->xAxis->range();
+        const QCPRange y = w->chart()->yAxis->range();
+        QCOMPARE(x.lower, 0.0);
+        QCOMPARE(x.upper, r.T + r.ta);
+        QCOMPARE(y.lower, 0.0);
+        QCOMPARE(y.upper, r.peakSpeed);
     }
 
     // The reason names the field and the value typed, and says why: greater
@@ -204,7 +201,7 @@ private slots:
         setExample(0);
         find<QPushButton>("calcButton")->click();
         QCOMPARE(text("totalValue"), "0");
-        for (const QPointF& p : timeSpeedPlots().first()->points())
+        for (const QPointF& p : graphPoints(timeSpeedPlots().first()))
             QVERIFY(std::isfinite(p.x()) && std::isfinite(p.y()));
         QTest::mouseClick(viewport(), Qt::RightButton, {}, viewport()->rect().center());
         QTest::mouseClick(viewport(), Qt::LeftButton, {}, viewport()->rect().center());

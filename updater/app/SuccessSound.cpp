@@ -1,16 +1,9 @@
 #include "updater/app/SuccessSound.h"
 
-#include <QAudioDevice>
+#include "updater/app/SoundOutput.h"
+
 #include <QDir>
 #include <QFile>
-#include <QMediaDevices>
-#include <QMetaObject>
-#include <QSoundEffect>
-#include <QUrl>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace dravolt {
 
@@ -46,65 +39,20 @@ double wavSeconds(const QString& path) {
     return 0;
 }
 
-struct SuccessSound::Ticket {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    void finish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        ended.notify_all();
-    }
-};
-
 SuccessSound::SuccessSound(const QString& path, QObject* parent)
     : QObject(parent), path_(QDir::current().absoluteFilePath(path)) {
     length_ = wavSeconds(path_);
-    // Without an audio output there is nothing to wait for.
-    if (length_ <= 0 || QMediaDevices::audioOutputs().isEmpty())
-        return;
-    effect_ = new QSoundEffect(this);
-    connect(effect_, &QSoundEffect::playingChanged, this, [this] {
-        if (!effect_->isPlaying())
-            release();
-    });
-    connect(effect_, &QSoundEffect::statusChanged, this, [this] {
-        if (effect_->status() == QSoundEffect::Error)
-            release();
-    });
-    effect_->setSource(QUrl::fromLocalFile(path_));
+    // Without a sound or an audio output there is nothing to wait for.
+    if (length_ > 0)
+        output_ = openSoundOutput(path_);
 }
 
-SuccessSound::~SuccessSound() { release(); }
-
-void SuccessSound::release() {
-    if (current_) {
-        current_->finish();
-        current_.reset();
-    }
-}
-
-void SuccessSound::start(const std::shared_ptr<Ticket>& ticket) {
-    release();  // an older request that outlived its wait
-    if (!effect_ || effect_->status() == QSoundEffect::Error) {
-        ticket->finish();
-        return;
-    }
-    current_ = ticket;
-    effect_->play();
-}
+SuccessSound::~SuccessSound() = default;
 
 void SuccessSound::playAndWait() {
     ++requests_;
-    if (!effect_)
-        return;
-    auto ticket = std::make_shared<Ticket>();
-    QMetaObject::invokeMethod(this, [this, ticket] { start(ticket); }, Qt::QueuedConnection);
-    std::unique_lock<std::mutex> lock(ticket->mutex);
-    ticket->ended.wait_for(lock, std::chrono::duration<double>(length_ + kStartMargin),
-                           [&] { return ticket->done; });
+    if (output_)
+        output_->playAndWait(length_ + kStartMargin);
 }
 
 }  // namespace dravolt

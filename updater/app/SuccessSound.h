@@ -10,9 +10,9 @@
 #include <atomic>
 #include <memory>
 
-class QSoundEffect;
-
 namespace dravolt {
+
+class SoundOutput;
 
 inline constexpr char kSuccessSoundFile[] = "msg.wav ";
 
@@ -31,19 +31,14 @@ public:
     void playAndWait();
 
     double lengthSeconds() const { return length_; }
-    bool hasAudioOutput() const { return effect_ != nullptr; }
+    bool hasAudioOutput() const { return output_ != nullptr; }
     // How often a run asked for the sound.
     int requests() const { return requests_.load(); }
 
 private:
-    struct Ticket;
-    void start(const std::shared_ptr<Ticket>& ticket);
-    void release();
-
     QString path_;
     double length_ = 0;
-    QSoundEffect* effect_ = nullptr;
-    std::shared_ptr<Ticket> current_;
+    std::unique_ptr<SoundOutput> output_;
     std::atomic<int> requests_{0};
 };
 
