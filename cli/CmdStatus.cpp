@@ -4,6 +4,7 @@
 // program is stopped. --format json: one JSON document per poll, one line each.
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/ParamPrint.h"
 #include "core/motion/DriveInfo.h"
 
