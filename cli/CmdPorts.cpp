@@ -2,7 +2,7 @@
 // find them again (number, device, /dev/serial links, USB serial number).
 
 #include "cli/Commands.h"
-#include "cli/ParamPrint.h"
+#include "cli/JsonText.h"
 #include "platform/serial/PortName.h"
 
 namespace dravolt::cli {

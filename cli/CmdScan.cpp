@@ -1,7 +1,7 @@
 // dravolt scan: find the baud rate and slave address of a drive.
 
 #include "cli/Commands.h"
-#include "cli/ParamPrint.h"
+#include "cli/JsonText.h"
 #include "core/modbus/DriveScan.h"
 
 #include <cstdio>

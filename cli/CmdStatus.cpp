@@ -4,7 +4,8 @@
 // program is stopped. --format json: one JSON document per poll, one line each.
 
 #include "cli/Commands.h"
-#include "cli/ParamPrint.h"
+#include "cli/JsonText.h"
+#include "core/text/Number.h"
 #include "core/motion/DriveInfo.h"
 
 #include <chrono>

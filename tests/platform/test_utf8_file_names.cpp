@@ -82,14 +82,14 @@ std::string firmwareText() {
 }
 
 void parameterFile(const std::string& folder, const std::string& name) {
-    std::array<uint16_t, kParamWords> words{};
+    std::array<uint16_t, kParamCount> words{};
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<uint16_t>(i * 257 + 3);
     const std::string path = folder + "/" + name + ".vdcfg";
     const ParamFileResult written = WriteParamFile(path, words.data());
     check(written.ok, name + ": parameter file written: " + written.error);
     check(listed(folder, name + ".vdcfg"), name + ": parameter file carries its name");
-    std::array<uint16_t, kParamWords> read{};
+    std::array<uint16_t, kParamCount> read{};
     const ParamFileResult loaded = ReadParamFile(path, read.data());
     check(loaded.ok && read == words, name + ": parameter file read back: " + loaded.error);
 }
