@@ -86,11 +86,11 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
             return ExitDrive;
         }
         if (json) {
-            printStatusJson(context.out, DecodeDriveStatus(master->RegValue.data()));
+            printStatusJson(context.out, DecodeDriveStatus(master->RegValue().data()));
         } else {
             if (!first)
                 context.out.line("");
-            printStatus(context.out, DecodeDriveStatus(master->RegValue.data()));
+            printStatus(context.out, DecodeDriveStatus(master->RegValue().data()));
         }
         std::fflush(stdout);
         if (!watch)

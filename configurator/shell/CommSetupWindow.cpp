@@ -126,7 +126,7 @@ void CommSetupWindow::FindDriveCB() {
         endScan(QCoreApplication::translate("CommSetup", "查找已停止。"));
         return;
     }
-    if (app_.master().ComIsOpen)
+    if (app_.master().ComIsOpen())
         return;
     ScanPlan plan;
     plan.format.stopBits = stopBits();
@@ -174,7 +174,7 @@ void CommSetupWindow::endScan(const QString& status) {
 }
 
 void CommSetupWindow::ModbusRTUCnt() {
-    if (app_.master().ComIsOpen == 0)
+    if (app_.master().ComIsOpen() == 0)
         openLink();
     else
         closeLink();
@@ -182,7 +182,6 @@ void CommSetupWindow::ModbusRTUCnt() {
 
 void CommSetupWindow::openLink() {
     ModbusMaster& master = app_.master();
-    master.ComPortNum = portNumber();
     SerialSettings settings;
     settings.baud = baudRate();
     int timeout = timeoutMs();
@@ -194,7 +193,7 @@ void CommSetupWindow::openLink() {
     // configured one applies from here on.
     std::string error;
     PortSpec chosen;
-    chosen.number = master.ComPortNum;
+    chosen.number = portNumber();
     auto port = openLinkPort(chosen, settings, kFreshPortTimeoutSeconds, error);
     if (!port) {
         app_.console().line(error);
@@ -203,7 +202,7 @@ void CommSetupWindow::openLink() {
     }
     if (const std::string notice = port->notice(); !notice.empty())
         app_.console().line(notice);
-    master.openLink(std::move(port), master.ComPortNum);
+    master.openLink(std::move(port), chosen.number);
     master.setRetries(retries());
 
     if (app_.hooks.UpdateScopePanel)

@@ -370,7 +370,7 @@ bool Configurator::launch(LaunchRecord& record, const QString& program) {
 void Configurator::DownloadDsp() {
     launch(updater_, updaterProgram());
     // Free the port for the updater; no console line.
-    if (master_.ComIsOpen == 1) {
+    if (master_.ComIsOpen() == 1) {
         master_.closeLink();
         ComSetupPanel->setConnected(false);
     }
@@ -406,7 +406,7 @@ void Configurator::MenuShowMotion() { showWindow(ProfilePanel); }
 void Configurator::TimerPoll() {
     if (!ParaPanel)
         return;
-    ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen == 1);
+    ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen() == 1);
 }
 
 void Configurator::watch(LaunchRecord& record) {
