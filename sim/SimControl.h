@@ -67,6 +67,9 @@ private:
         std::string help;
         Handler handler;
     };
+    void addFaultCommands(ModbusSlave& slave);
+    void addRegisterCommands(DriveModel& drive);
+    void addLineCommands(ModbusSlave& slave, PtyLink& link);
     const Command* find(const std::string& name) const;
 
     std::vector<Command> commands_;
