@@ -312,6 +312,18 @@ std::string SimControl::usage() const {
     return text.str();
 }
 
+bool SimControl::informs(const std::string& option, std::string& message) const {
+    if (option == "-h" || option == "--help")
+        message = usage();
+    else if (option == "--version")
+        message = std::string("dravolt-sim ") + DRAVOLT_VERSION;
+    else if (option == "--man")
+        message = renderManPage(manPage());
+    else
+        return false;
+    return true;
+}
+
 int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const {
     auto valueOf = [&](int& i, const std::string& option, std::string& value) {
         if (i + 1 >= argc) {
@@ -325,18 +337,8 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         std::string option = argv[i];
         std::string value;
         long number = 0;
-        if (option == "-h" || option == "--help") {
-            message = usage();
+        if (informs(option, message))
             return 1;
-        }
-        if (option == "--version") {
-            message = std::string("dravolt-sim ") + DRAVOLT_VERSION;
-            return 1;
-        }
-        if (option == "--man") {
-            message = renderManPage(manPage());
-            return 1;
-        }
         if (option == "-v" || option == "--verbose") {
             settings.verbose = true;
         } else if (option == "--wire") {

@@ -67,6 +67,8 @@ private:
         std::string help;
         Handler handler;
     };
+    // --help, --version, --man: their text in message.
+    bool informs(const std::string& option, std::string& message) const;
     void addFaultCommands(ModbusSlave& slave);
     void addRegisterCommands(DriveModel& drive);
     void addLineCommands(ModbusSlave& slave, PtyLink& link);
