@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     ParamTable table;
     ParamTransfer transfer(master, table);
     for (std::size_t i = 0; i < kParamCount; ++i)
-        master.RegValue[i] = table[i].value;
+        master.StoreRegValue(i, table[i].value);
 
     using Seconds = std::chrono::duration<double>;
     const double wire = Seconds(wireTime(2 * kRequestSize, settings)).count();

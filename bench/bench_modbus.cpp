@@ -133,8 +133,8 @@ public:
         port->setTimeout(1.0);
         master_.openLink(std::move(port), 0);
     }
-    bool ok() const { return master_.ComIsOpen; }
-    bool read() override { return master_.Modbus03Read(1, 0, kReadCount) == MB_SUCCESS && master_.RegValue[99] == 99; }
+    bool ok() const { return master_.ComIsOpen(); }
+    bool read() override { return master_.Modbus03Read(1, 0, kReadCount) == MB_SUCCESS && master_.RegValue()[99] == 99; }
     bool write(int value) override { return master_.Modbus06Write(1, 27, static_cast<uint16_t>(value)) == MB_SUCCESS; }
 
 private:

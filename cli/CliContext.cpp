@@ -43,7 +43,7 @@ ModbusMaster* CliContext::master() {
     if (const std::string notice = port->notice(); !notice.empty())
         err.line("dravolt: " + notice);
     master_ = std::make_unique<ModbusMaster>(traffic_, delay_);
-    master_->SlaveAddr = options.slave;
+    master_->setSlaveAddr(options.slave);
     master_->setRetries(options.retries);
     // What did not match, an exception, an echo: said with the failure, not only in the traffic log.
     master_->setNoticeConsole(&err);

@@ -58,7 +58,7 @@ struct DriveSession {
     }
     ParamWords image() const {
         ParamWords words{};
-        std::copy_n(master->RegValue.begin(), kParamCount, words.begin());
+        std::copy_n(master->RegValue().begin(), kParamCount, words.begin());
         return words;
     }
 
@@ -127,7 +127,9 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
         return ExitPort;
     if (drive.transfer->ReadAllPara() != 0)
         return ExitDrive;
-    ParamFileResult loaded = ReadParamFile(args[1], drive.master->RegValue.data());
+    auto image = drive.master->RegValue();
+    ParamFileResult loaded = ReadParamFile(args[1], image.data());
+    drive.master->StoreRegValues(0, image.data(), image.size());
     if (!loaded.ok) {
         context.err.line("dravolt: cannot read " + loaded.error);
         return ExitFile;

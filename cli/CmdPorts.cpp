@@ -3,7 +3,6 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "cli/ParamPrint.h"
 #include "platform/serial/PortName.h"
 
 namespace dravolt::cli {

@@ -2,7 +2,6 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "cli/ParamPrint.h"
 #include "core/modbus/DriveScan.h"
 
 #include <cstdio>

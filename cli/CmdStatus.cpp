@@ -5,7 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "cli/ParamPrint.h"
+#include "core/text/Number.h"
 #include "core/motion/DriveInfo.h"
 
 #include <chrono>
@@ -86,11 +86,11 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
             return ExitDrive;
         }
         if (json) {
-            printStatusJson(context.out, DecodeDriveStatus(master->RegValue.data()));
+            printStatusJson(context.out, DecodeDriveStatus(master->RegValue().data()));
         } else {
             if (!first)
                 context.out.line("");
-            printStatus(context.out, DecodeDriveStatus(master->RegValue.data()));
+            printStatus(context.out, DecodeDriveStatus(master->RegValue().data()));
         }
         std::fflush(stdout);
         if (!watch)

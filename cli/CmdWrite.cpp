@@ -16,7 +16,7 @@ int cmdWrite(CliContext& context, const CommandArgs& args) {
     ModbusMaster* master = context.master();
     if (!master)
         return ExitPort;
-    uint16_t result = master->Modbus06Write(static_cast<uint16_t>(master->SlaveAddr), static_cast<uint16_t>(reg),
+    uint16_t result = master->Modbus06Write(static_cast<uint16_t>(master->SlaveAddr()), static_cast<uint16_t>(reg),
                                             static_cast<uint16_t>(value & 0xFFFF));
     return result == MB_SUCCESS ? ExitOk : context.driveFailed(result);
 }

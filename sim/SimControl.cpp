@@ -36,7 +36,15 @@ bool parseWord(const std::string& text, uint16_t& value) {
     return true;
 }
 
+// The commands in the order --help lists them: faults of the line, the drive's
+// registers, then the power and the line itself.
 SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
+    addFaultCommands(slave);
+    addRegisterCommands(drive);
+    addLineCommands(slave, link);
+}
+
+void SimControl::addFaultCommands(ModbusSlave& slave) {
     addCommand("fault", 1, "none|bad-crc|wrong-slave|short-reply|no-reply|late-reply",
                "how the drive answers from now on", [&slave](const auto& args, auto) -> std::string {
                    Fault fault;
@@ -85,6 +93,9 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
                    slave.setLateRead(static_cast<int>(nth), start, static_cast<int>(count));
                    return std::string(kOk);
                });
+}
+
+void SimControl::addRegisterCommands(DriveModel& drive) {
     addCommand("alarm", 1, "VALUE", "alarm bits of register 0", [&drive](const auto& args, auto) -> std::string {
         uint16_t value = 0;
         if (!parseWord(args[0], value))
@@ -151,6 +162,9 @@ SimControl::SimControl(DriveModel& drive, ModbusSlave& slave, PtyLink& link) {
             return "error usage: eeprom REG";
         return std::to_string(drive.eeprom(reg));
     });
+}
+
+void SimControl::addLineCommands(ModbusSlave& slave, PtyLink& link) {
     addCommand("mode", 0, "", "print `modbus` or `bootstrap` (what answers on the line)",
                [&slave](const auto&, auto) -> std::string { return std::string(slave.inBootstrap() ? "bootstrap" : "modbus"); });
     addCommand("received", 0, "", "print how many bytes the drive has received on its line since start",
@@ -298,6 +312,18 @@ std::string SimControl::usage() const {
     return text.str();
 }
 
+bool SimControl::informs(const std::string& option, std::string& message) const {
+    if (option == "-h" || option == "--help")
+        message = usage();
+    else if (option == "--version")
+        message = std::string("dravolt-sim ") + DRAVOLT_VERSION;
+    else if (option == "--man")
+        message = renderManPage(manPage());
+    else
+        return false;
+    return true;
+}
+
 int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const {
     auto valueOf = [&](int& i, const std::string& option, std::string& value) {
         if (i + 1 >= argc) {
@@ -311,18 +337,8 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         std::string option = argv[i];
         std::string value;
         long number = 0;
-        if (option == "-h" || option == "--help") {
-            message = usage();
+        if (informs(option, message))
             return 1;
-        }
-        if (option == "--version") {
-            message = std::string("dravolt-sim ") + DRAVOLT_VERSION;
-            return 1;
-        }
-        if (option == "--man") {
-            message = renderManPage(manPage());
-            return 1;
-        }
         if (option == "-v" || option == "--verbose") {
             settings.verbose = true;
         } else if (option == "--wire") {

@@ -67,6 +67,11 @@ private:
         std::string help;
         Handler handler;
     };
+    // --help, --version, --man: their text in message.
+    bool informs(const std::string& option, std::string& message) const;
+    void addFaultCommands(ModbusSlave& slave);
+    void addRegisterCommands(DriveModel& drive);
+    void addLineCommands(ModbusSlave& slave, PtyLink& link);
     const Command* find(const std::string& name) const;
 
     std::vector<Command> commands_;

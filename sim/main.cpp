@@ -32,6 +32,126 @@ void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
+
+void applySettings(const SimSettings& settings, DriveModel& drive, ModbusSlave& slave, BootstrapTarget& bootstrap) {
+    slave.setAddress(settings.slave);
+    slave.setGap(std::chrono::milliseconds(settings.gapMs));
+    slave.setEcho(settings.echo);
+    drive.setIdentity(settings.identity);
+    if (settings.verbose) {
+        slave.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
+        bootstrap.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
+    }
+}
+
+// The --COMMAND options, before the line opens. False after the first that
+// fails (said on stderr).
+bool runStartCommands(SimControl& control, const SimSettings& settings, Clock::time_point start) {
+    for (const auto& command : settings.startCommands) {
+        std::string reply = control.run(command, start);
+        if (reply.rfind("error", 0) == 0) {
+            std::fprintf(stderr, "dravolt-sim: --%s: %s\n", command[0].c_str(), reply.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the main loop through signalPipe, so the
+// link is hung up and the flash dump written on the way out.
+bool catchSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+// Waits until a descriptor is ready or the earlier of the drive's and the
+// timed line's next deadline. False on a poll error.
+bool waitForWork(pollfd (&fds)[3], const ModbusSlave& slave, const TimedLine* wire) {
+    auto next = slave.nextDeadline();
+    if (auto onWire = wire ? wire->nextDeadline() : std::nullopt; onWire && (!next || *onWire < *next))
+        next = onWire;
+    // To the microsecond: a wait rounded to whole milliseconds would make
+    // every byte on the timed line late by up to one.
+    timespec wait{};
+    if (next) {
+        const auto left = std::max(std::chrono::ceil<std::chrono::nanoseconds>(*next - Clock::now()),
+                                   std::chrono::nanoseconds(0));
+        wait.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+        wait.tv_nsec = static_cast<long>(left.count() % 1000000000);
+    }
+    return ::ppoll(fds, 3, next ? &wait : nullptr, nullptr) >= 0 || errno == EINTR;
+}
+
+// The host's bytes to the drive, through the timed line with --wire.
+void takeHostBytes(PtyLink& link, ModbusSlave& slave, TimedLine* wire, int baud, Clock::time_point now) {
+    uint8_t buffer[4096];
+    int n = link.read(buffer, sizeof buffer);
+    // At another baud rate than the drive's, the UART sees framing errors and
+    // noise, never a request: the bytes are lost (the bootstrap loader measures
+    // the host's rate at its handshake, so it follows any).
+    if (n > 0 && baud != 0 && !slave.inBootstrap() && link.hostFormat().baud != baud)
+        n = 0;
+    if (n > 0 && wire)
+        wire->fromHost(buffer, static_cast<std::size_t>(n), now, link.hostFormat());
+    else if (n > 0)
+        slave.receive(buffer, static_cast<std::size_t>(n), now);
+}
+
+// What arrived on the timed line to the drive, the drive's replies to the
+// host, and a hang-up the drive asked for.
+void passLineBytes(PtyLink& link, ModbusSlave& slave, TimedLine* wire) {
+    if (wire) {
+        Clock::time_point arrivedAt;
+        if (auto in = wire->arrived(Clock::now(), arrivedAt); !in.empty())
+            slave.receive(in.data(), in.size(), arrivedAt);
+    }
+    auto out = slave.takeOutput(Clock::now());
+    if (wire) {
+        if (!out.empty())
+            wire->toHost(out, Clock::now(), link.hostFormat());
+        out = wire->delivered(Clock::now());
+    }
+    if (!out.empty())
+        link.write(out);
+    if (slave.takeHangup())
+        link.hangup();
+    if (wire && !link.isOpen())
+        wire->clear();  // the line is cut: nothing on it arrives any more
+}
+
+// Control lines from stdin; `pending` holds a line not yet complete. False
+// once stdin has ended.
+bool runControlLines(SimControl& control, std::string& pending) {
+    char buffer[4096];
+    ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n <= 0)
+        return false;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (auto eol = pending.find('\n'); eol != std::string::npos; eol = pending.find('\n')) {
+        std::string line = pending.substr(0, eol);
+        pending.erase(0, eol + 1);
+        if (std::string reply = control.run(line, Clock::now()); !reply.empty())
+            say(reply);
+        if (control.quitRequested())
+            break;
+    }
+    return true;
+}
+
+void writeFlashDump(const BootstrapTarget& bootstrap) {
+    if (bootstrap.dumpPath().empty())
+        return;
+    std::string error;
+    if (!bootstrap.writeDump(bootstrap.dumpPath(), error))
+        std::fprintf(stderr, "dravolt-sim: %s\n", error.c_str());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,34 +180,16 @@ int main(int argc, char** argv) {
         std::fputs((message + "\n").c_str(), parsed == 1 ? stdout : stderr);
         return parsed == 1 ? 0 : 2;
     }
-    slave.setAddress(settings.slave);
-    slave.setGap(std::chrono::milliseconds(settings.gapMs));
-    slave.setEcho(settings.echo);
-    drive.setIdentity(settings.identity);
-    if (settings.verbose) {
-        slave.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
-        bootstrap.setTrace([](const std::string& line) { std::fprintf(stderr, "dravolt-sim: %s\n", line.c_str()); });
-    }
-    for (const auto& command : settings.startCommands) {
-        std::string reply = control.run(command, start);
-        if (reply.rfind("error", 0) == 0) {
-            std::fprintf(stderr, "dravolt-sim: --%s: %s\n", command[0].c_str(), reply.c_str());
-            return 2;
-        }
-    }
+    applySettings(settings, drive, slave, bootstrap);
+    if (!runStartCommands(control, settings, start))
+        return 2;
 
     if (!link.open(message) || (!settings.link.empty() && !link.makeLink(settings.link, message))) {
         std::fprintf(stderr, "dravolt-sim: %s\n", message.c_str());
         return 1;
     }
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!catchSignals())
         return 1;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     say("ready " + link.device());
 
@@ -95,77 +197,20 @@ int main(int argc, char** argv) {
 
     bool stdinOpen = true;
     std::string pending;  // a control line not yet complete
-    uint8_t buffer[4096];
     while (!control.quitRequested()) {
         pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {link.masterFd(), POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
-        auto next = slave.nextDeadline();
-        if (auto onWire = wire ? wire->nextDeadline() : std::nullopt; onWire && (!next || *onWire < *next))
-            next = onWire;
-        // To the microsecond: a wait rounded to whole milliseconds would make
-        // every byte on the timed line late by up to one.
-        timespec wait{};
-        if (next) {
-            const auto left = std::max(std::chrono::ceil<std::chrono::nanoseconds>(*next - Clock::now()),
-                                       std::chrono::nanoseconds(0));
-            wait.tv_sec = static_cast<time_t>(left.count() / 1000000000);
-            wait.tv_nsec = static_cast<long>(left.count() % 1000000000);
-        }
-        if (::ppoll(fds, 3, next ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
+        if (!waitForWork(fds, slave, wire))
             break;
         if (fds[0].revents)
             break;  // asked to end
-        auto now = Clock::now();
-        if (fds[1].revents & POLLIN) {
-            int n = link.read(buffer, sizeof buffer);
-            // At another baud rate than the drive's, the UART sees framing errors and
-            // noise, never a request: the bytes are lost (the bootstrap loader measures
-            // the host's rate at its handshake, so it follows any).
-            if (n > 0 && settings.baud != 0 && !slave.inBootstrap() && link.hostFormat().baud != settings.baud)
-                n = 0;
-            if (n > 0 && wire)
-                wire->fromHost(buffer, static_cast<std::size_t>(n), now, link.hostFormat());
-            else if (n > 0)
-                slave.receive(buffer, static_cast<std::size_t>(n), now);
-        }
-        if (wire) {
-            Clock::time_point arrivedAt;
-            if (auto in = wire->arrived(Clock::now(), arrivedAt); !in.empty())
-                slave.receive(in.data(), in.size(), arrivedAt);
-        }
-        auto out = slave.takeOutput(Clock::now());
-        if (wire) {
-            if (!out.empty())
-                wire->toHost(out, Clock::now(), link.hostFormat());
-            out = wire->delivered(Clock::now());
-        }
-        if (!out.empty())
-            link.write(out);
-        if (slave.takeHangup())
-            link.hangup();
-        if (wire && !link.isOpen())
-            wire->clear();  // the line is cut: nothing on it arrives any more
-        if (fds[2].revents) {
-            ssize_t n = ::read(0, buffer, sizeof buffer);
-            if (n <= 0) {
-                stdinOpen = false;  // keep running: the demo starts us without a terminal
-            } else {
-                pending.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
-                for (auto eol = pending.find('\n'); eol != std::string::npos; eol = pending.find('\n')) {
-                    std::string line = pending.substr(0, eol);
-                    pending.erase(0, eol + 1);
-                    if (std::string reply = control.run(line, Clock::now()); !reply.empty())
-                        say(reply);
-                    if (control.quitRequested())
-                        break;
-                }
-            }
-        }
+        if (fds[1].revents & POLLIN)
+            takeHostBytes(link, slave, wire, settings.baud, Clock::now());
+        passLineBytes(link, slave, wire);
+        // Without stdin it keeps running: the demo starts us without a terminal.
+        if (fds[2].revents)
+            stdinOpen = runControlLines(control, pending);
     }
     link.hangup();
-    if (!bootstrap.dumpPath().empty()) {
-        std::string error;
-        if (!bootstrap.writeDump(bootstrap.dumpPath(), error))
-            std::fprintf(stderr, "dravolt-sim: %s\n", error.c_str());
-    }
+    writeFlashDump(bootstrap);
     return 0;
 }

@@ -47,7 +47,7 @@ DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
         makeLamp(lamp, kIoColour);
     for (QLabel* lamp : {ui->output1, ui->drvStatus})
         makeLamp(lamp, kIoColour);
-    showStatus(DecodeDriveStatus(master_.RegValue.data()));
+    showStatus(DecodeDriveStatus(master_.RegValue().data()));
     connect(ui->closeButton, &QPushButton::clicked, this, &DriveInfoWindow::closeDrvInfo);
     connect(ui->plotButton, &QPushButton::clicked, this, &DriveInfoWindow::plotRequested);
 }
@@ -67,7 +67,7 @@ std::array<QLabel*, kInputNames.size()> DriveInfoWindow::inputLamps() const {
 }
 
 void DriveInfoWindow::GetDrvInfo() {
-    const int slave = slaveAddress ? slaveAddress() : master_.SlaveAddr;
+    const int slave = slaveAddress ? slaveAddress() : master_.SlaveAddr();
     switch (PollDriveInfo(master_, slave)) {
     case PollOutcome::LinkClosed:
         return;
@@ -78,7 +78,7 @@ void DriveInfoWindow::GetDrvInfo() {
         stopPolling();
         return;
     case PollOutcome::Ok: {
-        const DriveStatus status = DecodeDriveStatus(master_.RegValue.data());
+        const DriveStatus status = DecodeDriveStatus(master_.RegValue().data());
         showStatus(status);
         emit statusRead(status);
         return;

@@ -53,7 +53,7 @@ void MotionTestWindow::initTestPanel() {
     connect(ui->clear16Button, &QPushButton::clicked, this, [this] { MB_CLR(kRegClear16); });
     connect(ui->closeButton, &QPushButton::clicked, this, &MotionTestWindow::closeScopepanel);
 
-    if (master_.ComIsOpen == 1 && readAllPara_)
+    if (master_.ComIsOpen() == 1 && readAllPara_)
         readAllPara_();
 }
 
@@ -104,9 +104,9 @@ bool MotionTestWindow::eventFilter(QObject* watched, QEvent* event) {
 void MotionTestWindow::UpdateScopePanel() {
     if (readAllPara_)
         readAllPara_();  // a failed read leaves the image as it was; fill from it anyway
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return;
-    const auto& image = master_.RegValue;
+    const auto& image = master_.RegValue();
     const std::pair<QSpinBox*, uint16_t> words[] = {{ui->ppAcc, kRegPpAcc},
                                                     {ui->ppSpeed, kRegPpSpeed},
                                                     {ui->jogAcc, kRegJogAcc},

@@ -34,7 +34,7 @@ RegWriteTestWindow::RegWriteTestWindow(ModbusMaster& master, QWidget* parent)
 RegWriteTestWindow::~RegWriteTestWindow() = default;
 
 void RegWriteTestWindow::Modbus06TestCB() {
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return;
     const uint16_t code = Modbus06TestSend(master_, static_cast<uint16_t>(ui->slaveAddress->value()),
                                            static_cast<uint16_t>(ui->regAddress->value()),
@@ -71,7 +71,7 @@ RegReadTestWindow::RegReadTestWindow(ModbusMaster& master, QWidget* parent)
 RegReadTestWindow::~RegReadTestWindow() = default;
 
 void RegReadTestWindow::Modbus03TestCB() {
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return;
     const auto start = static_cast<uint16_t>(ui->firstRegister->value());
     const auto count = static_cast<uint16_t>(ui->count->value());

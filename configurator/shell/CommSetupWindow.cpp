@@ -1,8 +1,8 @@
 #include "configurator/shell/CommSetupWindow.h"
 
-#include "configurator/shell/Configurator.h"
 #include "core/modbus/DriveScan.h"
 #include "core/link/PortSpec.h"
+#include "core/modbus/Modbus.h"
 #include "platform/serial/PortName.h"
 
 #include <QCloseEvent>
@@ -28,7 +28,8 @@ void selectByNumber(QComboBox* box, int value) {
 }
 }  // namespace
 
-CommSetupWindow::CommSetupWindow(Configurator& app, QWidget* parent) : QWidget(parent), app_(app) {
+CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget* parent)
+    : QWidget(parent), master_(master), console_(console) {
     ui.setupUi(this);
     for (int i = 0; i < ui.ComStopBit->count(); ++i)
         ui.ComStopBit->setItemData(i, i + 1);
@@ -126,16 +127,20 @@ void CommSetupWindow::FindDriveCB() {
         endScan(QCoreApplication::translate("CommSetup", "查找已停止。"));
         return;
     }
-    if (app_.master().ComIsOpen)
+    if (master_.ComIsOpen())
         return;
     ScanPlan plan;
     plan.format.stopBits = stopBits();
     plan.format.parity = parity();
     plan.format.adapterEcho = adapterEcho();
-    const int number = portNumber();
+    PortSpec chosen;
+    chosen.number = portNumber();
+    const double silence = plan.silenceSeconds;
     scan_ = std::make_unique<DriveScan>(
         plan,
-        [number](const SerialSettings& settings, std::string& error) { return openSerialPort(number, settings, error); },
+        [chosen, silence](const SerialSettings& settings, std::string& error) {
+            return openLinkPort(chosen, settings, silence, error);
+        },
         silentConsole);
     updateFindDrive();
     scanTimer_.start();
@@ -153,13 +158,13 @@ void CommSetupWindow::scanStep() {
     if (const FoundDrive* drive = scan_->foundByLastStep()) {
         setBaudRate(drive->baud);
         IniChange("ComBaud");
-        app_.setSlaveAddressField(drive->slave);
+        emit driveFound(drive->slave);
         endScan(QCoreApplication::translate("CommSetup", "找到驱动器：%1 波特，地址 %2，版本 %3")
                     .arg(drive->baud)
                     .arg(drive->slave)
                     .arg(QString::fromStdString(FormatDriveVersion(drive->version))));
     } else if (!scan_->portError().empty()) {
-        app_.console().line(scan_->portError());
+        console_.line(scan_->portError());
         endScan(QString::fromStdString(scan_->portError()));
     } else if (scan_->done()) {
         endScan(QCoreApplication::translate("CommSetup", "未找到驱动器。"));
@@ -174,15 +179,14 @@ void CommSetupWindow::endScan(const QString& status) {
 }
 
 void CommSetupWindow::ModbusRTUCnt() {
-    if (app_.master().ComIsOpen == 0)
+    if (master_.ComIsOpen() == 0)
         openLink();
     else
         closeLink();
 }
 
 void CommSetupWindow::openLink() {
-    ModbusMaster& master = app_.master();
-    master.ComPortNum = portNumber();
+    ModbusMaster& master = master_;
     SerialSettings settings;
     settings.baud = baudRate();
     int timeout = timeoutMs();
@@ -194,22 +198,20 @@ void CommSetupWindow::openLink() {
     // configured one applies from here on.
     std::string error;
     PortSpec chosen;
-    chosen.number = master.ComPortNum;
+    chosen.number = portNumber();
     auto port = openLinkPort(chosen, settings, kFreshPortTimeoutSeconds, error);
     if (!port) {
-        app_.console().line(error);
+        console_.line(error);
         setConnected(false);
         return;
     }
     if (const std::string notice = port->notice(); !notice.empty())
-        app_.console().line(notice);
-    master.openLink(std::move(port), master.ComPortNum);
+        console_.line(notice);
+    master.openLink(std::move(port), chosen.number);
     master.setRetries(retries());
 
-    if (app_.hooks.UpdateScopePanel)
-        app_.hooks.UpdateScopePanel();
-    app_.showWindow(app_.motionTestPanel());
-    app_.console().line("ModBus/RTU Acitve");
+    emit linkOpened();
+    console_.line("ModBus/RTU Acitve");
     if (SerialPort* open = master.port()) {
         open->setTimeout(timeout * 0.001);
         open->flushInput();
@@ -220,8 +222,8 @@ void CommSetupWindow::openLink() {
 }
 
 void CommSetupWindow::closeLink() {
-    app_.master().closeLink();
-    app_.console().line("ModBus/RTU Close");
+    master_.closeLink();
+    console_.line("ModBus/RTU Close");
     setConnected(false);
 }
 
@@ -235,14 +237,14 @@ void CommSetupWindow::IniChange(const char* key) {
                 : k == "ComEcho"    ? (adapterEcho() ? 1 : 0)
                 : k == "ComRetries" ? retries()
                                     : 0;
-    app_.storeComSetting(key, value);
+    emit settingChanged(key, value);
 }
 
 void CommSetupWindow::ExitP_CONNECT() { hide(); }
 
 void CommSetupWindow::P_SetupCntCallback() { hide(); }
 
-void CommSetupWindow::ClearConsloe() { app_.ClearCONSOLE(); }
+void CommSetupWindow::ClearConsloe() { emit clearConsoleRequested(); }
 
 void CommSetupWindow::closeEvent(QCloseEvent* event) {
     event->ignore();

@@ -1,6 +1,9 @@
 #pragma once
 // Communication setup: the serial settings, the connect control that opens
-// and closes the link, and a console-clearing button.
+// and closes the link, and a console-clearing button. It works on the link
+// and the console it is given; what the rest of the program does about it
+// (the settings file, the slave-address field, the motion-test window, the
+// console box) it says through signals.
 
 #include "configurator/shell/Localizable.h"
 #include "ui_CommSetup.h"
@@ -12,13 +15,14 @@
 
 namespace dravolt {
 
-class Configurator;
+class Console;
 class DriveScan;
+class ModbusMaster;
 
 class CommSetupWindow : public QWidget, public Localizable {
     Q_OBJECT
 public:
-    CommSetupWindow(Configurator& app, QWidget* parent);
+    CommSetupWindow(ModbusMaster& master, Console& console, QWidget* parent);
     ~CommSetupWindow() override;
     void retranslate() override;
 
@@ -60,6 +64,16 @@ public slots:
     // address. Pressed again while searching, it stops the search.
     void FindDriveCB();
 
+signals:
+    // A field changed: its settings-file key and value.
+    void settingChanged(const char* key, int value);
+    // The search found a drive at this slave address.
+    void driveFound(int slave);
+    // The link is open, before the port gets its configured time-out: the
+    // first parameter read runs now.
+    void linkOpened();
+    void clearConsoleRequested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -71,7 +85,8 @@ private:
     void endScan(const QString& status);
     void updateFindDrive();
 
-    Configurator& app_;
+    ModbusMaster& master_;
+    Console& console_;
     std::unique_ptr<DriveScan> scan_;
     QTimer scanTimer_;
 };

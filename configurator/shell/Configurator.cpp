@@ -127,8 +127,16 @@ bool Configurator::start() {
 // The one place where the child windows are made, in start-up order.
 void Configurator::createChildWindows() {
     QWidget* main = main_;
-    ComSetupPanel = new CommSetupWindow(*this, main);
+    ComSetupPanel = new CommSetupWindow(master_, console_, main);
     floating(ComSetupPanel);
+    connect(ComSetupPanel, &CommSetupWindow::settingChanged, this, &Configurator::storeComSetting);
+    connect(ComSetupPanel, &CommSetupWindow::driveFound, this, &Configurator::setSlaveAddressField);
+    connect(ComSetupPanel, &CommSetupWindow::clearConsoleRequested, this, &Configurator::ClearCONSOLE);
+    connect(ComSetupPanel, &CommSetupWindow::linkOpened, this, [this] {
+        if (hooks.UpdateScopePanel)
+            hooks.UpdateScopePanel();
+        showWindow(motionTestPanel());
+    });
     // An adapter pulled out: said once, here; the link is closed, so the poll
     // and the other requesters stay quiet and the drive commands are dimmed
     // until Connect opens the port again.
@@ -375,7 +383,7 @@ bool Configurator::launch(LaunchRecord& record, const QString& program) {
 void Configurator::DownloadDsp() {
     launch(updater_, updaterProgram());
     // Free the port for the updater; no console line.
-    if (master_.ComIsOpen == 1) {
+    if (master_.ComIsOpen() == 1) {
         master_.closeLink();
         ComSetupPanel->setConnected(false);
     }
@@ -411,7 +419,7 @@ void Configurator::MenuShowMotion() { showWindow(ProfilePanel); }
 void Configurator::TimerPoll() {
     if (!ParaPanel)
         return;
-    ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen == 1);
+    ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen() == 1);
 }
 
 void Configurator::watch(LaunchRecord& record) {

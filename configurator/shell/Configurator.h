@@ -9,7 +9,7 @@
 //    ComIsOpen, ...), write lines with console(), wait with events through
 //    delay().
 //  - Before a parameter operation or a status poll, copy the main window's
-//    slave-address field: `master().SlaveAddr = slaveAddressField();`
+//    slave-address field: `master().setSlaveAddr(slaveAddressField());`
 //  - The shell reaches the windows through `hooks`, set in
 //    createChildWindows():
 //      hooks.UpdateScopePanel  motion test: refresh (reads all parameters);

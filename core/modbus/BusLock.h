@@ -15,7 +15,7 @@ public:
     BusLock(ModbusMaster& master, double step, const std::string& message)
         : master_(master), held_(master.AcquireBus(step, message)) {}
     // Takes the bus at once, without looking.
-    explicit BusLock(ModbusMaster& master) : master_(master), held_(true) { master.BusBusy = 1; }
+    explicit BusLock(ModbusMaster& master) : master_(master), held_(true) { master.TakeBus(); }
     ~BusLock() { release(); }
     BusLock(const BusLock&) = delete;
     BusLock& operator=(const BusLock&) = delete;

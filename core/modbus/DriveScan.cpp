@@ -82,7 +82,7 @@ bool DriveScan::step() {
     const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
     ++probesDone_;
     if (result == MB_SUCCESS) {
-        found_.push_back({baud, slave_, master_.RegValue[kRegDriverVer]});
+        found_.push_back({baud, slave_, master_.RegValue()[kRegDriverVer]});
         lastFound_ = true;
     } else if (result == MB_PORT_ERROR) {
         portError_ = ModbusErrorString(result);

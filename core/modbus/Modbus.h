@@ -110,16 +110,28 @@ public:
     // with event processing after each look that finds it set. Returns true
     // with BusBusy set, or false after writing `message` to the console.
     bool AcquireBus(double step, const std::string& message);
-    void ReleaseBus() { BusBusy = 0; }
+    // Takes the bus at once, without looking (BusLock's caller already knows it is free).
+    void TakeBus() { busBusy_ = 1; }
+    void ReleaseBus() { busBusy_ = 0; }
+    int BusBusy() const { return busBusy_; }
 
     Console& console() { return console_; }
     Delay& delay() { return delay_; }
 
-    std::array<uint16_t, kRegisterImageSize> RegValue{};
-    int BusBusy = 0;
-    int ComIsOpen = 0;
-    int ComPortNum = 0;
-    int SlaveAddr = 1;
+    // The register image: filled by successful reads; StoreRegValue puts in
+    // what the drive holds without a read (a value just written, a file loaded).
+    const std::array<uint16_t, kRegisterImageSize>& RegValue() const { return regValue_; }
+    void StoreRegValue(std::size_t reg, uint16_t value) { regValue_[reg] = value; }
+    void StoreRegValues(std::size_t first, const uint16_t* words, std::size_t count);
+
+    // Set by openLink and closeLink only.
+    int ComIsOpen() const { return comIsOpen_; }
+    int ComPortNum() const { return comPortNum_; }
+
+    // The slave of the last status refresh or transfer: the motion commands
+    // address the drive the user last looked at.
+    int SlaveAddr() const { return slaveAddr_; }
+    void setSlaveAddr(int slave) { slaveAddr_ = slave; }
 
 private:
     using Request = std::array<uint8_t, kRequestSize>;
@@ -150,6 +162,11 @@ private:
     // reply: theirs may still arrive, late, and must not be taken for
     // another request's.
     std::vector<Request> unanswered_;
+    std::array<uint16_t, kRegisterImageSize> regValue_{};
+    int busBusy_ = 0;
+    int comIsOpen_ = 0;
+    int comPortNum_ = 0;
+    int slaveAddr_ = 1;
 };
 
 }  // namespace dravolt

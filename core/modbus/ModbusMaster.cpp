@@ -13,13 +13,17 @@ namespace dravolt {
 
 void ModbusMaster::openLink(std::unique_ptr<SerialPort> port, int portNumber) {
     port_ = std::move(port);
-    ComPortNum = portNumber;
-    ComIsOpen = port_ ? 1 : 0;
+    comPortNum_ = portNumber;
+    comIsOpen_ = port_ ? 1 : 0;
 }
 
 void ModbusMaster::closeLink() {
     port_.reset();
-    ComIsOpen = 0;
+    comIsOpen_ = 0;
+}
+
+void ModbusMaster::StoreRegValues(std::size_t first, const uint16_t* words, std::size_t count) {
+    std::copy_n(words, count, regValue_.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void ModbusMaster::logFrame(const char* prefix, const uint8_t* bytes, std::size_t n) {
@@ -50,7 +54,7 @@ uint16_t ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t cou
     const uint16_t result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
     if (result == MB_SUCCESS)
         for (uint16_t k = 0; k < count; ++k)
-            RegValue[start + k] = static_cast<uint16_t>(reply_[3 + 2 * k] << 8 | reply_[4 + 2 * k]);
+            regValue_[start + k] = static_cast<uint16_t>(reply_[3 + 2 * k] << 8 | reply_[4 + 2 * k]);
     return result;
 }
 
@@ -182,14 +186,14 @@ std::chrono::steady_clock::duration ModbusMaster::timeout() const {
 void ModbusMaster::settle() { drainUntilQuiet(*port_, timeout()); }
 
 bool ModbusMaster::AcquireBus(double step, const std::string& message) {
-    for (int look = 0; look < 4 && BusBusy; ++look) {
+    for (int look = 0; look < 4 && busBusy_; ++look) {
         delay_.pauseWithEvents(step);
         if (look == 3) {
             console_.line(message);
             return false;
         }
     }
-    BusBusy = 1;
+    busBusy_ = 1;
     return true;
 }
 

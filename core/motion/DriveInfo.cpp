@@ -25,14 +25,14 @@ DriveStatus DecodeDriveStatus(const uint16_t* w) {
 PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resultCode) {
     if (resultCode)
         *resultCode = MB_SUCCESS;
-    if (master.ComIsOpen != 1)
+    if (master.ComIsOpen() != 1)
         return PollOutcome::LinkClosed;
     BusLock bus(master, kDriveInfoBusStep, kDriveInfoBusBusyText);
     if (!bus.held())
         return PollOutcome::BusBusy;
-    master.SlaveAddr = slaveAddress;
+    master.setSlaveAddr(slaveAddress);
     const uint16_t code =
-        master.Modbus03Read(static_cast<uint16_t>(master.SlaveAddr), kDriveInfoFirst, kDriveInfoCount);
+        master.Modbus03Read(static_cast<uint16_t>(master.SlaveAddr()), kDriveInfoFirst, kDriveInfoCount);
     bus.release();
     if (resultCode)
         *resultCode = code;

@@ -59,7 +59,7 @@ uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity) {
 double FirmwareVersion(uint16_t word) { return word * 0.01; }
 
 int MotionTest::withBus(const std::function<void()>& work) {
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return 0;
     BusLock bus(master_, kMotionBusStep, kMotionBusBusyText);
     if (!bus.held())
@@ -69,7 +69,7 @@ int MotionTest::withBus(const std::function<void()>& work) {
 }
 
 void MotionTest::write(uint16_t reg, uint16_t value) {
-    const uint16_t code = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr), reg, value);
+    const uint16_t code = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr()), reg, value);
     if (code != MB_SUCCESS)
         master_.console().line(ModbusErrorString(code));
 }
@@ -114,7 +114,7 @@ int MotionTest::ModBusIOCFG(IoWord which, int function, int polarity) {
         uint16_t& word = ioWord(which);
         word = RebuildIoWord(which, word, function, polarity);
         // The image holds the new word even if the write fails.
-        master_.RegValue[IoRegister(which)] = word;
+        master_.StoreRegValue(IoRegister(which), word);
         write(IoRegister(which), word);
     });
 }
@@ -125,7 +125,7 @@ int MotionTest::MB_CLR(uint16_t reg) {
 
 void MotionTest::loadIoWords() {
     for (IoWord w : {IoWord::In1, IoWord::In2, IoWord::In3, IoWord::Out1})
-        ioWord(w) = master_.RegValue[IoRegister(w)];
+        ioWord(w) = master_.RegValue()[IoRegister(w)];
 }
 
 }  // namespace dravolt

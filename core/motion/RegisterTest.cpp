@@ -16,7 +16,7 @@ std::string ReadRequestError(uint16_t start, uint16_t count) {
 }
 
 uint16_t Modbus06TestSend(ModbusMaster& master, uint16_t slave, uint16_t reg, uint16_t value) {
-    if (master.ComIsOpen != 1)
+    if (master.ComIsOpen() != 1)
         return MB_SUCCESS;
     const uint16_t code = master.Modbus06Write(slave, reg, value);
     if (code != MB_SUCCESS)
@@ -25,7 +25,7 @@ uint16_t Modbus06TestSend(ModbusMaster& master, uint16_t slave, uint16_t reg, ui
 }
 
 uint16_t Modbus03TestSend(ModbusMaster& master, uint16_t slave, uint16_t start, uint16_t count) {
-    if (master.ComIsOpen != 1)
+    if (master.ComIsOpen() != 1)
         return MB_SUCCESS;
     if (const std::string refusal = ReadRequestError(start, count); !refusal.empty()) {
         master.console().line(refusal);

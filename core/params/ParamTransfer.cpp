@@ -32,18 +32,18 @@ ParamTransfer::ParamTransfer(ModbusMaster& master, ParamTable& table) : master_(
 
 void ParamTransfer::takeSlaveAddress() {
     if (slaveAddress)
-        master_.SlaveAddr = slaveAddress();
+        master_.setSlaveAddr(slaveAddress());
 }
 
 void ParamTransfer::RegToParaTable() {
     for (std::size_t i = 0; i < kParamCount; ++i)
-        table_[i].value = master_.RegValue[i];
+        table_[i].value = master_.RegValue()[i];
     if (valuesChanged)
         valuesChanged();
 }
 
 int ParamTransfer::ReadAllPara() {
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return 0;
     BusLock bus(master_, kParamBusWaitStep, kReadBusyMessage);
     if (!bus.held())
@@ -51,7 +51,7 @@ int ParamTransfer::ReadAllPara() {
     takeSlaveAddress();
     ProgressObserver& progressBar = bar();
     progressBar.begin();
-    const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
+    const auto slave = static_cast<uint16_t>(master_.SlaveAddr());
     for (uint16_t block = 0; block < 2; ++block) {
         uint16_t rc = master_.Modbus03Read(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock);
         if (rc != MB_SUCCESS) {
@@ -83,9 +83,9 @@ int ParamTransfer::DownloadAllPara() {
     progressBar.begin();
     takeSlaveAddress();
     failedRegister_ = -1;
-    const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
+    const auto slave = static_cast<uint16_t>(master_.SlaveAddr());
     for (uint16_t i = 0; i < kParamCount; ++i) {
-        uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue[i], ModbusMaster::Repeat::Allowed);
+        uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue()[i], ModbusMaster::Repeat::Allowed);
         if (rc != MB_SUCCESS) {
             say().line(ModbusErrorString(rc));
             say().line("Download fail!");
@@ -103,20 +103,20 @@ int ParamTransfer::DownloadAllPara() {
 }
 
 int ParamTransfer::WriteAllReg() {
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return 0;
     return DownloadAllPara();
 }
 
 int ParamTransfer::EEPROM_CB(DriveCommand command) {
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return -1;
     BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
         return -1;
     takeSlaveAddress();
     const DriveCommandRow row = driveCommandRow(command);
-    uint16_t rc = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr), row.reg, 1);
+    uint16_t rc = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr()), row.reg, 1);
     say().line(row.sent);
     // The drive needs the time to finish the command before it is read again.
     master_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
@@ -131,7 +131,7 @@ int ParamTransfer::EEPROM_CB(DriveCommand command) {
 ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) {
     if (reg < 0 || reg >= static_cast<int>(kParamCount) || !ParamHasRow(reg) || table_[reg].access != ACCESS_RW)
         return EditResult::ReadOnly;
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return EditResult::LinkClosed;
     const ParamDef& def = table_[reg];
     const int32_t low = ParamEntryMin(def);
@@ -145,7 +145,7 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
     if (!bus.held())
         return EditResult::BusBusy;
     takeSlaveAddress();
-    const auto slave = static_cast<uint16_t>(master_.SlaveAddr);
+    const auto slave = static_cast<uint16_t>(master_.SlaveAddr());
     const bool wide = def.dataType == PARAM_32LO;
     const auto lowWord = static_cast<uint16_t>(value & 0xFFFF);
     const auto highWord = static_cast<uint16_t>((value >> 16) & 0xFFFF);
@@ -157,10 +157,10 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
         say().line(ModbusErrorString(rc));
     } else {
         table_[reg].value = lowWord;
-        master_.RegValue[reg] = lowWord;
+        master_.StoreRegValue(reg, lowWord);
         if (wide) {
             table_[reg + 1].value = highWord;
-            master_.RegValue[reg + 1] = highWord;
+            master_.StoreRegValue(reg + 1, highWord);
         }
     }
     bus.release();
@@ -170,19 +170,22 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
 }
 
 bool ParamTransfer::saveToDisk(const std::string& path) {
-    ParamFileResult result = WriteParamFile(path, master_.RegValue.data());
+    ParamFileResult result = WriteParamFile(path, master_.RegValue().data());
     if (!result.ok)
         say().line("Save to disk fail! " + result.error);
     return result.ok;
 }
 
 bool ParamTransfer::loadFromDisk(const std::string& path) {
-    ParamFileResult result = ReadParamFile(path, master_.RegValue.data());
+    // The file replaces the words it holds, the rest of the image stays.
+    auto image = master_.RegValue();
+    ParamFileResult result = ReadParamFile(path, image.data());
+    master_.StoreRegValues(0, image.data(), image.size());
     if (!result.ok) {
         say().line("Load from disk fail! " + result.error);
         return false;
     }
-    if (master_.ComIsOpen != 1)
+    if (master_.ComIsOpen() != 1)
         return true;
     return DownloadAllPara() == 0;
 }

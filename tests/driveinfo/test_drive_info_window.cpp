@@ -89,7 +89,7 @@ private slots:
         startSim({"--slave", "3"});
         w->slaveAddress = [] { return 3; };
         w->GetDrvInfo();
-        QCOMPARE(link->master.SlaveAddr, 3);
+        QCOMPARE(link->master.SlaveAddr(), 3);
         QVERIFY(timer->isActive());
         QVERIFY(!text("busVoltage").isEmpty());
     }
@@ -143,11 +143,11 @@ private slots:
     }
 
     void pollDuringHeldBus() {
-        link->master.BusBusy = 1;
+        link->master.TakeBus();
         w->GetDrvInfo();
         QCOMPARE(link->console.lines, std::vector<std::string>{"Bus busy"});
         QVERIFY(!timer->isActive());
-        QCOMPARE(link->master.BusBusy, 1);
+        QCOMPARE(link->master.BusBusy(), 1);
         QCOMPARE(link->delay.withEvents, 4);
     }
 

@@ -137,7 +137,7 @@ private slots:
 
         if (operation != Connect) {
             bench.connect();
-            QCOMPARE(bench.app->master().ComIsOpen, 1);
+            QCOMPARE(bench.app->master().ComIsOpen(), 1);
             bench.click(bench.main().ui.ParaButton);
             QVERIFY(bench.para()->isVisible());
             bench.click(bench.main().ui.StatusButton);
@@ -149,15 +149,15 @@ private slots:
         // The set the drive is to hold after a download: the drive's own
         // with three parameters changed.
         ParamWords image{};
-        std::copy_n(bench.app->master().RegValue.begin(), kParamCount, image.begin());
+        std::copy_n(bench.app->master().RegValue().begin(), kParamCount, image.begin());
         image[27] = uint16_t(image[27] + 1);
         image[83] = 65534;
         image[160] = uint16_t(image[160] + 1);
 
         switch (Operation(operation)) {
         case Download:
-            std::copy(image.begin() + kFirstParameter, image.end(),
-                      bench.app->master().RegValue.begin() + kFirstParameter);
+            bench.app->master().StoreRegValues(kFirstParameter, image.data() + kFirstParameter,
+                                               image.size() - kFirstParameter);
             bench.click(control<QPushButton>(bench.para(), "ParaDownload"));
             break;
         case Upload:
@@ -165,7 +165,7 @@ private slots:
             break;
         case Connect:
             bench.connect();
-            QCOMPARE(bench.app->master().ComIsOpen, 1);
+            QCOMPARE(bench.app->master().ComIsOpen(), 1);
             break;
         case MotionTestOpen:
             bench.click(bench.main().ui.MotionButton);
@@ -214,7 +214,7 @@ private slots:
         bool edited = false;
         bool uploaded = false;
         QTimer::singleShot(0, table, [&] {  // inside the wait after "Save to driver"
-            QVERIFY(bench.app->master().BusBusy);
+            QVERIFY(bench.app->master().BusBusy());
             table->editItem(table->item(rowOfRegister(table, kHomeOffset), kColValue));
             auto* spin = table->findChild<QSpinBox*>("ParamNumberEditor");
             QVERIFY(spin);
@@ -232,7 +232,7 @@ private slots:
             });
         });
         bench.click(control<QPushButton>(bench.para(), "ParaSaveToDriver"));
-        QTRY_VERIFY_WITH_TIMEOUT(edited && uploaded && !bench.app->master().BusBusy, kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(edited && uploaded && !bench.app->master().BusBusy(), kGuardMs);
         QCoreApplication::processEvents();
 
         const QStringList lines = bench.consoleLines();

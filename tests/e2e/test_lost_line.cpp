@@ -160,10 +160,10 @@ private slots:
 
         // The drive's set, then one value changed in the image for a download.
         QCOMPARE(link.transfer.ReadAllPara(), 0);
-        link.master.RegValue[27] = 612;
+        link.master.StoreRegValue(27, 612);
         const ParamWords tableBefore = words(link.table);
         ParamWords image{};
-        std::copy_n(link.master.RegValue.begin(), kParamCount, image.begin());
+        std::copy_n(link.master.RegValue().begin(), kParamCount, image.begin());
         link.console.lines.clear();
         progress.events.clear();
 
@@ -183,9 +183,9 @@ private slots:
             QCOMPARE(words(link.table), tableBefore);
         }
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.BusBusy(), 0);
         // A silent drive leaves the link open; a port that is gone closes it.
-        QCOMPARE(link.master.ComIsOpen, how == Silent ? 1 : 0);
+        QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
         QCOMPARE(link.master.port() != nullptr, how == Silent);
 
         // Reconnect: the same transfer now runs through.
@@ -248,8 +248,8 @@ private slots:
         QVERIFY(panel->isVisible());
         for (const char* name : {"ParaUpload", "ParaDownload", "ParaSaveToDriver", "ParaRestoreDefault"})
             QVERIFY2(panel->findChild<QPushButton*>(name)->isEnabled(), name);
-        QCOMPARE(link.master.BusBusy, 0);
-        QCOMPARE(link.master.ComIsOpen, how == Silent ? 1 : 0);
+        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
 
         QVERIFY(line.recover(How(how)));
         QCOMPARE(line.sim->command("set 27 640"), QString("ok"));
@@ -298,8 +298,8 @@ private slots:
         QCOMPARE(link.requests(), answered + 1);
         QCOMPARE(link.messages(), QStringList{failureText(How(how))});
         QCOMPARE(busVoltage->text().toDouble(), 24.0);
-        QCOMPARE(link.master.BusBusy, 0);
-        QCOMPARE(link.master.ComIsOpen, how == Silent ? 1 : 0);
+        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
         QVERIFY(window.isVisible());
 
         QVERIFY(line.recover(How(how)));
@@ -392,7 +392,7 @@ private slots:
         com.setPortNumber(241);
         com.show();
         QTest::mouseClick(com.ui.connect, Qt::LeftButton);
-        QCOMPARE(app.master().ComIsOpen, 1);
+        QCOMPARE(app.master().ComIsOpen(), 1);
         QVERIFY(consoleLines().contains("Parameters read success."));
 
         poll->stop();
@@ -401,8 +401,8 @@ private slots:
         QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
         QVERIFY(app.paraPanel()->isVisible());
         QVERIFY(!anyProgressShown());
-        QCOMPARE(app.master().ComIsOpen, 0);
-        QCOMPARE(app.master().BusBusy, 0);
+        QCOMPARE(app.master().ComIsOpen(), 0);
+        QCOMPARE(app.master().BusBusy(), 0);
         QVERIFY(!com.connectedShown());
         const QString gone =
             "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.";
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(line.sim->command("set 27 655"), QString("ok"));
         QTest::mouseClick(com.ui.connect, Qt::LeftButton);
         QCOMPARE(consoleTop(), QString("ModBus/RTU Acitve"));
-        QCOMPARE(app.master().ComIsOpen, 1);
+        QCOMPARE(app.master().ComIsOpen(), 1);
         QVERIFY(com.connectedShown());
         QCOMPARE(int(app.paramTransfer().table()[27].value), 655);
 

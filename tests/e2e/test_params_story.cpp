@@ -59,7 +59,7 @@ private slots:
         // Connect to the drive.
         app.comSetupPanel()->setPortNumber(250);
         QTest::mouseClick(app.comSetupPanel()->ui.connect, Qt::LeftButton);
-        QCOMPARE(app.master().ComIsOpen, 1);
+        QCOMPARE(app.master().ComIsOpen(), 1);
 
         // Read all parameters: the main window's "Parameters setup" button.
         QTest::mouseClick(app.mainWindow()->ui.ParaButton, Qt::LeftButton);

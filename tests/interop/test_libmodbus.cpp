@@ -121,12 +121,12 @@ private slots:
             QCOMPARE(int(master.Modbus06Write(uint16_t(slave), uint16_t(address), uint16_t(countOrValue))), result);
             if (result == MB_SUCCESS) {
                 QCOMPARE(int(master.Modbus03Read(1, uint16_t(address), 1)), 0);
-                QCOMPARE(int(master.RegValue[std::size_t(address)]), countOrValue);
+                QCOMPARE(int(master.RegValue()[std::size_t(address)]), countOrValue);
             }
         } else {
             QCOMPARE(int(master.Modbus03Read(uint16_t(slave), uint16_t(address), uint16_t(countOrValue))), result);
             for (int i = address; result == MB_SUCCESS && i < address + countOrValue; ++i)
-                QCOMPARE(int(master.RegValue[std::size_t(i)]), 3 * i + 1);
+                QCOMPARE(int(master.RegValue()[std::size_t(i)]), 3 * i + 1);
         }
         if (result == MB_MISSING_DATA) {
             // libmodbus's exception reply: illegal data address.

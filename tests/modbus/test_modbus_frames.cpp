@@ -147,8 +147,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(bool, rxLogged);
         QFETCH(QString, notice);
-        master->RegValue[10] = 7;
-        master->RegValue[11] = 8;
+        master->StoreRegValue(10, 7);
+        master->StoreRegValue(11, 8);
         replyWith(reply);
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         QCOMPARE(port->written, (Bytes{0x01, 0x03, 0x00, 0x0A, 0x00, 0x02, 0xE4, 0x09}));
@@ -161,19 +161,19 @@ private slots:
             QVERIFY(console.lines[1].ends_with(FormatFrameHex("RX:", reply.data(), n)));
         }
         if (result == 0) {
-            QCOMPARE(master->RegValue[10], uint16_t(0x1234));
-            QCOMPARE(master->RegValue[11], uint16_t(0xFFFF));
+            QCOMPARE(master->RegValue()[10], uint16_t(0x1234));
+            QCOMPARE(master->RegValue()[11], uint16_t(0xFFFF));
         } else {
-            QCOMPARE(master->RegValue[10], uint16_t(7));
-            QCOMPARE(master->RegValue[11], uint16_t(8));
+            QCOMPARE(master->RegValue()[10], uint16_t(7));
+            QCOMPARE(master->RegValue()[11], uint16_t(8));
         }
     }
 
     void readOfZeroRegisters() {
         replyWith({0x01, 0x03, 0x00, 0x20, 0xF0});
-        auto before = master->RegValue;
+        auto before = master->RegValue();
         QCOMPARE(int(master->Modbus03Read(1, 0, 0)), 0);
-        QVERIFY(master->RegValue == before);
+        QVERIFY(master->RegValue() == before);
     }
 
     void readRefusedBeforeSending_data() {
@@ -214,10 +214,10 @@ private slots:
     void writeResults() {
         QFETCH(Bytes, reply);
         QFETCH(int, result);
-        auto before = master->RegValue;
+        auto before = master->RegValue();
         replyWith(reply);
         QCOMPARE(int(master->Modbus06Write(1, 90, 1)), result);
-        QVERIFY(master->RegValue == before);
+        QVERIFY(master->RegValue() == before);
     }
 
     // Bytes waiting before a request (a late reply to an earlier one) are
@@ -226,7 +226,7 @@ private slots:
         port->queue({0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02, 0x2A, 0x32});  // a good reply, registers 1 and 2
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), int(MB_TIMEOUT));
         QVERIFY(port->inputFlushes >= 1);
-        QCOMPARE(master->RegValue[10], uint16_t(0));
+        QCOMPARE(master->RegValue()[10], uint16_t(0));
     }
 
     // With retries, a read or a parameter write is sent again after a
@@ -270,7 +270,7 @@ private slots:
         });
         QCOMPARE(repeatLogged, requests == 2);
         if (kind == 0 && result == 0)
-            QCOMPARE(master->RegValue[10], uint16_t(0x1234));
+            QCOMPARE(master->RegValue()[10], uint16_t(0x1234));
     }
 
     // An echoing adapter's port reads its echo back before the reply; an
@@ -307,7 +307,7 @@ private slots:
         master->openLink(withAdapterEcho(std::move(fake), settings), 3);
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         if (result == 0)
-            QCOMPARE(master->RegValue[11], uint16_t(0xFFFF));
+            QCOMPARE(master->RegValue()[11], uint16_t(0xFFFF));
         else
             QVERIFY2(hasLine(console.lines, notice.toStdString()), console.lines.back().c_str());
     }
@@ -330,7 +330,7 @@ private slots:
     }
 
     void busGuardGivesUpAfterFourLooks() {
-        master->BusBusy = 1;
+        master->TakeBus();
         QVERIFY(!master->AcquireBus(0.1, "Bus busy"));
         QCOMPARE(delay.withEvents, 4);
         QCOMPARE(console.newest(), std::string("Bus busy"));
@@ -340,10 +340,10 @@ private slots:
     void busGuardTakesFreedBus() {
         RecordingDelay freeing;
         ModbusMaster other(console, freeing);
-        other.BusBusy = 1;
-        freeing.onEventPause = [&] { if (freeing.withEvents == 3) other.BusBusy = 0; };
+        other.TakeBus();
+        freeing.onEventPause = [&] { if (freeing.withEvents == 3) other.ReleaseBus(); };
         QVERIFY(other.AcquireBus(0.05, "Bus busy"));
-        QCOMPARE(other.BusBusy, 1);
+        QCOMPARE(other.BusBusy(), 1);
         QCOMPARE(freeing.withEvents, 3);
     }
 };

@@ -7,6 +7,7 @@
 #include "core/params/ParamTable.h"
 #include "core/params/ParamTransfer.h"
 #include "platform/serial/LineSilence.h"
+#include "tests/support/RegisterImage.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -80,7 +81,7 @@ private slots:
         Link link;
         QVERIFY2(link.open(sim.device()), link.error.c_str());
         auto& master = link.master;
-        master.RegValue.fill(0xBEEF);
+        fillRegValue(master, 0xBEEF);
 
         QElapsedTimer clock;
         clock.start();
@@ -105,12 +106,12 @@ private slots:
             QVERIFY2(elapsed >= qint64(kTimeout * 1000) - 5, qPrintable(QString::number(elapsed)));
 
         if (!write && result == MB_SUCCESS) {
-            QCOMPARE(master.RegValue[26], uint16_t(50));    // "Idle current"
-            QCOMPARE(master.RegValue[27], uint16_t(500));   // "Idle time"
-            QCOMPARE(master.RegValue[28], uint16_t(128));   // "Filter time"
-            QCOMPARE(master.RegValue[19], uint16_t(0xBEEF)); // outside the read
+            QCOMPARE(master.RegValue()[26], uint16_t(50));    // "Idle current"
+            QCOMPARE(master.RegValue()[27], uint16_t(500));   // "Idle time"
+            QCOMPARE(master.RegValue()[28], uint16_t(128));   // "Filter time"
+            QCOMPARE(master.RegValue()[19], uint16_t(0xBEEF)); // outside the read
         } else if (!write) {
-            for (auto word : master.RegValue)
+            for (auto word : master.RegValue())
                 QCOMPARE(word, uint16_t(0xBEEF));
         }
         if (write && result == MB_SUCCESS)
@@ -143,12 +144,12 @@ private slots:
         int successes = 0;
         for (int round = 0; round < 6; ++round) {
             const uint16_t start = round % 2 ? 0 : 100;
-            master.RegValue.fill(0);
+            fillRegValue(master, 0);
             if (master.Modbus03Read(1, start, 100) != MB_SUCCESS)
                 continue;
             ++successes;
             for (int reg = start; reg < start + 100; ++reg)
-                QCOMPARE(int(master.RegValue[reg]), 1000 + reg);
+                QCOMPARE(int(master.RegValue()[reg]), 1000 + reg);
         }
         QVERIFY(successes >= 4);  // the line is clean again after the late reply
     }
@@ -168,12 +169,12 @@ private slots:
         // upload either fails or brings every register to its own place.
         int successes = 0;
         for (int upload = 0; upload < 6; ++upload) {
-            link.master.RegValue.fill(0);
+            fillRegValue(link.master, 0);
             if (transfer.ReadAllPara() != 0)
                 continue;
             ++successes;
             for (int reg = 0; reg < 200; ++reg)
-                QCOMPARE(int(link.master.RegValue[reg]), 1000 + reg);
+                QCOMPARE(int(link.master.RegValue()[reg]), 1000 + reg);
         }
         QVERIFY(successes >= 3);
     }
@@ -201,7 +202,7 @@ private slots:
         const uint16_t write = link.master.Modbus06Write(1, 27, 612);
         if (echo) {
             QCOMPARE(int(read), int(MB_SUCCESS));
-            QCOMPARE(int(link.master.RegValue[27]), 500);
+            QCOMPARE(int(link.master.RegValue()[27]), 500);
             QCOMPARE(int(write), int(MB_SUCCESS));
             QCOMPARE(sim.get(27), 612);
         } else {

@@ -47,7 +47,7 @@ private slots:
         // Reads all parameters as the parameter transfers do: two blocks of 100.
         auto readAll = [this] {
             ++parameterReads;
-            if (link->master.ComIsOpen != 1)
+            if (link->master.ComIsOpen() != 1)
                 return 0;
             for (uint16_t first : {0, 100})
                 if (link->master.Modbus03Read(1, first, 100) != MB_SUCCESS)
@@ -102,7 +102,7 @@ private slots:
         find<QSpinBox>("jogSpeed")->setValue(55);
         find<QSpinBox>("jogSpeed")->blockSignals(false);
         link->master.closeLink();
-        link->master.RegValue[77] = 999;
+        link->master.StoreRegValue(77, 999);
         w->UpdateScopePanel();
         QCOMPARE(find<QSpinBox>("jogSpeed")->value(), 55);
     }
@@ -112,7 +112,7 @@ private slots:
         w->UpdateScopePanel();
         enter(find<QSpinBox>("in1Function"), 5);
         QCOMPARE(sim->get(60), 0x00E5);
-        QCOMPARE(link->master.RegValue[60], 0x00E5);
+        QCOMPARE(link->master.RegValue()[60], 0x00E5);
         QCOMPARE(find<QLineEdit>("in1Word")->text(), "229");
         find<QComboBox>("in1Polarity")->setCurrentIndex(0);
         emit find<QComboBox>("in1Polarity")->activated(0);
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(sim->get(1) & 1, 0);
         QTest::mouseClick(button("jogButton2"), Qt::LeftButton);
         QCOMPARE(link->writesTo(18), (QList<int>{4, 6, 3, 6}));
-        QCOMPARE(link->master.BusBusy, 0);
+        QCOMPARE(link->master.BusBusy(), 0);
     }
 
     void positioningPressSendsOne() {
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(link->writesTo(18), QList<int>{2});
         QTest::mouseClick(button("moveButton2"), Qt::LeftButton);
         QCOMPARE(link->writesTo(18), (QList<int>{2, 1}));
-        QCOMPARE(link->master.BusBusy, 0);
+        QCOMPARE(link->master.BusBusy(), 0);
     }
 
     void keyboardActivationSendsOnlyTheRelease() {
@@ -196,12 +196,12 @@ private slots:
     }
 
     void busHeldGivesUp() {
-        link->master.BusBusy = 1;
+        link->master.TakeBus();
         QTest::mousePress(button("jogButton1"), Qt::LeftButton);
         QCOMPARE(link->console.newest(), std::string("总线忙，等待超时"));
         QCOMPARE(link->writesTo(18), QList<int>{});
-        QCOMPARE(link->master.BusBusy, 1);
-        link->master.BusBusy = 0;
+        QCOMPARE(link->master.BusBusy(), 1);
+        link->master.ReleaseBus();
         QTest::mouseRelease(button("jogButton1"), Qt::LeftButton);
         QCOMPARE(link->writesTo(18), QList<int>{6});
     }

@@ -66,12 +66,12 @@ private slots:
 
     void readFillsOnlyTheRequestedWords() {
         QCOMPARE(sim->command("set 11 2400"), QString("ok"));
-        link->master.RegValue[26] = 0xBEEF;
+        link->master.StoreRegValue(26, 0xBEEF);
         setFields(readWindow.get(), 1, 0, 26);
         send(readWindow.get());
         QVERIFY(QString::fromStdString(link->console.lines[0]).contains("TX:01 03 00 00 00 1A C4 01 "));
-        QCOMPARE(link->master.RegValue[11], 2400);
-        QCOMPARE(link->master.RegValue[26], 0xBEEF);
+        QCOMPARE(link->master.RegValue()[11], 2400);
+        QCOMPARE(link->master.RegValue()[26], 0xBEEF);
         QVERIFY(error(readWindow.get()).isEmpty());
     }
 
@@ -118,19 +118,19 @@ private slots:
         send(writeWindow.get());
         QCOMPARE(link->console.newest(), std::string("Modbus timeout"));
         QCOMPARE(error(writeWindow.get()), "Modbus timeout");
-        link->master.RegValue[5] = 77;
+        link->master.StoreRegValue(5, 77);
         setFields(readWindow.get(), 1, 0, 26);
         send(readWindow.get());
         QCOMPARE(link->console.newest(), std::string("Modbus timeout"));
-        QCOMPARE(link->master.RegValue[5], 77);
+        QCOMPARE(link->master.RegValue()[5], 77);
     }
 
     void bypassTheBusGuard() {
-        link->master.BusBusy = 1;
+        link->master.TakeBus();
         setFields(writeWindow.get(), 1, 77, 5);
         send(writeWindow.get());
         QCOMPARE(sim->get(77), 5);
-        QCOMPARE(link->master.BusBusy, 1);
+        QCOMPARE(link->master.BusBusy(), 1);
         QCOMPARE(link->delay.withEvents, 0);
     }
 

@@ -4,6 +4,7 @@
 #include "TransferLink.h"
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
+#include "tests/support/RegisterImage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,17 +37,17 @@ private slots:
         QCOMPARE(sim.command("set 131 65535"), QString("ok"));
         QCOMPARE(sim.command("set 199 7"), QString("ok"));
         link.transfer.slaveAddress = [] { return 1; };
-        link.master.SlaveAddr = 9;  // replaced by the provider before the first frame
+        link.master.setSlaveAddr(9);  // replaced by the provider before the first frame
 
         QCOMPARE(link.transfer.ReadAllPara(), 0);
         QCOMPARE(link.requests(), (QStringList{"TX:01 03 00 00 00 64 44 21 ", "TX:01 03 00 64 00 64 05 FE "}));
         QCOMPARE(link.messages(), QStringList{"Parameters read success."});
-        QCOMPARE(link.master.RegValue[83], uint16_t(65534));
+        QCOMPARE(link.master.RegValue()[83], uint16_t(65534));
         QCOMPARE(link.table[83].value, uint16_t(65534));
         QCOMPARE(link.table[131].value, uint16_t(65535));
         QCOMPARE(link.table[199].value, uint16_t(7));
         QCOMPARE(link.table[94].value, uint16_t(104));  // "Driver Ver" of the simulator
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
         QCOMPARE(progress.percents, (QList<double>{50, 100}));
     }
@@ -57,14 +58,14 @@ private slots:
         ModbusMaster master(console, delay);
         ParamTable table;
         ParamTransfer transfer(master, table);
-        master.RegValue[26] = 99;
+        master.StoreRegValue(26, 99);
         int refills = 0;
         transfer.refillTable = [&refills] { ++refills; };
         QCOMPARE(transfer.ReadAllPara(), 0);
         transfer.RefreshParaPanel();
         QCOMPARE(refills, 1);
         QCOMPARE(table[26].value, uint16_t(50));
-        QCOMPARE(master.RegValue[26], uint16_t(99));
+        QCOMPARE(master.RegValue()[26], uint16_t(99));
         QVERIFY(console.lines.empty());
         QCOMPARE(transfer.WriteAllReg(), 0);
         QCOMPARE(transfer.EEPROM_CB(DriveCommand::SaveToDriver), -1);
@@ -85,7 +86,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, text);
         START_SIM(sim, link, {"--fault", fault});
-        link.master.RegValue.fill(0xEEEE);
+        fillRegValue(link.master, 0xEEEE);
         const ParamWords before = tableWords(link.table);
         QCOMPARE(link.transfer.ReadAllPara(), -1);
         QCOMPARE(link.requests().size(), 1);
@@ -95,8 +96,8 @@ private slots:
         QVERIFY(!match.captured(1).startsWith('0') || match.captured(1) == "0");
         QCOMPARE(match.captured(2), text);
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.RegValue[50], uint16_t(0xEEEE));
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.RegValue()[50], uint16_t(0xEEEE));
+        QCOMPARE(link.master.BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
     }
 
@@ -106,19 +107,19 @@ private slots:
         START_SIM(sim, link, {"--noise", "0"});
         QCOMPARE(sim.command("set 26 77"), QString("ok"));
         QCOMPARE(sim.command("set 160 1500"), QString("ok"));
-        link.master.RegValue.fill(0xEEEE);
+        fillRegValue(link.master, 0xEEEE);
         const ParamWords before = tableWords(link.table);
         progress.onPercent = [&sim](double) { sim.command("fault no-reply"); };
 
         QCOMPARE(link.transfer.ReadAllPara(), -1);
         QCOMPARE(link.requests().size(), 2);
         QVERIFY(kReadFailure.match(QString::fromStdString(link.console.newest())).captured(2) == "Modbus timeout");
-        QCOMPARE(link.master.RegValue[26], uint16_t(77));
-        QCOMPARE(link.master.RegValue[99], uint16_t(0));
+        QCOMPARE(link.master.RegValue()[26], uint16_t(77));
+        QCOMPARE(link.master.RegValue()[99], uint16_t(0));
         for (std::size_t i = 100; i < 200; ++i)
-            QCOMPARE(link.master.RegValue[i], uint16_t(0xEEEE));
+            QCOMPARE(link.master.RegValue()[i], uint16_t(0xEEEE));
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
     }
 
@@ -141,10 +142,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, waits);
         START_SIM(sim, link, {"--noise", "0"});
-        link.master.BusBusy = 1;
+        link.master.TakeBus();
         link.delay.onEventPause = [&] {
             if (freedAfter && link.delay.withEvents == freedAfter)
-                link.master.BusBusy = 0;
+                link.master.ReleaseBus();
         };
         int result = 0;
         switch (requester) {
@@ -156,7 +157,7 @@ private slots:
             QCOMPARE(result, 0);
             QCOMPARE(link.delay.withEvents - (requester == 1 ? 1 : 0), waits);
             QVERIFY(!link.requests().isEmpty());
-            QCOMPARE(link.master.BusBusy, 0);
+            QCOMPARE(link.master.BusBusy(), 0);
         } else {
             QCOMPARE(result, -1);
             QCOMPARE(link.delay.withEvents, waits);
@@ -164,7 +165,7 @@ private slots:
             QCOMPARE(link.messages(), QStringList{message});
             QVERIFY(link.requests().isEmpty());
             QCOMPARE(progress.events, QStringList{});
-            QCOMPARE(link.master.BusBusy, 1);  // still the other requester's
+            QCOMPARE(link.master.BusBusy(), 1);  // still the other requester's
         }
     }
 
@@ -176,18 +177,18 @@ private slots:
         link.console.lines.clear();
         progress.percents.clear();
         progress.events.clear();
-        link.master.RegValue[26] = 77;
-        link.master.RegValue[83] = 65534;
-        link.master.RegValue[125] = 0x5678;
-        link.master.RegValue[126] = 0x0012;
-        link.master.RegValue[190] = 1;  // hidden
-        link.master.BusBusy = 1;        // taken at once, without looking
+        link.master.StoreRegValue(26, 77);
+        link.master.StoreRegValue(83, 65534);
+        link.master.StoreRegValue(125, 0x5678);
+        link.master.StoreRegValue(126, 0x0012);
+        link.master.StoreRegValue(190, 1);  // hidden
+        link.master.TakeBus();        // taken at once, without looking
 
         QCOMPARE(link.transfer.DownloadAllPara(), 0);
         const QStringList sent = link.requests();
         QCOMPARE(sent.size(), 200);
         for (int reg = 0; reg < 200; ++reg)
-            QCOMPARE(sent[reg], writeFrame(reg, link.master.RegValue[static_cast<std::size_t>(reg)]));
+            QCOMPARE(sent[reg], writeFrame(reg, link.master.RegValue()[static_cast<std::size_t>(reg)]));
         QCOMPARE(link.messages(), QStringList{});
         QCOMPARE(link.delay.plain, 200);
         QCOMPARE(link.delay.withEvents, 0);
@@ -196,7 +197,7 @@ private slots:
         QCOMPARE(progress.percents.first(), 0.0);
         QCOMPARE(progress.percents.last(), 99.5);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.BusBusy(), 0);
         QCOMPARE(sim.get(26), 77);
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(sim.get(125), 0x5678);
@@ -222,10 +223,10 @@ private slots:
         progress.events.clear();
         for (std::size_t reg = 17; reg < 200; ++reg)
             if (ParamMap()[reg].access == ACCESS_RW)
-                link.master.RegValue[reg] = static_cast<uint16_t>(reg % 2 ? 1 : 0);
+                link.master.StoreRegValue(reg, static_cast<uint16_t>(reg % 2 ? 1 : 0));
         const ParamWords image = [&] {
             ParamWords w{};
-            std::copy_n(link.master.RegValue.begin(), kParamCount, w.begin());
+            std::copy_n(link.master.RegValue().begin(), kParamCount, w.begin());
             return w;
         }();
         if (failAt == 0)
@@ -242,7 +243,7 @@ private slots:
         QCOMPARE(link.messages(), (QStringList{"Modbus timeout", "Download fail!",
                                                QString("Download stopped at register %1").arg(failAt)}));
         QCOMPARE(tableWords(link.table), image);
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
         QCOMPARE(sim.command("fault none"), QString("ok"));
         // Registers above the failed one were not written.
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(link.messages(), (QStringList{"Restore parameters to default", "Modbus timeout"}));
         QCOMPARE(link.delay.total, 2.0);
         QCOMPARE(refills, 0);
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.BusBusy(), 0);
     }
 
     // One edited value: the words written, and stored only on success.
@@ -329,9 +330,9 @@ private slots:
         for (int k = 0; k < words.size(); ++k) {
             QCOMPARE(sim.get(reg + k), words[k]);
             QCOMPARE(int(link.table[static_cast<std::size_t>(reg + k)].value), words[k]);
-            QCOMPARE(int(link.master.RegValue[static_cast<std::size_t>(reg + k)]), words[k]);
+            QCOMPARE(int(link.master.RegValue()[static_cast<std::size_t>(reg + k)]), words[k]);
         }
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.BusBusy(), 0);
     }
 
     // Edits that send nothing, or fail: nothing stored.
@@ -372,8 +373,8 @@ private slots:
         QCOMPARE(link.requests().size(), sent);
         QCOMPARE(link.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.RegValue[static_cast<std::size_t>(reg)], uint16_t(0));
-        QCOMPARE(link.master.BusBusy, 0);
+        QCOMPARE(link.master.RegValue()[static_cast<std::size_t>(reg)], uint16_t(0));
+        QCOMPARE(link.master.BusBusy(), 0);
     }
 
     // The high word is written only after the low word succeeded; when the
@@ -412,7 +413,7 @@ private slots:
         QCOMPARE(link.messages(), QStringList{"Modbus timeout"});
         QCOMPARE(table[131].value, uint16_t(0));
         QCOMPARE(table[132].value, uint16_t(0));
-        QCOMPARE(master.RegValue[131], uint16_t(0));
+        QCOMPARE(master.RegValue()[131], uint16_t(0));
     }
 
     // A file that cannot be read sends nothing, and the console says why.
@@ -429,11 +430,11 @@ private slots:
         START_SIM(sim, link, {"--noise", "0"});
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder.vdcfg"));
-        link.master.RegValue.fill(7);
+        fillRegValue(link.master, 7);
         QVERIFY(!link.transfer.loadFromDisk(name.isEmpty() ? std::string() : dir.filePath(name).toStdString()));
         QVERIFY(link.requests().isEmpty());
         QCOMPARE(link.messages(), QStringList{line.replace("DIR", dir.path())});
-        QVERIFY(std::all_of(link.master.RegValue.begin(), link.master.RegValue.end(), [](uint16_t w) { return w == 7; }));
+        QVERIFY(std::all_of(link.master.RegValue().begin(), link.master.RegValue().end(), [](uint16_t w) { return w == 7; }));
     }
 
     // Loading a file with the link open downloads it.

@@ -6,6 +6,7 @@
 #include "configurator/params/ParaPanel.h"
 #include "configurator/params/ParamCellDelegate.h"
 #include "core/params/ParamFile.h"
+#include "tests/support/RegisterImage.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -236,7 +237,7 @@ private slots:
         QCoreApplication::processEvents();  // and the commit queues the write
         QCOMPARE(cell->text(), QString("-2"));
         QCOMPARE((*params)[83].value, uint16_t(0));
-        QCOMPARE(master->RegValue[83], uint16_t(0));
+        QCOMPARE(master->RegValue()[83], uint16_t(0));
         QVERIFY(console.lines.empty());
     }
 
@@ -265,11 +266,11 @@ private slots:
     }
 
     void fileButtonsWithLinkClosed() {
-        master->RegValue[5] = 10;
-        master->RegValue[7] = 0x0D0A;
+        master->StoreRegValue(5, 10);
+        master->StoreRegValue(7, 0x0D0A);
         // Loading before a file was chosen does nothing.
         control<QPushButton>(panel, "ParaReadFromDisk")->click();
-        QCOMPARE(master->RegValue[5], uint16_t(10));
+        QCOMPARE(master->RegValue()[5], uint16_t(10));
         QCOMPARE(panel->loadPath(), QString());
 
         const QString saved = dir.filePath("panel.vdcfg");
@@ -285,10 +286,10 @@ private slots:
                                              "open: Read parameters from disk"}));
 
         // The link is closed: the file goes into the image only.
-        master->RegValue.fill(0);
+        fillRegValue(*master, 0);
         control<QPushButton>(panel, "ParaReadFromDisk")->click();
-        QCOMPARE(master->RegValue[5], uint16_t(10));
-        QCOMPARE(master->RegValue[7], uint16_t(0x0D0A));
+        QCOMPARE(master->RegValue()[5], uint16_t(10));
+        QCOMPARE(master->RegValue()[7], uint16_t(0x0D0A));
         QCOMPARE((*params)[5].value, uint16_t(0));
         QVERIFY(console.lines.empty());
     }
@@ -388,9 +389,9 @@ private slots:
     void againstImage() {
         const ParamWords a = wordsWith({});
         compareSets(a, a);
-        std::copy(a.begin(), a.end(), master->RegValue.begin());
-        master->RegValue[83] = 65534;  // "Home offset" -2
-        master->RegValue[1] = 9;       // hidden
+        master->StoreRegValues(0, a.data(), a.size());
+        master->StoreRegValue(83, 65534);  // "Home offset" -2
+        master->StoreRegValue(1, 9);       // hidden
         com()->setPaComSource(1);
         QCOMPARE(com()->PaComSource(), 1);
         control<QPushButton>(com(), "CompPA")->click();

@@ -361,7 +361,7 @@ private slots:
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QCOMPARE(f.consoleLines().size(), 1);
         QVERIFY(!f.consoleLines()[0].isEmpty());
-        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         QVERIFY(f.com().isVisible());
         QVERIFY(!refreshed);
@@ -384,7 +384,7 @@ private slots:
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
 
         QCOMPARE(refreshResult, uint16_t(MB_SUCCESS));
-        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
         QVERIFY(f.com().connectedShown());
         QCOMPARE(f.com().ui.connect->text(), QStringLiteral("断开"));
         QVERIFY(!f.com().isVisible());
@@ -394,7 +394,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
         QVERIFY2(lines[1].contains("RX:01 03 C8 "), qPrintable(lines[1]));
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
-        QCOMPARE(int(f.app->master().RegValue[94]), sim.get(94));
+        QCOMPARE(int(f.app->master().RegValue()[94]), sim.get(94));
         qunsetenv("DRAVOLT_COM251");
     }
 
@@ -425,7 +425,7 @@ private slots:
         // The filled-in settings reach the drive.
         f.app->hooks.UpdateScopePanel = [] {};
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
         QCOMPARE(f.app->master().Modbus03Read(uint16_t(f.app->slaveAddressField()), 94, 1), uint16_t(MB_SUCCESS));
         QVERIFY(!f.com().ui.FindDrive->isEnabled());
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
@@ -453,7 +453,7 @@ private slots:
         // The port is free again: the link opens.
         f.app->hooks.UpdateScopePanel = [] {};
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
         qunsetenv("DRAVOLT_COM254");
     }
 
@@ -484,8 +484,8 @@ private slots:
 
         QCOMPARE(consoleLinesAtRefresh, 0);
         QCOMPARE(firstResult, uint16_t(MB_TIMEOUT));
-        QCOMPARE(f.app->master().ComIsOpen, 1);
-        QCOMPARE(f.app->master().ComPortNum, 251);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QCOMPARE(f.app->master().ComPortNum(), 251);
         QVERIFY(f.com().connectedShown());
         QVERIFY(!f.com().isVisible());
         QStringList lines = f.consoleLines();
@@ -505,7 +505,7 @@ private slots:
         f.com().setPortNumber(250);
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
-        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         qunsetenv("DRAVOLT_COM251");
     }
@@ -531,7 +531,7 @@ private slots:
 
         f.com().setPortNumber(252);
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
         for (auto* b : commands)
             QVERIFY(!b->isEnabled());  // not before the next tick
         QVERIFY(ticks.wait(kHangGuardMs));
@@ -553,7 +553,7 @@ private slots:
         QVERIFY(f.app->start());
         f.com().setPortNumber(253);
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.app->master().ComIsOpen, 1);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
         const QStringList before = f.consoleLines();
 
         f.main().ui.actionDownloadDsp->trigger();
@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(f.popups[0].text, QStringLiteral("Failed to launch executable!"));
         QVERIFY(f.main().ui.actionDownloadDsp->isEnabled());
         QVERIFY(f.app->updaterStatus() != 0 && f.app->updaterStatus() != Configurator::kNotRunning);
-        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         QCOMPARE(f.consoleLines(), before);
         ::close(peer);
@@ -597,7 +597,7 @@ private slots:
         QVERIFY(f.popups.empty());
         QCOMPARE(f.app->updaterStatus(), 0);
         QVERIFY(!command->isEnabled());
-        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
         QCOMPARE(f.consoleLines(), before);
 
         QSignalSpy ticks(&f.main().checkAppTimer, &QTimer::timeout);
@@ -609,7 +609,7 @@ private slots:
         while (!command->isEnabled())
             QVERIFY(ticks.wait(kHangGuardMs));
         QCOMPARE(f.app->updaterStatus(), Configurator::kNotRunning);
-        QCOMPARE(f.app->master().ComIsOpen, 0);
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         ::close(peer);
         qunsetenv("DRAVOLT_COM254");

@@ -29,19 +29,19 @@ struct Drive {
         port->setTimeout(1.0);
         master.openLink(std::move(port), 0);
     }
-    bool ok() const { return sim.isReady() && master.ComIsOpen; }
+    bool ok() const { return sim.isReady() && master.ComIsOpen(); }
     QString why() const { return sim.isReady() ? QString::fromStdString(error) : sim.errorText(); }
 
     // Register values read over Modbus.
     uint16_t at(int reg) {
         if (master.Modbus03Read(1, uint16_t(reg), 1) != MB_SUCCESS)
             return 0xDEAD;
-        return master.RegValue[std::size_t(reg)];
+        return master.RegValue()[std::size_t(reg)];
     }
     int32_t at32(int low) {
         if (master.Modbus03Read(1, uint16_t(low), 2) != MB_SUCCESS)
             return -99999;
-        return ParamValue32(master.RegValue[std::size_t(low)], master.RegValue[std::size_t(low) + 1]);
+        return ParamValue32(master.RegValue()[std::size_t(low)], master.RegValue()[std::size_t(low) + 1]);
     }
     bool put(int reg, uint16_t value) { return master.Modbus06Write(1, uint16_t(reg), value) == MB_SUCCESS; }
 
@@ -100,7 +100,7 @@ private slots:
                 expected = 1;
             if (reg == 94)
                 expected = 104;
-            QCOMPARE(drive.master.RegValue[std::size_t(reg)], expected);
+            QCOMPARE(drive.master.RegValue()[std::size_t(reg)], expected);
         }
     }
 
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(int(drive.master.Modbus03Read(1, 0, 100)), int(MB_SUCCESS));  // 8 bytes out, 205 back
         const qint64 wire = std::chrono::nanoseconds(wireTime(8 + 205, line)).count();
         QVERIFY2(clock.nsecsElapsed() >= wire, qPrintable(QString("%1 ns of %2").arg(clock.nsecsElapsed()).arg(wire)));
-        QCOMPARE(drive.master.RegValue[93], uint16_t(1));  // the reply came whole: Driver ID
+        QCOMPARE(drive.master.RegValue()[93], uint16_t(1));  // the reply came whole: Driver ID
     }
 
     // The chip's bootstrap loader on --wire: the 4096 loader bytes take their
