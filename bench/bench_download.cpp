@@ -75,10 +75,11 @@ int main(int argc, char** argv) {
     ::kill(sim.pid, SIGTERM);
     std::sort(ratios.begin(), ratios.end());
     const double median = ratios[kRuns / 2] * floor;
-    std::printf("download of %zu registers at %d baud on the timed line: median %.1f ms (best %.1f ms)\n"
-                "floor (pauses + wire + silence) %.1f ms: ratio %.3f\n"
-                "stricter floor (pauses covering the silence, + wire) %.1f ms: ratio %.3f\n",
-                kParamCount, kBaud, median * 1000, ratios[0] * floor * 1000, floor * 1000, median / floor,
-                strictFloor * 1000, median / strictFloor);
+    std::printf(
+        "download of %zu registers at %d baud on the timed line: median %.1f ms (best %.1f ms)\n"
+        "floor (pauses + wire + silence) %.1f ms: ratio %.3f\n"
+        "stricter floor (pauses covering the silence, + wire) %.1f ms: ratio %.3f\n",
+        kParamCount, kBaud, median * 1000, ratios[0] * floor * 1000, floor * 1000, median / floor, strictFloor * 1000,
+        median / strictFloor);
     return 0;
 }

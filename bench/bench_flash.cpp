@@ -213,14 +213,14 @@ int main(int argc, char** argv) {
         std::printf("\n30 KB image on the timed line (--wire), %d of %d runs; %d baud both ways\n",
                     int(timed.seconds.size()), runs, kWireBaud);
         std::printf("  fixed pauses                                      %.3f s\n", timed.pauses);
-        std::printf("  wire time of the %ld bytes, both ways           %.3f s\n", timed.wire.bytes,
-                    timed.wire.seconds);
+        std::printf("  wire time of the %ld bytes, both ways           %.3f s\n", timed.wire.bytes, timed.wire.seconds);
         std::printf("  floor: pauses + wire                              %.3f s\n", floor);
         std::printf("ratio (median run time / floor on the timed line): %.4f  (target <= 1.03)\n",
                     Series::median(timed.seconds) / floor);
-        std::printf("  pauses run while the bytes before them are on the wire: a line\n"
-                    "  whose drive answers at once needs                  %.3f s\n",
-                    timed.wire.model.now);
+        std::printf(
+            "  pauses run while the bytes before them are on the wire: a line\n"
+            "  whose drive answers at once needs                  %.3f s\n",
+            timed.wire.model.now);
         std::printf("ratio (median run time / that line's time): %.4f\n", Series::median(timed.lineFloor));
     }
     return pty.failed || timed.failed || pty.seconds.empty() || timed.seconds.empty() ? 1 : 0;

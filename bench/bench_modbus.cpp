@@ -117,7 +117,7 @@ public:
 class Session {
 public:
     virtual ~Session() = default;
-    virtual bool read() = 0;   // 100 registers from 0
+    virtual bool read() = 0;  // 100 registers from 0
     virtual bool write(int value) = 0;
 };
 
@@ -134,7 +134,9 @@ public:
         master_.openLink(std::move(port), 0);
     }
     bool ok() const { return master_.ComIsOpen(); }
-    bool read() override { return master_.Modbus03Read(1, 0, kReadCount) == MB_SUCCESS && master_.RegValue()[99] == 99; }
+    bool read() override {
+        return master_.Modbus03Read(1, 0, kReadCount) == MB_SUCCESS && master_.RegValue()[99] == 99;
+    }
     bool write(int value) override { return master_.Modbus06Write(1, 27, static_cast<uint16_t>(value)) == MB_SUCCESS; }
 
 private:
@@ -217,10 +219,11 @@ double total(const std::vector<double>& values) {
 // The median is the figure to compare: on a shared machine a few
 // transactions wait for the scheduler and swell the totals of either side.
 void report(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs) {
-    std::printf("%-22s median ours %6.1f us, libmodbus %6.1f us: ratio ours/libmodbus %.2f"
-                "  (totals %.0f / %.0f ms: %.2f)\n",
-                what, median(ours), median(theirs), median(ours) / median(theirs), total(ours) / 1000,
-                total(theirs) / 1000, total(ours) / total(theirs));
+    std::printf(
+        "%-22s median ours %6.1f us, libmodbus %6.1f us: ratio ours/libmodbus %.2f"
+        "  (totals %.0f / %.0f ms: %.2f)\n",
+        what, median(ours), median(theirs), median(ours) / median(theirs), total(ours) / 1000, total(theirs) / 1000,
+        total(ours) / total(theirs));
 }
 }  // namespace
 

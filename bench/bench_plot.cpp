@@ -59,9 +59,11 @@ int main(int argc, char** argv) {
             start = Clock::now();
             // The window's own replot waits for the event loop: here it is done at once.
             view->replot();
-            if (getenv("PROBE")) std::printf("replot %.2f\n", msSince(start));
+            if (getenv("PROBE"))
+                std::printf("replot %.2f\n", msSince(start));
             view->grab();
-            if (getenv("PROBE")) std::printf("+grab %.2f\n", msSince(start));
+            if (getenv("PROBE"))
+                std::printf("+grab %.2f\n", msSince(start));
             paintMs += msSince(start);
             ++paints;
         }

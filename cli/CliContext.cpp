@@ -12,8 +12,7 @@ void StreamConsole::line(const std::string& text) {
     std::fflush(stream_);
 }
 
-CliContext::CliContext(const CliOptions& options, Console& out, Console& err)
-    : options(options), out(out), err(err) {
+CliContext::CliContext(const CliOptions& options, Console& out, Console& err) : options(options), out(out), err(err) {
     if (options.verbose)
         traffic_.targets.push_back(&trafficStderr_);
 }
@@ -60,8 +59,8 @@ SerialSettings CliContext::serialSettings() const {
     return settings;
 }
 
-std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings,
-                                           std::string& error, int* portNumber) {
+std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings, std::string& error,
+                                           int* portNumber) {
     const PortSpec chosen = parsePortSpec(port);
     if (portNumber)
         *portNumber = chosen.number;

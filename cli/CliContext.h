@@ -34,10 +34,10 @@ enum Exit : int {
 };
 
 struct CliOptions {
-    std::string port;  // number or device path (the last --port)
+    std::string port;                // number or device path (the last --port)
     std::vector<std::string> ports;  // every --port, in order (only flash takes more than one)
     int baud = 38400;
-    int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
     int stopBits = 1;
     int timeoutMs = 100;
     int slave = 1;
@@ -81,8 +81,8 @@ public:
 // Opens a port given as on the command line (a number or a device path);
 // null with the error text in `error`. `portNumber` receives the number (0
 // for a path).
-std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings,
-                                           std::string& error, int* portNumber = nullptr);
+std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings, std::string& error,
+                                           int* portNumber = nullptr);
 
 class CliContext {
 public:

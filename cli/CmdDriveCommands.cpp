@@ -18,8 +18,9 @@ int driveCommand(CliContext& context, DriveCommand command) {
     transfer.slaveAddress = [slave] { return slave; };
     const int result = transfer.EEPROM_CB(command);
     if (result == ParamTransfer::kReadBackFailed)
-        context.err.line("dravolt: the command was sent, but the parameters could not be read back after it: "
-                         "not confirmed.");
+        context.err.line(
+            "dravolt: the command was sent, but the parameters could not be read back after it: "
+            "not confirmed.");
     return result == 0 ? ExitOk : ExitDrive;
 }
 }  // namespace

@@ -113,7 +113,8 @@ int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport&
         context.err.line(text);
     std::mutex outLock;
     return record(context, report,
-                  {context.options.port, wallStart, secondsSince(start), exitCodeOf(run), run.lastCode(), text}, outLock);
+                  {context.options.port, wallStart, secondsSince(start), exitCodeOf(run), run.lastCode(), text},
+                  outLock);
 }
 
 // Lines of one drive's run among several, each led by "[PORT] ".
@@ -187,7 +188,8 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
         return context.usageError("文件类型错误！ (" + settings.firmwarePath + " is no " +
                                   (settings.kind == bsl::FirmwareKind::Ehex ? "EHEX" : "HEX") + " file name)");
     long bootBaud = options.baud;
-    if (const std::string* value = options.commandOption("--boot-baud"); value && !parseNumber(*value, 1, 10000000, bootBaud))
+    if (const std::string* value = options.commandOption("--boot-baud");
+        value && !parseNumber(*value, 1, 10000000, bootBaud))
         return context.usageError("--boot-baud needs a positive number, not " + *value);
     settings.driveBaud = options.baud;
     settings.adapterEcho = options.echo;
@@ -195,8 +197,9 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     if (const std::string* loader = options.commandOption("--loader"))
         settings.loaderPath = *loader;
     settings.recover = options.commandOption("--recover") != nullptr;
-    settings.recoverHint = "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
-                           "`dravolt flash FIRMWARE --recover`.";
+    settings.recoverHint =
+        "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
+        "`dravolt flash FIRMWARE --recover`.";
     long retries = kDefaultProtectionRetries;
     if (const std::string* value = options.commandOption("--protection-retries");
         value && !parseNumber(*value, 0, 1000000, retries))
@@ -233,7 +236,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
 #else
     constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction action {};
-    struct sigaction previous[std::size(kStopSignals)] {};
+    struct sigaction previous[std::size(kStopSignals)]{};
     action.sa_handler = onInterrupt;
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         ::sigaction(kStopSignals[i], &action, &previous[i]);

@@ -38,7 +38,8 @@ int readRates(CliContext& context, ProfileInput& in) {
         const char* option;
         double* target;
     };
-    for (const Real& r : {Real{"--speed", &in.speed}, Real{"--acc", &in.acceleration}, Real{"--dec", &in.deceleration}}) {
+    for (const Real& r :
+         {Real{"--speed", &in.speed}, Real{"--acc", &in.acceleration}, Real{"--dec", &in.deceleration}}) {
         const std::string* text = context.options.commandOption(r.option);
         if (!text)
             return context.usageError(std::string(r.option) + " is needed");

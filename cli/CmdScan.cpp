@@ -17,14 +17,16 @@ int cmdScan(CliContext& context, const CommandArgs&) {
     if (int bad = context.textOrJson(json); bad != ExitOk)
         return bad;
     std::string problem;
-    if (const auto* bauds = context.options.commandOption("--bauds"); bauds && !ParseBaudList(*bauds, plan.bauds, problem))
+    if (const auto* bauds = context.options.commandOption("--bauds");
+        bauds && !ParseBaudList(*bauds, plan.bauds, problem))
         return context.usageError(problem);
     if (const auto* slaves = context.options.commandOption("--slaves");
         slaves && !ParseSlaveRange(*slaves, plan.firstSlave, plan.lastSlave, problem))
         return context.usageError(problem);
 
     DriveScan scan(
-        plan, [&context](const SerialSettings& settings, std::string& error) { return context.openPort(settings, error); },
+        plan,
+        [&context](const SerialSettings& settings, std::string& error) { return context.openPort(settings, error); },
         context.traffic());
     // Progress only for a person watching: a script reading stderr gets errors alone.
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;

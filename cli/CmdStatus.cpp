@@ -44,8 +44,8 @@ void printStatusJson(Console& out, const DriveStatus& s) {
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i)
         if (s.alarms[i])
             alarms += std::string(alarms.empty() ? "" : ", ") + jsonString(kAlarmBits[i].name);
-    out.line("{\"bus_voltage\": " + formatFixed(s.busVoltage, 2) + ", \"speed_rpm\": " + std::to_string(s.commandSpeed) +
-             ", \"command_pulses\": " + std::to_string(s.commandPulse) +
+    out.line("{\"bus_voltage\": " + formatFixed(s.busVoltage, 2) + ", \"speed_rpm\": " +
+             std::to_string(s.commandSpeed) + ", \"command_pulses\": " + std::to_string(s.commandPulse) +
              ", \"external_pulses\": " + std::to_string(s.externalPulse) + ", \"inputs\": {" + inputs +
              "}, \"outputs\": {" + jsonString(kOutputName) + ": " + (s.output1 ? "1" : "0") +
              "}, \"drive_status\": " + (s.driveStatus ? "1" : "0") + ", \"microstep\": " + std::to_string(s.microstep) +

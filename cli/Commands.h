@@ -7,16 +7,16 @@
 
 namespace dravolt::cli {
 
-int cmdRead(CliContext& context, const CommandArgs& args);   // CmdRead.cpp
-int cmdWrite(CliContext& context, const CommandArgs& args);  // CmdWrite.cpp
-int cmdStatus(CliContext& context, const CommandArgs& args);   // CmdStatus.cpp
-int cmdProfile(CliContext& context, const CommandArgs& args);  // CmdProfile.cpp
+int cmdRead(CliContext& context, const CommandArgs& args);             // CmdRead.cpp
+int cmdWrite(CliContext& context, const CommandArgs& args);            // CmdWrite.cpp
+int cmdStatus(CliContext& context, const CommandArgs& args);           // CmdStatus.cpp
+int cmdProfile(CliContext& context, const CommandArgs& args);          // CmdProfile.cpp
 int cmdParams(CliContext& context, const CommandArgs& args);           // CmdParams.cpp
 int cmdSaveEeprom(CliContext& context, const CommandArgs& args);       // CmdDriveCommands.cpp
 int cmdRestoreDefaults(CliContext& context, const CommandArgs& args);  // CmdDriveCommands.cpp
-int cmdFlash(CliContext& context, const CommandArgs& args);        // CmdFlash.cpp
-int cmdEhexEncrypt(CliContext& context, const CommandArgs& args);  // CmdEhexEncrypt.cpp
-int cmdScan(CliContext& context, const CommandArgs& args);         // CmdScan.cpp
-int cmdPorts(CliContext& context, const CommandArgs& args);        // CmdPorts.cpp
+int cmdFlash(CliContext& context, const CommandArgs& args);            // CmdFlash.cpp
+int cmdEhexEncrypt(CliContext& context, const CommandArgs& args);      // CmdEhexEncrypt.cpp
+int cmdScan(CliContext& context, const CommandArgs& args);             // CmdScan.cpp
+int cmdPorts(CliContext& context, const CommandArgs& args);            // CmdPorts.cpp
 
 }  // namespace dravolt::cli

@@ -15,9 +15,9 @@ struct FlashOutcome {
     std::string port;
     std::chrono::system_clock::time_point start;
     double seconds = 0;
-    int code = 0;      // dravolt's exit code for this drive: 0 ok, 1 the drive failed, 3 the port failed
+    int code = 0;        // dravolt's exit code for this drive: 0 ok, 1 the drive failed, 3 the port failed
     int loaderCode = 0;  // the loader's result code of the last attempt (0: none or success)
-    std::string text;  // "ok", or the line that ended the run
+    std::string text;    // "ok", or the line that ended the run
 };
 
 class FlashReport {

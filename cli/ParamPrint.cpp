@@ -37,7 +37,8 @@ Row rowOf(int reg, const std::vector<const ParamWords*>& sets) {
 }
 
 std::string csvField(const std::string& t) {
-    bool quote = t.find_first_of(",\"\r\n") != std::string::npos || (!t.empty() && (t.front() == ' ' || t.back() == ' '));
+    bool quote = t.find_first_of(",\"\r\n") != std::string::npos ||
+                 (!t.empty() && (t.front() == ' ' || t.back() == ' '));
     if (!quote)
         return t;
     std::string q = "\"";
@@ -54,7 +55,8 @@ std::size_t width(const std::string& t) {
     return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-void print(Console& out, const std::string& format, const std::vector<std::string>& header, const std::vector<Row>& rows) {
+void print(Console& out, const std::string& format, const std::vector<std::string>& header,
+           const std::vector<Row>& rows) {
     if (format == "csv") {
         std::string line;
         for (std::size_t i = 0; i < header.size(); ++i)

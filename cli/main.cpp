@@ -33,9 +33,9 @@ const char* const kFormatOptions[] = {"--format", nullptr};
 const char* const kStatusOptions[] = {"--watch", "--format", nullptr};
 const char* const kParamsOptions[] = {"-o", "--format", nullptr};
 const char* const kParamsFlags[] = {"--drive", "--verify", "--defaults", nullptr};
-const char* const kProfileOptions[] = {"--speed",    "--acc",      "--dec",      "--ppr",    "--distance",
+const char* const kProfileOptions[] = {"--speed",      "--acc",      "--dec",      "--ppr",    "--distance",
                                        "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
-const char* const kFlashOptions[] = {"--kind",     "--boot-baud", "--loader", "--key-file", "--protection-retries",
+const char* const kFlashOptions[] = {"--kind",   "--boot-baud", "--loader", "--key-file", "--protection-retries",
                                      "--report", nullptr};
 const char* const kFlashFlags[] = {"--recover", nullptr};
 const char* const kKeyOptions[] = {"--key-file", nullptr};
@@ -58,8 +58,8 @@ const Command kCommands[] = {
     {"profile",
      "--speed V --acc A --dec D --ppr N --distance P [--speed-unit rps|rpm] [--acc-unit rps2|rpm-per-s] "
      "[--dec-unit rps2|rpm-per-s] [--format text|json]",
-     "the move profile offline: ta, td, T, peak speed (r/s), Sa, Sd and the five plot points", 0, 0, false,
-     cmdProfile, kProfileOptions},
+     "the move profile offline: ta, td, T, peak speed (r/s), Sa, Sd and the five plot points", 0, 0, false, cmdProfile,
+     kProfileOptions},
     {"params", "get [-o FILE] [--format table|csv|json]",
      "read all 200 parameter registers; write them to the parameter file FILE, or print one row per parameter "
      "(also with -o when --format is given)",
@@ -159,8 +159,9 @@ const Option kOptions[] = {
     {"--timeout", "MS", "reply time-out in milliseconds (default 100)"},
     {"--slave", "A", "Modbus slave address (default 1)"},
     {"--echo", nullptr, "the adapter echoes what it sends (two-wire RS-485): read the echo back before each reply"},
-    {"--retries", "N", "send a read or a parameter write again up to N times after a time-out, a corrupt or a "
-                       "mismatched reply (default 0; drive and motion commands and flash never)"},
+    {"--retries", "N",
+     "send a read or a parameter write again up to N times after a time-out, a corrupt or a "
+     "mismatched reply (default 0; drive and motion commands and flash never)"},
     {"-v", nullptr, "write the traffic log (TX/RX lines) to stderr"},
     {"--log", "FILE", "append the traffic log (TX/RX lines, oldest first) to FILE"},
     {"-h, --help", nullptr, "this text"},
@@ -189,7 +190,7 @@ void printHelp(std::FILE* stream) {
 }
 
 ManPage manPage() {
-    ManPage page{"dravolt", kSummary, DRAVOLT_VERSION, {"--port N|PATH|serial:TEXT [OPTIONS] COMMAND [ARGS]"},
+    ManPage page{"dravolt",    kSummary, DRAVOLT_VERSION, {"--port N|PATH|serial:TEXT [OPTIONS] COMMAND [ARGS]"},
                  kDescription, {}};
     ManSection commands{"COMMANDS", "", {}};
     for (const auto& command : kCommands)

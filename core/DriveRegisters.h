@@ -25,13 +25,13 @@ constexpr uint16_t kRegExternalPulse = 14;  // 32-bit, signed
 constexpr uint16_t kRegClear16 = 16;        // the second clear button writes 1 here
 constexpr uint16_t kRegMotionCommand = 18;  // one of MotionCommandValue
 constexpr uint16_t kRegMicrostep = 24;
-constexpr uint16_t kRegStatus25 = 25;       // "rsvd" in the map; shown as it is
+constexpr uint16_t kRegStatus25 = 25;  // "rsvd" in the map; shown as it is
 
 // Values written to kRegMotionCommand.
 enum MotionCommandValue : uint16_t {
     kMoveForward = 1,  // a positioning move of kRegPpPulse pulses
     kMoveReverse = 2,
-    kJogForward = 3,   // a jog until kMotionStop
+    kJogForward = 3,  // a jog until kMotionStop
     kJogReverse = 4,
     kMotionStop = 6,
 };

@@ -23,7 +23,10 @@ public:
 // Records the pauses without sleeping, for tests of timing rules.
 class RecordingDelay final : public Delay {
 public:
-    void pause(double seconds) override { total += seconds; ++plain; }
+    void pause(double seconds) override {
+        total += seconds;
+        ++plain;
+    }
     void pauseWithEvents(double seconds) override {
         total += seconds;
         ++withEvents;

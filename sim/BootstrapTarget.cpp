@@ -15,13 +15,13 @@ using namespace dravolt::bsl;
 
 namespace {
 
-constexpr uint8_t kRefused = 0x02;           // any answer but 0x01 refuses length or loader
+constexpr uint8_t kRefused = 0x02;  // any answer but 0x01 refuses length or loader
 constexpr uint8_t kWrongHandshake = 0x5C;
 constexpr uint32_t kMaxLoaderLength = 0x4000;  // the chip's RAM
 
 uint32_t bigEndian(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
-           static_cast<uint32_t>(at[2]) << 8 | at[3];
+    return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 | static_cast<uint32_t>(at[2]) << 8 |
+           at[3];
 }
 
 std::string hex(uint32_t value, int digits) {
@@ -204,9 +204,7 @@ void BootstrapTarget::inject(const BootstrapFaults::BlockError& error, const std
         note(block + " answered " + hex(error.byte, 2) + " (fault)");
         reply.push_back(error.byte);
         break;
-    case BootstrapFaults::Action::Silent:
-        note(block + " not answered (fault)");
-        break;
+    case BootstrapFaults::Action::Silent: note(block + " not answered (fault)"); break;
     case BootstrapFaults::Action::Hangup:
         note(block + ": hang up (fault)");
         hangupDue_ = true;
@@ -311,12 +309,11 @@ std::optional<uint8_t> BootstrapTarget::headerBlock(const uint8_t* block, std::v
             return kInvalidAddress;
         const uint8_t* word = &flash_[address - kSimFlashStart];
         // The flash is little endian; the answer sends the word MSB first.
-        reply.insert(reply.end(), {0x01, kModeRead, block[2], block[3], block[4], block[5], word[3], word[2],
-                                   word[1], word[0]});
+        reply.insert(reply.end(),
+                     {0x01, kModeRead, block[2], block[3], block[4], block[5], word[3], word[2], word[1], word[0]});
         return std::nullopt;
     }
-    default:
-        return kInvalidMode;
+    default: return kInvalidMode;
     }
 }
 

@@ -32,7 +32,7 @@ struct BootstrapFaults {
     enum class Action { Answer, Silent, Hangup };
     struct BlockError {
         Block block;
-        int index;     // 1 = the first block of that kind after the loader started
+        int index;  // 1 = the first block of that kind after the loader started
         Action action = Action::Answer;
         uint8_t byte = 0;  // answered instead of the acknowledge (Action::Answer)
     };

@@ -17,9 +17,7 @@ bool isStatus(int address) { return address > kRegAlarm && address < 16; }
 
 // Alarm, status and identity the drive keeps for itself: a write from the
 // bus is echoed but changes nothing.
-bool ownedByDrive(int address) {
-    return address < 16 || address == kRegDriverId || address == kRegDriverVer;
-}
+bool ownedByDrive(int address) { return address < 16 || address == kRegDriverId || address == kRegDriverVer; }
 }  // namespace
 
 DriveModel::DriveModel(Identity identity, Clock::time_point now) : identity_(identity), last_(now) {

@@ -16,8 +16,12 @@ struct FaultName {
     const char* name;
 };
 constexpr FaultName kFaultNames[] = {
-    {Fault::None, "none"},           {Fault::BadCrc, "bad-crc"},   {Fault::WrongSlave, "wrong-slave"},
-    {Fault::ShortReply, "short-reply"}, {Fault::NoReply, "no-reply"}, {Fault::LateReply, "late-reply"},
+    {Fault::None, "none"},
+    {Fault::BadCrc, "bad-crc"},
+    {Fault::WrongSlave, "wrong-slave"},
+    {Fault::ShortReply, "short-reply"},
+    {Fault::NoReply, "no-reply"},
+    {Fault::LateReply, "late-reply"},
 };
 
 bool crcValid(const std::vector<uint8_t>& frame) {

@@ -74,13 +74,14 @@ void SimControl::addFaultCommands(ModbusSlave& slave) {
                    slave.setHangupAfter(static_cast<int>(count));
                    return std::string(kOk);
                });
-    addCommand("late-ms", 1, "N", "delay of a late reply in milliseconds (default 300)", [&slave](const auto& args, auto) -> std::string {
-        long ms = 0;
-        if (!parseNumber(args[0], 0, 600000, ms))
-            return "error not a delay: " + args[0];
-        slave.setLateDelay(std::chrono::milliseconds(ms));
-        return std::string(kOk);
-    });
+    addCommand("late-ms", 1, "N", "delay of a late reply in milliseconds (default 300)",
+               [&slave](const auto& args, auto) -> std::string {
+                   long ms = 0;
+                   if (!parseNumber(args[0], 0, 600000, ms))
+                       return "error not a delay: " + args[0];
+                   slave.setLateDelay(std::chrono::milliseconds(ms));
+                   return std::string(kOk);
+               });
     addCommand("late-read", 3, "N START COUNT",
                "answer the Nth read (1 = the next) of COUNT registers from START late (after late-ms), once",
                [&slave](const auto& args, auto) -> std::string {
@@ -111,8 +112,7 @@ void SimControl::addRegisterCommands(DriveModel& drive) {
                    drive.setNoise(static_cast<int>(amplitude));
                    return std::string(kOk);
                });
-    addCommand("set", 2, "REG VALUE",
-               "store a register value as is (a live status register stays at it until `live`)",
+    addCommand("set", 2, "REG VALUE", "store a register value as is (a live status register stays at it until `live`)",
                [&drive](const auto& args, auto now) -> std::string {
                    int reg = 0;
                    uint16_t value = 0;
@@ -135,10 +135,11 @@ void SimControl::addRegisterCommands(DriveModel& drive) {
                    drive.write(kRegMotionCommand, rpm == 0 ? kMotionStop : rpm > 0 ? kJogForward : kJogReverse, now);
                    return std::string(kOk);
                });
-    addCommand("live", 0, "", "let the status registers move again after `set`", [&drive](const auto&, auto) -> std::string {
-        drive.unpinAll();
-        return std::string(kOk);
-    });
+    addCommand("live", 0, "", "let the status registers move again after `set`",
+               [&drive](const auto&, auto) -> std::string {
+                   drive.unpinAll();
+                   return std::string(kOk);
+               });
     addCommand("stuck", 1, "REG", "answer writes to REG from now on but keep its value (a value that did not land)",
                [&drive](const auto& args, auto) -> std::string {
                    int reg = 0;
@@ -147,26 +148,30 @@ void SimControl::addRegisterCommands(DriveModel& drive) {
                    drive.setStuck(reg);
                    return std::string(kOk);
                });
-    addCommand("get", 1, "REG", "print a register's value (decimal)", [&drive](const auto& args, auto now) -> std::string {
-        int reg = 0;
-        if (!parseRegister(args[0], reg))
-            return "error usage: get REG";
-        drive.advance(now);
-        uint16_t value = 0;
-        drive.read(reg, value);
-        return std::to_string(value);
-    });
-    addCommand("eeprom", 1, "REG", "print a register's value saved in EEPROM", [&drive](const auto& args, auto) -> std::string {
-        int reg = 0;
-        if (!parseRegister(args[0], reg))
-            return "error usage: eeprom REG";
-        return std::to_string(drive.eeprom(reg));
-    });
+    addCommand("get", 1, "REG", "print a register's value (decimal)",
+               [&drive](const auto& args, auto now) -> std::string {
+                   int reg = 0;
+                   if (!parseRegister(args[0], reg))
+                       return "error usage: get REG";
+                   drive.advance(now);
+                   uint16_t value = 0;
+                   drive.read(reg, value);
+                   return std::to_string(value);
+               });
+    addCommand("eeprom", 1, "REG", "print a register's value saved in EEPROM",
+               [&drive](const auto& args, auto) -> std::string {
+                   int reg = 0;
+                   if (!parseRegister(args[0], reg))
+                       return "error usage: eeprom REG";
+                   return std::to_string(drive.eeprom(reg));
+               });
 }
 
 void SimControl::addLineCommands(ModbusSlave& slave, PtyLink& link) {
     addCommand("mode", 0, "", "print `modbus` or `bootstrap` (what answers on the line)",
-               [&slave](const auto&, auto) -> std::string { return std::string(slave.inBootstrap() ? "bootstrap" : "modbus"); });
+               [&slave](const auto&, auto) -> std::string {
+                   return std::string(slave.inBootstrap() ? "bootstrap" : "modbus");
+               });
     addCommand("received", 0, "", "print how many bytes the drive has received on its line since start",
                [&slave](const auto&, auto) -> std::string { return std::to_string(slave.received()); });
     addCommand("restart", 0, "",
@@ -239,7 +244,8 @@ const StartOption kStartOptions[] = {
      "a timed line: a request is seen once it would have wholly arrived at the baud rate and format the "
      "host set on the pty, and replies go out at their own wire time (a Linux pty hides even parity: it "
      "is timed as none)"},
-    {"--echo", "send every byte received back to the host first, as a two-wire RS-485 adapter that hears its own "
+    {"--echo",
+     "send every byte received back to the host first, as a two-wire RS-485 adapter that hears its own "
      "sending does"},
     {"-v, --verbose", "trace frames on stderr"},
     {"-h, --help", "this text"},

@@ -27,8 +27,7 @@ constexpr const char* kIoColour = "#20b040";
 
 // The lamps of a row in the form as an array of the row's count: a lamp more
 // or less in the form than in the row does not compile.
-template <std::size_t N, class... Lamps>
-std::array<QLabel*, N> lampsOf(Lamps*... lamps) {
+template <std::size_t N, class... Lamps> std::array<QLabel*, N> lampsOf(Lamps*... lamps) {
     static_assert(sizeof...(Lamps) == N, "the form's lamps and the list they show differ in number");
     return {lamps...};
 }
@@ -69,8 +68,7 @@ std::array<QLabel*, kInputNames.size()> DriveInfoWindow::inputLamps() const {
 void DriveInfoWindow::GetDrvInfo() {
     const int slave = slaveAddress ? slaveAddress() : master_.SlaveAddr();
     switch (PollDriveInfo(master_, slave)) {
-    case PollOutcome::LinkClosed:
-        return;
+    case PollOutcome::LinkClosed: return;
     case PollOutcome::BusBusy:
     case PollOutcome::Failed:
         // The indicators keep the last good poll; the poll stays off until

@@ -168,8 +168,7 @@ void PlotWindow::redraw() {
     const SampleRing& ring = recorder_.ring();
     span_ = ShownSpan(ring, ui->windowSeconds->value());
     // Two points per pixel column at most: what a screen can show of them.
-    const auto columns =
-        static_cast<std::size_t>(std::max(kMinColumns, chart_->axisRect()->width()));
+    const auto columns = static_cast<std::size_t>(std::max(kMinColumns, chart_->axisRect()->width()));
     const PlotSeriesSet shown = shownSeries();
     const bool switched = shown != drawnSeries_;
     drawnSeries_ = shown;

@@ -10,7 +10,10 @@
 using namespace dravolt;
 
 MotionTestWindow::MotionTestWindow(ModbusMaster& master, std::function<int()> readAllPara, QWidget* parent)
-    : QFrame(parent), ui(std::make_unique<Ui::MotionTestWindow>()), master_(master), motion_(master),
+    : QFrame(parent),
+      ui(std::make_unique<Ui::MotionTestWindow>()),
+      master_(master),
+      motion_(master),
       readAllPara_(std::move(readAllPara)) {
     ui->setupUi(this);
     initTestPanel();

@@ -40,9 +40,7 @@ void PaComPanel::retranslate() { ui_->retranslateUi(this); }
 
 int PaComPanel::PaComSource() const { return ui_->SourceDrive->isChecked() ? 1 : 0; }
 
-void PaComPanel::setPaComSource(int source) {
-    (source == 1 ? ui_->SourceDrive : ui_->SourceFile2)->setChecked(true);
-}
+void PaComPanel::setPaComSource(int source) { (source == 1 ? ui_->SourceDrive : ui_->SourceFile2)->setChecked(true); }
 
 void PaComPanel::BuildPaComTable() {
     QTableWidget* view = ui_->PaComTable;

@@ -161,7 +161,8 @@ void ParaPanel::cellCommitted(int row) {
     // with the register and value as the user committed them.
     const int reg = regItem->data(Qt::DisplayRole).toInt();
     const qint64 value = valueCell->data(kValueRole).toLongLong();
-    QMetaObject::invokeMethod(this, [this, reg, value] { PASettingCB(reg, value); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reg, value] { PASettingCB(reg, value); }, Qt::QueuedConnection);
 }
 
 void ParaPanel::PASettingCB(int reg, qint64 value) {

@@ -7,7 +7,8 @@ namespace dravolt {
 
 namespace {
 QString run(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, title, QtParamFileDialog::startFolder(), QString::fromLatin1(QtParamFileDialog::kFilter));
+    QFileDialog dialog(parent, title, QtParamFileDialog::startFolder(),
+                       QString::fromLatin1(QtParamFileDialog::kFilter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Read-only model: no new folders, no renaming or deleting from the dialog.

@@ -247,8 +247,7 @@ bool ProfileWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

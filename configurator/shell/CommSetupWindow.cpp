@@ -118,7 +118,8 @@ bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
 // the connect control is dimmed while it searches.
 void CommSetupWindow::updateFindDrive() {
     ui.FindDrive->setEnabled(scan_ || !connectedShown());
-    ui.FindDrive->setText(scan_ ? QCoreApplication::translate("CommSetup", "停止查找") : QCoreApplication::translate("CommSetup", "查找驱动器"));
+    ui.FindDrive->setText(scan_ ? QCoreApplication::translate("CommSetup", "停止查找")
+                                : QCoreApplication::translate("CommSetup", "查找驱动器"));
     ui.connect->setEnabled(!scan_);
 }
 

@@ -78,9 +78,7 @@ QWidget* Configurator::floating(QWidget* w) {
 int Configurator::slaveAddressField() const { return main_->ui.SlaveAddress->value(); }
 void Configurator::setSlaveAddressField(int address) { main_->ui.SlaveAddress->setValue(address); }
 
-void Configurator::setFirmwareVersion(double version) {
-    main_->ui.firmwareVersion->setText(QString::number(version));
-}
+void Configurator::setFirmwareVersion(double version) { main_->ui.firmwareVersion->setText(QString::number(version)); }
 
 int Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
 
@@ -141,7 +139,8 @@ void Configurator::createChildWindows() {
     // and the other requesters stay quiet and the drive commands are dimmed
     // until Connect opens the port again.
     master_.onLinkLost = [this] {
-        console_.line("The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.");
+        console_.line(
+            "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.");
         ComSetupPanel->setConnected(false);
     };
     RegWritePanel = floating(new RegWriteTestWindow(master_, main));
@@ -150,7 +149,8 @@ void Configurator::createChildWindows() {
     RegReadPanel->hide();
     // Motion test (initTestPanel), inside the main window. Its refresh reads
     // all parameters through the parameter transfers' ReadAllPara.
-    auto* motionTest = new MotionTestWindow(master_, [this] { return readAllParameters(); }, childArea());
+    auto* motionTest = new MotionTestWindow(
+        master_, [this] { return readAllParameters(); }, childArea());
     motionTest->hide();
     MotionTestHandle = motionTest;
     hooks.UpdateScopePanel = [motionTest] { motionTest->UpdateScopePanel(); };
@@ -185,8 +185,8 @@ void Configurator::connectMainWindow() {
     connect(main_, &MainWindow::closeRequested, this, [this] { panelCB(kPanelClose); });
     connect(main_, &MainWindow::resized, this, [this] { panelCB(kPanelResized); });
     const std::pair<QPushButton*, Button> buttons[] = {
-        {ui.ComSetupButton, ComSetupButton}, {ui.ParaButton, ParaButton},         {ui.MotionButton, MotionButton},
-        {ui.ProfileButton, ProfileButton},   {ui.StatusButton, StatusButton},     {ui.RegReadButton, RegReadButton},
+        {ui.ComSetupButton, ComSetupButton}, {ui.ParaButton, ParaButton},     {ui.MotionButton, MotionButton},
+        {ui.ProfileButton, ProfileButton},   {ui.StatusButton, StatusButton}, {ui.RegReadButton, RegReadButton},
         {ui.RegWriteButton, RegWriteButton},
     };
     for (auto [button, which] : buttons)
@@ -337,9 +337,7 @@ void Configurator::panelCB(int event) {
 void Configurator::SubFucCB(int button) {
     WaitCursor wait;
     switch (button) {
-    case ComSetupButton:
-        showWindow(ComSetupPanel);
-        break;
+    case ComSetupButton: showWindow(ComSetupPanel); break;
     case ParaButton:
         if (hooks.RefreshParaPanel)
             hooks.RefreshParaPanel();
@@ -350,21 +348,14 @@ void Configurator::SubFucCB(int button) {
             hooks.UpdateScopePanel();
         showWindow(MotionTestHandle);
         break;
-    case ProfileButton:
-        showWindow(ProfilePanel);
-        break;
+    case ProfileButton: showWindow(ProfilePanel); break;
     case StatusButton:
         main_->drvInfoTimer.start();
         showWindow(DrvInfoPanel);
         break;
-    case RegReadButton:
-        showWindow(RegReadPanel);
-        break;
-    case RegWriteButton:
-        showWindow(RegWritePanel);
-        break;
-    default:
-        break;
+    case RegReadButton: showWindow(RegReadPanel); break;
+    case RegWriteButton: showWindow(RegWritePanel); break;
+    default: break;
     }
 }
 

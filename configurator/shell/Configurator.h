@@ -85,7 +85,6 @@ struct ConfiguratorOptions {
 class Configurator : public QObject {
     Q_OBJECT
 public:
-
     struct Hooks {
         std::function<void()> UpdateScopePanel;
         std::function<void()> RefreshParaPanel;
@@ -177,7 +176,15 @@ public:
     static constexpr int kPanelClose = 11;
     static constexpr int kPanelResized = 12;
     // SubFucCB buttons.
-    enum Button { ComSetupButton, ParaButton, MotionButton, ProfileButton, StatusButton, RegReadButton, RegWriteButton };
+    enum Button {
+        ComSetupButton,
+        ParaButton,
+        MotionButton,
+        ProfileButton,
+        StatusButton,
+        RegReadButton,
+        RegWriteButton
+    };
 
     // Layout of the main window (start-up and every resize).
     void layoutMainWindow();

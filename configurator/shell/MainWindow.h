@@ -18,9 +18,9 @@ public:
     void retranslate() override { ui.retranslateUi(this); }
 
     Ui::MainWindow ui;
-    QTimer pollTimer;     // TimerPoll
-    QTimer drvInfoTimer;  // GetDrvInfo
-    QTimer checkAppTimer; // CheckAppTimerCB
+    QTimer pollTimer;      // TimerPoll
+    QTimer drvInfoTimer;   // GetDrvInfo
+    QTimer checkAppTimer;  // CheckAppTimerCB
 
 signals:
     void closeRequested();

@@ -40,12 +40,12 @@ namespace dravolt::bsl {
 // ---- bootstrap entry ----
 constexpr std::array<uint8_t, 8> kProbeRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
 constexpr std::array<uint8_t, 8> kBootRequest{0x01, 0x06, 0x00, 0x5C, 0x00, 0x01, 0x88, 0x18};
-constexpr std::size_t kProbeReplySize = 7;      // bytes of a one-register read reply
-constexpr uint8_t kHandshakeFirst = 0x00;       // host, lets the BSL measure the baud rate
-constexpr uint8_t kHandshakeAscMode = 0x6C;     // host, selects the ASC bootstrap mode
-constexpr uint8_t kHandshakeReply = 0x5D;       // chip, ready for the length
-constexpr uint8_t kEntryAcknowledge = 0x01;     // chip, after the length and after the loader
-constexpr uint32_t kLoaderLength = 4096;        // bytes announced, imaged and sent
+constexpr std::size_t kProbeReplySize = 7;   // bytes of a one-register read reply
+constexpr uint8_t kHandshakeFirst = 0x00;    // host, lets the BSL measure the baud rate
+constexpr uint8_t kHandshakeAscMode = 0x6C;  // host, selects the ASC bootstrap mode
+constexpr uint8_t kHandshakeReply = 0x5D;    // chip, ready for the length
+constexpr uint8_t kEntryAcknowledge = 0x01;  // chip, after the length and after the loader
+constexpr uint32_t kLoaderLength = 4096;     // bytes announced, imaged and sent
 
 // Pauses of the entry, in seconds.
 constexpr double kProbeReadPause = 0.2;    // after each probe request, before its read
@@ -75,14 +75,14 @@ constexpr uint8_t kDataFlag = 0x01;  // flag byte of every page the programming 
 constexpr uint8_t kAckOk = 0x55;
 constexpr uint8_t kAckHeaderOk = 0x50;
 
-constexpr double kDataBlockPause = 0.05;  // after a data block, before its acknowledge
-constexpr double kReadAnswerPause = 0.02; // after the read answer
-constexpr double kErasePause = 0.2;       // after each erased sector
+constexpr double kDataBlockPause = 0.05;   // after a data block, before its acknowledge
+constexpr double kReadAnswerPause = 0.02;  // after the read answer
+constexpr double kErasePause = 0.2;        // after each erased sector
 
 // ---- flash ----
 constexpr uint32_t kFlashStart = 0x10001000;
 constexpr uint32_t kSectorSize = 0x1000;
-constexpr int kErasedSectors = 8;  // the 32 KB area 0x10001000..0x10008FFF, whatever the device
+constexpr int kErasedSectors = 8;           // the 32 KB area 0x10001000..0x10008FFF, whatever the device
 constexpr std::size_t kRegionWindow = 512;  // a record this far above the last page opens a region
 
 // ---- loader result codes ----

@@ -12,7 +12,6 @@ int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction) {
     return cipher.apply(block) ? 0 : -1;
 }
 
-
 bool encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key, std::string& errorText) {
     Aes128Block cipher(key.data(), 0);
     std::string line;

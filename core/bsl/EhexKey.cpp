@@ -57,8 +57,8 @@ bool loadEhexKey(const std::string& path, EhexKey& key, std::string& errorText) 
     std::ifstream in = openInputFile(path);
     if (!in) {
         int error = errno;
-        errorText = "ERROR: cannot read the EHEX key file '" + path + "': " +
-                    (error ? std::strerror(error) : "open failed") + ".";
+        errorText = "ERROR: cannot read the EHEX key file '" + path +
+                    "': " + (error ? std::strerror(error) : "open failed") + ".";
         return false;
     }
     // A key file is tiny; read a little more than a key so junk is noticed.

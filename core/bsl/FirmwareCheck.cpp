@@ -20,13 +20,9 @@ uint8_t countingPass(std::istream& file, FirmwareKind kind, const EhexKey* key, 
     for (;;) {
         switch (reader.next(text)) {
         case RecordReader::Status::Record:
-        case RecordReader::Status::Blank:
-            ++count;
-            break;
-        case RecordReader::Status::End:
-            return kNoError;
-        case RecordReader::Status::Malformed:
-            return kInvalidHexfile;
+        case RecordReader::Status::Blank: ++count; break;
+        case RecordReader::Status::End: return kNoError;
+        case RecordReader::Status::Malformed: return kInvalidHexfile;
         }
     }
 }
@@ -65,7 +61,7 @@ private:
 
     bool open_ = false;
     uint64_t regionStart_ = 0;
-    uint64_t end_ = 0;  // one past the region's pending bytes
+    uint64_t end_ = 0;                                   // one past the region's pending bytes
     std::vector<std::pair<uint64_t, uint64_t>> closed_;  // page ranges of the regions before
 };
 
@@ -117,12 +113,9 @@ FirmwareCheck inspectRecords(const std::string& path, FirmwareKind kind, const E
         case RecordReader::Status::End:
             check.records = line - 1;
             return anyData ? check : refuse(FileProblem::NoData, 0);
-        case RecordReader::Status::Malformed:
-            return refuse(reader.fault(), line);
-        case RecordReader::Status::Blank:
-            continue;
-        case RecordReader::Status::Record:
-            break;
+        case RecordReader::Status::Malformed: return refuse(reader.fault(), line);
+        case RecordReader::Status::Blank: continue;
+        case RecordReader::Status::Record: break;
         }
         const HexRecord record = parseRecord(text);
         anyData = anyData || (record.type == kRecordData && record.count > 0);

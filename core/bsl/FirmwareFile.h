@@ -86,8 +86,8 @@ int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction);
 
 // ---- records ----
 
-constexpr std::size_t kRecordTextSize = 80;   // longest record text accepted
-constexpr std::size_t kMaxRecordData = 34;    // 2n + 11 <= 79
+constexpr std::size_t kRecordTextSize = 80;  // longest record text accepted
+constexpr std::size_t kMaxRecordData = 34;   // 2n + 11 <= 79
 constexpr std::size_t kEhexBlockSize = 16;
 constexpr uint8_t kRecordData = 0x00;
 constexpr uint8_t kRecordEndOfFile = 0x01;
@@ -101,7 +101,7 @@ struct HexRecord {
     uint8_t count = 0;     // data bytes
     uint16_t address = 0;  // low 16 bits of the first data byte's address
     uint8_t type = 0;
-    uint16_t upper = 0;    // type 04: upper 16 bits of later addresses
+    uint16_t upper = 0;  // type 04: upper 16 bits of later addresses
     std::array<uint8_t, kMaxRecordData> data{};
 };
 
@@ -112,17 +112,17 @@ HexRecord parseRecord(const RecordText& text);
 // Why a firmware file is refused; the file checks name the first one found.
 enum class FileProblem {
     None,
-    Unreadable,   // cannot be opened or read
-    Character,    // no ':' at the start, or a character that is no hex digit (EHEX: wrong key or damaged)
-    Length,       // the length does not match the byte count, or more than 80 characters
-    Checksum,     // the bytes do not sum to 0
-    RecordType,   // a record type above 5, or a type-04 record without exactly 2 data bytes
-    Truncated,    // an EHEX file that ends inside a record
-    NoData,       // not one data byte in the whole file
-    Overlap,      // a flash address given a second time
+    Unreadable,     // cannot be opened or read
+    Character,      // no ':' at the start, or a character that is no hex digit (EHEX: wrong key or damaged)
+    Length,         // the length does not match the byte count, or more than 80 characters
+    Checksum,       // the bytes do not sum to 0
+    RecordType,     // a record type above 5, or a type-04 record without exactly 2 data bytes
+    Truncated,      // an EHEX file that ends inside a record
+    NoData,         // not one data byte in the whole file
+    Overlap,        // a flash address given a second time
     OutsideErased,  // data outside 0x10001000-0x10008FFF, the area a run erases
-    OutOfOrder,   // a record below the bytes already pending in its region: the pages would misplace it
-    PageReused,   // a region reaching into a flash page an earlier region already programmed
+    OutOfOrder,     // a record below the bytes already pending in its region: the pages would misplace it
+    PageReused,     // a region reaching into a flash page an earlier region already programmed
     LoaderTooLong,  // a loader image of more than the loader length
 };
 
@@ -214,8 +214,7 @@ const char* fileCheckLine(FirmwareKind kind);
 // lower half. 0, or kInvalidHexfile when the capacity is above 65535, the file
 // is missing, holds no data or more than `capacity` bytes. `image` must hold
 // max(capacity, kLoaderLength) bytes.
-uint8_t make_flash_image(const std::string& path, uint8_t* image, uint32_t capacity, uint32_t& base,
-                         uint32_t& length);
+uint8_t make_flash_image(const std::string& path, uint8_t* image, uint32_t capacity, uint32_t& base, uint32_t& length);
 
 // ---- making EHEX files ----
 

@@ -69,8 +69,7 @@ uint8_t acknowledgeResult(BlockKind kind, uint8_t byte, bool received = true);
 
 // Sends a header block and collects its answer (mode 1: nothing read, 0).
 // Mode 4 reads the 10-byte word answer; `word` receives the word on success.
-uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length,
-                       uint32_t* word = nullptr);
+uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length, uint32_t* word = nullptr);
 
 // Sends one 256-byte page, pauses 50 ms, reads its acknowledge.
 uint8_t bl_send_data(LoaderLink& link, const uint8_t* page, uint8_t flag);

@@ -10,8 +10,7 @@
 
 namespace dravolt::bsl {
 
-uint8_t make_flash_image(const std::string& path, uint8_t* image, uint32_t capacity, uint32_t& base,
-                         uint32_t& length) {
+uint8_t make_flash_image(const std::string& path, uint8_t* image, uint32_t capacity, uint32_t& base, uint32_t& length) {
     if (capacity > 65535 || !openable(path))
         return kInvalidHexfile;
     std::ifstream file = openInputFile(path, std::ios::in);

@@ -18,14 +18,12 @@ void putBigEndian(uint8_t* at, uint32_t value) {
     at[3] = static_cast<uint8_t>(value);
 }
 
-template <std::size_t N>
-bool contains(const std::array<uint8_t, N>& list, uint8_t byte) {
+template <std::size_t N> bool contains(const std::array<uint8_t, N>& list, uint8_t byte) {
     return std::find(list.begin(), list.end(), byte) != list.end();
 }
 
 // Writes a whole block; false when the port took less (the answer cannot come).
-template <std::size_t N>
-bool sendBlock(SerialPort& port, const std::array<uint8_t, N>& block) {
+template <std::size_t N> bool sendBlock(SerialPort& port, const std::array<uint8_t, N>& block) {
     return port.write(block.data(), block.size()) == static_cast<int>(block.size());
 }
 

@@ -10,11 +10,11 @@ namespace dravolt::bsl {
 namespace {
 constexpr double kStepPause = 0.2;
 constexpr double kOpenPause = 0.1;
-constexpr double kBootPause = 0.5;          // after the boot request, before the port closes
+constexpr double kBootPause = 0.5;  // after the boot request, before the port closes
 constexpr double kLoaderFailPause = 0.5;
 constexpr double kBootloadPause = 0.1;
-constexpr double kDriveTimeout = 0.3;       // seconds, at the drive's baud rate
-constexpr double kBootstrapTimeout = 1.0;   // seconds, at the bootstrap baud rate
+constexpr double kDriveTimeout = 0.3;      // seconds, at the drive's baud rate
+constexpr double kBootstrapTimeout = 1.0;  // seconds, at the bootstrap baud rate
 }  // namespace
 
 PortOpener portOpenerFor(PortSpec port, bool adapterEcho) {
@@ -29,9 +29,7 @@ PortOpener portOpenerFor(PortSpec port, bool adapterEcho) {
     };
 }
 
-std::string defaultLoaderPath() {
-    return (std::filesystem::path("XMC1300") / "XMC1x_ASCLoader.hex").string();
-}
+std::string defaultLoaderPath() { return (std::filesystem::path("XMC1300") / "XMC1x_ASCLoader.hex").string(); }
 
 ProgrammingRun::ProgrammingRun(RunSettings settings, PortOpener opener, Console& console, Delay& delay,
                                RunObserver& observer)
@@ -45,9 +43,7 @@ ProgrammingRun::~ProgrammingRun() { closePort(); }
 
 void ProgrammingRun::closePort() { port_.reset(); }
 
-LoaderLink ProgrammingRun::link() {
-    return LoaderLink{*port_, console_, delay_, &observer_, standardOutput};
-}
+LoaderLink ProgrammingRun::link() { return LoaderLink{*port_, console_, delay_, &observer_, standardOutput}; }
 
 int ProgrammingRun::fail(const std::string& line, double pause, bool close) {
     console_.line(line);

@@ -61,7 +61,7 @@ struct RunSettings {
     std::string firmwarePath;
     FirmwareKind kind = FirmwareKind::Hex;
     std::string loaderPath = defaultLoaderPath();
-    std::string keyFile;  // EHEX key file (see FirmwareFile.h); read at the start of each run
+    std::string keyFile;   // EHEX key file (see FirmwareFile.h); read at the start of each run
     bool recover = false;  // the drive already waits in its bootstrap loader
     // The line after "未知型号的驱动器!": how this program's user recovers a
     // drive left in its bootstrap loader. Empty: no such line.
@@ -84,8 +84,7 @@ enum RunStep : int {
 
 class ProgrammingRun {
 public:
-    ProgrammingRun(RunSettings settings, PortOpener opener, Console& console, Delay& delay,
-                   RunObserver& observer);
+    ProgrammingRun(RunSettings settings, PortOpener opener, Console& console, Delay& delay, RunObserver& observer);
     ~ProgrammingRun();
 
     // Performs the current step and moves to the next one; returns the new

@@ -15,8 +15,7 @@ struct SectorEntry {
 };
 
 // Sector lists of the device sizes, ascending, ended by a zero entry.
-template <std::size_t N>
-constexpr std::array<SectorEntry, N + 1> makeSectorTable() {
+template <std::size_t N> constexpr std::array<SectorEntry, N + 1> makeSectorTable() {
     std::array<SectorEntry, N + 1> table{};
     for (std::size_t i = 0; i < N; ++i)
         table[i] = {kFlashStart + static_cast<uint32_t>(i) * kSectorSize, kSectorSize};

@@ -24,7 +24,7 @@ struct ScanPlan {
     std::vector<int> bauds{38400, 19200, 9600, 57600, 115200};
     int firstSlave = 1;
     int lastSlave = 247;
-    bool all = false;  // false: stop at the first drive found
+    bool all = false;       // false: stop at the first drive found
     SerialSettings format;  // parity and stop bits; the baud rate comes from `bauds`
     double silenceSeconds = kScanSilenceSeconds;
 };

@@ -26,8 +26,8 @@
 
 namespace dravolt {
 
-constexpr std::size_t kRegisterImageSize = 500;  // words of RegValue
-constexpr std::size_t kReplyBufferSize = 400;    // bytes of the shared reply buffer
+constexpr std::size_t kRegisterImageSize = 500;                 // words of RegValue
+constexpr std::size_t kReplyBufferSize = 400;                   // bytes of the shared reply buffer
 constexpr uint16_t kMaxReadCount = (kReplyBufferSize - 5) / 2;  // 197 registers
 constexpr std::size_t kRequestSize = 8;
 constexpr std::size_t kExceptionReplySize = 5;

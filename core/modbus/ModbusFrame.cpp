@@ -34,13 +34,9 @@ const char* ModbusErrorString(uint16_t code) {
 }
 
 std::string ModbusExceptionText(uint8_t code) {
-    static constexpr const char* kNames[] = {nullptr,
-                                             "illegal function",
-                                             "illegal data address",
-                                             "illegal data value",
-                                             "server device failure",
-                                             nullptr,
-                                             "server device busy"};
+    static constexpr const char* kNames[] =
+        {nullptr, "illegal function",  "illegal data address", "illegal data value", "server device failure",
+         nullptr, "server device busy"};
     std::string text = "Modbus exception " + std::to_string(code);
     if (code < std::size(kNames) && kNames[code])
         text += std::string(" (") + kNames[code] + ")";

@@ -31,8 +31,8 @@ PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resu
     if (!bus.held())
         return PollOutcome::BusBusy;
     master.setSlaveAddr(slaveAddress);
-    const uint16_t code =
-        master.Modbus03Read(static_cast<uint16_t>(master.SlaveAddr()), kDriveInfoFirst, kDriveInfoCount);
+    const uint16_t code = master.Modbus03Read(static_cast<uint16_t>(master.SlaveAddr()), kDriveInfoFirst,
+                                              kDriveInfoCount);
     bus.release();
     if (resultCode)
         *resultCode = code;

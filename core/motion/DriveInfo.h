@@ -21,23 +21,20 @@ struct AlarmBit {
     int bit;
 };
 inline constexpr std::array kAlarmBits{
-    AlarmBit{"Inner voltage error", 0},
-    AlarmBit{"Over current", 1},
-    AlarmBit{"Over voltage", 2},
-    AlarmBit{"EEPROM error", 5},
-    AlarmBit{"Motor phase error", 6},
+    AlarmBit{"Inner voltage error", 0}, AlarmBit{"Over current", 1},      AlarmBit{"Over voltage", 2},
+    AlarmBit{"EEPROM error", 5},        AlarmBit{"Motor phase error", 6},
 };
 inline constexpr std::array<const char*, 3> kInputNames{"IN1", "IN2", "IN3"};
 inline constexpr char kOutputName[] = "OUT1";
 
 struct DriveStatus {
-    double busVoltage = 0;       // volts
-    int16_t commandSpeed = 0;    // RPM
+    double busVoltage = 0;     // volts
+    int16_t commandSpeed = 0;  // RPM
     int32_t commandPulse = 0;
     int32_t externalPulse = 0;
     std::array<bool, kInputNames.size()> inputs{};  // bits 0.. of kRegInputs
-    bool output1 = false;        // bit 0 of kRegOutputs
-    bool driveStatus = false;    // bit 0 of kRegDriveStatus
+    bool output1 = false;                           // bit 0 of kRegOutputs
+    bool driveStatus = false;                       // bit 0 of kRegDriveStatus
     uint16_t microstep = 0;
     uint16_t reg25 = 0;
     std::array<bool, kAlarmBits.size()> alarms{};  // the bits of kAlarmBits in that order

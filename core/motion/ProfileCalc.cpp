@@ -118,8 +118,6 @@ double ProfileSpeedAt(const ProfileResult& r, double x) {
     return 0;
 }
 
-double UnitChangedValue(double value, int newUnit) {
-    return newUnit == kPerMinute ? value * 60 : value / 60;
-}
+double UnitChangedValue(double value, int newUnit) { return newUnit == kPerMinute ? value * 60 : value / 60; }
 
 }  // namespace dravolt

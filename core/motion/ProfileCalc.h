@@ -21,29 +21,29 @@ constexpr int kPerMinute = 60;
 constexpr double kProfileMinRate = 0.001;     // speed, acceleration, deceleration (field units)
 constexpr double kProfileMaxRate = 10000000;  // same, also after a switch to per-minute
 constexpr int kProfileMinPpr = 1;
-constexpr int kProfileMaxPpr = 65535;         // unsigned 16-bit
+constexpr int kProfileMaxPpr = 65535;  // unsigned 16-bit
 
 struct ProfileInput {
-    double speed = 10;             // in the unit of speedUnit
-    int speedUnit = kPerSecond;    // 1 (r/s) or 60 (r/min)
-    double acceleration = 100;     // in the unit of accelerationUnit
+    double speed = 10;                  // in the unit of speedUnit
+    int speedUnit = kPerSecond;         // 1 (r/s) or 60 (r/min)
+    double acceleration = 100;          // in the unit of accelerationUnit
     int accelerationUnit = kPerSecond;  // 1 (r/s^2) or 60 (r/min per s)
     double deceleration = 50;
     int decelerationUnit = kPerSecond;
-    int pulsesPerRev = 1000;       // N
-    int32_t distance = 100000;     // P, pulses; the sign is the direction only
+    int pulsesPerRev = 1000;    // N
+    int32_t distance = 100000;  // P, pulses; the sign is the direction only
 };
 
 struct ProfileResult {
     bool ok = false;
-    std::string error;     // why the input gives no profile, when !ok
+    std::string error;  // why the input gives no profile, when !ok
     bool triangle = false;
-    double ta = 0;         // acceleration time, s
-    double td = 0;         // deceleration time, s
-    double T = 0;          // total move time, s
-    double peakSpeed = 0;  // Vpk, r/s whatever the speed unit
-    int64_t Sa = 0;        // acceleration distance, pulses (sign of P)
-    int64_t Sd = 0;        // deceleration distance, pulses (sign of P)
+    double ta = 0;            // acceleration time, s
+    double td = 0;            // deceleration time, s
+    double T = 0;             // total move time, s
+    double peakSpeed = 0;     // Vpk, r/s whatever the speed unit
+    int64_t Sa = 0;           // acceleration distance, pulses (sign of P)
+    int64_t Sd = 0;           // deceleration distance, pulses (sign of P)
     double acceleration = 0;  // A in r/s^2, used by the cursor read-out
     // The five plot points: 0, ta, T - td, T, T + ta with speeds 0, Vpk, Vpk, 0, 0.
     std::array<double, 5> time{};

@@ -9,9 +9,8 @@ std::string ReadRequestError(uint16_t start, uint16_t count) {
                "-byte reply buffer";
     if (static_cast<std::size_t>(start) + count > kRegisterImageSize)
         return "Read of registers " + std::to_string(start) + " to " + std::to_string(start + count - 1) +
-               " refused, nothing sent: the register image ends at register " +
-               std::to_string(kRegisterImageSize - 1) + " (first register + count at most " +
-               std::to_string(kRegisterImageSize) + ")";
+               " refused, nothing sent: the register image ends at register " + std::to_string(kRegisterImageSize - 1) +
+               " (first register + count at most " + std::to_string(kRegisterImageSize) + ")";
     return {};
 }
 

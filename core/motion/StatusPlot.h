@@ -93,8 +93,7 @@ using PlotPoint = std::pair<double, double>;  // time, value
 // The points drawn for one series over a span: every sample while there are
 // at most 2 x `columns` of them, else the lowest and the highest sample of
 // each of `columns` equal time slices, in time order, so that no peak is lost.
-std::vector<PlotPoint> PlotPoints(const SampleRing& ring, const PlotSpan& span, PlotSeries series,
-                                  std::size_t columns);
+std::vector<PlotPoint> PlotPoints(const SampleRing& ring, const PlotSpan& span, PlotSeries series, std::size_t columns);
 
 // Times of the alarm marks over a span: every sample with an alarm bit on,
 // at most one per each of `columns` equal time slices (the first of it).

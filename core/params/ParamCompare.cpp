@@ -83,7 +83,8 @@ std::vector<int> ParamDefaultDiffRows(const ParamWords& words) {
     std::vector<int> rows;
     const std::vector<int> regs = ParamRows(0, static_cast<int>(kParamCount));
     for (std::size_t r = 0; r < regs.size(); ++r)
-        if (ParamMap()[static_cast<std::size_t>(regs[r])].access == ACCESS_RW && ParamDiffersFromDefault(regs[r], words))
+        if (ParamMap()[static_cast<std::size_t>(regs[r])].access == ACCESS_RW &&
+            ParamDiffersFromDefault(regs[r], words))
             rows.push_back(static_cast<int>(r) + 1);
     return rows;
 }

@@ -27,7 +27,7 @@ struct ParamCell {
     std::string text;                 // what the cell shows
     int32_t minValue = 0;             // limits shown beside the value (and accepted on entry)
     int32_t maxValue = 0;
-    bool readOnly = false;            // shown as an indicator
+    bool readOnly = false;  // shown as an indicator
 };
 
 // The cell of row register `reg` for the set `words` (200 register words).

@@ -223,9 +223,10 @@ const std::vector<LabelList>& labelLists() {
     static const std::vector<LabelList> lists{
         {17, {"0-Inner Pulse command", "1-External Pulse command"}},
         {19, {"0-PUL+DIR", "1-CW+CCW"}},
-        {20, {"0-Communication", "1-Go Home", "2-IO Speed:Start+dir", "3-IO Speed:CW+CCW", "4-Speed tabel",
-              "5-Position tabel", "6-JOG Position", "7-USER 1", "8-USER 2", "9-USER 3", "10-USER 4", "11-USER 5",
-              "12-USER 6", "13-USER 7", "14-USER 8", "15-USER 9", "16-USER 10"}},
+        {20,
+         {"0-Communication", "1-Go Home", "2-IO Speed:Start+dir", "3-IO Speed:CW+CCW", "4-Speed tabel",
+          "5-Position tabel", "6-JOG Position", "7-USER 1", "8-USER 2", "9-USER 3", "10-USER 4", "11-USER 5",
+          "12-USER 6", "13-USER 7", "14-USER 8", "15-USER 9", "16-USER 10"}},
         {21, {"0-Two phase", "1-Three phase"}},
         {23, {"0-Normal", "1-Inver direction"}},
         {79, {"0-Home to CW", "1-Home to CCW "}},

@@ -36,10 +36,10 @@ struct ParamDef {
     const char* unit;
     int32_t minValue;
     int32_t maxValue;
-    int16_t access;     // ACCESS_R or ACCESS_RW
-    int16_t dataType;   // PARAM_U16 .. PARAM_32HI
-    int16_t enumerated; // 1: the value is the position of a label
-    int16_t visible;    // 1: the register may own a table row (see ParamRows)
+    int16_t access;      // ACCESS_R or ACCESS_RW
+    int16_t dataType;    // PARAM_U16 .. PARAM_32HI
+    int16_t enumerated;  // 1: the value is the position of a label
+    int16_t visible;     // 1: the register may own a table row (see ParamRows)
 };
 
 // The compiled-in map, `value` holding each register's value at start.
@@ -74,8 +74,8 @@ bool ParamHasRow(int reg);
 std::vector<int> ParamRows(int first, int end);
 
 // Value decoding of register words.
-int32_t ParamSigned16(uint16_t word);                 // 65535 -> -1
-int32_t ParamValue32(uint16_t low, uint16_t high);    // high * 65536 + low, as signed 32-bit
+int32_t ParamSigned16(uint16_t word);               // 65535 -> -1
+int32_t ParamValue32(uint16_t low, uint16_t high);  // high * 65536 + low, as signed 32-bit
 // The value of register `reg` as the tables show it, from the `value` fields:
 // U16 as is, S16 signed, 32LO combined with the next record, 32HI its own word.
 int32_t ParamDecodedValue(const ParamTable& table, int reg);

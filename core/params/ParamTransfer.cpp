@@ -137,8 +137,8 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
     const int32_t low = ParamEntryMin(def);
     const int32_t high = ParamEntryMax(def);
     if (value < low || value > high) {
-        say().line(std::string("Out of range, not written: ") + def.name + " " + std::to_string(value) +
-                               " (" + std::to_string(low) + " ... " + std::to_string(high) + ")");
+        say().line(std::string("Out of range, not written: ") + def.name + " " + std::to_string(value) + " (" +
+                   std::to_string(low) + " ... " + std::to_string(high) + ")");
         return EditResult::OutOfRange;
     }
     BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);

@@ -7,9 +7,7 @@
 namespace dravolt {
 
 namespace {
-bool startsWith(const std::string& s, const char* prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 }  // namespace
 
 int languageIdFromLocale(const std::string& locale) {
@@ -42,12 +40,9 @@ LanguageChoice chooseLanguage(int code) {
     switch (code) {
     case kLangChineseSimplified:
     case kLangChineseTaiwan:
-    case kLangChineseHongKong:
-        return {false, true, false};
-    case kLangEnglishUS:
-        return {true, false, true};
-    default:
-        return {true, false, false};
+    case kLangChineseHongKong: return {false, true, false};
+    case kLangEnglishUS: return {true, false, true};
+    default: return {true, false, false};
     }
 }
 

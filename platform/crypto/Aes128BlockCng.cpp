@@ -53,9 +53,10 @@ bool Aes128Block::apply(uint8_t* block) {
     auto cng = static_cast<CngKey*>(ctx_);
     uint8_t out[kAesBlockSize];
     ULONG produced = 0;
-    const NTSTATUS status =
-        cng->decrypt ? BCryptDecrypt(cng->key, block, kAesBlockSize, nullptr, nullptr, 0, out, sizeof out, &produced, 0)
-                     : BCryptEncrypt(cng->key, block, kAesBlockSize, nullptr, nullptr, 0, out, sizeof out, &produced, 0);
+    const NTSTATUS status = cng->decrypt ? BCryptDecrypt(cng->key, block, kAesBlockSize, nullptr, nullptr, 0, out,
+                                                         sizeof out, &produced, 0)
+                                         : BCryptEncrypt(cng->key, block, kAesBlockSize, nullptr, nullptr, 0, out,
+                                                         sizeof out, &produced, 0);
     const bool ok = succeeded(status) && produced == kAesBlockSize;
     if (ok)
         std::memcpy(block, out, kAesBlockSize);

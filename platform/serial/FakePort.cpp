@@ -29,8 +29,6 @@ void FakePort::flushInput() {
     incoming.clear();
 }
 
-void FakePort::queue(const std::vector<uint8_t>& bytes) {
-    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
-}
+void FakePort::queue(const std::vector<uint8_t>& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
 
 }  // namespace dravolt

@@ -26,12 +26,12 @@ public:
     // Appends bytes that later reads return.
     void queue(const std::vector<uint8_t>& bytes);
 
-    std::vector<uint8_t> written;       // everything written, in order
+    std::vector<uint8_t> written;              // everything written, in order
     std::vector<std::vector<uint8_t>> writes;  // each write() call's bytes
-    std::deque<uint8_t> incoming;       // what reads return next
+    std::deque<uint8_t> incoming;              // what reads return next
     // Called after each write with that write's bytes; may queue a reply.
     std::function<void(const std::vector<uint8_t>&, FakePort&)> onWrite;
-    bool broken = false;                // reads and writes fail as on an unplugged port
+    bool broken = false;  // reads and writes fail as on an unplugged port
     double timeout = kFreshPortTimeoutSeconds;
     int inputFlushes = 0;
     int outputFlushes = 0;

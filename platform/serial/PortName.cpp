@@ -27,8 +27,9 @@ struct DeviceFamily {
     int first;           // first port number of the family
     const char* prefix;  // device path without its index
 };
-constexpr DeviceFamily kFamilies[] = {
-    {kFirstSerialPort, "/dev/ttyS"}, {kFirstUsbPort, "/dev/ttyUSB"}, {kFirstAcmPort, "/dev/ttyACM"}};
+constexpr DeviceFamily kFamilies[] = {{kFirstSerialPort, "/dev/ttyS"},
+                                      {kFirstUsbPort, "/dev/ttyUSB"},
+                                      {kFirstAcmPort, "/dev/ttyACM"}};
 
 #ifndef _WIN32
 bool exists(const std::string& path) {

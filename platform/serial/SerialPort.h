@@ -18,7 +18,7 @@ struct SerialSettings {
     int baud = 38400;
     int parity = ParityNone;  // 0..4, see Parity
     int dataBits = 8;
-    int stopBits = 1;         // 1 or 2
+    int stopBits = 1;  // 1 or 2
     // A two-wire RS-485 adapter that hears its own sending: the port reads
     // back every byte it writes before anything else is read (EchoPort).
     bool adapterEcho = false;
@@ -79,8 +79,7 @@ public:
 
 // Opens a port by number (see devicePathForPort) or by device path.
 // On failure returns null and puts a one-line text for the user in errorText.
-std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings,
-                                           std::string& errorText);
+std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText);
 std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
                                            std::string& errorText);
 

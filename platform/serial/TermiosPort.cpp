@@ -100,18 +100,15 @@ std::string openErrorText(const std::string& device, int error) {
         return "Permission denied on " + device +
                ": add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again.";
     case EBUSY:
-    case EWOULDBLOCK:
-    {
+    case EWOULDBLOCK: {
         const std::string holders = holdersOf(device);
         return "Port " + device + " is busy: " + (holders.empty() ? "another program holds it" : "held by " + holders) +
                ". Close that program and try again.";
     }
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-        return "Port " + device + " does not exist. Ports found: " + knownPorts() + ".";
-    default:
-        return "Cannot open " + device + ": " + std::strerror(error) + ".";
+    case ENXIO: return "Port " + device + " does not exist. Ports found: " + knownPorts() + ".";
+    default: return "Cannot open " + device + ": " + std::strerror(error) + ".";
     }
 }
 
@@ -233,8 +230,9 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     speed_t speed = baudConstant(settings.baud);
     if (speed == 0 || settings.parity < ParityNone || settings.parity > ParitySpace ||
         (settings.stopBits != 1 && settings.stopBits != 2) || settings.dataBits < 5 || settings.dataBits > 8) {
-        errorText = "Unsupported line settings for " + device + ": " + std::to_string(settings.baud) + " baud, parity " +
-                    std::to_string(settings.parity) + ", " + std::to_string(settings.stopBits) + " stop bits.";
+        errorText = "Unsupported line settings for " + device + ": " + std::to_string(settings.baud) +
+                    " baud, parity " + std::to_string(settings.parity) + ", " + std::to_string(settings.stopBits) +
+                    " stop bits.";
         return nullptr;
     }
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -40,10 +40,8 @@ std::string openErrorText(const std::string& device, DWORD error) {
     case ERROR_SHARING_VIOLATION:
         return "Port " + name + " is busy: another program holds it (access denied). Close that program and try again.";
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return "Port " + name + " does not exist. Ports found: " + knownPorts() + ".";
-    default:
-        return "Cannot open " + name + ": " + win32ErrorText(error) + ".";
+    case ERROR_PATH_NOT_FOUND: return "Port " + name + " does not exist. Ports found: " + knownPorts() + ".";
+    default: return "Cannot open " + name + ": " + win32ErrorText(error) + ".";
     }
 }
 
@@ -134,7 +132,7 @@ private:
     }
 
     HANDLE handle_;
-    LineClock line_;  // our side's characters on their way out
+    LineClock line_;                    // our side's characters on their way out
     Clock::time_point lastReceived_{};  // when a read last took bytes
     Clock::time_point lastWrite_{};     // when the last write began
     Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
@@ -157,7 +155,8 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
         return nullptr;
     }
     const std::string path = win32DevicePath(device);
-    HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errorText = openErrorText(path, GetLastError());
         return nullptr;

@@ -37,7 +37,7 @@ public:
     // nullopt gives the default (0x55, or the read answer). An empty vector: silence.
     std::function<std::optional<std::vector<uint8_t>>(const QString& name, int index)> answer;
 
-    QStringList blocks;                               // every block, in order
+    QStringList blocks;                                  // every block, in order
     std::map<uint32_t, std::array<uint8_t, 256>> pages;  // programmed pages by address
     std::vector<uint8_t> lengthBytes;
     std::vector<uint8_t> loaderImage;
@@ -61,7 +61,7 @@ public:
     }
     std::vector<int> bauds;  // baud rate of every open, in order
     int failOpen = -1;
-    int openPorts = 0;       // ports opened and not yet closed
+    int openPorts = 0;  // ports opened and not yet closed
 
 private:
     // A FakePort that counts itself while it is open.
@@ -123,9 +123,7 @@ private:
             port.queue({loaderAck});
             phase = Phase::Blocks;
             return;
-        case Phase::Blocks:
-            block(bytes, port);
-            return;
+        case Phase::Blocks: block(bytes, port); return;
         }
     }
 
@@ -143,9 +141,7 @@ private:
                 nextPage_ = bigEndian(&b[2]);
                 reply(port, blocks.back(), {0x55});
                 return;
-            case 1:
-                blocks << "close " + hex8;
-                return;  // nothing is read
+            case 1: blocks << "close " + hex8; return;  // nothing is read
             case 3:
                 blocks << "erase " + hex8;
                 reply(port, blocks.back(), {0x55});

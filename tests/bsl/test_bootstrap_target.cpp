@@ -50,8 +50,8 @@ struct Chip {
 
     // The good entry up to the running loader.
     bool start() {
-        return send({0x00}) == Bytes{} && send({0x6C}) == Bytes{0x5D} && send({0x00, 0x10, 0x00, 0x00}) == Bytes{0x01} &&
-               send(testLoaderImage(4096)) == Bytes{0x01};
+        return send({0x00}) == Bytes{} && send({0x6C}) == Bytes{0x5D} &&
+               send({0x00, 0x10, 0x00, 0x00}) == Bytes{0x01} && send(testLoaderImage(4096)) == Bytes{0x01};
     }
 };
 
@@ -108,15 +108,15 @@ private slots:
         QCOMPARE(chip.send(header(3, 0x10001000, 0x1000), true), Bytes{0x55});
         Bytes damaged = header(3, 0x10002000, 0x1000);
         damaged[15] ^= 0x01;
-        QCOMPARE(chip.send(damaged), Bytes{0xFD});                     // checksum error
-        QCOMPARE(chip.send(page(0x11)), Bytes{0xFC});                   // data before any program header
-        QCOMPARE(chip.send({0x07}), Bytes{0xFF});                       // no such block type
-        QCOMPARE(chip.send(header(7, 0x10001000, 0)), Bytes{0xFE});     // no such mode
-        QCOMPARE(chip.send(header(0, 0x10001080, 0)), Bytes{0xFC});     // not on a page boundary
-        QCOMPARE(chip.send(header(0, 0x10000F00, 0)), Bytes{0xFC});     // below the flash
+        QCOMPARE(chip.send(damaged), Bytes{0xFD});                   // checksum error
+        QCOMPARE(chip.send(page(0x11)), Bytes{0xFC});                // data before any program header
+        QCOMPARE(chip.send({0x07}), Bytes{0xFF});                    // no such block type
+        QCOMPARE(chip.send(header(7, 0x10001000, 0)), Bytes{0xFE});  // no such mode
+        QCOMPARE(chip.send(header(0, 0x10001080, 0)), Bytes{0xFC});  // not on a page boundary
+        QCOMPARE(chip.send(header(0, 0x10000F00, 0)), Bytes{0xFC});  // below the flash
         QCOMPARE(chip.send(header(0, 0x10001F00, 0)), Bytes{0x55});
-        QCOMPARE(chip.send(page(0x22), true), Bytes{0x55});              // last page of sector 0
-        QCOMPARE(chip.send(page(0x33)), Bytes{0xFA});                   // sector 1 is not erased
+        QCOMPARE(chip.send(page(0x22), true), Bytes{0x55});  // last page of sector 0
+        QCOMPARE(chip.send(page(0x33)), Bytes{0xFA});        // sector 1 is not erased
         QCOMPARE(chip.send(eot()), Bytes{0x55});
         Bytes word = chip.send(header(4, 0x10001F04, 0));
         QCOMPARE(word, (Bytes{0x01, 0x04, 0x10, 0x00, 0x1F, 0x04, 0x22, 0x22, 0x22, 0x22}));
@@ -126,15 +126,15 @@ private slots:
         const Bytes closing = header(1, 0xF8C1, 0);
         Bytes behind = closing;
         behind.insert(behind.end(), {0x01, 0x03, 0x00, 0x5E, 0x00, 0x01, 0xE5, 0xD8});
-        QCOMPARE(chip.send(behind), Bytes{});                             // closing: no answer
+        QCOMPARE(chip.send(behind), Bytes{});  // closing: no answer
         QVERIFY(!chip.stays);
         QCOMPARE(chip.target.taken(), closing.size());
         QCOMPARE(chip.target.closings(), 1);
 
         const auto& flash = chip.target.flash();
-        QCOMPARE(int(flash[0]), 0x00);        // erased
-        QCOMPARE(int(flash[0xF00]), 0x22);    // programmed
-        QCOMPARE(int(flash[0x1000]), 0xFF);   // never erased
+        QCOMPARE(int(flash[0]), 0x00);       // erased
+        QCOMPARE(int(flash[0xF00]), 0x22);   // programmed
+        QCOMPARE(int(flash[0x1000]), 0xFF);  // never erased
     }
 
     void injectedErrors() {

@@ -78,7 +78,9 @@ private slots:
     void asciiToHex() {
         char text[] = ":10aB9F";
         QCOMPARE(ASCIItoHEX(text, 7), 7);
-        QCOMPARE(QByteArray(text, 7), QByteArray(":\x01\x00" "a\x0B\x09\x0F", 7));
+        QCOMPARE(QByteArray(text, 7), QByteArray(":\x01\x00"
+                                                 "a\x0B\x09\x0F",
+                                                 7));
     }
 
     void aesFips197Vector() {
@@ -103,8 +105,10 @@ private slots:
         QTest::newRow("lower-case digits") << QString::fromStdString(good).toLower() << P::None;
         QTest::newRow("end of file") << ":00000001FF" << P::None;
         QTest::newRow("extended address") << QString::fromStdString(hextext::extended(0x1000)) << P::None;
-        QTest::newRow("34 bytes, 79 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(34, 1))) << P::None;
-        QTest::newRow("35 bytes, 81 characters") << QString::fromStdString(hextext::record(0, 0, Bytes(35, 1))) << P::Length;
+        QTest::newRow("34 bytes, 79 characters")
+            << QString::fromStdString(hextext::record(0, 0, Bytes(34, 1))) << P::None;
+        QTest::newRow("35 bytes, 81 characters")
+            << QString::fromStdString(hextext::record(0, 0, Bytes(35, 1))) << P::Length;
         QTest::newRow("bad checksum") << QString::fromStdString(good.substr(0, good.size() - 2) + "00") << P::Checksum;
         QTest::newRow("no colon") << QString::fromStdString(";" + good.substr(1)) << P::Character;
         QTest::newRow("count too big") << ":0200000001FD" << P::Length;
@@ -112,7 +116,8 @@ private slots:
         QTest::newRow("not a digit") << ":0G000001FF" << P::Character;
         QTest::newRow("trailing blank") << QString::fromStdString(good + " ") << P::Character;
         QTest::newRow("type 06") << QString::fromStdString(hextext::record(6, 0, {})) << P::RecordType;
-        QTest::newRow("type 04 with 4 bytes") << QString::fromStdString(hextext::record(4, 0, {0, 1, 2, 3})) << P::RecordType;
+        QTest::newRow("type 04 with 4 bytes")
+            << QString::fromStdString(hextext::record(4, 0, {0, 1, 2, 3})) << P::RecordType;
         QTest::newRow("empty") << "" << P::Character;
     }
     void recordFault() {
@@ -163,14 +168,12 @@ private slots:
                 l << int(x);
             return l;
         };
-        QTest::newRow("CR LF and blank lines")
-            << QByteArray::fromStdString(a + "\r\n\r\n\n" + b + "\r\n")
-            << list({S::Record, S::Blank, S::Blank, S::Record, S::End});
-        QTest::newRow("no final line end") << QByteArray::fromStdString(a + "\n" + b)
-                                           << list({S::Record, S::Record, S::End});
-        QTest::newRow("data after end of file")
-            << QByteArray::fromStdString(a + "\n:00000001FF\n" + b + "\n")
-            << list({S::Record, S::Record, S::Record, S::End});
+        QTest::newRow("CR LF and blank lines") << QByteArray::fromStdString(a + "\r\n\r\n\n" + b + "\r\n")
+                                               << list({S::Record, S::Blank, S::Blank, S::Record, S::End});
+        QTest::newRow("no final line end")
+            << QByteArray::fromStdString(a + "\n" + b) << list({S::Record, S::Record, S::End});
+        QTest::newRow("data after end of file") << QByteArray::fromStdString(a + "\n:00000001FF\n" + b + "\n")
+                                                << list({S::Record, S::Record, S::Record, S::End});
         QTest::newRow("line of 81 characters")
             << QByteArray::fromStdString(a + "\n" + hextext::record(0, 0, Bytes(35, 3)) + "\n")
             << list({S::Record, S::Malformed});
@@ -255,9 +258,10 @@ private slots:
     //   openssl enc -aes-128-ecb -nopad -K 000102030405060708090a0b0c0d0e0f
     // Our reader must read it and our encryptor must write the same bytes.
     void ehexFromAnotherWriter() {
-        const Bytes ehex{0x81, 0x37, 0x44, 0x95, 0xfe, 0xbb, 0x9e, 0x7e, 0xd4, 0x62, 0x3b, 0xdc, 0x9f, 0x55, 0xf2, 0xf0,
-                         0x48, 0xc8, 0x7c, 0x3a, 0x22, 0x83, 0xb7, 0x1f, 0x26, 0x22, 0x6d, 0x7f, 0xaa, 0x54, 0xd2, 0xf9,
-                         0x2f, 0x7f, 0xc8, 0x3a, 0x69, 0x01, 0x7c, 0xa9, 0xaf, 0x04, 0x14, 0x09, 0x2c, 0x63, 0xc6, 0x5f};
+        const Bytes ehex{0x81, 0x37, 0x44, 0x95, 0xfe, 0xbb, 0x9e, 0x7e, 0xd4, 0x62, 0x3b, 0xdc,
+                         0x9f, 0x55, 0xf2, 0xf0, 0x48, 0xc8, 0x7c, 0x3a, 0x22, 0x83, 0xb7, 0x1f,
+                         0x26, 0x22, 0x6d, 0x7f, 0xaa, 0x54, 0xd2, 0xf9, 0x2f, 0x7f, 0xc8, 0x3a,
+                         0x69, 0x01, 0x7c, 0xa9, 0xaf, 0x04, 0x14, 0x09, 0x2c, 0x63, 0xc6, 0x5f};
         const std::string file(ehex.begin(), ehex.end());
         std::istringstream in(file);
         RecordReader reader(in, FirmwareKind::Ehex, &key);
@@ -292,14 +296,13 @@ private slots:
         QTest::newRow("ehex") << 1 << QByteArray::fromStdString(ehex) << true << true;
         QTest::newRow("ehex, other key") << 1 << QByteArray::fromStdString(otherKey) << true << false;
         QTest::newRow("ehex without a key") << 1 << QByteArray::fromStdString(ehex) << false << false;
-        QTest::newRow("ehex cut inside a record")
-            << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 32)) << true << false;  // EOF record and the last block of a data record
+        QTest::newRow("ehex cut inside a record") << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 32))
+                                                  << true << false;  // EOF record and the last block of a data record
         QTest::newRow("ehex cut inside a block")
             << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 5)) << true << false;
         QTest::newRow("hex read as ehex") << 1 << QByteArray::fromStdString(hex) << true << false;
         QTest::newRow("ehex read as hex") << 0 << QByteArray::fromStdString(ehex) << false << false;
-        QTest::newRow("hex with a bad line")
-            << 0 << QByteArray::fromStdString(hex + ":10000000\n") << false << false;
+        QTest::newRow("hex with a bad line") << 0 << QByteArray::fromStdString(hex + ":10000000\n") << false << false;
         QTest::newRow("empty hex") << 0 << QByteArray() << false << true;
     }
     void refusedFiles() {
@@ -343,18 +346,16 @@ private slots:
 
         hextext::Memory big;
         upper = -1;
-        QTest::newRow("5000 bytes")
-            << QByteArray::fromStdString(hextext::join(hextext::dataRun(0x20000000, 5000, big, upper))) << 4096
-            << int(kInvalidHexfile) << 0u << Bytes{} << 0;
+        QTest::newRow("5000 bytes") << QByteArray::fromStdString(
+                                           hextext::join(hextext::dataRun(0x20000000, 5000, big, upper)))
+                                    << 4096 << int(kInvalidHexfile) << 0u << Bytes{} << 0;
 
         // Without an extended record the address counts from 0: gap bytes lead.
-        std::string plain = hextext::record(0, 0x0004, {0xAA, 0xBB}) + "\n" +
-                            hextext::record(0, 0x0008, {0xCC}) + "\n";
-        QTest::newRow("gaps are filled")
-            << QByteArray::fromStdString(plain) << 4096 << 0 << 0u
-            << Bytes{0, 0, 0, 0, 0xAA, 0xBB, 0, 0, 0xCC, 0} << 9;
-        QTest::newRow("no data") << QByteArray(":020000042000DA\n:00000001FF\n") << 4096 << int(kInvalidHexfile)
-                                 << 0u << Bytes{} << 0;
+        std::string plain = hextext::record(0, 0x0004, {0xAA, 0xBB}) + "\n" + hextext::record(0, 0x0008, {0xCC}) + "\n";
+        QTest::newRow("gaps are filled") << QByteArray::fromStdString(plain) << 4096 << 0 << 0u
+                                         << Bytes{0, 0, 0, 0, 0xAA, 0xBB, 0, 0, 0xCC, 0} << 9;
+        QTest::newRow("no data") << QByteArray(":020000042000DA\n:00000001FF\n") << 4096 << int(kInvalidHexfile) << 0u
+                                 << Bytes{} << 0;
         QTest::newRow("capacity above 65535")
             << QByteArray::fromStdString(plain) << 65536 << int(kInvalidHexfile) << 0u << Bytes{} << 0;
         QTest::newRow("capacity of 8 bytes")

@@ -134,8 +134,7 @@ private slots:
         };
         row("1000 bytes from 0x10001000", Firmware().run(0x10001000, 1000).line(hextext::endOfFile()),
             {"program 10001000", "data 10001000", "data 10001100", "data 10001200", "data 10001300", "eot"});
-        row("first record at 0x10001010", Firmware().run(0x10001010, 16),
-            {"program 10001000", "data 10001000", "eot"});
+        row("first record at 0x10001010", Firmware().run(0x10001010, 16), {"program 10001000", "data 10001000", "eot"});
         row("gap of 0x100 stays in the region", Firmware().run(0x10001000, 16).run(0x10001100, 16),
             {"program 10001000", "data 10001000", "data 10001100", "eot"});
         row("511 above the last page stays", Firmware().run(0x10001000, 16).run(0x100011FF, 1),
@@ -151,8 +150,7 @@ private slots:
         row("the upper half given again keeps the gap after it",
             Firmware().run(0x10001000, 16).line(hextext::extended(0x1000)).run(0x10001020, 16),
             {"program 10001000", "data 10001000", "eot"});
-        row("a gap across a 64 KB step is filled",
-            Firmware().run(0x1000FFF0, 8).run(0x10010008, 8),
+        row("a gap across a 64 KB step is filled", Firmware().run(0x1000FFF0, 8).run(0x10010008, 8),
             {"program 1000FF00", "data 1000FF00", "data 10010000", "eot"});
         row("no data records", Firmware().line(hextext::extended(0x1000)).line(hextext::endOfFile()), {"eot"});
         row("a record filling past 512 bytes",
@@ -259,8 +257,8 @@ private slots:
         }
         QTest::newRow("damaged hex") << 0 << QByteArray::fromStdString(damaged) << true << "hex 文件校验错误!";
         QTest::newRow("missing hex") << 0 << QByteArray() << false << "hex 文件校验错误!";
-        QTest::newRow("ehex of another key") << 1 << QByteArray::fromStdString(otherKey) << true
-                                             << "Ehex 文件校验错误!";
+        QTest::newRow("ehex of another key")
+            << 1 << QByteArray::fromStdString(otherKey) << true << "Ehex 文件校验错误!";
         QTest::newRow("cut ehex") << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 16)) << true
                                   << "Ehex 文件校验错误!";
     }
@@ -353,8 +351,8 @@ private slots:
         settings.recover = recover;
         if (recover)
             entry.phase = LoaderResponder::Phase::Handshake;  // left there by an earlier run
-        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
-                           observer);
+        ProgrammingRun run(
+            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
         std::atomic<bool> flag{true};
         QVERIFY(run.runToFinish(flag));
         QCOMPARE(run.stepNumber(), int(kStepFinished));
@@ -406,36 +404,39 @@ private slots:
         QTest::newRow("no drive") << "noprobe" << start + QStringList{"未知型号的驱动器!", "the caller's hint"} << 1;
         QTest::newRow("exception reply") << "exception" << start + QStringList{"未知型号的驱动器!", "the caller's hint"}
                                          << 1;
-        QTest::newRow("bootstrap baud refused") << "open1" << entered + QStringList{"新波特率设置失败！", "the port's reason"}
-                                                << 2;
+        QTest::newRow("bootstrap baud refused")
+            << "open1" << entered + QStringList{"新波特率设置失败！", "the port's reason"} << 2;
         QTest::newRow("handshake 5C") << "handshake" << entered + QStringList{"ERROR: ASC BSL initialization failed!"}
                                       << 2;
-        QTest::newRow("length refused")
-            << "length" << entered + QStringList{"ASC BSL initialization OK!", "ERROR: Send application length failed!"}
-            << 2;
+        QTest::newRow("length refused") << "length"
+                                        << entered + QStringList{"ASC BSL initialization OK!",
+                                                                 "ERROR: Send application length failed!"}
+                                        << 2;
         // Before the port is opened: a drive sent into its bootstrap loader
         // for a loader that cannot be sent would be stranded there.
         // The loader is checked record by record like a firmware file.
         const QStringList loaderFailed = start + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
-        QTest::newRow("loader file missing") << "loaderfile" << loaderFailed + QStringList{"the file cannot be read"}
-                                             << 0;
-        QTest::newRow("loader checksum wrong") << "loaderchecksum" << loaderFailed + QStringList{"line 2: checksum wrong"}
-                                               << 0;
-        QTest::newRow("loader character") << "loadercharacter"
-                                          << loaderFailed + QStringList{"line 2: a character that does not belong in a record"}
-                                          << 0;
-        QTest::newRow("loader record type") << "loadertype" << loaderFailed + QStringList{"line 2: unknown record type"}
-                                            << 0;
-        QTest::newRow("loader refused")
-            << "loader"
-            << loaded + QStringList{"Sending XMC1x_ASCLoader...", "ERROR: Installing ASCLoader failed  - quitting..."}
-            << 2;
+        QTest::newRow("loader file missing")
+            << "loaderfile" << loaderFailed + QStringList{"the file cannot be read"} << 0;
+        QTest::newRow("loader checksum wrong")
+            << "loaderchecksum" << loaderFailed + QStringList{"line 2: checksum wrong"} << 0;
+        QTest::newRow("loader character")
+            << "loadercharacter" << loaderFailed + QStringList{"line 2: a character that does not belong in a record"}
+            << 0;
+        QTest::newRow("loader record type")
+            << "loadertype" << loaderFailed + QStringList{"line 2: unknown record type"} << 0;
+        QTest::newRow("loader refused") << "loader"
+                                        << loaded + QStringList{"Sending XMC1x_ASCLoader...",
+                                                                "ERROR: Installing ASCLoader failed  - quitting..."}
+                                        << 2;
         QTest::newRow("damaged file") << "damaged"
-                                      << start + QStringList{"hex 文件校验错误!", "line 2: checksum wrong", "Invalid hexfile"}
+                                      << start + QStringList{"hex 文件校验错误!", "line 2: checksum wrong",
+                                                             "Invalid hexfile"}
                                       << 0;
-        QTest::newRow("program error")
-            << "program" << loaded + QStringList{"Sending XMC1x_ASCLoader...", "Bootload success!", "Program error"}
-            << 2;
+        QTest::newRow("program error") << "program"
+                                       << loaded + QStringList{"Sending XMC1x_ASCLoader...", "Bootload success!",
+                                                               "Program error"}
+                                       << 2;
     }
     void runFailures() {
         QFETCH(QString, fault);
@@ -509,10 +510,18 @@ private slots:
         QTest::addColumn<QString>("keyFile");
         QTest::addColumn<QString>("keyText");
         QTest::addColumn<QString>("line");  // last console line; empty: success
-        QTest::newRow("right key") << "right.key" << "2b7e151628aed2a6abf7158809cf4f3c" << "";
-        QTest::newRow("wrong key") << "wrong.key" << "2b7e151628aed2a6abf7158809cf4f3d" << "Invalid hexfile";
-        QTest::newRow("malformed key") << "short.key" << "2b7e151628aed2a6" << "must hold exactly 32 hex digits.";
-        QTest::newRow("missing key") << "" << "" << "cannot read the EHEX key file";
+        QTest::newRow("right key") << "right.key"
+                                   << "2b7e151628aed2a6abf7158809cf4f3c"
+                                   << "";
+        QTest::newRow("wrong key") << "wrong.key"
+                                   << "2b7e151628aed2a6abf7158809cf4f3d"
+                                   << "Invalid hexfile";
+        QTest::newRow("malformed key") << "short.key"
+                                       << "2b7e151628aed2a6"
+                                       << "must hold exactly 32 hex digits.";
+        QTest::newRow("missing key") << ""
+                                     << ""
+                                     << "cannot read the EHEX key file";
     }
     void ehexRunNeedsItsKey() {
         QFETCH(QString, keyFile);
@@ -529,8 +538,8 @@ private slots:
         settings.keyFile = keyFile.isEmpty() ? dir.filePath("absent.key").toStdString()
                                              : write(qPrintable(keyFile), keyText.toStdString());
         LoaderResponder entry;
-        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
-                           observer);
+        ProgrammingRun run(
+            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
         std::atomic<bool> flag{true};
         bool ok = run.runToFinish(flag);
         QCOMPARE(ok, line.isEmpty());
@@ -560,8 +569,8 @@ private slots:
         RunSettings settings;
         settings.firmwarePath = firmware;
         settings.loaderPath = loader;
-        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
-                           observer);
+        ProgrammingRun run(
+            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
         std::atomic<bool> flag{true};
         QVERIFY(run.runToFinish(flag));
         QCOMPARE(run.programmingAttempts(), 3);
@@ -591,8 +600,8 @@ private slots:
             if (observer.started == 4)
                 flag = false;  // the user closes the progress window during the 4th attempt
         };
-        ProgrammingRun run(settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay,
-                           observer);
+        ProgrammingRun run(
+            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
         QVERIFY(!run.runToFinish(flag));
         QCOMPARE(run.programmingAttempts(), 4);  // the current attempt ends first
         QCOMPARE(run.stepNumber(), int(kStepProgram));

@@ -53,13 +53,10 @@ private slots:
             auto b = buildHeaderBlock(mode, address, length);
             return Bytes(b.begin(), b.end());
         };
-        QTest::newRow("erase sector 0") << header(3, 0x10001000, 0x1000)
-                                        << bytesOf("00031000100000001000000000000013");
+        QTest::newRow("erase sector 0") << header(3, 0x10001000, 0x1000) << bytesOf("00031000100000001000000000000013");
         QTest::newRow("closing command") << header(1, 0xF8C1, 0) << bytesOf("00010000F8C100000000000000000038");
-        QTest::newRow("program 0x10001000") << header(0, 0x10001000, 0)
-                                            << bytesOf("00001000100000000000000000000000");
-        QTest::newRow("read 0x10001234") << header(4, 0x10001234, 0)
-                                         << bytesOf("00041000123400000000000000000032");
+        QTest::newRow("program 0x10001000") << header(0, 0x10001000, 0) << bytesOf("00001000100000000000000000000000");
+        QTest::newRow("read 0x10001234") << header(4, 0x10001234, 0) << bytesOf("00041000123400000000000000000032");
         auto eot = buildEotBlock();
         QTest::newRow("end of transfer") << Bytes(eot.begin(), eot.end())
                                          << bytesOf("02000000000000000000000000000000");

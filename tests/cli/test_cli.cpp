@@ -18,9 +18,9 @@ private slots:
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("cliArgs");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QStringList>("out");     // exact stdout lines
-        QTest::addColumn<QString>("err");         // stderr contains
-        QTest::addColumn<int>("reg");             // register to check afterwards (-1: none)
+        QTest::addColumn<QStringList>("out");  // exact stdout lines
+        QTest::addColumn<QString>("err");      // stderr contains
+        QTest::addColumn<int>("reg");          // register to check afterwards (-1: none)
         QTest::addColumn<int>("value");
         const QStringList quiet{"--noise", "0"};
         const QStringList none;
@@ -41,8 +41,8 @@ private slots:
                                         << QStringList{} << "" << 83 << 65535;
         QTest::newRow("write -32768") << none << QStringList{"--port", "PORT", "write", "83", "-32768"} << 0
                                       << QStringList{} << "" << 83 << 32768;
-        QTest::newRow("bad CRC") << QStringList{"--fault", "bad-crc"} << QStringList{"--port", "PORT", "read", "0"}
-                                 << 1 << QStringList{} << "Modbus CRC error" << -1 << 0;
+        QTest::newRow("bad CRC") << QStringList{"--fault", "bad-crc"} << QStringList{"--port", "PORT", "read", "0"} << 1
+                                 << QStringList{} << "Modbus CRC error" << -1 << 0;
         QTest::newRow("no reply") << QStringList{"--fault", "no-reply"}
                                   << QStringList{"--port", "PORT", "write", "27", "1"} << 1 << QStringList{}
                                   << "Modbus timeout" << 27 << 1;  // taken, only the reply is lost
@@ -53,22 +53,22 @@ private slots:
         QTest::newRow("long timeout") << QStringList{"--fault", "late-reply", "--late-ms", "200"}
                                       << QStringList{"--port", "PORT", "--timeout", "5000", "read", "27"} << 0
                                       << QStringList{"27 500"} << "" << -1 << 0;
-        QTest::newRow("parity and stop bits") << none
-                                              << QStringList{"--port", "PORT", "--parity", "even", "--stop", "2",
-                                                             "--baud", "115200", "read", "28"}
-                                              << 0 << QStringList{"28 128"} << "" << -1 << 0;
-        QTest::newRow("no command") << none << QStringList{"--port", "PORT"} << 2 << QStringList{} << "no command"
-                                    << -1 << 0;
+        QTest::newRow("parity and stop bits")
+            << none
+            << QStringList{"--port", "PORT", "--parity", "even", "--stop", "2", "--baud", "115200", "read", "28"} << 0
+            << QStringList{"28 128"} << "" << -1 << 0;
+        QTest::newRow("no command") << none << QStringList{"--port", "PORT"} << 2 << QStringList{} << "no command" << -1
+                                    << 0;
         QTest::newRow("unknown command") << none << QStringList{"--port", "PORT", "erase"} << 2 << QStringList{}
                                          << "unknown command" << -1 << 0;
-        QTest::newRow("read without start") << none << QStringList{"--port", "PORT", "read"} << 2 << QStringList{}
-                                            << "read START" << -1 << 0;
+        QTest::newRow("read without start")
+            << none << QStringList{"--port", "PORT", "read"} << 2 << QStringList{} << "read START" << -1 << 0;
         QTest::newRow("read 198") << none << QStringList{"--port", "PORT", "read", "0", "198"} << 2 << QStringList{}
                                   << "COUNT" << -1 << 0;
         QTest::newRow("read past the image") << none << QStringList{"--port", "PORT", "read", "450", "51"} << 2
                                              << QStringList{} << "out of range" << -1 << 0;
-        QTest::newRow("read not a number") << none << QStringList{"--port", "PORT", "read", "ten"} << 2
-                                           << QStringList{} << "START" << -1 << 0;
+        QTest::newRow("read not a number")
+            << none << QStringList{"--port", "PORT", "read", "ten"} << 2 << QStringList{} << "START" << -1 << 0;
         QTest::newRow("write too big") << none << QStringList{"--port", "PORT", "write", "27", "65536"} << 2
                                        << QStringList{} << "VALUE" << 27 << 500;
         QTest::newRow("write too small") << none << QStringList{"--port", "PORT", "write", "27", "-32769"} << 2
@@ -186,9 +186,9 @@ private slots:
         QVERIFY2(lines[3].endsWith(") RX:01 03 02 01 F4 B8 53 "), qPrintable(lines[3]));
 
         const int before = sim.get(27);
-        CliResult refused =
-            runDravolt({"--log", dir.filePath("none/traffic.log"), "--port", "PORT", "write", "27", "1"},
-                       sim.deviceName());
+        CliResult refused = runDravolt({"--log", dir.filePath("none/traffic.log"), "--port", "PORT", "write", "27",
+                                        "1"},
+                                       sim.deviceName());
         QCOMPARE(refused.exitCode, 4);
         QVERIFY2(refused.err.contains("none/traffic.log"), qPrintable(refused.err));
         QCOMPARE(sim.get(27), before);

@@ -43,8 +43,8 @@ private slots:
     void getDecodes() {
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        for (const char* line : {"set 83 65534", "set 131 65535", "set 132 65535", "set 73 0", "set 74 1",
-                                 "set 20 16", "set 79 1", "set 84 1"})
+        for (const char* line : {"set 83 65534", "set 131 65535", "set 132 65535", "set 73 0", "set 74 1", "set 20 16",
+                                 "set 79 1", "set 84 1"})
             QCOMPARE(sim.command(line), QString("ok"));
 
         CliResult json = runDravolt({"--port", "PORT", "params", "get", "--format", "json"}, sim.deviceName());
@@ -80,8 +80,9 @@ private slots:
         QCOMPARE(table.exitCode, 0);
         QCOMPARE(table.out.size(), 94);
         QVERIFY(table.out[0].startsWith("address"));
-        QVERIFY(table.out.filter(QRegularExpression("^\\s+83\\s+Home offset\\s+-2\\s+0\\s+Pulse\\s+-32768\\s+32767\\s+RW$"))
-                    .size() == 1);
+        QVERIFY(
+            table.out.filter(QRegularExpression("^\\s+83\\s+Home offset\\s+-2\\s+0\\s+Pulse\\s+-32768\\s+32767\\s+RW$"))
+                .size() == 1);
     }
 
     // -o writes the drive's 200 words as a parameter file and prints nothing.
@@ -102,7 +103,8 @@ private slots:
         QCOMPARE(words[94], uint16_t(104));
         QVERIFY(QFileInfo(path).size() > 400);
 
-        CliResult bad = runDravolt({"--port", "PORT", "params", "get", "-o", dir.filePath("no/folder.vdcfg")}, sim.deviceName());
+        CliResult bad = runDravolt({"--port", "PORT", "params", "get", "-o", dir.filePath("no/folder.vdcfg")},
+                                   sim.deviceName());
         QCOMPARE(bad.exitCode, 4);
         QVERIFY2(bad.err.contains("folder.vdcfg"), qPrintable(bad.err));
         QVERIFY(!QFile::exists(dir.filePath("no/folder.vdcfg")));
@@ -183,7 +185,8 @@ private slots:
         words[131] = 0xFFFF;
         words[132] = 0xFFFF;
         words[26] = 77;
-        CliResult run = runDravolt({"--port", "PORT", "params", "put", save(dir, "put.vdcfg", words)}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "params", "put", save(dir, "put.vdcfg", words)},
+                                   sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(sim.get(131), 65535);
@@ -200,9 +203,10 @@ private slots:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            const char bytes[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  0, 0, 0, 0, 99, 0};  // words 0..26, word 26 = 99
+            const char bytes[] =
+                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0,
+                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 99, 0};  // words 0..26, word
+                                                                                                  // 26 = 99
             f.write(bytes, sizeof bytes);
         }
         CliResult run = runDravolt({"--port", "PORT", "params", "put", path}, sim.deviceName());
@@ -259,7 +263,7 @@ private slots:
     void diffFiles_data() {
         QTest::addColumn<QList<int>>("changed");  // registers changed in B
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QList<int>>("rows");     // addresses printed
+        QTest::addColumn<QList<int>>("rows");  // addresses printed
         QTest::newRow("equal") << QList<int>{} << 0 << QList<int>{};
         QTest::newRow("hidden ALM code only") << QList<int>{0} << 0 << QList<int>{};
         QTest::newRow("high word of Position table5") << QList<int>{136} << 1 << QList<int>{135};
@@ -273,7 +277,8 @@ private slots:
         ParamWords b = a;
         for (int reg : changed)
             b[static_cast<std::size_t>(reg)] = static_cast<uint16_t>(b[static_cast<std::size_t>(reg)] + 1);
-        CliResult run = runDravolt({"params", "diff", save(dir, "a.vdcfg", a), save(dir, "b.vdcfg", b), "--format", "json"});
+        CliResult run = runDravolt(
+            {"params", "diff", save(dir, "a.vdcfg", a), save(dir, "b.vdcfg", b), "--format", "json"});
         QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
         QCOMPARE(jsonRows(run).keys(), rows);
         if (rows.contains(21)) {
@@ -293,7 +298,8 @@ private slots:
 
         QCOMPARE(sim.command("set 83 65534"), QString("ok"));
         QCOMPARE(sim.command("set 11 2000"), QString("ok"));  // hidden "Bus voltage"
-        CliResult differs = runDravolt({"--port", "PORT", "params", "diff", path, "--drive", "--format", "csv"}, sim.deviceName());
+        CliResult differs = runDravolt({"--port", "PORT", "params", "diff", path, "--drive", "--format", "csv"},
+                                       sim.deviceName());
         QCOMPARE(differs.exitCode, 1);
         QCOMPARE(differs.out, (QStringList{"address,name,a,drive,default,unit,min,max,access",
                                            "83,Home offset,0,-2,0,Pulse,-32768,32767,RW"}));
@@ -345,7 +351,7 @@ private slots:
     void diffDefaults_data() {
         QTest::addColumn<QList<int>>("changed");  // registers changed from their defaults
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QList<int>>("rows");     // addresses printed
+        QTest::addColumn<QList<int>>("rows");  // addresses printed
         QTest::newRow("all defaults") << QList<int>{} << 0 << QList<int>{};
         QTest::newRow("two parameters") << QList<int>{27, 160} << 1 << QList<int>{27, 160};
         QTest::newRow("high word of Position table5") << QList<int>{136} << 1 << QList<int>{135};
@@ -358,7 +364,8 @@ private slots:
         ParamWords words = ParamDefaultWords();
         for (int reg : changed)
             words[std::size_t(reg)] = static_cast<uint16_t>(words[std::size_t(reg)] + 1);
-        CliResult run = runDravolt({"params", "diff", save(dir, "defaults.vdcfg", words), "--defaults", "--format", "json"});
+        CliResult run = runDravolt(
+            {"params", "diff", save(dir, "defaults.vdcfg", words), "--defaults", "--format", "json"});
         QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
         QCOMPARE(jsonRows(run).keys(), rows);
     }
@@ -384,8 +391,8 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::newRow("diff without B") << QStringList{"params", "diff", "a.vdcfg"} << "params diff A";
         QTest::newRow("defaults with B") << QStringList{"params", "diff", "a", "b", "--defaults"} << "--defaults";
-        QTest::newRow("diff with B and drive") << QStringList{"--port", "x", "params", "diff", "a", "b", "--drive"}
-                                               << "params diff A";
+        QTest::newRow("diff with B and drive")
+            << QStringList{"--port", "x", "params", "diff", "a", "b", "--drive"} << "params diff A";
         QTest::newRow("get without port") << QStringList{"params", "get"} << "--port";
         QTest::newRow("unknown subcommand") << QStringList{"params", "erase"} << "get, put, show or diff";
         QTest::newRow("bad format") << QStringList{"params", "show", "a", "--format", "xml"} << "--format";
@@ -402,8 +409,10 @@ private slots:
     void driveCommands_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("line");
-        QTest::newRow("save-eeprom") << "save-eeprom" << "Save parameters to EEPROM in driver";
-        QTest::newRow("restore-defaults") << "restore-defaults" << "Restore parameters to default";
+        QTest::newRow("save-eeprom") << "save-eeprom"
+                                     << "Save parameters to EEPROM in driver";
+        QTest::newRow("restore-defaults") << "restore-defaults"
+                                          << "Restore parameters to default";
     }
     void driveCommands() {
         QFETCH(QString, command);

@@ -28,8 +28,8 @@ private slots:
             << QStringList{"--baud", "4800"} << QStringList{"--bauds", "9600,38400", "--slaves", "1-3"} << 1
             << QStringList{} << "no drive answered";
         QTest::newRow("address outside the range")
-            << QStringList{"--slave", "20"} << QStringList{"--bauds", "38400", "--slaves", "1-19"} << 1
-            << QStringList{} << "no drive answered";
+            << QStringList{"--slave", "20"} << QStringList{"--bauds", "38400", "--slaves", "1-19"} << 1 << QStringList{}
+            << "no drive answered";
         QTest::newRow("an address in hex, as every number option takes it")
             << QStringList{"--slave", "7"} << QStringList{"--bauds", "38400", "--slaves", "0x7"} << 0
             << QStringList{"38400 7 1.04"} << "";

@@ -30,18 +30,22 @@ private slots:
     void status_data() {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("out");
-        QTest::newRow("resting drive")
-            << QStringList{"--noise", "0"}
-            << QStringList{"Bus voltage:      24.00 V", "Speed:            0 RPM", "Command pulses:   0",
-                           "External pulses:  0",       "Inputs:           IN1=0 IN2=0 IN3=0",
-                           "Output:           OUT1=0",  "Drive status:     0",
-                           "Microstep:        0",       "Register 25:      0",
-                           "Alarms:           none"};
-        QTest::newRow("every field") << QStringList{"--noise", "0",    "--set", "10",    "0xFFF6", "--set", "8",
-                                                    "1",       "--set", "9",    "2",     "--set",  "14",    "0xFFFF",
-                                                    "--set",   "15",   "0xFFFF", "--set", "2",     "5",     "--set",
-                                                    "3",       "1",    "--set", "1",     "1",      "--set", "24",
-                                                    "4000",    "--set", "25",   "7",     "--alarm", "0x0022"}
+        QTest::newRow("resting drive") << QStringList{"--noise", "0"}
+                                       << QStringList{"Bus voltage:      24.00 V",
+                                                      "Speed:            0 RPM",
+                                                      "Command pulses:   0",
+                                                      "External pulses:  0",
+                                                      "Inputs:           IN1=0 IN2=0 IN3=0",
+                                                      "Output:           OUT1=0",
+                                                      "Drive status:     0",
+                                                      "Microstep:        0",
+                                                      "Register 25:      0",
+                                                      "Alarms:           none"};
+        QTest::newRow("every field") << QStringList{"--noise", "0",     "--set",  "10",    "0xFFF6",  "--set", "8",
+                                                    "1",       "--set", "9",      "2",     "--set",   "14",    "0xFFFF",
+                                                    "--set",   "15",    "0xFFFF", "--set", "2",       "5",     "--set",
+                                                    "3",       "1",     "--set",  "1",     "1",       "--set", "24",
+                                                    "4000",    "--set", "25",     "7",     "--alarm", "0x0022"}
                                      << QStringList{"Bus voltage:      24.00 V",
                                                     "Speed:            -10 RPM",
                                                     "Command pulses:   131073",
@@ -53,10 +57,14 @@ private slots:
                                                     "Register 25:      7",
                                                     "Alarms:           Over current, EEPROM error"};
         QTest::newRow("all alarms") << QStringList{"--noise", "0", "--alarm", "0xFFFF"}
-                                    << QStringList{"Bus voltage:      24.00 V", "Speed:            0 RPM",
-                                                   "Command pulses:   0",       "External pulses:  0",
-                                                   "Inputs:           IN1=0 IN2=0 IN3=0", "Output:           OUT1=0",
-                                                   "Drive status:     0",       "Microstep:        0",
+                                    << QStringList{"Bus voltage:      24.00 V",
+                                                   "Speed:            0 RPM",
+                                                   "Command pulses:   0",
+                                                   "External pulses:  0",
+                                                   "Inputs:           IN1=0 IN2=0 IN3=0",
+                                                   "Output:           OUT1=0",
+                                                   "Drive status:     0",
+                                                   "Microstep:        0",
                                                    "Register 25:      0",
                                                    "Alarms:           Inner voltage error, Over current, Over "
                                                    "voltage, EEPROM error, Motor phase error"};
@@ -120,8 +128,8 @@ private slots:
     void statusUsage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("err");
-        QTest::newRow("watch not a number") << QStringList{"--port", "/dev/null", "status", "--watch", "soon"}
-                                            << "--watch needs seconds";
+        QTest::newRow("watch not a number")
+            << QStringList{"--port", "/dev/null", "status", "--watch", "soon"} << "--watch needs seconds";
         QTest::newRow("watch zero") << QStringList{"--port", "/dev/null", "status", "--watch", "0"} << "--watch needs";
         QTest::newRow("no port") << QStringList{"status"} << "--port is needed";
         QTest::newRow("profile option on status")
@@ -138,13 +146,13 @@ private slots:
     }
 
     void profileText() {
-        CliResult run = runDravolt({"profile", "--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000", "--distance",
-                          "100000"});
+        CliResult run = runDravolt(
+            {"profile", "--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000", "--distance", "100000"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, (QStringList{"Profile:     trapezoid", "ta:          0.1 s", "td:          0.2 s",
                                        "T:           10.15 s", "Peak speed:  10 r/s", "Sa:          500 pulses",
-                                       "Sd:          1000 pulses", "Points (time s, speed r/s):", "  0 0",
-                                       "  0.1 10", "  9.95 10", "  10.15 0", "  10.25 0"}));
+                                       "Sd:          1000 pulses", "Points (time s, speed r/s):", "  0 0", "  0.1 10",
+                                       "  9.95 10", "  10.15 0", "  10.25 0"}));
     }
 
     void profileJson_data() {
@@ -155,18 +163,17 @@ private slots:
         QTest::addColumn<int>("Sa");
         QTest::addColumn<int>("Sd");
         const double vpk = std::sqrt(66600000.0) / 1000;
-        QTest::newRow("per-minute units") << QStringList{"--speed", "600", "--speed-unit", "rpm", "--acc", "6000",
-                                                         "--acc-unit", "rpm-per-s", "--dec", "3000", "--dec-unit",
-                                                         "rpm-per-s", "--ppr", "1000", "--distance", "100000"}
-                                          << "trapezoid" << 10.15 << 10.0 << 500 << 1000;
-        QTest::newRow("triangle") << QStringList{"--speed=10", "--acc=100", "--dec=50", "--ppr=1000",
-                                                 "--distance=1000"}
+        QTest::newRow("per-minute units")
+            << QStringList{"--speed", "600",  "--speed-unit", "rpm",       "--acc", "6000", "--acc-unit", "rpm-per-s",
+                           "--dec",   "3000", "--dec-unit",   "rpm-per-s", "--ppr", "1000", "--distance", "100000"}
+            << "trapezoid" << 10.15 << 10.0 << 500 << 1000;
+        QTest::newRow("triangle") << QStringList{"--speed=10", "--acc=100", "--dec=50", "--ppr=1000", "--distance=1000"}
                                   << "triangle" << vpk / 100 + vpk / 50 << vpk << 334 << 666;
-        QTest::newRow("equality") << QStringList{"--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000",
-                                                 "--distance", "1500"}
+        QTest::newRow("equality") << QStringList{"--speed", "10",    "--acc", "100",        "--dec",
+                                                 "50",      "--ppr", "1000",  "--distance", "1500"}
                                   << "trapezoid" << 0.3 << 10.0 << 500 << 1000;
-        QTest::newRow("reverse") << QStringList{"--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000",
-                                                "--distance", "-1000"}
+        QTest::newRow("reverse") << QStringList{"--speed", "10",    "--acc", "100",        "--dec",
+                                                "50",      "--ppr", "1000",  "--distance", "-1000"}
                                  << "triangle" << vpk / 100 + vpk / 50 << vpk << -334 << -666;
     }
     void profileJson() {
@@ -198,23 +205,22 @@ private slots:
         const QStringList rest{"--acc", "100", "--dec", "50", "--ppr", "1000", "--distance", "1000"};
         QTest::newRow("zero speed") << QStringList{"--speed", "0"} + rest << "Speed must be greater than 0";
         QTest::newRow("negative speed") << QStringList{"--speed", "-3"} + rest << "Speed must be greater than 0";
-        QTest::newRow("zero acceleration") << QStringList{"--speed", "10", "--acc", "0", "--dec", "50", "--ppr",
-                                                          "1000", "--distance", "1"}
-                                           << "Acceleration must be greater than 0";
-        QTest::newRow("zero deceleration") << QStringList{"--speed", "10", "--acc", "100", "--dec", "0", "--ppr",
-                                                          "1000", "--distance", "1"}
-                                           << "Deceleration must be greater than 0";
-        QTest::newRow("zero pulses per revolution") << QStringList{"--speed", "10", "--acc", "100", "--dec", "50",
-                                                                   "--ppr", "0", "--distance", "1"}
-                                                    << "Pulses per revolution";
+        QTest::newRow("zero acceleration")
+            << QStringList{"--speed", "10", "--acc", "0", "--dec", "50", "--ppr", "1000", "--distance", "1"}
+            << "Acceleration must be greater than 0";
+        QTest::newRow("zero deceleration")
+            << QStringList{"--speed", "10", "--acc", "100", "--dec", "0", "--ppr", "1000", "--distance", "1"}
+            << "Deceleration must be greater than 0";
+        QTest::newRow("zero pulses per revolution")
+            << QStringList{"--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "0", "--distance", "1"}
+            << "Pulses per revolution";
         QTest::newRow("not a number") << QStringList{"--speed", "fast"} + rest << "--speed needs a number";
         QTest::newRow("infinite") << QStringList{"--speed", "inf"} + rest << "--speed needs a number";
-        QTest::newRow("missing distance") << QStringList{"--speed", "10", "--acc", "100", "--dec", "50", "--ppr",
-                                                         "1000"}
-                                          << "--distance is needed";
-        QTest::newRow("distance past 32 bits") << QStringList{"--speed", "10", "--acc", "100", "--dec", "50",
-                                                              "--ppr", "1000", "--distance", "2147483648"}
-                                               << "--distance needs pulses";
+        QTest::newRow("missing distance")
+            << QStringList{"--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000"} << "--distance is needed";
+        QTest::newRow("distance past 32 bits")
+            << QStringList{"--speed", "10", "--acc", "100", "--dec", "50", "--ppr", "1000", "--distance", "2147483648"}
+            << "--distance needs pulses";
         QTest::newRow("unknown unit") << QStringList{"--speed", "10", "--speed-unit", "rph"} + rest
                                       << "--speed-unit is rps or rpm";
         QTest::newRow("unknown format") << QStringList{"--speed", "10", "--format", "xml"} + rest

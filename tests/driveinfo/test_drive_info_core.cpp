@@ -13,9 +13,7 @@ class DriveInfoCore : public QObject, FakeDriveLink {
     Q_OBJECT
 
 private slots:
-    void init() {
-        reset();
-    }
+    void init() { reset(); }
 
     void decode_data() {
         QTest::addColumn<Words>("words");
@@ -40,21 +38,21 @@ private slots:
                                     << false;
         QTest::newRow("pulses 131073") << Words{{8, 1}, {9, 2}, {14, 0xFFFF}, {15, 0xFFFF}} << 0.0 << 0 << 131073LL
                                        << -1LL << none << noInputs << false << false;
-        QTest::newRow("pulses -1 and most negative") << Words{{8, 0xFFFF}, {9, 0xFFFF}, {14, 0}, {15, 0x8000}} << 0.0
-                                                     << 0 << -1LL << -2147483648LL << none << noInputs << false
-                                                     << false;
+        QTest::newRow("pulses -1 and most negative")
+            << Words{{8, 0xFFFF}, {9, 0xFFFF}, {14, 0}, {15, 0x8000}} << 0.0 << 0 << -1LL << -2147483648LL << none
+            << noInputs << false << false;
         QTest::newRow("alarms 0x0022") << Words{{0, 0x0022}} << 0.0 << 0 << 0LL << 0LL
                                        << Lamps{false, true, false, true, false} << noInputs << false << false;
-        QTest::newRow("alarms 0x0018 light none") << Words{{0, 0x0018}} << 0.0 << 0 << 0LL << 0LL << none
-                                                  << noInputs << false << false;
+        QTest::newRow("alarms 0x0018 light none")
+            << Words{{0, 0x0018}} << 0.0 << 0 << 0LL << 0LL << none << noInputs << false << false;
         QTest::newRow("alarms 0xFFFF") << Words{{0, 0xFFFF}} << 0.0 << 0 << 0LL << 0LL
                                        << Lamps{true, true, true, true, true} << noInputs << false << false;
         QTest::newRow("inputs 1 and 3") << Words{{2, 0x0005}} << 0.0 << 0 << 0LL << 0LL << none
                                         << Lamps{true, false, true} << false << false;
         QTest::newRow("upper input bits ignored") << Words{{2, 0xFFF8}, {3, 0xFFFE}, {1, 0xFFFE}} << 0.0 << 0 << 0LL
                                                   << 0LL << none << noInputs << false << false;
-        QTest::newRow("output and status") << Words{{3, 1}, {1, 1}} << 0.0 << 0 << 0LL << 0LL << none << noInputs
-                                           << true << true;
+        QTest::newRow("output and status")
+            << Words{{3, 1}, {1, 1}} << 0.0 << 0 << 0LL << 0LL << none << noInputs << true << true;
     }
     void decode() {
         QFETCH(Words, words);

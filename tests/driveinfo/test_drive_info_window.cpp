@@ -47,9 +47,8 @@ private slots:
     }
 
     void pollShowsEveryIndicator() {
-        for (const char* line : {"set 11 2400", "set 10 0xFFF6", "set 8 1", "set 9 2", "set 14 0xFFFF",
-                                 "set 15 0xFFFF", "alarm 0x0022", "set 2 5", "set 3 1", "set 1 1", "set 24 4000",
-                                 "set 25 7"})
+        for (const char* line : {"set 11 2400", "set 10 0xFFF6", "set 8 1", "set 9 2", "set 14 0xFFFF", "set 15 0xFFFF",
+                                 "alarm 0x0022", "set 2 5", "set 3 1", "set 1 1", "set 24 4000", "set 25 7"})
             QCOMPARE(sim->command(line), QString("ok"));
         w->GetDrvInfo();
         QCOMPARE(text("busVoltage").toDouble(), 24.0);

@@ -29,7 +29,7 @@
 using namespace dravolt;
 
 namespace {
-constexpr int kGuardMs = 60000;  // a guard against a hang, never a time limit
+constexpr int kGuardMs = 60000;                   // a guard against a hang, never a time limit
 constexpr int kFirstParameter = kDriveInfoCount;  // below it: the drive's live status
 
 // Line rates of the tests, and the simulated drive on the timed line.
@@ -40,8 +40,7 @@ QStringList driveArguments(int lateMs) {
 
 enum Operation { Download, Upload, Connect, MotionTestOpen, FileLoad };
 
-template <typename T>
-T* control(QWidget* window, const char* name) {
+template <typename T> T* control(QWidget* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
@@ -99,9 +98,7 @@ struct Bench {
 };
 
 // Registers 26..199 of `words`, for a comparison that ignores the status.
-QList<int> parameters(const ParamWords& words) {
-    return QList<int>(words.begin() + kFirstParameter, words.end());
-}
+QList<int> parameters(const ParamWords& words) { return QList<int>(words.begin() + kFirstParameter, words.end()); }
 }  // namespace
 
 class BusyBusTest : public QObject {
@@ -160,16 +157,12 @@ private slots:
                                                image.size() - kFirstParameter);
             bench.click(control<QPushButton>(bench.para(), "ParaDownload"));
             break;
-        case Upload:
-            bench.click(control<QPushButton>(bench.para(), "ParaUpload"));
-            break;
+        case Upload: bench.click(control<QPushButton>(bench.para(), "ParaUpload")); break;
         case Connect:
             bench.connect();
             QCOMPARE(bench.app->master().ComIsOpen(), 1);
             break;
-        case MotionTestOpen:
-            bench.click(bench.main().ui.MotionButton);
-            break;
+        case MotionTestOpen: bench.click(bench.main().ui.MotionButton); break;
         case FileLoad: {
             const QString file = bench.dir.filePath("set.vdcfg");
             QVERIFY(WriteParamFile(file.toStdString(), image.data()).ok);

@@ -53,11 +53,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("keyVia");  // option, environment or none
         QTest::addColumn<int>("attempts");
-        QTest::newRow("hex") << QStringList{} << "hex" << "none" << 1;
-        QTest::newRow("ehex, key by option") << QStringList{} << "ehex" << "option" << 1;
-        QTest::newRow("ehex, key by environment") << QStringList{} << "ehex" << "environment" << 1;
-        QTest::newRow("protection error once") << QStringList{"--bsl-fault", "protection-once"} << "hex" << "none"
-                                               << 2;
+        QTest::newRow("hex") << QStringList{} << "hex"
+                             << "none" << 1;
+        QTest::newRow("ehex, key by option") << QStringList{} << "ehex"
+                                             << "option" << 1;
+        QTest::newRow("ehex, key by environment") << QStringList{} << "ehex"
+                                                  << "environment" << 1;
+        QTest::newRow("protection error once") << QStringList{"--bsl-fault", "protection-once"} << "hex"
+                                               << "none" << 2;
     }
     void imagesReachTheFlash() {
         QFETCH(QStringList, simArgs);
@@ -84,12 +87,14 @@ private slots:
         }
 
         CliResult run = runFlashCli(QStringList{"--port", "PORT", "--baud", "38400", "--boot-baud", "115200", "flash",
-                                               firmware} + keyArgs,
-                                   sim.deviceName(), env);
+                                                firmware} +
+                                        keyArgs,
+                                    sim.deviceName(), env);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
         QStringList expected = entryLines();
         for (int i = 0; i < attempts - 1; ++i)
-            expected << "Erasing sector 0, This may take a few seconds..." << "Erase Flash failed!";  // F8: again
+            expected << "Erasing sector 0, This may take a few seconds..."
+                     << "Erase Flash failed!";  // F8: again
         expected << eraseLines();
         QCOMPARE(run.out, expected);
         QVERIFY(!run.out.join("").contains(kKey) && !run.err.contains(kKey));
@@ -173,28 +178,29 @@ private slots:
                                      << hexCheck + QStringList{"the file cannot be read", invalid};
         QTest::newRow("empty hex") << "empty.hex" << QByteArray("") << QStringList{}
                                    << hexCheck + QStringList{"the file holds no data records", invalid};
-        QTest::newRow("only an end record")
-            << "end.hex" << hex({base, hextext::endOfFile()}) << QStringList{}
-            << hexCheck + QStringList{"the file holds no data records", invalid};
+        QTest::newRow("only an end record") << "end.hex" << hex({base, hextext::endOfFile()}) << QStringList{}
+                                            << hexCheck + QStringList{"the file holds no data records", invalid};
         QTest::newRow("an address twice")
-            << "twice.hex" << hex({base, record(0, 0x1000, sixteen), record(0, 0x1008, {1, 2, 3, 4})})
-            << QStringList{} << hexCheck + QStringList{"line 3: gives a flash address that an earlier record gave", invalid};
+            << "twice.hex" << hex({base, record(0, 0x1000, sixteen), record(0, 0x1008, {1, 2, 3, 4})}) << QStringList{}
+            << hexCheck + QStringList{"line 3: gives a flash address that an earlier record gave", invalid};
         QTest::newRow("beyond the erased area")
             << "beyond.hex" << hex({base, record(0, 0x1000, sixteen), record(0, 0x8FF8, sixteen)}) << QStringList{}
             << hexCheck + QStringList{"line 3: data outside the erased area 0x10001000-0x10008FFF", invalid};
         QTest::newRow("no extended address") << "low.hex" << hex({record(0, 0x1000, sixteen)}) << QStringList{}
-                                             << hexCheck + QStringList{"line 1: data outside the erased area "
-                                                                       "0x10001000-0x10008FFF",
-                                                                       invalid};
+                                             << hexCheck + QStringList{
+                                                               "line 1: data outside the erased area "
+                                                               "0x10001000-0x10008FFF",
+                                                               invalid};
         QTest::newRow("records out of order")
-            << "descending.hex" << hex({base, record(0, 0x1010, sixteen), record(0, 0x1000, sixteen)})
-            << QStringList{}
-            << hexCheck + QStringList{"line 3: a record below the bytes before it in the same 512-byte window", invalid};
-        QTest::newRow("a character")
-            << "character.hex" << hex({base, ":04100000A5A5Z5A5FF"}) << QStringList{}
-            << hexCheck + QStringList{"line 2: a character that does not belong in a record", invalid};
+            << "descending.hex" << hex({base, record(0, 0x1010, sixteen), record(0, 0x1000, sixteen)}) << QStringList{}
+            << hexCheck +
+                   QStringList{"line 3: a record below the bytes before it in the same 512-byte window", invalid};
+        QTest::newRow("a character") << "character.hex" << hex({base, ":04100000A5A5Z5A5FF"}) << QStringList{}
+                                     << hexCheck + QStringList{"line 2: a character that does not belong in a record",
+                                                               invalid};
         QTest::newRow("a length") << "length.hex" << hex({base, ":08100000A5A5A5A5FF"}) << QStringList{}
-                                  << hexCheck + QStringList{"line 2: its length does not match its byte count", invalid};
+                                  << hexCheck +
+                                         QStringList{"line 2: its length does not match its byte count", invalid};
         QTest::newRow("ehex of another key")
             << "other.ehex" << QByteArray() << QStringList{"--key-file", "KEY"}
             << ehexCheck + QStringList{"record 1: no record here (another key, or a damaged file)", invalid};
@@ -242,8 +248,8 @@ private slots:
         write("oversized.hex", hextext::join(hextext::dataRun(0x20000000, 5000, unused, upper)));
         if (!content.isNull())
             write(file, content.toStdString());
-        CliResult made = runFlashCli({"ehex-encrypt", hexPath, dir.filePath("other.ehex"), "--key-file",
-                                     dir.filePath("other.key")});
+        CliResult made = runFlashCli(
+            {"ehex-encrypt", hexPath, dir.filePath("other.ehex"), "--key-file", dir.filePath("other.key")});
         QCOMPARE(made.exitCode, 0);
 
         SimProcess sim;

@@ -19,8 +19,9 @@
 #include <memory>
 
 namespace {
-const char* kRecoverHint = "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
-                           "`dravolt flash FIRMWARE --recover`.";
+const char* kRecoverHint =
+    "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
+    "`dravolt flash FIRMWARE --recover`.";
 }  // namespace
 
 class FlashFaults : public QObject {
@@ -43,8 +44,9 @@ private slots:
         QTest::addColumn<QStringList>("lastLines");  // the last lines on stdout
         QTest::newRow("no probe answer") << QStringList{"--fault", "no-reply"} << QStringList{}
                                          << QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint};
-        QTest::newRow("wrong handshake byte") << QStringList{"--bsl-fault", "wrong-handshake"} << QStringList{}
-                                              << QStringList{"驱动器连接成功!", "ERROR: ASC BSL initialization failed!"};
+        QTest::newRow("wrong handshake byte")
+            << QStringList{"--bsl-fault", "wrong-handshake"} << QStringList{}
+            << QStringList{"驱动器连接成功!", "ERROR: ASC BSL initialization failed!"};
         QTest::newRow("length refused") << QStringList{"--bsl-fault", "refuse-length"} << QStringList{}
                                         << QStringList{"ASC BSL initialization OK!",
                                                        "ERROR: Send application length failed!"};
@@ -54,12 +56,12 @@ private slots:
         QTest::newRow("erase of sector 2 refused")
             << QStringList{"--bsl-fault", "header:3=FB"} << QStringList{}
             << QStringList{"Erasing sector 2, This may take a few seconds...", "Erase Flash failed!", "Erase error"};
-        QTest::newRow("program header refused") << QStringList{"--bsl-fault", "header:9=FC"} << QStringList{}
-                                                << QStringList{"Done!", "Invalid address"};
-        QTest::newRow("second data block") << QStringList{"--bsl-fault", "data:2=F9"} << QStringList{}
-                                           << QStringList{"Done!", "Verification error"};
-        QTest::newRow("data block acknowledged 50") << QStringList{"--bsl-fault", "data:1=50"} << QStringList{}
-                                                    << QStringList{"Done!", "Unknown error"};
+        QTest::newRow("program header refused")
+            << QStringList{"--bsl-fault", "header:9=FC"} << QStringList{} << QStringList{"Done!", "Invalid address"};
+        QTest::newRow("second data block")
+            << QStringList{"--bsl-fault", "data:2=F9"} << QStringList{} << QStringList{"Done!", "Verification error"};
+        QTest::newRow("data block acknowledged 50")
+            << QStringList{"--bsl-fault", "data:1=50"} << QStringList{} << QStringList{"Done!", "Unknown error"};
         QTest::newRow("end of transfer") << QStringList{"--bsl-fault", "eot:1=FD"} << QStringList{}
                                          << QStringList{"Done!", "Checksum error"};
     }

@@ -27,8 +27,8 @@ class FlashManyTest : public QObject {
     std::vector<std::unique_ptr<SimProcess>> startDrives() {
         std::vector<std::unique_ptr<SimProcess>> sims;
         for (int i = 0; i < 4; ++i)
-            sims.push_back(std::make_unique<SimProcess>(i == 2 ? QStringList{"--bsl-fault", "data:3=F9"}
-                                                               : QStringList{}));
+            sims.push_back(
+                std::make_unique<SimProcess>(i == 2 ? QStringList{"--bsl-fault", "data:3=F9"} : QStringList{}));
         return sims;
     }
     static QStringList portArgs(const std::vector<std::unique_ptr<SimProcess>>& sims) {

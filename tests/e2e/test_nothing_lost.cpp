@@ -47,8 +47,10 @@ private slots:
     void killedDuringSave_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("file");
-        QTest::newRow("parameter file") << "params" << "drive.vdcfg";
-        QTest::newRow("settings file") << "settings" << "Dravoltconfig.ini";
+        QTest::newRow("parameter file") << "params"
+                                        << "drive.vdcfg";
+        QTest::newRow("settings file") << "settings"
+                                       << "Dravoltconfig.ini";
     }
     void killedDuringSave() {
         QFETCH(QString, mode);

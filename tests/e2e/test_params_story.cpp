@@ -30,8 +30,7 @@ int rowOfRegister(QTableWidget* table, int reg) {
     return -1;
 }
 
-template <typename T>
-T* control(QWidget* window, const char* name) {
+template <typename T> T* control(QWidget* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 }  // namespace
@@ -119,8 +118,8 @@ private slots:
         QTest::mouseClick(control<QPushButton>(para, "ParaUpload"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>(com, "CompPA"), Qt::LeftButton);
         QCOMPARE(control<QLineEdit>(com, "DiffCountDisplay")->text(), QString("1"));
-        QCOMPARE(dialogs.asked, (QStringList{"save: Save parameters to disk", "open: Read parameters from disk",
-                                             "open: File 1"}));
+        QCOMPARE(dialogs.asked,
+                 (QStringList{"save: Save parameters to disk", "open: Read parameters from disk", "open: File 1"}));
         qunsetenv("DRAVOLT_COM250");
     }
 

@@ -58,9 +58,9 @@ class TimedLine : public QObject {
         SimProcess sim({"--wire"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         const QString rate = QString::number(baud);
-        CliResult run = runFlashCli(
-            QStringList{"--port", "PORT", "--baud", rate, "--boot-baud", rate, "flash", firmware} + keyArgs,
-            sim.deviceName());
+        CliResult run =
+            runFlashCli(QStringList{"--port", "PORT", "--baud", rate, "--boot-baud", rate, "flash", firmware} + keyArgs,
+                        sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
         QCOMPARE(run.out.mid(0, entryLines().size()), entryLines());
         const QString difference = flashDifference(dumpFlash(sim, dir.filePath("flash.bin")), memory);

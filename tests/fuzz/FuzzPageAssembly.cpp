@@ -69,25 +69,22 @@ std::optional<std::map<uint32_t, uint8_t>> model(const std::string& text) {
             return std::nullopt;
         const uint32_t address = static_cast<uint32_t>(b[1] << 8 | b[2]);
         switch (b[3]) {
-            case 0x00: {
-                const uint32_t start = upper | address;
-                if (start < end)
-                    return std::nullopt;
-                for (uint32_t i = 0; i < b[0]; ++i)
-                    bytes[start + i] = b[4 + i];
-                end = uint64_t(start) + b[0];
-                break;
-            }
-            case 0x01:
-                ended = true;
-                break;
-            case 0x04:
-                if (b[0] != 2)
-                    return std::nullopt;
-                upper = static_cast<uint32_t>(b[4] << 24 | b[5] << 16);
-                break;
-            default:
-                break;
+        case 0x00: {
+            const uint32_t start = upper | address;
+            if (start < end)
+                return std::nullopt;
+            for (uint32_t i = 0; i < b[0]; ++i)
+                bytes[start + i] = b[4 + i];
+            end = uint64_t(start) + b[0];
+            break;
+        }
+        case 0x01: ended = true; break;
+        case 0x04:
+            if (b[0] != 2)
+                return std::nullopt;
+            upper = static_cast<uint32_t>(b[4] << 24 | b[5] << 16);
+            break;
+        default: break;
         }
     }
     return bytes;

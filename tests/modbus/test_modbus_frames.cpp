@@ -245,7 +245,8 @@ private slots:
         const Bytes readException{0x01, 0x83, 0x02, 0xC0, 0xF1};
         QTest::newRow("read after time-out") << 0 << Bytes{} << 0 << 2;
         QTest::newRow("read after CRC") << 0 << readBad << 0 << 2;
-        QTest::newRow("read after another slave") << 0 << Bytes{0x02, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0x8C, 0x35} << 0 << 2;
+        QTest::newRow("read after another slave")
+            << 0 << Bytes{0x02, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0x8C, 0x35} << 0 << 2;
         QTest::newRow("read after exception: never") << 0 << readException << 4 << 1;
         QTest::newRow("parameter write after time-out") << 1 << Bytes{} << 0 << 2;
         QTest::newRow("command write after time-out: never") << 2 << Bytes{} << 5 << 1;
@@ -341,7 +342,10 @@ private slots:
         RecordingDelay freeing;
         ModbusMaster other(console, freeing);
         other.TakeBus();
-        freeing.onEventPause = [&] { if (freeing.withEvents == 3) other.ReleaseBus(); };
+        freeing.onEventPause = [&] {
+            if (freeing.withEvents == 3)
+                other.ReleaseBus();
+        };
         QVERIFY(other.AcquireBus(0.05, "Bus busy"));
         QCOMPARE(other.BusBusy(), 1);
         QCOMPARE(freeing.withEvents, 3);

@@ -58,16 +58,20 @@ private slots:
             << QStringList{"--fault", "wrong-slave"} << true << 1 << 27 << 3 << otherSlave;
         QTest::newRow("3 read, bad CRC") << QStringList{"--fault", "bad-crc"} << false << 1 << 20 << 3 << QString();
         QTest::newRow("3 write, bad CRC") << QStringList{"--fault", "bad-crc"} << true << 1 << 27 << 3 << QString();
-        QTest::newRow("4 read, short reply") << QStringList{"--fault", "short-reply"} << false << 1 << 20 << 4 << QString();
-        QTest::newRow("4 write, short reply") << QStringList{"--fault", "short-reply"} << true << 1 << 27 << 4 << QString();
+        QTest::newRow("4 read, short reply")
+            << QStringList{"--fault", "short-reply"} << false << 1 << 20 << 4 << QString();
+        QTest::newRow("4 write, short reply")
+            << QStringList{"--fault", "short-reply"} << true << 1 << 27 << 4 << QString();
         QTest::newRow("4 read, exception past the map") << none << false << 1 << 190 << 4 << pastTheMap;
         QTest::newRow("4 write, exception past the map") << none << true << 1 << 200 << 4 << pastTheMap;
         QTest::newRow("5 read, no reply") << QStringList{"--fault", "no-reply"} << false << 1 << 20 << 5 << QString();
         QTest::newRow("5 write, no reply") << QStringList{"--fault", "no-reply"} << true << 1 << 27 << 5 << QString();
         QTest::newRow("5 read, late reply")
             << QStringList{"--fault", "late-reply", "--late-ms", "300"} << false << 1 << 20 << 5 << QString();
-        QTest::newRow("5 read, another slave addressed") << QStringList{"--slave", "2"} << false << 1 << 20 << 5 << QString();
-        QTest::newRow("5 write, another slave addressed") << QStringList{"--slave", "2"} << true << 1 << 27 << 5 << QString();
+        QTest::newRow("5 read, another slave addressed")
+            << QStringList{"--slave", "2"} << false << 1 << 20 << 5 << QString();
+        QTest::newRow("5 write, another slave addressed")
+            << QStringList{"--slave", "2"} << true << 1 << 27 << 5 << QString();
     }
     void results() {
         QFETCH(QStringList, simArgs);
@@ -106,10 +110,10 @@ private slots:
             QVERIFY2(elapsed >= qint64(kTimeout * 1000) - 5, qPrintable(QString::number(elapsed)));
 
         if (!write && result == MB_SUCCESS) {
-            QCOMPARE(master.RegValue()[26], uint16_t(50));    // "Idle current"
-            QCOMPARE(master.RegValue()[27], uint16_t(500));   // "Idle time"
-            QCOMPARE(master.RegValue()[28], uint16_t(128));   // "Filter time"
-            QCOMPARE(master.RegValue()[19], uint16_t(0xBEEF)); // outside the read
+            QCOMPARE(master.RegValue()[26], uint16_t(50));      // "Idle current"
+            QCOMPARE(master.RegValue()[27], uint16_t(500));     // "Idle time"
+            QCOMPARE(master.RegValue()[28], uint16_t(128));     // "Filter time"
+            QCOMPARE(master.RegValue()[19], uint16_t(0xBEEF));  // outside the read
         } else if (!write) {
             for (auto word : master.RegValue())
                 QCOMPARE(word, uint16_t(0xBEEF));

@@ -21,8 +21,7 @@ class MotionWindowTest : public QObject {
     std::unique_ptr<MotionTestWindow> w;
     int parameterReads = 0;
 
-    template <typename T>
-    T* find(const char* name) {
+    template <typename T> T* find(const char* name) {
         auto* c = w->findChild<T*>(name);
         if (!c)
             qFatal("no control %s", name);

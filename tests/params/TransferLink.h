@@ -71,7 +71,8 @@ struct ProgressLog final : dravolt::ProgressObserver {
 
 // "TX:01 06 00 53 FF FE ..." for a write of `value` to `reg` at slave 1.
 inline QString writeFrame(int reg, int value) {
-    auto frame = dravolt::BuildRequest(1, dravolt::kFnWriteSingle, static_cast<uint16_t>(reg), static_cast<uint16_t>(value));
+    auto frame = dravolt::BuildRequest(1, dravolt::kFnWriteSingle, static_cast<uint16_t>(reg),
+                                       static_cast<uint16_t>(value));
     return QString::fromStdString(dravolt::FormatFrameHex("TX:", frame.data(), frame.size()));
 }
 

@@ -37,10 +37,10 @@ private slots:
         QTest::addColumn<bool>("readOnly");
         const int u16 = int(CellKind::Unsigned16), s16 = int(CellKind::Signed16), s32 = int(CellKind::Signed32),
                   labels = int(CellKind::Labels);
-        QTest::newRow("Home offset 65535") << 83 << Changes{{83, 65535}} << false << s16 << qint64(-1) << "-1"
-                                           << -32768 << 32767 << false;
-        QTest::newRow("Home offset 65534") << 83 << Changes{{83, 65534}} << false << s16 << qint64(-2) << "-2"
-                                           << -32768 << 32767 << false;
+        QTest::newRow("Home offset 65535")
+            << 83 << Changes{{83, 65535}} << false << s16 << qint64(-1) << "-1" << -32768 << 32767 << false;
+        QTest::newRow("Home offset 65534")
+            << 83 << Changes{{83, 65534}} << false << s16 << qint64(-2) << "-2" << -32768 << 32767 << false;
         QTest::newRow("PP Pulse -1") << 73 << Changes{{73, 0xFFFF}, {74, 0xFFFF}} << false << s32 << qint64(-1) << "-1"
                                      << kParam32Min << kParam32Max << false;
         QTest::newRow("PP Pulse 65536") << 73 << Changes{{73, 0}, {74, 1}} << false << s32 << qint64(65536) << "65536"
@@ -49,22 +49,22 @@ private slots:
                                               << qint64(-65535) << "-65535" << kParam32Min << kParam32Max << false;
         QTest::newRow("Idle time") << 27 << Changes{{27, 60000}} << false << u16 << qint64(60000) << "60000" << 1
                                    << 65535 << false;
-        QTest::newRow("Driver Ver read-only") << 94 << Changes{{94, 104}} << false << u16 << qint64(104) << "104" << 0
-                                              << 65535 << true;
+        QTest::newRow("Driver Ver read-only")
+            << 94 << Changes{{94, 104}} << false << u16 << qint64(104) << "104" << 0 << 65535 << true;
         QTest::newRow("Pulse mode 1") << 19 << Changes{{19, 1}} << false << labels << qint64(1) << "1-CW+CCW" << 0 << 1
                                       << false;
-        QTest::newRow("Home mode trailing blank") << 79 << Changes{{79, 1}} << false << labels << qint64(1)
-                                                  << "1-Home to CCW " << 0 << 65535 << false;
+        QTest::newRow("Home mode trailing blank")
+            << 79 << Changes{{79, 1}} << false << labels << qint64(1) << "1-Home to CCW " << 0 << 65535 << false;
         QTest::newRow("App 16") << 20 << Changes{{20, 16}} << false << labels << qint64(16) << "16-USER 10" << 0 << 20
                                 << false;
-        QTest::newRow("App 17 has no label") << 20 << Changes{{20, 17}} << false << labels << qint64(17) << "17" << 0
-                                             << 20 << false;
-        QTest::newRow("Motion mode, parameter table") << 84 << Changes{{84, 1}} << false << labels << qint64(1)
-                                                      << "1-Abs" << 0 << 65535 << false;
-        QTest::newRow("Motion mode, comparison table") << 84 << Changes{{84, 0}} << true << labels << qint64(0)
-                                                       << "0-INC" << 0 << 65535 << false;
-        QTest::newRow("Motor type, comparison table") << 21 << Changes{{21, 1}} << true << labels << qint64(1)
-                                                      << "1-Three phase" << 0 << 1 << false;
+        QTest::newRow("App 17 has no label")
+            << 20 << Changes{{20, 17}} << false << labels << qint64(17) << "17" << 0 << 20 << false;
+        QTest::newRow("Motion mode, parameter table")
+            << 84 << Changes{{84, 1}} << false << labels << qint64(1) << "1-Abs" << 0 << 65535 << false;
+        QTest::newRow("Motion mode, comparison table")
+            << 84 << Changes{{84, 0}} << true << labels << qint64(0) << "0-INC" << 0 << 65535 << false;
+        QTest::newRow("Motor type, comparison table")
+            << 21 << Changes{{21, 1}} << true << labels << qint64(1) << "1-Three phase" << 0 << 1 << false;
     }
     void cells() {
         QFETCH(int, reg);
@@ -76,8 +76,8 @@ private slots:
         QFETCH(int, minValue);
         QFETCH(int, maxValue);
         QFETCH(bool, readOnly);
-        ParamCell cell =
-            ParamValueCell(reg, withChanges({}, words), comparison ? LabelTable::Comparison : LabelTable::Parameter);
+        ParamCell cell = ParamValueCell(reg, withChanges({}, words),
+                                        comparison ? LabelTable::Comparison : LabelTable::Parameter);
         QCOMPARE(int(cell.kind), kind);
         QCOMPARE(qint64(cell.number), number);
         QCOMPARE(QString::fromStdString(cell.text), text);
@@ -98,8 +98,8 @@ private slots:
         QTest::newRow("Motor type") << Changes{{21, 1}} << Rows{rowOf(21)};
         QTest::newRow("first and last row") << Changes{{17, 1}, {188, 0}} << Rows{1, 93};
         QTest::newRow("signedness ignored") << Changes{{83, 0x8000}} << Rows{rowOf(83)};
-        QTest::newRow("three, in row order") << Changes{{160, 1}, {26, 1}, {96, 1}}
-                                             << Rows{rowOf(26), rowOf(96), rowOf(160)};
+        QTest::newRow("three, in row order")
+            << Changes{{160, 1}, {26, 1}, {96, 1}} << Rows{rowOf(26), rowOf(96), rowOf(160)};
     }
     void differences() {
         QFETCH(Changes, changes);
@@ -117,7 +117,7 @@ private slots:
     // map's initial values differ from the defaults in places (17, 20, 24).
     void fromDefault_data() {
         QTest::addColumn<Changes>("changes");  // applied to the defaults
-        QTest::addColumn<Rows>("bold");       // registers of the rows that differ
+        QTest::addColumn<Rows>("bold");        // registers of the rows that differ
         QTest::newRow("defaults") << Changes{} << Rows{};
         QTest::newRow("Pulse source 0, default 1") << Changes{{17, 0}} << Rows{17};
         QTest::newRow("Home offset -1") << Changes{{83, 0xFFFF}} << Rows{83};

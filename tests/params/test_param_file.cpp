@@ -88,11 +88,11 @@ private slots:
         QTest::addColumn<Words>("expected");  // starting from all 0xEEEE
         Bytes longFile(500, 0x11);
         QTest::newRow("empty file") << Bytes{} << 0 << image({}, 0xEEEE);
-        QTest::newRow("short: three words") << Bytes{1, 0, 2, 0, 3, 0} << 3
-                                            << image({{0, 1}, {1, 2}, {2, 3}}, 0xEEEE);
+        QTest::newRow("short: three words") << Bytes{1, 0, 2, 0, 3, 0} << 3 << image({{0, 1}, {1, 2}, {2, 3}}, 0xEEEE);
         QTest::newRow("odd byte left over") << Bytes{1, 0, 0x22} << 1 << image({{0, 1}}, 0xEEEE);
         QTest::newRow("long: first 400 used") << longFile << 200 << image({}, 0x1111);
-        QTest::newRow("lone CR kept") << Bytes{0x0D, 0x41, 0x0D, 0x0D} << 2 << image({{0, 0x410D}, {1, 0x0D0D}}, 0xEEEE);
+        QTest::newRow("lone CR kept") << Bytes{0x0D, 0x41, 0x0D, 0x0D} << 2
+                                      << image({{0, 0x410D}, {1, 0x0D0D}}, 0xEEEE);
         QTest::newRow("CR at the end") << Bytes{0x34, 0x12, 0x0D} << 1 << image({{0, 0x1234}}, 0xEEEE);
         QTest::newRow("LF without CR") << Bytes{0x0A, 0x0A} << 1 << image({{0, 0x0A0A}}, 0xEEEE);
         QTest::newRow("CR CR LF") << Bytes{0x0D, 0x0D, 0x0A, 0x00} << 1 << image({{0, 0x0A0D}}, 0xEEEE);

@@ -38,42 +38,78 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("enumerated");
         QTest::addColumn<bool>("row");
-        QTest::newRow("0 alarm") << 0 << "ALM code" << "NULL" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
-        QTest::newRow("4 typo") << 4 << "Input On triger" << "NULL" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
-        QTest::newRow("9 pulse high") << 9 << "Command Pulse High" << "PULSE" << 0 << 0 << 0 << 65535 << 0 << 3 << 0 << false;
-        QTest::newRow("10 trailing blank") << 10 << "Command speed " << "RPM" << 0 << 0 << 0 << 3000 << 0 << 0 << 0 << false;
-        QTest::newRow("11 bus voltage") << 11 << "Bus voltage" << "0.01V" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
-        QTest::newRow("17 pulse source") << 17 << "Pulse source" << "---" << 0 << 1 << 0 << 1 << 1 << 0 << 1 << true;
-        QTest::newRow("18 initial above default") << 18 << "rsvd" << "---" << 220 << 200 << 1 << 380 << 1 << 0 << 0 << false;
-        QTest::newRow("24 initial below min") << 24 << "Microstep" << "---" << 0 << 4000 << 200 << 65535 << 1 << 0 << 0 << false;
-        QTest::newRow("28 filter") << 28 << "Filter time" << "50us" << 128 << 128 << 1 << 512 << 1 << 0 << 0 << true;
-        QTest::newRow("31 unit") << 31 << "rsvd" << "0.01kg.cm" << 4 << 4 << 1 << 50 << 1 << 0 << 0 << false;
-        QTest::newRow("35 enumerated, no row") << 35 << "rsvd" << "---" << 0 << 0 << 0 << 1 << 1 << 0 << 1 << false;
-        QTest::newRow("37 KI") << 37 << "Current loopKI" << "---" << 50 << 50 << 0 << 1000 << 1 << 0 << 0 << true;
-        QTest::newRow("62 IN3") << 62 << "IN3" << "---" << 0 << 36 << 0 << 65535 << 1 << 0 << 0 << true;
-        QTest::newRow("63 IN4 hidden") << 63 << "IN4" << "---" << 0 << 0 << 0 << 65535 << 1 << 0 << 0 << false;
-        QTest::newRow("66 OUT1") << 66 << "OUT1" << "---" << 0 << 17 << 0 << 65535 << 1 << 0 << 0 << true;
-        QTest::newRow("73 PP Pulse") << 73 << "PP Pulse" << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 2 << 0 << true;
-        QTest::newRow("74 PP Pulse H") << 74 << "PP Pulse H" << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 3 << 0 << false;
-        QTest::newRow("83 signed") << 83 << "Home offset" << "Pulse" << 0 << 0 << -32768 << 32767 << 1 << 1 << 0 << true;
-        QTest::newRow("90 save command") << 90 << "rsvd" << "rsvd" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
-        QTest::newRow("94 version") << 94 << "Driver Ver" << "rsvd" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << true;
-        QTest::newRow("96 microstep") << 96 << "Microstep" << "PULSE/REV" << 0 << 0 << 200 << 65535 << 1 << 0 << 0 << true;
-        QTest::newRow("101 chinese") << 101 << QString::fromUtf8("电流阶跃值") << "---" << 0 << 0 << 0 << 1 << 1 << 0 << 0 << false;
-        QTest::newRow("105 speed 0") << 105 << "Speed table0" << "RPM" << 0 << 0 << 0 << 3000 << 1 << 0 << 0 << true;
-        QTest::newRow("120 speed 15") << 120 << "Speed table15" << "RPM" << 0 << 0 << 0 << 3000 << 1 << 0 << 0 << true;
-        QTest::newRow("121 realtime") << 121 << "realtime index" << "---" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << true;
-        QTest::newRow("125 position 0") << 125 << "Position table0" << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 2 << 0 << true;
-        QTest::newRow("156 position 15H") << 156 << "Position table15H" << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 3 << 0 << false;
-        QTest::newRow("160 current 1") << 160 << "Current table1" << "mA" << 1400 << 1400 << 0 << 5600 << 1 << 0 << 0 << true;
-        QTest::newRow("167 current 8") << 167 << "Current table8" << "mA" << 5600 << 5600 << 0 << 5600 << 1 << 0 << 0 << true;
-        QTest::newRow("168 microstep 1") << 168 << "Microstep table1" << "PUL/REV" << 200 << 200 << 200 << 65535 << 1 << 0 << 0 << true;
-        QTest::newRow("176 microstep 9") << 176 << "Microstep table9" << "PUL/REV" << 1000 << 1000 << 200 << 65535 << 1 << 0 << 0 << true;
-        QTest::newRow("183 microstep 16") << 183 << "Microstep table16" << "PUL/REV" << 25000 << 25000 << 200 << 65535 << 1 << 0 << 0 << true;
-        QTest::newRow("187 chinese") << 187 << QString::fromUtf8("第二振动点相位") << "---" << 0 << 0 << 0 << 1024 << 1 << 0 << 0 << false;
-        QTest::newRow("188 open phase") << 188 << "Open phase detect" << "---" << 1 << 1 << 0 << 1 << 1 << 0 << 0 << true;
-        QTest::newRow("190") << 190 << "rsvd" << "---" << 0 << 0 << 0 << 1 << 1 << 0 << 0 << false;
-        QTest::newRow("199 last") << 199 << "rsvd" << "---" << 0 << 0 << 0 << 0 << 1 << 0 << 0 << false;
+        QTest::newRow("0 alarm") << 0 << "ALM code"
+                                 << "NULL" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
+        QTest::newRow("4 typo") << 4 << "Input On triger"
+                                << "NULL" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
+        QTest::newRow("9 pulse high") << 9 << "Command Pulse High"
+                                      << "PULSE" << 0 << 0 << 0 << 65535 << 0 << 3 << 0 << false;
+        QTest::newRow("10 trailing blank") << 10 << "Command speed "
+                                           << "RPM" << 0 << 0 << 0 << 3000 << 0 << 0 << 0 << false;
+        QTest::newRow("11 bus voltage") << 11 << "Bus voltage"
+                                        << "0.01V" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
+        QTest::newRow("17 pulse source") << 17 << "Pulse source"
+                                         << "---" << 0 << 1 << 0 << 1 << 1 << 0 << 1 << true;
+        QTest::newRow("18 initial above default") << 18 << "rsvd"
+                                                  << "---" << 220 << 200 << 1 << 380 << 1 << 0 << 0 << false;
+        QTest::newRow("24 initial below min") << 24 << "Microstep"
+                                              << "---" << 0 << 4000 << 200 << 65535 << 1 << 0 << 0 << false;
+        QTest::newRow("28 filter") << 28 << "Filter time"
+                                   << "50us" << 128 << 128 << 1 << 512 << 1 << 0 << 0 << true;
+        QTest::newRow("31 unit") << 31 << "rsvd"
+                                 << "0.01kg.cm" << 4 << 4 << 1 << 50 << 1 << 0 << 0 << false;
+        QTest::newRow("35 enumerated, no row") << 35 << "rsvd"
+                                               << "---" << 0 << 0 << 0 << 1 << 1 << 0 << 1 << false;
+        QTest::newRow("37 KI") << 37 << "Current loopKI"
+                               << "---" << 50 << 50 << 0 << 1000 << 1 << 0 << 0 << true;
+        QTest::newRow("62 IN3") << 62 << "IN3"
+                                << "---" << 0 << 36 << 0 << 65535 << 1 << 0 << 0 << true;
+        QTest::newRow("63 IN4 hidden") << 63 << "IN4"
+                                       << "---" << 0 << 0 << 0 << 65535 << 1 << 0 << 0 << false;
+        QTest::newRow("66 OUT1") << 66 << "OUT1"
+                                 << "---" << 0 << 17 << 0 << 65535 << 1 << 0 << 0 << true;
+        QTest::newRow("73 PP Pulse") << 73 << "PP Pulse"
+                                     << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 2 << 0 << true;
+        QTest::newRow("74 PP Pulse H") << 74 << "PP Pulse H"
+                                       << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 3 << 0 << false;
+        QTest::newRow("83 signed") << 83 << "Home offset"
+                                   << "Pulse" << 0 << 0 << -32768 << 32767 << 1 << 1 << 0 << true;
+        QTest::newRow("90 save command") << 90 << "rsvd"
+                                         << "rsvd" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << false;
+        QTest::newRow("94 version") << 94 << "Driver Ver"
+                                    << "rsvd" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << true;
+        QTest::newRow("96 microstep") << 96 << "Microstep"
+                                      << "PULSE/REV" << 0 << 0 << 200 << 65535 << 1 << 0 << 0 << true;
+        QTest::newRow("101 chinese") << 101 << QString::fromUtf8("电流阶跃值") << "---" << 0 << 0 << 0 << 1 << 1 << 0
+                                     << 0 << false;
+        QTest::newRow("105 speed 0") << 105 << "Speed table0"
+                                     << "RPM" << 0 << 0 << 0 << 3000 << 1 << 0 << 0 << true;
+        QTest::newRow("120 speed 15") << 120 << "Speed table15"
+                                      << "RPM" << 0 << 0 << 0 << 3000 << 1 << 0 << 0 << true;
+        QTest::newRow("121 realtime") << 121 << "realtime index"
+                                      << "---" << 0 << 0 << 0 << 65535 << 0 << 0 << 0 << true;
+        QTest::newRow("125 position 0") << 125 << "Position table0"
+                                        << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 2 << 0 << true;
+        QTest::newRow("156 position 15H") << 156 << "Position table15H"
+                                          << "Pulse" << 0 << 0 << 0 << 65535 << 1 << 3 << 0 << false;
+        QTest::newRow("160 current 1") << 160 << "Current table1"
+                                       << "mA" << 1400 << 1400 << 0 << 5600 << 1 << 0 << 0 << true;
+        QTest::newRow("167 current 8") << 167 << "Current table8"
+                                       << "mA" << 5600 << 5600 << 0 << 5600 << 1 << 0 << 0 << true;
+        QTest::newRow("168 microstep 1") << 168 << "Microstep table1"
+                                         << "PUL/REV" << 200 << 200 << 200 << 65535 << 1 << 0 << 0 << true;
+        QTest::newRow("176 microstep 9") << 176 << "Microstep table9"
+                                         << "PUL/REV" << 1000 << 1000 << 200 << 65535 << 1 << 0 << 0 << true;
+        QTest::newRow("183 microstep 16") << 183 << "Microstep table16"
+                                          << "PUL/REV" << 25000 << 25000 << 200 << 65535 << 1 << 0 << 0 << true;
+        QTest::newRow("187 chinese") << 187 << QString::fromUtf8("第二振动点相位") << "---" << 0 << 0 << 0 << 1024 << 1
+                                     << 0 << 0 << false;
+        QTest::newRow("188 open phase") << 188 << "Open phase detect"
+                                        << "---" << 1 << 1 << 0 << 1 << 1 << 0 << 0 << true;
+        QTest::newRow("190") << 190 << "rsvd"
+                             << "---" << 0 << 0 << 0 << 1 << 1 << 0 << 0 << false;
+        QTest::newRow("199 last") << 199 << "rsvd"
+                                  << "---" << 0 << 0 << 0 << 0 << 1 << 0 << 0 << false;
     }
     void records() {
         QFETCH(int, reg);

@@ -14,12 +14,12 @@
 using namespace dravolt;
 using namespace paramtest;
 
-#define START_SIM(sim, link, ...)                                  \
-    SimProcess sim(__VA_ARGS__);                                   \
-    QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));          \
-    TransferLink link;                                             \
-    QVERIFY2(link.open(sim.device()), link.error.c_str());         \
-    ProgressLog progress;                                          \
+#define START_SIM(sim, link, ...)                          \
+    SimProcess sim(__VA_ARGS__);                           \
+    QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));  \
+    TransferLink link;                                     \
+    QVERIFY2(link.open(sim.device()), link.error.c_str()); \
+    ProgressLog progress;                                  \
     link.transfer.progress = &progress
 
 namespace {
@@ -77,10 +77,14 @@ private slots:
     void readFailure_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no reply") << "no-reply" << "Modbus timeout";
-        QTest::newRow("bad CRC") << "bad-crc" << "Modbus CRC error";
-        QTest::newRow("wrong slave") << "wrong-slave" << "Modbus invail device";
-        QTest::newRow("short reply") << "short-reply" << "Modbus Missing data";
+        QTest::newRow("no reply") << "no-reply"
+                                  << "Modbus timeout";
+        QTest::newRow("bad CRC") << "bad-crc"
+                                 << "Modbus CRC error";
+        QTest::newRow("wrong slave") << "wrong-slave"
+                                     << "Modbus invail device";
+        QTest::newRow("short reply") << "short-reply"
+                                     << "Modbus Missing data";
     }
     void readFailure() {
         QFETCH(QString, fault);
@@ -126,7 +130,7 @@ private slots:
     // The bus guard: four looks, 0.1 s apart, then the requester's message
     // and nothing sent; a bus freed during a wait is taken.
     void busGuard_data() {
-        QTest::addColumn<int>("requester");  // 0 read all, 1 drive command, 2 edit
+        QTest::addColumn<int>("requester");   // 0 read all, 1 drive command, 2 edit
         QTest::addColumn<int>("freedAfter");  // waits after which the bus is free; 0 never
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("waits");
@@ -182,7 +186,7 @@ private slots:
         link.master.StoreRegValue(125, 0x5678);
         link.master.StoreRegValue(126, 0x0012);
         link.master.StoreRegValue(190, 1);  // hidden
-        link.master.TakeBus();        // taken at once, without looking
+        link.master.TakeBus();              // taken at once, without looking
 
         QCOMPARE(link.transfer.DownloadAllPara(), 0);
         const QStringList sent = link.requests();
@@ -354,11 +358,11 @@ private slots:
         QTest::newRow("32-bit above 0x3FFFFFFF") << 131 << qint64(1073741824) << "" << int(R::OutOfRange) << 0
                                                  << "Out of range, not written: Position table3 1073741824 "
                                                     "(-1073741824 ... 1073741823)";
-        QTest::newRow("no label 17 for App") << 20 << qint64(21) << "" << int(R::OutOfRange) << 0
-                                             << "Out of range, not written: App 21 (0 ... 20)";
+        QTest::newRow("no label 17 for App")
+            << 20 << qint64(21) << "" << int(R::OutOfRange) << 0 << "Out of range, not written: App 21 (0 ... 20)";
         QTest::newRow("write fails") << 83 << qint64(-2) << "bad-crc" << int(R::WriteFailed) << 1 << "Modbus CRC error";
-        QTest::newRow("low word fails: no high word") << 131 << qint64(-1) << "no-reply" << int(R::WriteFailed) << 1
-                                                      << "Modbus timeout";
+        QTest::newRow("low word fails: no high word")
+            << 131 << qint64(-1) << "no-reply" << int(R::WriteFailed) << 1 << "Modbus timeout";
     }
     void editsRefused() {
         QFETCH(int, reg);
@@ -420,9 +424,12 @@ private slots:
     void unreadableFileIsReported_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("line");
-        QTest::newRow("file gone") << "gone.vdcfg" << "Load from disk fail! DIR/gone.vdcfg: No such file or directory";
-        QTest::newRow("no file chosen") << "" << "Load from disk fail! no file chosen";
-        QTest::newRow("a folder") << "folder.vdcfg" << "Load from disk fail! DIR/folder.vdcfg: Is a directory";
+        QTest::newRow("file gone") << "gone.vdcfg"
+                                   << "Load from disk fail! DIR/gone.vdcfg: No such file or directory";
+        QTest::newRow("no file chosen") << ""
+                                        << "Load from disk fail! no file chosen";
+        QTest::newRow("a folder") << "folder.vdcfg"
+                                  << "Load from disk fail! DIR/folder.vdcfg: Is a directory";
     }
     void unreadableFileIsReported() {
         QFETCH(QString, name);
@@ -434,7 +441,8 @@ private slots:
         QVERIFY(!link.transfer.loadFromDisk(name.isEmpty() ? std::string() : dir.filePath(name).toStdString()));
         QVERIFY(link.requests().isEmpty());
         QCOMPARE(link.messages(), QStringList{line.replace("DIR", dir.path())});
-        QVERIFY(std::all_of(link.master.RegValue().begin(), link.master.RegValue().end(), [](uint16_t w) { return w == 7; }));
+        QVERIFY(std::all_of(link.master.RegValue().begin(), link.master.RegValue().end(),
+                            [](uint16_t w) { return w == 7; }));
     }
 
     // Loading a file with the link open downloads it.

@@ -59,8 +59,7 @@ class ParamWindowsTest : public QObject {
     QTemporaryDir dir;
 
     PaComPanel* com() { return panel->paComPanel(); }
-    template <typename T>
-    T* control(QWidget* window, const char* name) {
+    template <typename T> T* control(QWidget* window, const char* name) {
         T* found = window->findChild<T*>(QString::fromLatin1(name));
         if (!found)
             qFatal("no control %s", name);
@@ -108,9 +107,12 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::newRow("all registers") << 0 << 93 << "Pulse source" << "Open phase detect";
-        QTest::newRow("registers 0-99") << 1 << 34 << "Pulse source" << "Microstep";
-        QTest::newRow("registers 100-199") << 2 << 59 << "Index set time" << "Open phase detect";
+        QTest::newRow("all registers") << 0 << 93 << "Pulse source"
+                                       << "Open phase detect";
+        QTest::newRow("registers 0-99") << 1 << 34 << "Pulse source"
+                                        << "Microstep";
+        QTest::newRow("registers 100-199") << 2 << 59 << "Index set time"
+                                           << "Open phase detect";
     }
     void groupRows() {
         QFETCH(int, group);
@@ -135,7 +137,8 @@ private slots:
         int wide = 0;
         for (int row = 0; row < table->rowCount(); ++row) {
             int reg = table->item(row, kColRegister)->data(Qt::DisplayRole).toInt();
-            QVERIFY2(ParamMap()[static_cast<std::size_t>(reg)].dataType != PARAM_32HI, qPrintable(QString::number(reg)));
+            QVERIFY2(ParamMap()[static_cast<std::size_t>(reg)].dataType != PARAM_32HI,
+                     qPrintable(QString::number(reg)));
             if (ParamMap()[static_cast<std::size_t>(reg)].dataType != PARAM_32LO)
                 continue;
             ++wide;
@@ -245,12 +248,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<bool>("driveCommand");
-        QTest::newRow("upload") << "ParaUpload" << "Upload" << true;
-        QTest::newRow("download") << "ParaDownload" << "Download" << true;
-        QTest::newRow("save to driver") << "ParaSaveToDriver" << "Save to driver" << true;
-        QTest::newRow("restore") << "ParaRestoreDefault" << "Restore to default" << true;
-        QTest::newRow("save to disk") << "ParaSaveToDisk" << "Save to disk" << false;
-        QTest::newRow("read from disk") << "ParaReadFromDisk" << "Read from disk" << false;
+        QTest::newRow("upload") << "ParaUpload"
+                                << "Upload" << true;
+        QTest::newRow("download") << "ParaDownload"
+                                  << "Download" << true;
+        QTest::newRow("save to driver") << "ParaSaveToDriver"
+                                        << "Save to driver" << true;
+        QTest::newRow("restore") << "ParaRestoreDefault"
+                                 << "Restore to default" << true;
+        QTest::newRow("save to disk") << "ParaSaveToDisk"
+                                      << "Save to disk" << false;
+        QTest::newRow("read from disk") << "ParaReadFromDisk"
+                                        << "Read from disk" << false;
     }
     void buttons() {
         QFETCH(QString, name);
@@ -314,7 +323,7 @@ private slots:
     }
 
     void comparison_data() {
-        QTest::addColumn<Changes>("second");  // File 2 = File 1 with these changes
+        QTest::addColumn<Changes>("second");   // File 2 = File 1 with these changes
         QTest::addColumn<QList<int>>("regs");  // registers of the rows marked
         QTest::newRow("identical") << Changes{} << QList<int>{};
         QTest::newRow("hidden ALM code only") << Changes{{0, 3}} << QList<int>{};
@@ -430,7 +439,8 @@ private slots:
         for (int reg : ParamRows(0, 200)) {
             const ParamWords& w = com()->comparison().File1Value;
             nonZero += w[static_cast<std::size_t>(reg)] != 0 ||
-                       (ParamMap()[static_cast<std::size_t>(reg)].dataType == PARAM_32LO && w[static_cast<std::size_t>(reg) + 1]);
+                       (ParamMap()[static_cast<std::size_t>(reg)].dataType == PARAM_32LO &&
+                        w[static_cast<std::size_t>(reg) + 1]);
         }
         QVERIFY(nonZero > 0);
         QCOMPARE(com()->comparison().DiffCount(), nonZero);

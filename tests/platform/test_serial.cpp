@@ -126,11 +126,11 @@ private slots:
     // time-out runs: the drive's silence, not the line's length.
     void readDeadline_data() {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QList<int>>("writes");     // byte counts, written at 0 s one after another
-        QTest::addColumn<double>("readAt");         // seconds after the first write
+        QTest::addColumn<QList<int>>("writes");  // byte counts, written at 0 s one after another
+        QTest::addColumn<double>("readAt");      // seconds after the first write
         QTest::addColumn<int>("awaited");
         QTest::addColumn<double>("timeout");
-        QTest::addColumn<double>("deadline");       // seconds after the first write
+        QTest::addColumn<double>("deadline");  // seconds after the first write
         QTest::newRow("loader at 38400: acknowledge after 1.0667 s + 1 byte + 1.0 s")
             << "38400 8N1" << QList<int>{4096} << 0.0 << 1 << 1.0 << (4097 * 10 / 38400.0 + 1.0);
         QTest::newRow("loader at 19200 8E1")

@@ -60,8 +60,8 @@ private slots:
         QTest::newRow("relative link") << QStringList{"set.vdcfg>real.vdcfg"} << "real.vdcfg";
         QTest::newRow("into another folder") << QStringList{"set.vdcfg>sub/real.vdcfg"} << "sub/real.vdcfg";
         QTest::newRow("absolute link") << QStringList{"set.vdcfg>DIR/sub/real.vdcfg"} << "sub/real.vdcfg";
-        QTest::newRow("a chain of links") << QStringList{"set.vdcfg>sub/middle", "sub/middle>../real.vdcfg"}
-                                          << "real.vdcfg";
+        QTest::newRow("a chain of links")
+            << QStringList{"set.vdcfg>sub/middle", "sub/middle>../real.vdcfg"} << "real.vdcfg";
         QTest::newRow("a link to no file yet") << QStringList{"set.vdcfg>sub/new.vdcfg"} << "sub/new.vdcfg";
     }
     void replacesThroughLinks() {

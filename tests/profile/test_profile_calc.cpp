@@ -53,8 +53,8 @@ private slots:
         QTest::addColumn<double>("T");
 
         const double vpk = std::sqrt(66600000.0) / 1000;  // 8.1609...
-        QTest::newRow("trapezoid") << 10.0 << 1 << 100.0 << 1 << 50.0 << 1 << 1000 << 100000 << false << 500LL
-                                   << 1000LL << 10.0 << 0.1 << 0.2 << 10.15;
+        QTest::newRow("trapezoid") << 10.0 << 1 << 100.0 << 1 << 50.0 << 1 << 1000 << 100000 << false << 500LL << 1000LL
+                                   << 10.0 << 0.1 << 0.2 << 10.15;
         QTest::newRow("per-minute units") << 600.0 << 60 << 6000.0 << 60 << 3000.0 << 60 << 1000 << 100000 << false
                                           << 500LL << 1000LL << 10.0 << 0.1 << 0.2 << 10.15;
         QTest::newRow("mixed units") << 600.0 << 60 << 100.0 << 1 << 3000.0 << 60 << 1000 << 100000 << false << 500LL
@@ -70,8 +70,8 @@ private slots:
         QTest::newRow("reverse move mirrors the distances")
             << 10.0 << 1 << 100.0 << 1 << 50.0 << 1 << 1000 << -1000 << true << -334LL << -666LL << vpk << vpk / 100
             << vpk / 50 << vpk / 100 + vpk / 50;
-        QTest::newRow("distance 0 stands still") << 10.0 << 1 << 100.0 << 1 << 50.0 << 1 << 1000 << 0 << true << 0LL
-                                                 << 0LL << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("distance 0 stands still")
+            << 10.0 << 1 << 100.0 << 1 << 50.0 << 1 << 1000 << 0 << true << 0LL << 0LL << 0.0 << 0.0 << 0.0 << 0.0;
         QTest::newRow("most negative distance")
             << 10.0 << 1 << 100.0 << 1 << 50.0 << 1 << 1000 << std::numeric_limits<int32_t>::min() << false << -500LL
             << -1000LL << 10.0 << 0.1 << 0.2 << 0.3 + (2147483648.0 - 1500) / 10000;
@@ -185,10 +185,10 @@ private slots:
         QTest::addColumn<int>("ppr");
         QTest::addColumn<int>("distance");
         QTest::newRow("fast, gentle, fine") << kProfileMaxRate << kProfileMinRate << kProfileMaxPpr << 1;
-        QTest::newRow("fast, gentle, long") << kProfileMaxRate << kProfileMinRate << kProfileMaxPpr
-                                            << std::numeric_limits<int32_t>::max();
-        QTest::newRow("slow, hard, coarse") << kProfileMinRate << kProfileMaxRate << kProfileMinPpr
-                                            << std::numeric_limits<int32_t>::max();
+        QTest::newRow("fast, gentle, long")
+            << kProfileMaxRate << kProfileMinRate << kProfileMaxPpr << std::numeric_limits<int32_t>::max();
+        QTest::newRow("slow, hard, coarse")
+            << kProfileMinRate << kProfileMaxRate << kProfileMinPpr << std::numeric_limits<int32_t>::max();
         QTest::newRow("slowest everything") << kProfileMinRate << kProfileMinRate << kProfileMinPpr << 1;
     }
     void extremesStayFinite() {

@@ -19,8 +19,7 @@ class ProfileWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ProfileWindow> w;
 
-    template <typename T>
-    T* find(const char* name) {
+    template <typename T> T* find(const char* name) {
         auto* c = w->findChild<T*>(name);
         if (!c)
             qFatal("no control %s", name);
@@ -113,8 +112,9 @@ private slots:
         QCOMPARE(text("cursorSpeedValue"), "10");
         // Drag into the deceleration: the read-out is the profile at the cursor.
         QTest::mousePress(viewport(), Qt::LeftButton, {}, w->viewportPointAt(2, 0));
-        QMouseEvent move(QEvent::MouseMove, w->viewportPointAt(10.05, 0), viewport()->mapToGlobal(w->viewportPointAt(10.05, 0)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, w->viewportPointAt(10.05, 0),
+                         viewport()->mapToGlobal(w->viewportPointAt(10.05, 0)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(viewport(), &move);
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, w->viewportPointAt(10.05, 0));
         QVERIFY(std::abs(w->cursorTime() - 10.05) < 0.1);
@@ -159,13 +159,27 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("zero speed") << "speedEdit" << "0" << "必须大于 0";
-        QTest::newRow("negative acceleration") << "accEdit" << "-5" << "必须大于 0";
-        QTest::newRow("lone minus sign") << "decEdit" << "-" << "必须大于 0";
-        QTest::newRow("zero deceleration") << "decEdit" << "0" << "必须大于 0";
-        QTest::newRow("zero pulses per revolution") << "pprEdit" << "0" << "必须大于 0";
-        QTest::newRow("pulses per revolution too large") << "pprEdit" << "70000" << "1 到 65535";
-        QTest::newRow("speed too large") << "speedEdit" << "20000000" << "0.001 到 10000000";
+        QTest::newRow("zero speed") << "speedEdit"
+                                    << "0"
+                                    << "必须大于 0";
+        QTest::newRow("negative acceleration") << "accEdit"
+                                               << "-5"
+                                               << "必须大于 0";
+        QTest::newRow("lone minus sign") << "decEdit"
+                                         << "-"
+                                         << "必须大于 0";
+        QTest::newRow("zero deceleration") << "decEdit"
+                                           << "0"
+                                           << "必须大于 0";
+        QTest::newRow("zero pulses per revolution") << "pprEdit"
+                                                    << "0"
+                                                    << "必须大于 0";
+        QTest::newRow("pulses per revolution too large") << "pprEdit"
+                                                         << "70000"
+                                                         << "1 到 65535";
+        QTest::newRow("speed too large") << "speedEdit"
+                                         << "20000000"
+                                         << "0.001 到 10000000";
     }
     void refusedEntries() {
         QFETCH(QString, field);
@@ -178,7 +192,10 @@ private slots:
         QTest::keyClicks(box, typed);
         const QString shown = find<QLabel>("refusalLabel")->text();
         QVERIFY2(shown.contains(reason) && shown.contains("“" + typed + "”"), qPrintable(shown));
-        const QString fieldName = field == "speedEdit" ? "速度" : field == "accEdit" ? "加速度" : field == "decEdit" ? "减速度" : "每转脉冲数";
+        const QString fieldName = field == "speedEdit" ? "速度"
+                                  : field == "accEdit" ? "加速度"
+                                  : field == "decEdit" ? "减速度"
+                                                       : "每转脉冲数";
         QVERIFY2(shown.startsWith(fieldName), qPrintable(shown));
         // The reason stays visible while the field goes back to its last value.
         find<QPushButton>("calcButton")->setFocus();

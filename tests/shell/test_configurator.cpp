@@ -96,26 +96,26 @@ class ConfiguratorShell : public QObject {
     Q_OBJECT
 private slots:
     void startUpWithSettings_data() {
-        QTest::addColumn<QByteArray>("ini");        // null: no settings file
-        QTest::addColumn<QByteArray>("locale");     // LANG; empty: no locale at all
+        QTest::addColumn<QByteArray>("ini");     // null: no settings file
+        QTest::addColumn<QByteArray>("locale");  // LANG; empty: no locale at all
         QTest::addColumn<bool>("englishChecked");
         QTest::addColumn<bool>("chineseChecked");
         QTest::addColumn<bool>("relabelled");
         QTest::addColumn<QString>("baud");
         QTest::addColumn<int>("timeoutMs");
-        QTest::addColumn<int>("port");              // -1: not in the file (the layout lists the machine's ports)
+        QTest::addColumn<int>("port");  // -1: not in the file (the layout lists the machine's ports)
         QTest::addColumn<int>("stopBits");
         QTest::addColumn<int>("parity");
         QTest::addColumn<QByteArray>("fileAfter");  // null: no file after exit
 
         const QByteArray none;
-        QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200
-                                 << -1 << 1 << 0 << none;
-        QTest::newRow("Lang 1033") << QByteArray("[Language]\r\nLang = 1033\r\n") << QByteArray("zh_CN.UTF-8")
-                                   << true << false << true << "9600" << 200 << -1 << 1 << 0
+        QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200 << -1
+                                 << 1 << 0 << none;
+        QTest::newRow("Lang 1033") << QByteArray("[Language]\r\nLang = 1033\r\n") << QByteArray("zh_CN.UTF-8") << true
+                                   << false << true << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1033\r\n");
-        QTest::newRow("Lang 1031") << QByteArray("[Language]\r\nLang = 1031\r\n") << QByteArray("zh_CN.UTF-8")
-                                   << true << false << false << "9600" << 200 << -1 << 1 << 0
+        QTest::newRow("Lang 1031") << QByteArray("[Language]\r\nLang = 1031\r\n") << QByteArray("zh_CN.UTF-8") << true
+                                   << false << false << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1031\r\n");
         QTest::newRow("Lang abc, installed 0804")
             << QByteArray("[Language]\r\nLang = abc\r\n") << QByteArray("zh_CN.UTF-8") << false << true << false
@@ -124,31 +124,33 @@ private slots:
             << QByteArray("[Language]\r\n") << QByteArray("zh_HK.UTF-8") << false << true << false << "9600" << 200
             << -1 << 1 << 0 << QByteArray("[Language]\r\nLang = 3076\r\n");
         QTest::newRow("empty Language, installation unreadable")
-            << QByteArray("[Language]\r\n") << QByteArray() << true << false << false << "9600" << 200 << -1 << 1
-            << 0 << QByteArray("[Language]\r\nLang = 0\r\n");
+            << QByteArray("[Language]\r\n") << QByteArray() << true << false << false << "9600" << 200 << -1 << 1 << 0
+            << QByteArray("[Language]\r\nLang = 0\r\n");
         // No Language section: nothing is stored, so the file (with LF ends) is not rewritten.
-        QTest::newRow("ComBaud = fast")
-            << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n") << QByteArray("en_US.UTF-8")
-            << false << false << false << "38400" << 100 << 7 << 1 << 0
-            << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n");
+        QTest::newRow("ComBaud = fast") << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n")
+                                        << QByteArray("en_US.UTF-8") << false << false << false << "38400" << 100 << 7
+                                        << 1 << 0
+                                        << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n");
         QTest::newRow("unknown sections kept")
-            << QByteArray("; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang=1031\r\nTheme = dark\r\n"
-                          "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n")
+            << QByteArray(
+                   "; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang=1031\r\nTheme = dark\r\n"
+                   "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n")
             << QByteArray("en_US.UTF-8") << true << false << false << "19200" << 200 << -1 << 1 << 0
-            << QByteArray("; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang = 1031\r\nTheme = dark\r\n"
-                          "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n");
+            << QByteArray(
+                   "; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang = 1031\r\nTheme = dark\r\n"
+                   "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n");
         QTest::newRow("LF file written with CR LF")
-            << QByteArray("[ComPort]\nComStopBit = 2\n[Language]\nLang = 2052\n") << QByteArray("en_US.UTF-8")
-            << false << true << false << "9600" << 200 << -1 << 2 << 0
+            << QByteArray("[ComPort]\nComStopBit = 2\n[Language]\nLang = 2052\n") << QByteArray("en_US.UTF-8") << false
+            << true << false << "9600" << 200 << -1 << 2 << 0
             << QByteArray("[ComPort]\r\nComStopBit = 2\r\n[Language]\r\nLang = 2052\r\n");
-        const QByteArray everyKey("[ComPort]\r\nComNum = 3\r\nComBaud = 115200\r\nComStopBit = 2\r\nComCheck = 4\r\n"
-                                  "ComTimeOut = 500\r\n");
+        const QByteArray everyKey(
+            "[ComPort]\r\nComNum = 3\r\nComBaud = 115200\r\nComStopBit = 2\r\nComCheck = 4\r\n"
+            "ComTimeOut = 500\r\n");
         QTest::newRow("every ComPort key") << everyKey << QByteArray("en_US.UTF-8") << false << false << false
                                            << "115200" << 500 << 3 << 2 << 4 << everyKey;
         const QByteArray badKeys("[ComPort]\r\nComNum = 5\r\nComStopBit = two\r\nComCheck = even\r\n");
-        QTest::newRow("ComStopBit and ComCheck not numbers")
-            << badKeys << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200 << 5 << 1 << 0
-            << badKeys;
+        QTest::newRow("ComStopBit and ComCheck not numbers") << badKeys << QByteArray("en_US.UTF-8") << false << false
+                                                             << false << "9600" << 200 << 5 << 1 << 0 << badKeys;
     }
 
     void startUpWithSettings() {
@@ -288,7 +290,8 @@ private slots:
         QVERIFY(configurator.waitForFinished(kHangGuardMs));
         QCOMPARE(configurator.exitStatus(), QProcess::NormalExit);
         QCOMPARE(static_cast<int8_t>(configurator.exitCode()), -1);
-        const QStringList lines = QString::fromLocal8Bit(configurator.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromLocal8Bit(configurator.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith("Dravolt Configurator: cannot open its windows: "), qPrintable(lines[0]));
     }
@@ -414,7 +417,8 @@ private slots:
         QVERIFY(f.com().scanning());
         QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("停止查找"));
         QVERIFY(!f.com().ui.connect->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().startsWith(QStringLiteral("正在查找：38400 波特，地址 2")),
+        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().startsWith(
+                                     QStringLiteral("正在查找：38400 波特，地址 2")),
                                  60000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), 600000);
         QCOMPARE(f.com().ui.FindDriveStatus->text(), QStringLiteral("找到驱动器：19200 波特，地址 7，版本 1.04"));
@@ -518,8 +522,8 @@ private slots:
         Fixture f;
         QVERIFY(f.app->start());
         std::vector<QPushButton*> commands;
-        for (const char* name : {names::kParaUpload, names::kParaDownload, names::kParaSaveToDriver,
-                                 names::kParaRestoreDefault}) {
+        for (const char* name :
+             {names::kParaUpload, names::kParaDownload, names::kParaSaveToDriver, names::kParaRestoreDefault}) {
             auto* b = f.app->paraPanel()->findChild<QPushButton*>(name);
             QVERIFY2(b, name);
             commands.push_back(b);

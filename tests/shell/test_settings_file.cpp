@@ -20,9 +20,7 @@ std::string readAll(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-void writeAll(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 }  // namespace
 
 class SettingsFile : public QObject {
@@ -77,24 +75,23 @@ private slots:
         QVERIFY(!ini.intValue("ComPort", "ComNum"));  // names are compared exactly
         QCOMPARE(ini.value(0, "Color"), std::optional<std::string>("Blue"));
 
-        ini.putInt("ComPort", "ComNum", 3);         // new key: after the section's last key
-        ini.putUInt("Language", "Lang", 2052);      // existing key: its line replaced
-        ini.putInt("Extra", "Value", -1);           // new section: at the end
-        QCOMPARE(ini.text(),
-                 std::string("; made by hand\r\n"
-                             "[Vendor]\r\n"
-                             "Color=Blue  \r\n"
-                             "\r\n"
-                             "[ComPort]\r\n"
-                             "ComBaud=19200\r\n"
-                             "comnum = 9\r\n"
-                             "ComNum = 3\r\n"
-                             "# a note\r\n"
-                             "[Language]\r\n"
-                             "Lang = 2052\r\n"
-                             "\r\n"
-                             "[Extra]\r\n"
-                             "Value = -1\r\n"));
+        ini.putInt("ComPort", "ComNum", 3);     // new key: after the section's last key
+        ini.putUInt("Language", "Lang", 2052);  // existing key: its line replaced
+        ini.putInt("Extra", "Value", -1);       // new section: at the end
+        QCOMPARE(ini.text(), std::string("; made by hand\r\n"
+                                         "[Vendor]\r\n"
+                                         "Color=Blue  \r\n"
+                                         "\r\n"
+                                         "[ComPort]\r\n"
+                                         "ComBaud=19200\r\n"
+                                         "comnum = 9\r\n"
+                                         "ComNum = 3\r\n"
+                                         "# a note\r\n"
+                                         "[Language]\r\n"
+                                         "Lang = 2052\r\n"
+                                         "\r\n"
+                                         "[Extra]\r\n"
+                                         "Value = -1\r\n"));
     }
 
     void readsAndWritesFiles() {

@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(drive.at(20), uint16_t(2));
         QCOMPARE(drive.at(60), uint16_t(32));
         QCOMPARE(drive.at(183), uint16_t(25000));
-        QCOMPARE(drive.at(94), uint16_t(104));  // identity stays
+        QCOMPARE(drive.at(94), uint16_t(104));                     // identity stays
         QCOMPARE(drive.sim.command("eeprom 27"), QString("777"));  // the saved copy survives
         QCOMPARE(drive.sim.command("restart"), QString("ok"));
         QCOMPARE(drive.at(27), uint16_t(777));
@@ -342,7 +342,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(int(bsl::send_ASCloader(link, image.data(), image.size())), 0);
-        QVERIFY2(clock.nsecsElapsed() >= qint64(4097 * 10 / 38400.0 * 1e9), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.nsecsElapsed() >= qint64(4097 * 10 / 38400.0 * 1e9),
+                 qPrintable(QString::number(clock.elapsed())));
     }
 
     void linkAppearsAndGoes() {
@@ -409,8 +410,8 @@ private slots:
         QVERIFY(help.waitForFinished());
         QCOMPARE(help.exitCode(), 0);
         const QString text = QString::fromUtf8(help.readAllStandardOutput());
-        for (const char* word : {"--link", "--slave", "--wire", "fault", "late-reply", "alarm", "set REG VALUE", "get REG",
-                                 "hangup", "fault-after N FAULT", "hangup-after N", "quit"})
+        for (const char* word : {"--link", "--slave", "--wire", "fault", "late-reply", "alarm", "set REG VALUE",
+                                 "get REG", "hangup", "fault-after N FAULT", "hangup-after N", "quit"})
             QVERIFY2(text.contains(word), word);
         QProcess bad;
         bad.start(program, {"--fault", "sideways"});

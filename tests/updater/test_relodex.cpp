@@ -66,7 +66,7 @@ class RelodexTest : public QObject {
     Q_OBJECT
     QTemporaryDir work;
     std::unique_ptr<RelodexWindow> window;
-    QStringList lines;         // every line the progress window got, across the run
+    QStringList lines;  // every line the progress window got, across the run
     QList<Popup> popups;
     QString chooserAnswer;     // what the file dialog "returns"
     QStringList chooserCalls;  // title|startDir|pattern
@@ -98,8 +98,8 @@ class RelodexTest : public QObject {
     }
 
     QString ehexOf(const std::string& hex) {
-        bsl::EhexKey key(std::array<uint8_t, 16>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa,
-                                                  0xbb, 0xcc, 0xdd, 0xee, 0xff});
+        bsl::EhexKey key(std::array<uint8_t, 16>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb,
+                                                 0xcc, 0xdd, 0xee, 0xff});
         std::istringstream in(hex);
         std::ostringstream out;
         std::string error;
@@ -250,14 +250,14 @@ private slots:
         QTest::newRow("refused length") << QStringList{"--bsl-fault", "refuse-length"} << QString()
                                         << entryLines().mid(0, 3) +
                                                QStringList{"ERROR: Send application length failed!"};
-        QTest::newRow("refused loader")
-            << QStringList{"--bsl-fault", "refuse-loader"} << QString()
-            << entryLines().mid(0, 5) + QStringList{"ERROR: Installing ASCLoader failed  - quitting..."};
+        QTest::newRow("refused loader") << QStringList{"--bsl-fault", "refuse-loader"} << QString()
+                                        << entryLines().mid(0, 5) +
+                                               QStringList{"ERROR: Installing ASCLoader failed  - quitting..."};
         QTest::newRow("erase error") << QStringList{"--bsl-fault", "header:3=FB"} << QString()
                                      << entryLines() + eraseLines().mid(0, 5) +
                                             QStringList{"Erase Flash failed!", "Erase error"};
         QTest::newRow("verification error") << QStringList{"--bsl-fault", "data:2=F9"} << QString()
-                                             << entryLines() + eraseLines() + QStringList{"Verification error"};
+                                            << entryLines() + eraseLines() + QStringList{"Verification error"};
     }
 
     void failingRun() {
@@ -288,9 +288,9 @@ private slots:
     void lostLineThenRunAgain_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("silent at the erase") << "header:1=silent"
-                                             << entryLines() + eraseLines().mid(0, 1) +
-                                                    QStringList{"Erase Flash failed!", "Unknown error"};
+        QTest::newRow("silent at the erase")
+            << "header:1=silent"
+            << entryLines() + eraseLines().mid(0, 1) + QStringList{"Erase Flash failed!", "Unknown error"};
         QTest::newRow("unplugged at data block 5")
             << "data:5=hangup" << entryLines() + eraseLines() + QStringList{"Unknown error"};
         QTest::newRow("silent at the end of transfer")

@@ -31,13 +31,14 @@ public:
 private:
     void post(void (ProgWorker::*signal)()) {
         ProgWorker* w = &worker_;
-        QMetaObject::invokeMethod(w, [w, signal] { (w->*signal)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, signal] { (w->*signal)(); }, Qt::QueuedConnection);
     }
     ProgWorker& worker_;
 };
 
-ProgWorker::ProgWorker(bsl::RunSettings settings, PortSpec port, std::atomic<bool>& runFlag,
-                       SoundPlayer playSound, QObject* parent)
+ProgWorker::ProgWorker(bsl::RunSettings settings, PortSpec port, std::atomic<bool>& runFlag, SoundPlayer playSound,
+                       QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
       port_(std::move(port)),
@@ -72,7 +73,8 @@ void ProgWorker::ProgThread() {
         run.closePort();
     }
     ended_.store(true);
-    QMetaObject::invokeMethod(this, [this] { emit workerEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit workerEnded(); }, Qt::QueuedConnection);
 }
 
 void ProgWorker::postLine(const std::string& text) {

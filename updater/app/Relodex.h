@@ -38,8 +38,8 @@ class RelodexWindow final : public QWidget {
 public:
     // The file dialog: title, start folder, the one file pattern. Returns the
     // chosen path, or an empty string when cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startDir,
-                                              const QString& pattern)>;
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& title, const QString& startDir, const QString& pattern)>;
     // A message popup with its title and text.
     using MessagePopup = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 

@@ -48,7 +48,8 @@ public:
 
     void playAndWait(double limitSeconds) override {
         auto ticket = std::make_shared<Ticket>();
-        QMetaObject::invokeMethod(this, [this, ticket] { start(ticket); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ticket] { start(ticket); }, Qt::QueuedConnection);
         std::unique_lock<std::mutex> lock(ticket->mutex);
         ticket->ended.wait_for(lock, std::chrono::duration<double>(limitSeconds), [&] { return ticket->done; });
     }

@@ -13,9 +13,7 @@ public:
 
     // PlaySound with SND_SYNC returns when the sound has ended; the limit
     // (the file's length and a margin) is never reached by a sound that plays.
-    void playAndWait(double) override {
-        PlaySoundW(path_.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT);
-    }
+    void playAndWait(double) override { PlaySoundW(path_.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT); }
 
 private:
     std::wstring path_;
