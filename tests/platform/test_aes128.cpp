@@ -3,6 +3,7 @@
 // Windows). Plain C++ without Qt, so it also runs in the Windows build.
 
 #include "platform/crypto/Aes128Block.h"
+#include "tests/platform/PlainCheck.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,15 +12,6 @@
 using namespace dravolt;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
 
 void fromHex(const char* hex, uint8_t* out) {
     for (std::size_t i = 0; i < kAesBlockSize; ++i)

@@ -9,6 +9,7 @@
 #include "core/params/ParamFile.h"
 #include "core/settings/IniFile.h"
 #include "platform/ProcessText.h"
+#include "tests/platform/PlainCheck.h"
 #include "platform/Utf8Path.h"
 #include "platform/WholeFile.h"
 #include "platform/crypto/Sha256.h"
@@ -29,15 +30,6 @@
 using namespace dravolt;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
 
 // Names of several scripts, one outside the Basic Multilingual Plane (a
 // surrogate pair in UTF-16); "plain" is the ASCII copy they are compared with.

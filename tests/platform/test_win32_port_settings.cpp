@@ -4,6 +4,7 @@
 // set). Windows build only, run under Wine.
 
 #include "platform/serial/Win32PortSettings.h"
+#include "tests/platform/PlainCheck.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,15 +13,6 @@
 using namespace dravolt;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
 
 struct NameCase {
     const char* name;
