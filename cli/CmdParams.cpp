@@ -163,20 +163,28 @@ int paramsShow(CliContext& context, const CommandArgs& args, const ParamsOptions
     return ExitOk;
 }
 
+// All parameters of the drive, for a comparison; a failed read has the
+// comparison's own exit code, apart from "the files differ".
+int readDriveForDiff(CliContext& context, ParamWords& words) {
+    if (context.options.port.empty())
+        return needsPort(context);
+    DriveSession drive(context);
+    if (!drive.open())
+        return ExitPort;
+    if (drive.transfer->ReadAllPara() != 0)
+        return ExitDiffDrive;
+    words = drive.image();
+    return ExitOk;
+}
+
 // The parameters of a file or of the drive that differ from their defaults.
 int paramsDefaults(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
     if (args.size() != (options.drive ? 1u : 2u))
         return context.usageError("usage: dravolt params diff A --defaults | dravolt params diff --drive --defaults");
     ParamWords words{};
     if (options.drive) {
-        if (context.options.port.empty())
-            return needsPort(context);
-        DriveSession drive(context);
-        if (!drive.open())
-            return ExitPort;
-        if (drive.transfer->ReadAllPara() != 0)
-            return ExitDiffDrive;
-        words = drive.image();
+        if (const int exit = readDriveForDiff(context, words); exit != ExitOk)
+            return exit;
     } else if (!readFile(context, args[1], words)) {
         return ExitFile;
     }
@@ -196,14 +204,8 @@ int paramsDiff(CliContext& context, const CommandArgs& args, const ParamsOptions
         return ExitFile;
     ParamWords other{};
     if (withDrive) {
-        if (context.options.port.empty())
-            return needsPort(context);
-        DriveSession drive(context);
-        if (!drive.open())
-            return ExitPort;
-        if (drive.transfer->ReadAllPara() != 0)
-            return ExitDiffDrive;
-        other = drive.image();
+        if (const int exit = readDriveForDiff(context, other); exit != ExitOk)
+            return exit;
     } else {
         if (!readFile(context, args[2], comparison.File2Value))
             return ExitFile;

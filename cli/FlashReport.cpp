@@ -1,6 +1,7 @@
 #include "cli/FlashReport.h"
 
 #include "cli/JsonText.h"
+#include "platform/CalendarTime.h"
 #include "platform/Utf8Path.h"
 #include "platform/crypto/Sha256.h"
 
@@ -11,12 +12,7 @@ namespace dravolt::cli {
 
 std::string Iso8601(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
+    const std::tm utc = utcCalendar(seconds);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;

@@ -313,14 +313,19 @@ bool isOption(const std::string& word) {
 // Sets one option from its value; false with a complaint in `problem`.
 bool applyOption(const std::string& name, const std::string& value, CliOptions& options, std::string& problem) {
     long number = 0;
+    // The value as a number in [low, high] in `number`; `what` says what the option needs.
+    auto numberIn = [&](long low, long high, const char* what) {
+        if (parseNumber(value, low, high, number))
+            return true;
+        problem = name + " needs " + what + ", not " + value;
+        return false;
+    };
     if (name == "--port") {
         options.port = value;
         options.ports.push_back(value);
     } else if (name == "--baud") {
-        if (!parseNumber(value, 1, 10000000, number)) {
-            problem = "--baud needs a positive number, not " + value;
+        if (!numberIn(1, 10000000, "a positive number"))
             return false;
-        }
         options.baud = static_cast<int>(number);
     } else if (name == "--parity") {
         static const char* const kParities[] = {"none", "odd", "even", "mark", "space"};
@@ -338,22 +343,16 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
         }
         options.stopBits = value[0] - '0';
     } else if (name == "--timeout") {
-        if (!parseNumber(value, 1, 600000, number)) {
-            problem = "--timeout needs milliseconds 1..600000, not " + value;
+        if (!numberIn(1, 600000, "milliseconds 1..600000"))
             return false;
-        }
         options.timeoutMs = static_cast<int>(number);
     } else if (name == "--slave") {
-        if (!parseNumber(value, 0, 255, number)) {
-            problem = "--slave needs an address 0..255, not " + value;
+        if (!numberIn(0, 255, "an address 0..255"))
             return false;
-        }
         options.slave = static_cast<int>(number);
     } else if (name == "--retries") {
-        if (!parseNumber(value, 0, 100, number)) {
-            problem = "--retries needs a count 0..100, not " + value;
+        if (!numberIn(0, 100, "a count 0..100"))
             return false;
-        }
         options.retries = static_cast<int>(number);
     } else if (name == "--log") {
         if (value.empty()) {

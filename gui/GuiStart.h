@@ -2,12 +2,12 @@
 // Start of a window program (Qt, so outside the core). A window system that
 // cannot be reached (no display, no platform plugin) ends the program with
 // exit code -1 and one line on stderr that says why, instead of Qt's abort
-// and its report of several lines.
-//
-//     dravolt::GuiStart start("Relodex");
-//     QApplication app(argc, argv);
-//     start.done();
+// and its report of several lines. runWindowProgram() is the whole start of
+// a window program, from its command line to its own run.
 
+#include "platform/WindowProgramOptions.h"
+
+#include <QApplication>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -62,5 +62,18 @@ private:
     static inline QtMessageHandler previous_ = nullptr;
     static inline bool active_ = false;
 };
+
+// Answers --help, --version and --man, else opens the window system and
+// returns what run(app) returns. `title` names the program in the one line a
+// failed start prints.
+template <typename Run>
+int runWindowProgram(const WindowProgram& program, const char* title, int& argc, char** argv, Run run) {
+    if (int answered = windowProgramOptions(program, argc, argv); answered >= 0)
+        return answered;
+    GuiStart start(title);
+    QApplication app(argc, argv);
+    start.done();
+    return run(app);
+}
 
 }  // namespace dravolt

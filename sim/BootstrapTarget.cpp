@@ -107,6 +107,13 @@ void BootstrapTarget::note(const std::string& text) {
         trace_("bsl: " + text);
 }
 
+// An answer that ends the start-up: the host begins again with the handshake.
+void BootstrapTarget::refuse(std::vector<uint8_t>& reply, uint8_t code, const std::string& why) {
+    note(why);
+    reply.push_back(code);
+    state_ = State::Sync;
+}
+
 void BootstrapTarget::enter() {
     state_ = State::Sync;
     pending_.clear();
@@ -126,9 +133,7 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
         case State::Mode:
             if (byte == kHandshakeAscMode) {
                 if (faults_.wrongHandshake) {
-                    note("handshake answered 0x5C (fault)");
-                    reply.push_back(kWrongHandshake);
-                    state_ = State::Sync;
+                    refuse(reply, kWrongHandshake, "handshake answered 0x5C (fault)");
                     break;
                 }
                 note("handshake");
@@ -146,9 +151,7 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
                                 static_cast<uint32_t>(pending_[2]) << 16 | static_cast<uint32_t>(pending_[3]) << 24;
                 pending_.clear();
                 if (faults_.refuseLength || loaderLength_ == 0 || loaderLength_ > kMaxLoaderLength) {
-                    note("length " + std::to_string(loaderLength_) + " refused");
-                    reply.push_back(kRefused);
-                    state_ = State::Sync;
+                    refuse(reply, kRefused, "length " + std::to_string(loaderLength_) + " refused");
                     break;
                 }
                 note("length " + std::to_string(loaderLength_));
@@ -162,9 +165,7 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
                 bool ours = pending_ == testLoaderImage(loaderLength_);
                 pending_.clear();
                 if (faults_.refuseLoader || !ours) {
-                    note(ours ? "loader refused (fault)" : "loader refused: not the test loader");
-                    reply.push_back(kRefused);
-                    state_ = State::Sync;
+                    refuse(reply, kRefused, ours ? "loader refused (fault)" : "loader refused: not the test loader");
                     break;
                 }
                 note("loader started");

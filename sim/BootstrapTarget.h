@@ -89,6 +89,7 @@ private:
     // Carries out an injected block fault: the answer it gives, if any.
     void inject(const BootstrapFaults::BlockError& error, const std::string& block, std::vector<uint8_t>& reply);
     void note(const std::string& text);
+    void refuse(std::vector<uint8_t>& reply, uint8_t code, const std::string& why);
 
     BootstrapFaults faults_;
     bool protectionUsed_ = false;

@@ -339,6 +339,17 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         value = argv[++i];
         return true;
     };
+    // The option's value as a number in [low, high]; `what` says what it needs.
+    auto numberOf = [&](int& i, const std::string& option, long low, long high, const char* what, long& number) {
+        std::string value;
+        if (!valueOf(i, option, value))
+            return false;
+        if (!parseNumber(value, low, high, number)) {
+            message = option + " needs " + what + ", not " + value;
+            return false;
+        }
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         std::string value;
@@ -352,31 +363,19 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
         } else if (option == "--echo") {
             settings.echo = true;
         } else if (option == "--slave") {
-            if (!valueOf(i, option, value))
+            if (!numberOf(i, option, 1, 247, "an address 1..247", number))
                 return 2;
-            if (!parseNumber(value, 1, 247, number)) {
-                message = "--slave needs an address 1..247, not " + value;
-                return 2;
-            }
             settings.slave = static_cast<uint8_t>(number);
         } else if (option == "--baud") {
-            if (!valueOf(i, option, value))
+            if (!numberOf(i, option, 1, 10000000, "a baud rate", number))
                 return 2;
-            if (!parseNumber(value, 1, 10000000, number)) {
-                message = "--baud needs a baud rate, not " + value;
-                return 2;
-            }
             settings.baud = static_cast<int>(number);
         } else if (option == "--link") {
             if (!valueOf(i, option, settings.link))
                 return 2;
         } else if (option == "--gap-ms") {
-            if (!valueOf(i, option, value))
+            if (!numberOf(i, option, 1, 10000, "1..10000", number))
                 return 2;
-            if (!parseNumber(value, 1, 10000, number)) {
-                message = "--gap-ms needs 1..10000, not " + value;
-                return 2;
-            }
             settings.gapMs = static_cast<int>(number);
         } else if (option == "--driver-id" || option == "--driver-ver") {
             uint16_t word = 0;

@@ -5,6 +5,7 @@
 #include "ui_RegWriteTestWindow.h"
 
 #include <QCloseEvent>
+#include <QSpinBox>
 
 using namespace dravolt;
 
@@ -13,6 +14,14 @@ namespace {
 QString resultText(uint16_t code) {
     return code == MB_SUCCESS ? QString() : QString::fromUtf8(ModbusErrorString(code));
 }
+
+// Every field is sent as an unsigned 16-bit number; only the low 8 bits of
+// the slave address travel in the frame.
+void setUpSlaveField(QSpinBox* field) {
+    field->setRange(0, 65535);
+    field->setValue(1);
+    field->setToolTip(QStringLiteral("0 to 65535; the request carries the low 8 bits"));
+}
 }  // namespace
 
 RegWriteTestWindow::RegWriteTestWindow(ModbusMaster& master, QWidget* parent)
@@ -20,11 +29,7 @@ RegWriteTestWindow::RegWriteTestWindow(ModbusMaster& master, QWidget* parent)
     ui->setupUi(this);
     // These bench-test windows are never relabelled: their texts are English
     // in either language, like the error texts they show.
-    // Every field is sent as an unsigned 16-bit number; only the low 8 bits of
-    // the slave address travel in the frame.
-    ui->slaveAddress->setRange(0, 65535);
-    ui->slaveAddress->setValue(1);
-    ui->slaveAddress->setToolTip(QStringLiteral("0 to 65535; the request carries the low 8 bits"));
+    setUpSlaveField(ui->slaveAddress);
     ui->regAddress->setRange(0, 65535);
     ui->value->setRange(0, 65535);
     connect(ui->sendButton, &QPushButton::clicked, this, &RegWriteTestWindow::Modbus06TestCB);
@@ -52,9 +57,7 @@ void RegWriteTestWindow::closeEvent(QCloseEvent* event) {
 RegReadTestWindow::RegReadTestWindow(ModbusMaster& master, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::RegReadTestWindow>()), master_(master) {
     ui->setupUi(this);
-    ui->slaveAddress->setRange(0, 65535);
-    ui->slaveAddress->setValue(1);
-    ui->slaveAddress->setToolTip(QStringLiteral("0 to 65535; the request carries the low 8 bits"));
+    setUpSlaveField(ui->slaveAddress);
     // The read must fit the register image and the reply buffer: the fields
     // keep each number within them, Send refuses a range that passes the end.
     ui->firstRegister->setRange(0, static_cast<int>(kRegisterImageSize) - 1);

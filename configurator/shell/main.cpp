@@ -2,9 +2,6 @@
 
 #include "configurator/shell/Configurator.h"
 #include "gui/GuiStart.h"
-#include "platform/WindowProgramOptions.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv) {
     const dravolt::WindowProgram program{
@@ -15,16 +12,11 @@ int main(int argc, char** argv) {
         "folder; the installed launcher runs it in ~/.local/share/dravolt ($XDG_DATA_HOME/dravolt, or $DRAVOLT_HOME), "
         "filled on the first start.",
         DRAVOLT_VERSION};
-    if (int answered = dravolt::windowProgramOptions(program, argc, argv); answered >= 0)
-        return answered;
-    dravolt::GuiStart start("Dravolt Configurator");
-    QApplication app(argc, argv);
-    start.done();
-    {
+    return dravolt::runWindowProgram(program, "Dravolt Configurator", argc, argv, [](QApplication& app) {
         dravolt::Configurator configurator;
         if (!configurator.start())
             return -1;
         app.exec();
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -1,6 +1,7 @@
 // CRC, frames, result texts and the traffic-log format.
 
 #include "core/modbus/Modbus.h"
+#include "platform/CalendarTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -63,12 +64,7 @@ std::string TrafficTimestamp(bool stripHourZero) {
     auto now = system_clock::now();
     std::time_t seconds = system_clock::to_time_t(now);
     auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    const std::tm local = localCalendar(seconds);
     char text[32];
     std::snprintf(text, sizeof text, stripHourZero ? "(%d:%02d:%02d.%03d) " : "(%02d:%02d:%02d.%03d) ", local.tm_hour,
                   local.tm_min, local.tm_sec, static_cast<int>(millis));

@@ -15,20 +15,16 @@
 
 using namespace dravolt;
 
-class DriveInfoWindowTest : public QObject {
+class DriveInfoWindowTest : public QObject, SimOnLink {
     Q_OBJECT
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<SimLink> link;
     std::unique_ptr<DriveInfoWindow> w;
     std::unique_ptr<QTimer> timer;
 
     QString text(const char* name) { return w->findChild<QLineEdit*>(name)->text(); }
     bool lit(const char* name) { return DriveInfoWindow::isLit(w->findChild<QLabel*>(name)); }
     void startSim(const QStringList& args) {
-        sim = std::make_unique<SimProcess>(args);
-        QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
-        link = std::make_unique<SimLink>();
-        QVERIFY2(link->open(*sim), link->error.c_str());
+        const QString failed = startLinked(args);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         w = std::make_unique<DriveInfoWindow>(link->master);
         timer = std::make_unique<QTimer>();
         timer->setInterval(500);
@@ -42,8 +38,7 @@ private slots:
     void cleanup() {
         w.reset();
         timer.reset();
-        link.reset();
-        sim.reset();
+        stopLinked();
     }
 
     void pollShowsEveryIndicator() {

@@ -17,10 +17,8 @@
 
 using namespace dravolt;
 
-class PlotWindowTest : public QObject {
+class PlotWindowTest : public QObject, SimOnLink {
     Q_OBJECT
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<SimLink> link;
     std::unique_ptr<DriveInfoWindow> info;
     std::unique_ptr<PlotWindow> plot;
     std::unique_ptr<MotionTest> motion;
@@ -37,10 +35,8 @@ class PlotWindowTest : public QObject {
 
 private slots:
     void init() {
-        sim = std::make_unique<SimProcess>(QStringList{"--noise", "0"});
-        QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
-        link = std::make_unique<SimLink>();
-        QVERIFY2(link->open(*sim), link->error.c_str());
+        const QString failed = startLinked({"--noise", "0"});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         info = std::make_unique<DriveInfoWindow>(link->master);
         plot = std::make_unique<PlotWindow>();
         connect(info.get(), &DriveInfoWindow::statusRead, plot.get(), &PlotWindow::addStatus);
@@ -52,8 +48,7 @@ private slots:
         motion.reset();
         plot.reset();
         info.reset();
-        link.reset();
-        sim.reset();
+        stopLinked();
     }
 
     // Standing, jogging with an alarm on for a while, standing again: one

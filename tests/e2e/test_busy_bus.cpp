@@ -18,6 +18,7 @@
 #include "configurator/shell/MainWindow.h"
 #include "tests/params/ScriptedFileDialog.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/ParamTableRows.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,17 +40,6 @@ QStringList driveArguments(int lateMs) {
 }
 
 enum Operation { Download, Upload, Connect, MotionTestOpen, FileLoad };
-
-template <typename T> T* control(QWidget* window, const char* name) {
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-
-int rowOfRegister(QTableWidget* table, int reg) {
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, kColRegister)->data(Qt::DisplayRole).toInt() == reg)
-            return row;
-    return -1;
-}
 
 // The configurator in a folder of its own, on port 245 mapped to the drive.
 struct Bench {

@@ -11,6 +11,7 @@
 #include "tests/params/ScriptedFileDialog.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/ParamTableRows.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,19 +22,6 @@
 #include <QtTest>
 
 using namespace dravolt;
-
-namespace {
-int rowOfRegister(QTableWidget* table, int reg) {
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0)->data(Qt::DisplayRole).toInt() == reg)
-            return row;
-    return -1;
-}
-
-template <typename T> T* control(QWidget* window, const char* name) {
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-}  // namespace
 
 class ParamsStory : public QObject {
     Q_OBJECT

@@ -14,10 +14,8 @@
 
 using namespace dravolt;
 
-class MotionWindowTest : public QObject {
+class MotionWindowTest : public QObject, SimOnLink {
     Q_OBJECT
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<SimLink> link;
     std::unique_ptr<MotionTestWindow> w;
     int parameterReads = 0;
 
@@ -38,10 +36,8 @@ class MotionWindowTest : public QObject {
 
 private slots:
     void init() {
-        sim = std::make_unique<SimProcess>(QStringList{"--noise", "0"});
-        QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
-        link = std::make_unique<SimLink>();
-        QVERIFY2(link->open(*sim), link->error.c_str());
+        const QString failed = startLinked({"--noise", "0"});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         parameterReads = 0;
         // Reads all parameters as the parameter transfers do: two blocks of 100.
         auto readAll = [this] {
@@ -59,8 +55,7 @@ private slots:
     }
     void cleanup() {
         w.reset();
-        link.reset();
-        sim.reset();
+        stopLinked();
     }
 
     void initReadsWhenTheLinkIsOpen() {

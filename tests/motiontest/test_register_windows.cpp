@@ -12,10 +12,8 @@
 
 using namespace dravolt;
 
-class RegisterWindowsTest : public QObject {
+class RegisterWindowsTest : public QObject, SimOnLink {
     Q_OBJECT
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<SimLink> link;
     std::unique_ptr<RegWriteTestWindow> writeWindow;
     std::unique_ptr<RegReadTestWindow> readWindow;
 
@@ -31,18 +29,15 @@ class RegisterWindowsTest : public QObject {
 
 private slots:
     void init() {
-        sim = std::make_unique<SimProcess>(QStringList{"--noise", "0"});
-        QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
-        link = std::make_unique<SimLink>();
-        QVERIFY2(link->open(*sim, 0.1), link->error.c_str());
+        const QString failed = startLinked({"--noise", "0"}, 0.1);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         writeWindow = std::make_unique<RegWriteTestWindow>(link->master);
         readWindow = std::make_unique<RegReadTestWindow>(link->master);
     }
     void cleanup() {
         writeWindow.reset();
         readWindow.reset();
-        link.reset();
-        sim.reset();
+        stopLinked();
     }
 
     void writeSendsTheExactFrame() {

@@ -7,6 +7,7 @@
 #include "configurator/params/ParamCellDelegate.h"
 #include "core/params/ParamFile.h"
 #include "tests/support/RegisterImage.h"
+#include "tests/support/ParamTableRows.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -23,12 +24,6 @@ using namespace dravolt;
 using Changes = QList<QPair<int, int>>;
 
 namespace {
-int rowOfRegister(QTableWidget* table, int reg) {
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0)->data(Qt::DisplayRole).toInt() == reg)
-            return row;
-    return -1;
-}
 QString cellText(QTableWidget* table, int reg, int column) {
     int row = rowOfRegister(table, reg);
     return row < 0 ? QString() : table->item(row, column)->text();
@@ -59,12 +54,6 @@ class ParamWindowsTest : public QObject {
     QTemporaryDir dir;
 
     PaComPanel* com() { return panel->paComPanel(); }
-    template <typename T> T* control(QWidget* window, const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     void selectGroup(int group) {
         auto* tree = control<QTreeWidget>(panel, "ParaTree");
         tree->setCurrentItem(tree->topLevelItem(group));

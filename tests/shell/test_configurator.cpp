@@ -89,6 +89,13 @@ struct Fixture {
     }
     // Closes the main window as the user would: runs the exit hook.
     void close() { main().close(); }
+    // Presses "Find drive" in the communication setup, starting at `baud`.
+    void startFindDrive(int port, int baud) const {
+        com().setPortNumber(port);
+        com().setBaudRate(baud);
+        com().show();
+        QTest::mouseClick(com().ui.FindDrive, Qt::LeftButton);
+    }
 };
 }  // namespace
 
@@ -410,10 +417,7 @@ private slots:
         qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
         Fixture f;
         QVERIFY(f.app->start());
-        f.com().setPortNumber(254);
-        f.com().setBaudRate(38400);
-        f.com().show();
-        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        f.startFindDrive(254, 38400);
         QVERIFY(f.com().scanning());
         QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("停止查找"));
         QVERIFY(!f.com().ui.connect->isEnabled());
@@ -444,10 +448,7 @@ private slots:
         qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
         Fixture f;
         QVERIFY(f.app->start());
-        f.com().setPortNumber(254);
-        f.com().setBaudRate(38400);
-        f.com().show();
-        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        f.startFindDrive(254, 38400);
         QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().contains(QStringLiteral("地址 3")), 60000);
         QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
         QVERIFY(!f.com().scanning());

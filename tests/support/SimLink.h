@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <memory>
+
 // Waits with Qt events running, as the configurator's waits do.
 class EventDelay final : public dravolt::Delay {
 public:
@@ -59,5 +61,27 @@ struct SimLink {
         for (const std::string& line : console.lines)
             n += line.find("TX:") != std::string::npos;
         return n;
+    }
+};
+
+// A simulator and a master linked to it: what a window test starts before
+// each case and ends after it.
+struct SimOnLink {
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<SimLink> link;
+
+    // Empty when both are up, else what failed.
+    QString startLinked(const QStringList& simArgs, double timeout = 1.0) {
+        sim = std::make_unique<SimProcess>(simArgs);
+        if (!sim->isReady())
+            return sim->errorText();
+        link = std::make_unique<SimLink>();
+        if (!link->open(*sim, timeout))
+            return QString::fromStdString(link->error);
+        return {};
+    }
+    void stopLinked() {
+        link.reset();
+        sim.reset();
     }
 };

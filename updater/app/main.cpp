@@ -2,9 +2,6 @@
 
 #include "updater/app/Relodex.h"
 #include "gui/GuiStart.h"
-#include "platform/WindowProgramOptions.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv) {
     const dravolt::WindowProgram program{
@@ -13,19 +10,15 @@ int main(int argc, char** argv) {
         "maker's ASC loader as XMC1300/XMC1x_ASCLoader.hex in its working folder; the installed launcher runs it in "
         "~/.local/share/dravolt ($XDG_DATA_HOME/dravolt, or $DRAVOLT_HOME).",
         DRAVOLT_VERSION};
-    if (int answered = dravolt::windowProgramOptions(program, argc, argv); answered >= 0)
-        return answered;
-    dravolt::GuiStart start("Relodex");
-    QApplication app(argc, argv);
-    start.done();
-
-    // The windows are compiled into the program; loading them cannot fail.
-    // Every control is labelled in English, on any desktop and without a
-    // language file: one window, one language.
-    dravolt::RelodexWindow window;
-    QObject::connect(&window, &dravolt::RelodexWindow::quitRequested, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    window.show();
-    app.exec();
-    return 0;
+    return dravolt::runWindowProgram(program, "Relodex", argc, argv, [](QApplication& app) {
+        // The windows are compiled into the program; loading them cannot fail.
+        // Every control is labelled in English, on any desktop and without a
+        // language file: one window, one language.
+        dravolt::RelodexWindow window;
+        QObject::connect(&window, &dravolt::RelodexWindow::quitRequested, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        window.show();
+        app.exec();
+        return 0;
+    });
 }
