@@ -56,6 +56,15 @@ struct DriveSession {
         transfer->slaveAddress = [slave] { return slave; };
         return true;
     }
+    // Opens the port and reads all parameters: ExitOk, else the exit code
+    // (`readFailed` when the drive does not answer).
+    int openAndRead(int readFailed) {
+        if (context.options.port.empty())
+            return context.usageError("--port is needed");
+        if (!open())
+            return ExitPort;
+        return transfer->ReadAllPara() == 0 ? ExitOk : readFailed;
+    }
     ParamWords image() const {
         ParamWords words{};
         std::copy_n(master->RegValue().begin(), kParamCount, words.begin());
@@ -86,18 +95,12 @@ bool readFile(CliContext& context, const std::string& path, ParamWords& words) {
     return result.ok;
 }
 
-int needsPort(CliContext& context) { return context.usageError("--port is needed"); }
-
 int paramsGet(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
     if (args.size() != 1)
         return context.usageError("usage: dravolt params get [-o FILE]");
     DriveSession drive(context);
-    if (context.options.port.empty())
-        return needsPort(context);
-    if (!drive.open())
-        return ExitPort;
-    if (drive.transfer->ReadAllPara() != 0)
-        return ExitDrive;
+    if (const int exit = drive.openAndRead(ExitDrive); exit != ExitOk)
+        return exit;
     const ParamWords words = drive.image();
     if (!options.output.empty()) {
         ParamFileResult saved = WriteParamFile(options.output, words.data());
@@ -120,13 +123,9 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
     ParamWords probe{};
     if (!readFile(context, args[1], probe))
         return ExitFile;
-    if (context.options.port.empty())
-        return needsPort(context);
     DriveSession drive(context);
-    if (!drive.open())
-        return ExitPort;
-    if (drive.transfer->ReadAllPara() != 0)
-        return ExitDrive;
+    if (const int exit = drive.openAndRead(ExitDrive); exit != ExitOk)
+        return exit;
     auto image = drive.master->RegValue();
     ParamFileResult loaded = ReadParamFile(args[1], image.data());
     drive.master->StoreRegValues(0, image.data(), image.size());
@@ -166,15 +165,11 @@ int paramsShow(CliContext& context, const CommandArgs& args, const ParamsOptions
 // All parameters of the drive, for a comparison; a failed read has the
 // comparison's own exit code, apart from "the files differ".
 int readDriveForDiff(CliContext& context, ParamWords& words) {
-    if (context.options.port.empty())
-        return needsPort(context);
     DriveSession drive(context);
-    if (!drive.open())
-        return ExitPort;
-    if (drive.transfer->ReadAllPara() != 0)
-        return ExitDiffDrive;
-    words = drive.image();
-    return ExitOk;
+    const int exit = drive.openAndRead(ExitDiffDrive);
+    if (exit == ExitOk)
+        words = drive.image();
+    return exit;
 }
 
 // The parameters of a file or of the drive that differ from their defaults.

@@ -71,6 +71,15 @@ struct Link {
     ParamTransfer transfer{master, table};
     std::string error;
 
+    // Plugs the drive in and connects to it.
+    explicit Link(Line& line) {
+        if (line.plugIn())
+            open(line);
+        else
+            error = line.sim->errorText().toStdString();
+    }
+    bool connected() const { return master.ComIsOpen() == 1; }
+
     bool open(const Line& line) {
         auto port = openSerialPort(line.path().toStdString(), SerialSettings{}, error);
         if (!port)
@@ -79,10 +88,18 @@ struct Link {
         master.openLink(std::move(port), 0);
         return true;
     }
-    // Close and open again, as the user does with the connect control.
-    bool reconnect(const Line& line) {
+    // The drive answers again (an unplugged one is replaced), and the user
+    // closes and opens the link with the connect control; the console starts
+    // empty.
+    bool recover(Line& line, How how) {
+        if (!line.recover(how)) {
+            error = "the drive did not come back";
+            return false;
+        }
         master.closeLink();
-        return open(line);
+        const bool opened = open(line);
+        console.lines.clear();
+        return opened;
     }
     int requests() const {
         int n = 0;
@@ -152,9 +169,8 @@ private slots:
         QFETCH(int, how);
         QFETCH(int, answered);
         Line line;
-        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
-        Link link;
-        QVERIFY2(link.open(line), link.error.c_str());
+        Link link(line);
+        QVERIFY2(link.connected(), link.error.c_str());
         ProgressLog progress;
         link.transfer.progress = &progress;
 
@@ -189,9 +205,7 @@ private slots:
         QCOMPARE(link.master.port() != nullptr, how == Silent);
 
         // Reconnect: the same transfer now runs through.
-        QVERIFY(line.recover(How(how)));
-        QVERIFY2(link.reconnect(line), link.error.c_str());
-        link.console.lines.clear();
+        QVERIFY2(link.recover(line, How(how)), link.error.c_str());
         if (download) {
             QCOMPARE(link.transfer.DownloadAllPara(), 0);
             QCOMPARE(link.requests(), 200);
@@ -219,9 +233,8 @@ private slots:
         QFETCH(int, how);
         QFETCH(int, answered);
         Line line;
-        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
-        Link link;
-        QVERIFY2(link.open(line), link.error.c_str());
+        Link link(line);
+        QVERIFY2(link.connected(), link.error.c_str());
         QWidget mainWindow;
         auto* panel = new ParaPanel(link.transfer, &mainWindow);
         mainWindow.show();
@@ -251,10 +264,8 @@ private slots:
         QCOMPARE(link.master.BusBusy(), 0);
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
 
-        QVERIFY(line.recover(How(how)));
+        QVERIFY2(link.recover(line, How(how)), link.error.c_str());
         QCOMPARE(line.sim->command("set 27 640"), QString("ok"));
-        QVERIFY2(link.reconnect(line), link.error.c_str());
-        link.console.lines.clear();
         panel->findChild<QPushButton*>("ParaUpload")->click();
         QCOMPARE(link.messages(), QStringList{"Parameters read success."});
         QCOMPARE(valueCell(panel->table(), 27), QString("640"));
@@ -275,9 +286,8 @@ private slots:
         QFETCH(int, how);
         QFETCH(int, answered);
         Line line;
-        QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
-        Link link;
-        QVERIFY2(link.open(line), link.error.c_str());
+        Link link(line);
+        QVERIFY2(link.connected(), link.error.c_str());
         QCOMPARE(line.sim->command("set 11 2400"), QString("ok"));
         DriveInfoWindow window(link.master);
         QTimer timer;
@@ -302,10 +312,8 @@ private slots:
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
         QVERIFY(window.isVisible());
 
-        QVERIFY(line.recover(How(how)));
+        QVERIFY2(link.recover(line, How(how)), link.error.c_str());
         QCOMPARE(line.sim->command("set 11 2510"), QString("ok"));
-        QVERIFY2(link.reconnect(line), link.error.c_str());
-        link.console.lines.clear();
         timer.start();  // the "Status" button
         QTRY_VERIFY_WITH_TIMEOUT(link.requests() >= 3, kGuardMs);
         timer.stop();
