@@ -4,6 +4,7 @@
 #include "platform/serial/PortHolders.h"
 #include "platform/serial/PortName.h"
 #include "platform/serial/SerialPort.h"
+#include "tests/support/PtyMaster.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -20,15 +21,6 @@
 using namespace dravolt;
 
 namespace {
-// The master side of a fresh pty; its slave device path in `device`.
-int openPtyMaster(std::string& device) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master);
-    unlockpt(master);
-    device = ptsname(master);
-    return master;
-}
-
 // Line settings from a name such as "38400 8E1".
 SerialSettings lineSettings(const QString& text) {
     const QStringList parts = text.split(' ');

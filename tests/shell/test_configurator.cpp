@@ -6,6 +6,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
+#include "tests/support/PtyMaster.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -35,15 +36,6 @@ constexpr int kHangGuardMs = 60000;
 struct Popup {
     QString title, text;
 };
-
-// The master side of a fresh pty; its slave device path in `device`.
-int openPtyMaster(QByteArray& device) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master);
-    unlockpt(master);
-    device = ptsname(master);
-    return master;
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -517,9 +509,9 @@ private slots:
 
     // The parameter window's drive commands follow the link at each tick.
     void drivecommandsDimmedWhileClosed() {
-        QByteArray device;
+        std::string device;
         int peer = openPtyMaster(device);
-        qputenv("DRAVOLT_COM252", device);
+        qputenv("DRAVOLT_COM252", device.c_str());
         Fixture f;
         QVERIFY(f.app->start());
         std::vector<QPushButton*> commands;
@@ -549,9 +541,9 @@ private slots:
     // A missing updater: the error box, the command stays available, and an
     // open link is closed all the same, without a console line.
     void launchMissingUpdater() {
-        QByteArray device;
+        std::string device;
         int peer = openPtyMaster(device);
-        qputenv("DRAVOLT_COM253", device);
+        qputenv("DRAVOLT_COM253", device.c_str());
         Configurator::Options options;
         options.updaterProgram = QStringLiteral("/nonexistent/relodex");
         Fixture f({}, options);
@@ -586,9 +578,9 @@ private slots:
             s.write("#!/bin/sh\nwhile [ ! -e '" + stop.toUtf8() + "' ]; do sleep 0.02; done\n");
         }
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QByteArray device;
+        std::string device;
         int peer = openPtyMaster(device);
-        qputenv("DRAVOLT_COM254", device);
+        qputenv("DRAVOLT_COM254", device.c_str());
         Configurator::Options options;
         options.updaterProgram = script;
         Fixture f({}, options);
