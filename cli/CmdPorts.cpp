@@ -1,5 +1,6 @@
 // dravolt ports [--format text|json]: the serial ports with the names that
-// find them again (number, device, /dev/serial links, USB serial number).
+// find them again (number, device, /dev/serial links, USB serial number) or,
+// on Windows, the name the system gives the port.
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
@@ -32,6 +33,9 @@ void printPort(Console& out, const PortInfo& p) {
             if (!name->empty())
                 usb += " " + *name;
         out.line("    usb:     " + usb);
+    } else if (!p.product.empty()) {
+        // A Windows port's friendly name, USB or not.
+        out.line("    name:    " + p.product);
     }
     if (!p.serial.empty())
         out.line("    serial:  " + p.serial);

@@ -104,7 +104,8 @@ const Command kCommands[] = {
      2, false, cmdEhexEncrypt, kKeyOptions},
     {"ports", "[--format text|json]",
      "list the serial ports: number, device, the stable /dev/serial/by-id and by-path names, and for a USB adapter "
-     "its vendor and product (ids and names) and serial number; any of them serves as --port",
+     "its vendor and product (ids and names) and serial number; any of them serves as --port. On Windows: the COM "
+     "ports with the names Windows gives them",
      0, 0, false, cmdPorts, kFormatOptions},
 };
 

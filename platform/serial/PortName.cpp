@@ -6,15 +6,10 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#include "platform/WideText.h"
+#include "platform/serial/ComPortList.h"
 #else
 #include "platform/serial/DeviceTree.h"
-#endif
 
-#ifdef _WIN32
-
-#include <windows.h>
-#else
 extern char** environ;
 #endif
 
@@ -54,7 +49,7 @@ std::string devicePathForPort(int portNumber) {
 }
 
 std::vector<PortInfo> listSerialPorts() {
-    std::map<int, std::string> ports;
+    std::map<int, PortInfo> ports;
     for (char** env = environ; env && *env; ++env) {
         std::string entry(*env);
         if (entry.rfind(kEnvPrefix, 0) != 0)
@@ -63,45 +58,24 @@ std::vector<PortInfo> listSerialPorts() {
         std::string digits = entry.substr(std::string(kEnvPrefix).size(), eq - std::string(kEnvPrefix).size());
         if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit) || eq + 1 >= entry.size())
             continue;
-        ports[std::atoi(digits.c_str())] = entry.substr(eq + 1);
+        const int number = std::atoi(digits.c_str());
+        ports[number] = PortInfo{number, entry.substr(eq + 1), {}, {}, {}, {}, {}, {}, {}};
     }
 #ifdef _WIN32
-    // The ports the drivers have announced: values "COMn" under SERIALCOMM.
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        for (DWORD index = 0;; ++index) {
-            wchar_t name[256], data[256];
-            DWORD nameSize = 256, dataSize = sizeof data, type = 0;
-            if (RegEnumValueW(key, index, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
-                ERROR_SUCCESS)
-                break;
-            if (type != REG_SZ)
-                continue;
-            const std::string com = narrow(std::wstring(data, wcsnlen(data, dataSize / sizeof(wchar_t))));
-            if (com.rfind("COM", 0) == 0 && com.size() > 3 &&
-                std::all_of(com.begin() + 3, com.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-                const int number = std::atoi(com.c_str() + 3);
-                if (!ports.count(number))
-                    ports[number] = "\\\\.\\" + com;
-            }
-        }
-        RegCloseKey(key);
-    }
+    for (const ComPort& com : presentComPorts())
+        ports.try_emplace(com.number,
+                          PortInfo{com.number, com.device, {}, {}, com.vendorId, com.productId, {}, com.name, {}});
 #else
     for (const auto& family : kFamilies) {
         for (int i = 0; i < kPortFamilySize; ++i) {
             int number = family.first + i;
             std::string device = family.prefix + std::to_string(i);
             if (!ports.count(number) && exists(device))
-                ports[number] = device;
+                ports[number] = PortInfo{number, device, {}, {}, {}, {}, {}, {}, {}};
         }
     }
-#endif
-    std::vector<PortInfo> list;
-    for (auto& [number, device] : ports) {
-        PortInfo info{number, device, {}, {}, {}, {}, {}, {}, {}};
-#ifndef _WIN32
-        const std::string tty = ttyNameOf(device);
+    for (auto& [number, info] : ports) {
+        const std::string tty = ttyNameOf(info.device);
         info.byId = serialLinkOf(tty, "by-id");
         info.byPath = serialLinkOf(tty, "by-path");
         const UsbIdentity usb = usbIdentityOf(tty);
@@ -110,9 +84,11 @@ std::vector<PortInfo> listSerialPorts() {
         info.manufacturer = usb.manufacturer;
         info.product = usb.product;
         info.serial = usb.serial;
-#endif
-        list.push_back(std::move(info));
     }
+#endif
+    std::vector<PortInfo> list;
+    for (auto& [number, info] : ports)
+        list.push_back(std::move(info));
     return list;
 }
 

@@ -26,8 +26,9 @@ struct PortInfo {
     // /dev/serial links; empty when udev made none).
     std::string byId;
     std::string byPath;
-    // A USB adapter's identity (empty for an on-board port); on Windows
-    // `product` holds the port's friendly name when it can be read.
+    // A USB adapter's identity (empty for an on-board port). On Windows
+    // `product` holds the port's friendly name when the system gives one, and
+    // the ids come from the device's hardware id.
     std::string vendorId;
     std::string productId;
     std::string manufacturer;

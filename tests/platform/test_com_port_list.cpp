@@ -1,0 +1,88 @@
+// Windows' COM ports from the registry's SERIALCOMM map and the Ports class
+// devices: which names are ports, what the friendly name becomes, the USB ids
+// from the hardware id, and the merge of the two sources. Plain C++: runs on
+// Linux and, under Wine, in the Windows build.
+
+#include "platform/serial/ComPortList.h"
+#include "tests/platform/PlainCheck.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace dravolt;
+
+namespace {
+
+struct NumberCase {
+    const char* name;
+    int number;
+};
+
+constexpr NumberCase kNumbers[] = {
+    {"COM5", 5},  {"com12", 12}, {"Com256", 256}, {"COM0", 0},  {"COM05", 0}, {"COM", 0},
+    {"COM5x", 0}, {"COM-5", 0},  {"LPT1", 0},     {"CNCA0", 0}, {"COM 5", 0}, {"COM99999999999", 0},
+};
+
+// A merged list written out, one port a line: "number device|name|vendor:product".
+std::string written(const std::vector<ComPort>& ports) {
+    std::string text;
+    for (const ComPort& port : ports)
+        text += std::to_string(port.number) + " " + port.device + "|" + port.name + "|" + port.vendorId + ":" +
+                port.productId + "\n";
+    return text;
+}
+
+struct MergeCase {
+    const char* what;
+    std::vector<std::string> serialComm;
+    std::vector<ComPortDevice> devices;
+    const char* ports;
+};
+
+const MergeCase kMerges[] = {
+    {"a machine with on-board and USB ports",
+     {"COM3", "COM1", "COM12", "CNCA0"},
+     {{"COM3", "USB Serial Port (COM3)", "FTDIBUS\\COMPORT&VID_0403&PID_6001"},
+      {"LPT1", "Printer Port (LPT1)", "ACPI\\PNP0401"},
+      {"COM1", "Communications Port (COM1)", "ACPI\\PNP0501"},
+      {"com12", "Silicon Labs CP210x USB to UART Bridge (COM12)", "USB\\Vid_10c4&Pid_ea60&Rev_0100"}},
+     "1 \\\\.\\COM1|Communications Port|:\n"
+     "3 \\\\.\\COM3|USB Serial Port|0403:6001\n"
+     "12 \\\\.\\COM12|Silicon Labs CP210x USB to UART Bridge|10c4:ea60\n"},
+    // Wine starts its ports without a device of the Ports class.
+    {"SERIALCOMM only", {"COM2", "COM1"}, {}, "1 \\\\.\\COM1||:\n2 \\\\.\\COM2||:\n"},
+    {"a device whose driver wrote no SERIALCOMM value",
+     {"COM1"},
+     {{"COM7", "USB-SERIAL CH340 (COM7)", "USB\\VID_1A86&PID_7523&REV_0254"}},
+     "1 \\\\.\\COM1||:\n7 \\\\.\\COM7|USB-SERIAL CH340|1a86:7523\n"},
+    {"two devices on one number: the first name stays",
+     {},
+     {{"COM4", "", "USB\\VID_0403&PID_6015"},
+      {"COM4", "Standard Serial over Bluetooth link (COM4)", "BTHENUM\\{00001101-0000-1000-8000-00805F9B34FB}"},
+      {"COM4", "USB Serial Port (COM4)", "FTDIBUS\\COMPORT&VID_0403&PID_6015"}},
+     "4 \\\\.\\COM4|Standard Serial over Bluetooth link|:\n"},
+    {"a name that ends in another port or none",
+     {},
+     {{"COM8", "Modem bridge (COM9)", "USB\\VID_12D1&PID_1506"},
+      {"COM9", "(COM9)", "USB\\VID_12D1"},
+      {"COM10", "Adapter (com10)", "USB\\VID_067B&PID_23XY"}},
+     "8 \\\\.\\COM8|Modem bridge (COM9)|12d1:1506\n9 \\\\.\\COM9|(COM9)|:\n10 \\\\.\\COM10|Adapter|:\n"},
+    {"nothing", {}, {}, ""},
+};
+
+}  // namespace
+
+int main() {
+    for (const auto& c : kNumbers)
+        check(comPortNumber(c.name) == c.number, std::string("number of \"") + c.name +
+                                                     "\": " + std::to_string(comPortNumber(c.name)) + ", expected " +
+                                                     std::to_string(c.number));
+    for (const auto& c : kMerges) {
+        const std::string ports = written(mergeComPorts(c.serialComm, c.devices));
+        check(ports == c.ports, std::string(c.what) + ":\n" + ports + "expected:\n" + c.ports);
+    }
+    if (failures == 0)
+        std::printf("all COM port lists passed\n");
+    return failures == 0 ? 0 : 1;
+}
