@@ -1,6 +1,6 @@
 #include "cli/CliContext.h"
 
-#include "core/link/PortSpec.h"
+#include "core/link/PortChoice.h"
 
 #include <cstdio>
 
@@ -33,7 +33,7 @@ ModbusMaster* CliContext::master() {
     if (master_)
         return master_.get();
     std::string error;
-    const PortSpec chosen = parsePortSpec(options.port);
+    const PortChoice chosen = parsePortChoice(options.port);
     std::unique_ptr<SerialPort> port = openLinkPort(chosen, serialSettings(), options.timeoutMs / 1000.0, error);
     if (!port) {
         err.line(error);
@@ -61,7 +61,7 @@ SerialSettings CliContext::serialSettings() const {
 
 std::unique_ptr<SerialPort> openPortByName(const std::string& port, const SerialSettings& settings, std::string& error,
                                            int* portNumber) {
-    const PortSpec chosen = parsePortSpec(port);
+    const PortChoice chosen = parsePortChoice(port);
     if (portNumber)
         *portNumber = chosen.number;
     return openPort(chosen, settings, error);

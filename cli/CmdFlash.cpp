@@ -93,7 +93,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The run opens its port itself: at the drive's baud rate, then again at the bootstrap's.
 bsl::PortOpener openerFor(const bsl::RunSettings& settings, const std::string& port) {
-    return bsl::portOpenerFor(parsePortSpec(port), settings.adapterEcho);
+    return bsl::portOpenerFor(parsePortChoice(port), settings.adapterEcho);
 }
 
 int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport& report) {

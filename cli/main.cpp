@@ -1,7 +1,7 @@
 // dravolt: the drive from the command line.
 
 #include "cli/Commands.h"
-#include "core/link/PortSpec.h"
+#include "core/link/PortChoice.h"
 #include "core/text/ManPage.h"
 #include "platform/ProcessText.h"
 
@@ -371,15 +371,15 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
 // A port named by serial number becomes its device here: an ambiguous name
 // is the user's to fix (exit 2), none found is a port not opened.
 int resolveSerialPort(std::string& port) {
-    PortSpec spec = parsePortSpec(port);
+    PortChoice choice = parsePortChoice(port);
     std::string problem;
-    switch (resolvePortSerial(spec, problem)) {
+    switch (resolvePortSerial(choice, problem)) {
     case SerialMatch::Ambiguous: return usage(problem);
     case SerialMatch::None: std::fprintf(stderr, "%s\n", problem.c_str()); return ExitPort;
     case SerialMatch::Found: break;
     }
-    if (!spec.serial.empty())
-        port = spec.device;
+    if (!choice.serial.empty())
+        port = choice.device;
     return ExitOk;
 }
 

@@ -1,7 +1,7 @@
 #include "configurator/shell/CommSetupWindow.h"
 
 #include "core/modbus/DriveScan.h"
-#include "core/link/PortSpec.h"
+#include "core/link/PortChoice.h"
 #include "core/modbus/Modbus.h"
 #include "platform/serial/PortName.h"
 
@@ -74,7 +74,7 @@ void CommSetupWindow::refreshPortList() {
 }
 
 // The port field holds a number ("33" or "33: /dev/ttyUSB0"); 0 when it does not.
-int CommSetupWindow::portNumber() const { return parsePortSpec(ui.ComNum->currentText().toStdString()).number; }
+int CommSetupWindow::portNumber() const { return parsePortChoice(ui.ComNum->currentText().toStdString()).number; }
 int CommSetupWindow::baudRate() const { return ui.ComBaud->currentText().trimmed().toInt(); }
 int CommSetupWindow::stopBits() const { return ui.ComStopBit->currentData().toInt(); }
 int CommSetupWindow::parity() const { return ui.ComCheck->currentData().toInt(); }
@@ -134,7 +134,7 @@ void CommSetupWindow::FindDriveCB() {
     plan.format.stopBits = stopBits();
     plan.format.parity = parity();
     plan.format.adapterEcho = adapterEcho();
-    PortSpec chosen;
+    PortChoice chosen;
     chosen.number = portNumber();
     const double silence = plan.silenceSeconds;
     scan_ = std::make_unique<DriveScan>(
@@ -198,7 +198,7 @@ void CommSetupWindow::openLink() {
     // The first parameter read runs with the time-out of a fresh port; the
     // configured one applies from here on.
     std::string error;
-    PortSpec chosen;
+    PortChoice chosen;
     chosen.number = portNumber();
     auto port = openLinkPort(chosen, settings, kFreshPortTimeoutSeconds, error);
     if (!port) {

@@ -17,7 +17,7 @@ constexpr double kDriveTimeout = 0.3;      // seconds, at the drive's baud rate
 constexpr double kBootstrapTimeout = 1.0;  // seconds, at the bootstrap baud rate
 }  // namespace
 
-PortOpener portOpenerFor(PortSpec port, bool adapterEcho) {
+PortOpener portOpenerFor(PortChoice port, bool adapterEcho) {
     return [port = std::move(port), adapterEcho](int baud, std::string& errorText) {
         SerialSettings settings;
         settings.baud = baud;

@@ -24,7 +24,7 @@
 #include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/LoaderClient.h"
-#include "core/link/PortSpec.h"
+#include "core/link/PortChoice.h"
 
 #include <atomic>
 #include <functional>
@@ -48,9 +48,9 @@ public:
 // with a one-line text on failure.
 using PortOpener = std::function<std::unique_ptr<SerialPort>(int baud, std::string& errorText)>;
 
-// The opener for a port the user named (see parsePortSpec), behind an
+// The opener for a port the user named (see parsePortChoice), behind an
 // EchoPort when the adapter echoes what it sends.
-PortOpener portOpenerFor(PortSpec port, bool adapterEcho);
+PortOpener portOpenerFor(PortChoice port, bool adapterEcho);
 
 // The loader file relative to the working directory.
 std::string defaultLoaderPath();

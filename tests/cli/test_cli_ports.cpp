@@ -62,7 +62,7 @@ private slots:
     }
 
     void portBySerial_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("port");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("err");  // stderr contains each
         // The fixture's nodes are no devices: the one adapter found is then
@@ -74,10 +74,10 @@ private slots:
             << "serial:QQQ" << 3 << QStringList{"QQQ", "/dev/ttyACM0 E66138935F2B"};
     }
     void portBySerial() {
-        QFETCH(QString, spec);
+        QFETCH(QString, port);
         QFETCH(int, exitCode);
         QFETCH(QStringList, err);
-        CliResult run = runDravolt({"--port", spec, "read", "94"}, {}, fixtureEnv());
+        CliResult run = runDravolt({"--port", port, "read", "94"}, {}, fixtureEnv());
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY(run.out.isEmpty());
         for (const QString& text : err)

@@ -2,7 +2,7 @@
 // identity, latency timer) and ports chosen by serial number, against a
 // fixture tree standing in for /sys and /dev.
 
-#include "core/link/PortSpec.h"
+#include "core/link/PortChoice.h"
 #include "platform/serial/DeviceTree.h"
 #include "platform/serial/PortName.h"
 #include "tests/support/DeviceTreeFixture.h"
@@ -48,11 +48,11 @@ private slots:
         QFETCH(QString, label);
         QCOMPARE(QString::fromStdString(portLabel(listSerialPorts()[static_cast<std::size_t>(index)])), label);
         // The windows' port field still reads the number from the label.
-        QCOMPARE(parsePortSpec(label.toStdString()).number, index + kFirstUsbPort);
+        QCOMPARE(parsePortChoice(label.toStdString()).number, index + kFirstUsbPort);
     }
 
     void bySerial_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("named");
         QTest::addColumn<int>("match");
         QTest::addColumn<QString>("device");  // Found: the device; else: in the error text
         QTest::newRow("one adapter") << "serial:3XYZ" << int(SerialMatch::Found) << "/dev/ttyUSB0";
@@ -64,10 +64,10 @@ private slots:
             << "/dev/serial/by-id/x" << int(SerialMatch::Found) << "/dev/serial/by-id/x";
     }
     void bySerial() {
-        QFETCH(QString, spec);
+        QFETCH(QString, named);
         QFETCH(int, match);
         QFETCH(QString, device);
-        PortSpec port = parsePortSpec(spec.toStdString());
+        PortChoice port = parsePortChoice(named.toStdString());
         std::string error;
         QCOMPARE(int(resolvePortSerial(port, error)), match);
         if (match == int(SerialMatch::Found))

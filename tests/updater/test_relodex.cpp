@@ -595,7 +595,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, number);
         QFETCH(QString, device);
-        PortSpec port = parsePortChoice(text);
+        PortChoice port = parsePortChoice(text);
         QCOMPARE(port.number, number);
         QCOMPARE(QString::fromStdString(port.device), device);
     }

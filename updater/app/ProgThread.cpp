@@ -37,7 +37,7 @@ private:
     ProgWorker& worker_;
 };
 
-ProgWorker::ProgWorker(bsl::RunSettings settings, PortSpec port, std::atomic<bool>& runFlag, SoundPlayer playSound,
+ProgWorker::ProgWorker(bsl::RunSettings settings, PortChoice port, std::atomic<bool>& runFlag, SoundPlayer playSound,
                        QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),

@@ -30,7 +30,7 @@ public:
     // there is no sound to play). Called on the worker thread.
     using SoundPlayer = std::function<void()>;
 
-    ProgWorker(bsl::RunSettings settings, PortSpec port, std::atomic<bool>& runFlag, SoundPlayer playSound,
+    ProgWorker(bsl::RunSettings settings, PortChoice port, std::atomic<bool>& runFlag, SoundPlayer playSound,
                QObject* parent = nullptr);
     ~ProgWorker() override;  // joins the thread (clear the run flag first)
 
@@ -58,7 +58,7 @@ private:
     void drainProgress();
 
     bsl::RunSettings settings_;
-    PortSpec port_;
+    PortChoice port_;
     std::atomic<bool>& runFlag_;
     SoundPlayer playSound_;
     std::thread thread_;

@@ -41,7 +41,7 @@ std::string localPath(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 
-PortSpec parsePortChoice(const QString& text) { return parsePortSpec(localPath(text)); }
+PortChoice parsePortChoice(const QString& text) { return parsePortChoice(localPath(text)); }
 
 RelodexWindow::RelodexWindow(QWidget* parent)
     : QWidget(parent), chooseFile_(defaultChooseFile), messagePopup_(defaultMessagePopup) {

@@ -30,8 +30,8 @@ inline constexpr char kSelectFirmwareTitle[] = "Select firmware";
 inline constexpr char kNoFileTitle[] = "Relodex";
 inline constexpr char kNoFileText[] = "No firmware file selected. Choose one with \"Select file...\" first.";
 
-// The port field's text, read by parsePortSpec.
-PortSpec parsePortChoice(const QString& text);
+// The port field's text, read by parsePortChoice.
+PortChoice parsePortChoice(const QString& text);
 
 class RelodexWindow final : public QWidget {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
     bool runActive() const { return runFlag_.load(); }
     int successCount() const { return successCount_; }
     QString firmwarePath() const { return firmwarePath_; }
-    PortSpec portChoice() const { return parsePortChoice(ui.ComNum->currentText()); }
+    PortChoice portChoice() const { return parsePortChoice(ui.ComNum->currentText()); }
     SuccessSound& sound() { return *sound_; }
 
     Ui::RelodexWindow ui;

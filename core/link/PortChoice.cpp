@@ -1,4 +1,4 @@
-#include "core/link/PortSpec.h"
+#include "core/link/PortChoice.h"
 
 #include "platform/serial/PortName.h"
 
@@ -7,8 +7,8 @@
 
 namespace dravolt {
 
-PortSpec parsePortSpec(const std::string& text) {
-    PortSpec port;
+PortChoice parsePortChoice(const std::string& text) {
+    PortChoice port;
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return port;
@@ -29,7 +29,7 @@ PortSpec parsePortSpec(const std::string& text) {
     return port;
 }
 
-SerialMatch resolvePortSerial(PortSpec& port, std::string& errorText) {
+SerialMatch resolvePortSerial(PortChoice& port, std::string& errorText) {
     if (port.serial.empty() || !port.device.empty())
         return SerialMatch::Found;
     const std::vector<PortInfo> found = portsWithSerial(port.serial);
@@ -52,8 +52,8 @@ SerialMatch resolvePortSerial(PortSpec& port, std::string& errorText) {
     return SerialMatch::Ambiguous;
 }
 
-std::unique_ptr<SerialPort> openPort(const PortSpec& given, const SerialSettings& settings, std::string& errorText) {
-    PortSpec port = given;
+std::unique_ptr<SerialPort> openPort(const PortChoice& given, const SerialSettings& settings, std::string& errorText) {
+    PortChoice port = given;
     if (resolvePortSerial(port, errorText) != SerialMatch::Found)
         return nullptr;
     if (!port.device.empty())
@@ -61,7 +61,7 @@ std::unique_ptr<SerialPort> openPort(const PortSpec& given, const SerialSettings
     return openSerialPort(port.number, settings, errorText);
 }
 
-std::unique_ptr<SerialPort> openLinkPort(const PortSpec& port, const SerialSettings& settings, double timeoutSeconds,
+std::unique_ptr<SerialPort> openLinkPort(const PortChoice& port, const SerialSettings& settings, double timeoutSeconds,
                                          std::string& errorText) {
     auto open = openPort(port, settings, errorText);
     if (open) {

@@ -13,7 +13,7 @@
 
 namespace dravolt {
 
-struct PortSpec {
+struct PortChoice {
     int number = 0;
     std::string device;  // used when not empty
     std::string serial;  // "serial:TEXT": TEXT, until resolvePortSerial names the device
@@ -24,21 +24,21 @@ enum class SerialMatch { Found, None, Ambiguous };
 
 // Leading blanks are ignored. Digits alone, or digits followed by ':' and
 // anything, give a number; "serial:TEXT" a serial number; any other non-empty
-// text is a device path; an empty text gives an invalid PortSpec.
-PortSpec parsePortSpec(const std::string& text);
+// text is a device path; an empty text gives an invalid PortChoice.
+PortChoice parsePortChoice(const std::string& text);
 
 // For a port given by serial number: sets `device` to the one adapter whose
 // serial number contains `serial`; on None or Ambiguous a one-line text for
 // the user in errorText, naming the candidates. Found for any other port.
-SerialMatch resolvePortSerial(PortSpec& port, std::string& errorText);
+SerialMatch resolvePortSerial(PortChoice& port, std::string& errorText);
 
 // Opens the port by its serial number, device path, else by its number., else by its number. On failure returns
 // null with a one-line text for the user in errorText.
-std::unique_ptr<SerialPort> openPort(const PortSpec& port, const SerialSettings& settings, std::string& errorText);
+std::unique_ptr<SerialPort> openPort(const PortChoice& port, const SerialSettings& settings, std::string& errorText);
 
 // openPort, then the port's time-out set and both queues flushed: bytes left
 // over from an earlier program are no reply of ours.
-std::unique_ptr<SerialPort> openLinkPort(const PortSpec& port, const SerialSettings& settings, double timeoutSeconds,
+std::unique_ptr<SerialPort> openLinkPort(const PortChoice& port, const SerialSettings& settings, double timeoutSeconds,
                                          std::string& errorText);
 
 }  // namespace dravolt
