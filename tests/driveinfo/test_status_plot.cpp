@@ -155,9 +155,16 @@ private slots:
     // locale that writes a comma (a comma would shift every CSV column).
     void csvUnderACommaLocale_data() {
         QTest::addColumn<QString>("locale");
+#ifdef _WIN32
+        // The C runtime of Windows names its locales by language and country.
+        QTest::newRow("de_DE") << "German_Germany.1252";
+        QTest::newRow("fr_FR") << "French_France.1252";
+        QTest::newRow("ru_RU") << "Russian_Russia.1251";
+#else
         QTest::newRow("de_DE") << "de_DE.UTF-8";
         QTest::newRow("fr_FR") << "fr_FR.UTF-8";
         QTest::newRow("ru_RU") << "ru_RU.UTF-8";
+#endif
     }
     void csvUnderACommaLocale() {
         QFETCH(QString, locale);
