@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -93,7 +94,12 @@ std::vector<PortInfo> listSerialPorts() {
 }
 
 std::string portLabel(const PortInfo& port) {
-    std::string label = std::to_string(port.number) + ": " + port.device;
+    // A Windows port opens as \\.\COM12; its user knows it as COM12.
+    const std::string_view windowsPrefix = "\\\\.\\";
+    std::string_view device = port.device;
+    if (device.substr(0, windowsPrefix.size()) == windowsPrefix)
+        device.remove_prefix(windowsPrefix.size());
+    std::string label = std::to_string(port.number) + ": " + std::string(device);
     std::string about = port.manufacturer;
     if (!port.product.empty())
         about += (about.empty() ? "" : " ") + port.product;

@@ -41,8 +41,9 @@ struct PortInfo {
 // names and USB identity where the system tells them.
 std::vector<PortInfo> listSerialPorts();
 
-// How the port lists of the windows show a port: "33: /dev/ttyUSB0", then
-// what the adapter calls itself and its serial number when known.
+// How the port lists of the windows show a port: "33: /dev/ttyUSB0" or
+// "12: COM12", then what the adapter calls itself and its serial number when
+// known.
 std::string portLabel(const PortInfo& port);
 
 // The ports whose USB serial number contains `text`.

@@ -4,6 +4,7 @@
 // Linux and, under Wine, in the Windows build.
 
 #include "platform/serial/ComPortList.h"
+#include "platform/serial/PortName.h"
 #include "tests/platform/PlainCheck.h"
 
 #include <cstdio>
@@ -71,6 +72,26 @@ const MergeCase kMerges[] = {
     {"nothing", {}, {}, ""},
 };
 
+// The windows' port lists show a COM port by the name its user knows.
+PortInfo port(int number, const std::string& device, const std::string& product = {}) {
+    PortInfo info{};
+    info.number = number;
+    info.device = device;
+    info.product = product;
+    return info;
+}
+
+struct LabelCase {
+    PortInfo port;
+    const char* label;
+};
+
+const LabelCase kLabels[] = {
+    {port(1, "\\\\.\\COM1"), "1: COM1"},
+    {port(12, "\\\\.\\COM12", "USB Serial Port"), "12: COM12 (USB Serial Port)"},
+    {port(33, "/dev/ttyUSB0"), "33: /dev/ttyUSB0"},
+};
+
 }  // namespace
 
 int main() {
@@ -82,6 +103,8 @@ int main() {
         const std::string ports = written(mergeComPorts(c.serialComm, c.devices));
         check(ports == c.ports, std::string(c.what) + ":\n" + ports + "expected:\n" + c.ports);
     }
+    for (const auto& c : kLabels)
+        check(portLabel(c.port) == c.label, "label " + portLabel(c.port) + ", expected " + c.label);
     if (failures == 0)
         std::printf("all COM port lists passed\n");
     return failures == 0 ? 0 : 1;
