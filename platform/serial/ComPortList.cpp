@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <optional>
 
 namespace dravolt {
 
@@ -37,7 +38,55 @@ std::string withoutOwnPort(const std::string& friendlyName, const std::string& p
     return friendlyName;
 }
 
+// A USB device's instance id split at its backslashes: "VID_0403&PID_6001"
+// (upper case) and "A10K3XYZ". None for another bus or shape.
+struct UsbInstanceId {
+    std::string device;
+    std::string instance;
+};
+
+std::optional<UsbInstanceId> usbInstanceId(const std::string& instanceId) {
+    const auto first = instanceId.find('\\'), last = instanceId.rfind('\\');
+    if (first == std::string::npos || instanceId.find('\\', first + 1) != last ||
+        upper(instanceId.substr(0, first)) != "USB")
+        return {};
+    UsbInstanceId id{upper(instanceId.substr(first + 1, last - first - 1)), instanceId.substr(last + 1)};
+    if (id.device.rfind("VID_", 0) != 0)
+        return {};
+    return id;
+}
+
+// One interface of a composite device ("VID_2E8A&PID_000A&MI_00"): the
+// serial number is its parent's.
+bool isInterface(const UsbInstanceId& id) { return id.device.find("&MI_") != std::string::npos; }
+
+// The adapter is the first USB device at or above the port: the port itself
+// for a single-function adapter ("USB\VID_10C4&PID_EA60\0001"), its parent
+// under a vendor's bus driver ("FTDIBUS\..." on "USB\VID_0403&PID_6001\A10K3XYZ"),
+// with one interface of a composite device between them. Whatever else lies
+// above the port (a hub, a Bluetooth radio) is another device whose serial
+// number would find the wrong port.
+std::string adapterSerialNumber(const std::vector<std::string>& instanceIds) {
+    for (std::size_t level = 0; level < instanceIds.size(); ++level) {
+        const auto id = usbInstanceId(instanceIds[level]);
+        if (id && !isInterface(*id))
+            return usbSerialNumber(instanceIds[level]);
+        if (!id && level > 0)
+            return {};
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string usbSerialNumber(const std::string& instanceId) {
+    const auto id = usbInstanceId(instanceId);
+    // Windows makes up an instance with '&' in it ("5&1A2B3C4D&0&2") for a
+    // device that reports no serial number.
+    if (!id || isInterface(*id) || id->instance.empty() || id->instance.find('&') != std::string::npos)
+        return {};
+    return id->instance;
+}
 
 int comPortNumber(const std::string& name) {
     // "COM" and a number from 1 as drivers write it: "COM0", "COM05" and "COM5x" are none.
@@ -53,7 +102,7 @@ std::vector<ComPort> mergeComPorts(const std::vector<std::string>& serialComm,
                                    const std::vector<ComPortDevice>& devices) {
     std::map<int, ComPort> ports;
     auto portFor = [&ports](int number) -> ComPort& {
-        return ports.try_emplace(number, ComPort{number, "\\\\.\\COM" + std::to_string(number), {}, {}, {}})
+        return ports.try_emplace(number, ComPort{number, "\\\\.\\COM" + std::to_string(number), {}, {}, {}, {}})
             .first->second;
     };
     for (const std::string& name : serialComm)
@@ -74,6 +123,7 @@ std::vector<ComPort> mergeComPorts(const std::vector<std::string>& serialComm,
             port.vendorId = vendorId;
             port.productId = productId;
         }
+        port.serial = adapterSerialNumber(device.instanceIds);
     }
     std::vector<ComPort> list;
     for (auto& [number, port] : ports)

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cfgmgr32.h>
 #include <setupapi.h>
 // After windows.h: defines GUID_DEVCLASS_PORTS here instead of declaring it.
 #include <initguid.h>
@@ -76,6 +77,23 @@ std::string portNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
     return name;
 }
 
+// The device's instance id and those above it, up to its grandparent: a USB
+// adapter is never further above its port (see mergeComPorts).
+std::vector<std::string> instanceIdsUpFrom(DEVINST node) {
+    std::vector<std::string> ids;
+    for (int level = 0; level < 3; ++level) {
+        std::vector<wchar_t> id(MAX_DEVICE_ID_LEN + 1, L'\0');
+        if (CM_Get_Device_IDW(node, id.data(), MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS)
+            break;
+        ids.push_back(firstString(id));
+        DEVINST parent = 0;
+        if (CM_Get_Parent(&parent, node, 0) != CR_SUCCESS)
+            break;
+        node = parent;
+    }
+    return ids;
+}
+
 // The present devices of the Ports class (COM and printer ports).
 std::vector<ComPortDevice> portsClassDevices() {
     std::vector<ComPortDevice> devices;
@@ -86,7 +104,7 @@ std::vector<ComPortDevice> portsClassDevices() {
     device.cbSize = sizeof device;
     for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &device); ++index)
         devices.push_back({portNameOf(set, device), deviceProperty(set, device, SPDRP_FRIENDLYNAME),
-                           deviceProperty(set, device, SPDRP_HARDWAREID)});
+                           deviceProperty(set, device, SPDRP_HARDWAREID), instanceIdsUpFrom(device.DevInst)});
     SetupDiDestroyDeviceInfoList(set);
     return devices;
 }

@@ -64,8 +64,9 @@ std::vector<PortInfo> listSerialPorts() {
     }
 #ifdef _WIN32
     for (const ComPort& com : presentComPorts())
-        ports.try_emplace(com.number,
-                          PortInfo{com.number, com.device, {}, {}, com.vendorId, com.productId, {}, com.name, {}});
+        ports.try_emplace(
+            com.number,
+            PortInfo{com.number, com.device, {}, {}, com.vendorId, com.productId, {}, com.name, com.serial});
 #else
     for (const auto& family : kFamilies) {
         for (int i = 0; i < kPortFamilySize; ++i) {

@@ -28,7 +28,8 @@ struct PortInfo {
     std::string byPath;
     // A USB adapter's identity (empty for an on-board port). On Windows
     // `product` holds the port's friendly name when the system gives one, and
-    // the ids come from the device's hardware id.
+    // the ids come from the device's hardware id, the serial number from the
+    // USB device's instance id.
     std::string vendorId;
     std::string productId;
     std::string manufacturer;
