@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/FlashReport.h"
 #include "platform/ProcessText.h"
+#include "platform/crypto/Sha256.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
 
@@ -87,6 +88,17 @@ int exitCodeOf(const bsl::ProgrammingRun& run) {
     return run.succeeded() ? ExitOk : run.portFailed() ? ExitPort : ExitDrive;
 }
 
+// How a drive's run ended, for its report line.
+void describeRun(const bsl::ProgrammingRun& run, FlashOutcome& outcome) {
+    outcome.code = exitCodeOf(run);
+    outcome.loaderCode = run.lastCode();
+    outcome.text = run.succeeded() ? std::string("ok") : failureText(run);
+    outcome.step = bsl::runStageName(run.stage());
+    // Of the bytes the run itself read: what was checked is what was programmed.
+    if (!run.firmwareBytes().empty())
+        Sha256OfBytes(run.firmwareBytes(), outcome.firmwareSha256);
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -108,13 +120,17 @@ int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport&
     };
     const bool ok = run.runToFinish(runFlag);
     bar.end();
-    const std::string text = ok ? std::string("ok") : failureText(run);
+    FlashOutcome outcome;
+    outcome.port = context.options.port;
+    outcome.start = wallStart;
+    outcome.seconds = secondsSince(start);
+    describeRun(run, outcome);
     if (!ok)
-        context.err.line(text);
+        context.err.line(outcome.text);
+    if (!run.strandedLine().empty())
+        context.err.line(run.strandedLine());
     std::mutex outLock;
-    return record(context, report,
-                  {context.options.port, wallStart, secondsSince(start), exitCodeOf(run), run.lastCode(), text},
-                  outLock);
+    return record(context, report, outcome, outLock);
 }
 
 // Lines of one drive's run among several, each led by "[PORT] ".
@@ -153,9 +169,7 @@ int flashMany(CliContext& context, const bsl::RunSettings& settings, FlashReport
             bsl::ProgrammingRun run(settings, openerFor(settings, ports[i]), console, delay, quiet);
             run.runToFinish(runFlag);
             outcome.seconds = secondsSince(start);
-            outcome.code = exitCodeOf(run);
-            outcome.loaderCode = run.lastCode();
-            outcome.text = run.succeeded() ? std::string("ok") : failureText(run);
+            describeRun(run, outcome);
             codes[i] = record(context, report, outcome, outLock);
         });
     for (auto& worker : workers)
@@ -200,6 +214,8 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     settings.recoverHint =
         "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
         "`dravolt flash FIRMWARE --recover`.";
+    settings.strandedHint =
+        "the drive waits in its bootstrap loader: power it off and on, then run again with --recover";
     long retries = kDefaultProtectionRetries;
     if (const std::string* value = options.commandOption("--protection-retries");
         value && !parseNumber(*value, 0, 1000000, retries))

@@ -3,7 +3,6 @@
 #include "cli/JsonText.h"
 #include "platform/CalendarTime.h"
 #include "platform/Utf8Path.h"
-#include "platform/crypto/Sha256.h"
 
 #include <charconv>
 #include <ctime>
@@ -19,8 +18,6 @@ std::string Iso8601(std::chrono::system_clock::time_point time) {
 }
 
 bool FlashReport::open(const std::string& path, const std::string& firmwarePath, std::string& error) {
-    if (!Sha256OfFile(firmwarePath, firmwareSha256_, error))
-        return false;
     firmwareName_ = utf8FromPath(pathFromUtf8(firmwarePath).filename());
     if (!file_.open(path, error))
         return false;
@@ -35,11 +32,12 @@ bool FlashReport::add(const FlashOutcome& outcome, std::string& error) {
     char seconds[32];
     const auto end = std::to_chars(seconds, seconds + sizeof seconds, outcome.seconds, std::chars_format::fixed, 1).ptr;
     const std::string line = "{\"port\": " + jsonString(outcome.port) + ", \"firmware\": " + jsonString(firmwareName_) +
-                             ", \"sha256\": \"" + firmwareSha256_ + "\", \"start\": \"" + Iso8601(outcome.start) +
-                             "\", \"seconds\": " + std::string(seconds, end) +
+                             ", \"sha256\": \"" + outcome.firmwareSha256 + "\", \"start\": \"" +
+                             Iso8601(outcome.start) + "\", \"seconds\": " + std::string(seconds, end) +
                              ", \"code\": " + std::to_string(outcome.code) +
                              ", \"loader_code\": " + std::to_string(outcome.loaderCode) +
-                             ", \"result\": " + jsonString(outcome.text) + "}";
+                             ", \"step\": " + jsonString(outcome.step) + ", \"result\": " + jsonString(outcome.text) +
+                             "}";
     std::lock_guard<std::mutex> hold(lock_);
     return file_.appendSynced(line, error);
 }

@@ -15,15 +15,17 @@ struct FlashOutcome {
     std::string port;
     std::chrono::system_clock::time_point start;
     double seconds = 0;
-    int code = 0;        // dravolt's exit code for this drive: 0 ok, 1 the drive failed, 3 the port failed
-    int loaderCode = 0;  // the loader's result code of the last attempt (0: none or success)
-    std::string text;    // "ok", or the line that ended the run
+    int code = 0;                // dravolt's exit code for this drive: 0 ok, 1 the drive failed, 3 the port failed
+    int loaderCode = 0;          // the loader's result code of the last attempt (0: none or success)
+    std::string text;            // "ok", or the line that ended the run
+    std::string step;            // the stage the run reached (runStageName)
+    std::string firmwareSha256;  // of the bytes the run read, checked and programmed; empty when none were read
 };
 
 class FlashReport {
 public:
-    // Opens FILE for appending and takes the firmware's name and SHA-256,
-    // before any drive is touched; false with the reason in `error`.
+    // Opens FILE for appending and takes the firmware's name, before any
+    // drive is touched; false with the reason in `error`.
     bool open(const std::string& path, const std::string& firmwarePath, std::string& error);
     bool isOpen() const { return open_; }
     // Appends the drive's line, flushed and synced to disk, as soon as the
@@ -36,7 +38,6 @@ private:
     AppendFileConsole file_;
     bool open_ = false;
     std::string firmwareName_;
-    std::string firmwareSha256_;
 };
 
 // "2026-12-16T05:48:52Z": UTC, seconds.

@@ -7,15 +7,19 @@
 //    block AES-128 encrypted by itself (ECB, no IV, no header, no line ends);
 //  - the ASC loader "XMC1x_ASCLoader.hex", imaged into 4096 bytes of RAM.
 //
-// A firmware file is checked whole (checkFirmwareFile) before the drive is
-// touched: every line a well-formed record with a valid checksum, every EHEX
-// block sequence decrypting to one. The programming pass then reads it again
-// with the same reader.
+// Each file is read into memory once (readFileBytes); the check, the page
+// plan, the programming and the run's record of what it programmed all use
+// those bytes, so a file rebuilt on disk during a run changes nothing of it.
+// A firmware file is checked whole before the drive is touched: every line a
+// well-formed record with a valid checksum, every EHEX block sequence
+// decrypting to one, the end record last. The check lays out the pages as
+// it goes (planFirmware); the programming pass sends that plan.
 //
 // The sources, by subject: EhexKey.cpp, HexDigits.cpp, RecordReader.cpp (HEX
-// and EHEX records), FirmwareCheck.cpp (the whole-file check and its lines),
-// LoaderImage.cpp, EhexCipher.cpp (AES blocks, making EHEX files); the sector
-// tables in SectorTables.h, shared reading helpers in FileReading.h.
+// and EHEX records), PagePlan.cpp (the whole-file check and its pages),
+// FirmwareCheck.cpp (the check's lines), LoaderImage.cpp, EhexCipher.cpp (AES
+// blocks, making EHEX files); the sector tables in SectorTables.h, shared
+// reading helpers (the record walk of every pass) in FileReading.h.
 
 #include "core/bsl/BslProtocol.h"
 #include "core/bsl/SectorTables.h"
@@ -28,6 +32,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravolt::bsl {
 
@@ -124,6 +129,7 @@ enum class FileProblem {
     OutOfOrder,     // a record below the bytes already pending in its region: the pages would misplace it
     PageReused,     // a region reaching into a flash page an earlier region already programmed
     LoaderTooLong,  // a loader image of more than the loader length
+    NoEndRecord,    // the last record is not the end record: the file may be cut short
 };
 
 // The first fault of a record text (one line without its line end): ':', an
@@ -162,37 +168,52 @@ private:
     FileProblem fault_ = FileProblem::None;
 };
 
-// Counting passes: the number of lines (blank ones included) of a HEX file,
-// the number of records of an EHEX file; every record is checked on the way.
-// 0, or kInvalidHexfile for a read failure or a malformed record. They leave
-// the stream at its end.
-uint8_t hexfilecheck(std::istream& file, uint32_t& count);
-uint8_t ehexfilecheck(std::istream& file, const EhexKey& key, uint32_t& count);
+// Reads the whole file into `bytes`. False when it cannot be opened or read.
+bool readFileBytes(const std::string& path, std::string& bytes);
 
-// Opens the firmware file and runs its counting pass: 0, or kInvalidHexfile
-// when it cannot be opened, is malformed, or is EHEX without a key. Runs before
-// anything goes to the drive.
-uint8_t checkFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key, uint32_t& count);
-
-// A firmware file examined whole before a run touches the drive: every
-// record well formed (as checkFirmwareFile), at least one data byte, no flash
-// address given twice, all data inside the area the run erases, and every
-// byte where the programming pass puts it (see bl_download_pflash: the
-// records of a region rise, and no page belongs to two regions). `line` is the
-// first bad line of a HEX file or record of an EHEX file (1 = the first), 0
-// when the problem is the file as a whole.
+// A file's verdict: `line` is the first bad line of a HEX file or record of an
+// EHEX file (1 = the first), 0 when the problem is the file as a whole; a
+// missing end record is reported on the line after the last one read.
 struct FirmwareCheck {
     FileProblem problem = FileProblem::None;
     uint32_t line = 0;
-    uint32_t records = 0;  // the counting pass's result
+    uint32_t records = 0;  // lines of a HEX file (blank ones included), records of an EHEX file
     bool ok() const { return problem == FileProblem::None; }
 };
-FirmwareCheck inspectFirmwareFile(const std::string& path, FirmwareKind kind, const EhexKey* key);
 
-// The loader file examined the same way before a run touches the drive:
-// every record well formed and at least one data byte (the image's size is
-// make_flash_image's to judge). Problems as for a HEX firmware file.
-FirmwareCheck inspectLoaderFile(const std::string& path);
+// One region of the programming pass: a program header for `start` (a page
+// address), the pages of `bytes` (whole pages, 0x00 where the file gives
+// nothing) as data blocks, then the end of transfer.
+struct FlashRegion {
+    uint32_t start = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// The pages a firmware file programs, in the order they are sent.
+struct PagePlan {
+    std::vector<FlashRegion> regions;
+    std::size_t pageCount() const;
+};
+
+// Checks a firmware file's bytes whole and lays out its pages: every record
+// well formed, the end record last, at least one data byte, no flash address
+// given twice, all data inside the area the run erases. Regions follow the
+// records in file order: a record opens a region at its page when it lies
+// 512 bytes or more above the region's last full page (or below it); inside
+// a region the gaps are 0x00. A record below the bytes before it in its
+// region, or a region reaching into a page an earlier region holds, is
+// refused, so no page is sent twice. `plan` is empty unless the check passes.
+FirmwareCheck planFirmware(std::string_view file, FirmwareKind kind, const EhexKey* key, PagePlan& plan);
+
+// The loader file's bytes imaged by address: the lowest data address is the
+// image's first byte and `base`, every byte at its distance from it, 0x00
+// where the file gives nothing, kLoaderLength bytes in all. File order,
+// extended-address records, blank lines and other record types change
+// nothing of where a byte lands. A byte given twice with different values
+// (Overlap) or data reaching kLoaderLength bytes or more past the first
+// (LoaderTooLong) is refused with its line; the rest as for a HEX firmware
+// file. `image` is empty unless the check passes.
+FirmwareCheck imageLoader(std::string_view file, std::vector<uint8_t>& image, uint32_t& base);
 
 // The console line that follows fileCheckLine: where and why, e.g.
 // "line 3: checksum wrong".
@@ -205,16 +226,6 @@ bool firmwareKindFits(const std::string& path, FirmwareKind kind);
 
 // The console line of a failed check: "hex 文件校验错误!" / "Ehex 文件校验错误!".
 const char* fileCheckLine(FirmwareKind kind);
-
-// ---- loader image ----
-
-// Builds the loader image from a HEX file: data bytes in file order, gaps
-// between records filled with 0x00, the rest up to 4096 bytes 0x00. The first
-// type-04 record gives the upper half of `base`, the data record after it the
-// lower half. 0, or kInvalidHexfile when the capacity is above 65535, the file
-// is missing, holds no data or more than `capacity` bytes. `image` must hold
-// max(capacity, kLoaderLength) bytes.
-uint8_t make_flash_image(const std::string& path, uint8_t* image, uint32_t capacity, uint32_t& base, uint32_t& length);
 
 // ---- making EHEX files ----
 

@@ -26,7 +26,7 @@ struct LoaderLink {
     SerialPort& port;
     Console& console;
     Delay& delay;
-    ProgressObserver* progress = nullptr;  // told once per record
+    ProgressObserver* progress = nullptr;  // told once per page
     // Texts of the word-read command that go to standard output rather than to
     // the console, exactly as formatted (line ends included); may be empty.
     std::function<void(const std::string&)> standardOutput;
@@ -67,7 +67,8 @@ enum class BlockKind { Header, Data, Eot };
 // `received` false means nothing came within the time-out.
 uint8_t acknowledgeResult(BlockKind kind, uint8_t byte, bool received = true);
 
-// Sends a header block and collects its answer (mode 1: nothing read, 0).
+// Sends a header block and collects its answer (mode 1: nothing read, 0 once
+// the block is written whole; kUnknownError when it cannot be).
 // Mode 4 reads the 10-byte word answer; `word` receives the word on success.
 uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length, uint32_t* word = nullptr);
 
@@ -88,11 +89,10 @@ const char* error_message(uint8_t code);
 
 // ---- programming ----
 
-// Programs a firmware file: checks it whole (nothing is sent for a file that
-// fails), erases the flash area, then sends its pages in regions of program
-// header, data blocks and end of transfer. 0, kInvalidHexfile for a file that
-// fails its check (console line fileCheckLine), or the first code of the
-// erase ("Erase Flash failed!") or of a block. `key` is needed for EHEX.
-uint8_t bl_download_pflash(LoaderLink& link, const std::string& path, FirmwareKind kind, const EhexKey* key);
+// Programs a firmware file's page plan (planFirmware, made before the drive
+// was touched): erases the flash area, then sends each region's program
+// header, its pages and its end of transfer, progress counted in pages. 0, or
+// the first code of the erase ("Erase Flash failed!") or of a block.
+uint8_t bl_download_pflash(LoaderLink& link, const PagePlan& plan);
 
 }  // namespace dravolt::bsl

@@ -76,11 +76,10 @@ uint8_t acknowledgeResult(BlockKind kind, uint8_t byte, bool received) {
 
 uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length, uint32_t* word) {
     const HeaderBlock block = buildHeaderBlock(mode, address, length);
-    bool sent = sendBlock(link.port, block);
+    if (!sendBlock(link.port, block))
+        return kUnknownError;
     if (mode == kModeClose)
         return kNoError;
-    if (!sent)
-        return kUnknownError;
     if (mode != kModeRead)
         return readAcknowledge(link.port, BlockKind::Header);
 

@@ -29,6 +29,20 @@ PortOpener portOpenerFor(PortChoice port, bool adapterEcho) {
     };
 }
 
+const char* runStageName(RunStage stage) {
+    switch (stage) {
+    case RunStage::Open: return "checks and port";
+    case RunStage::BootRequest: return "boot request";
+    case RunStage::Handshake: return "handshake";
+    case RunStage::LoaderLength: return "loader length";
+    case RunStage::Loader: return "loader";
+    case RunStage::Programming: return "erase and programming";
+    case RunStage::Closing: return "closing command";
+    case RunStage::Done: return "done";
+    }
+    return "";
+}
+
 std::string defaultLoaderPath() { return (std::filesystem::path("XMC1300") / "XMC1x_ASCLoader.hex").string(); }
 
 ProgrammingRun::ProgrammingRun(RunSettings settings, PortOpener opener, Console& console, Delay& delay,
@@ -45,9 +59,17 @@ void ProgrammingRun::closePort() { port_.reset(); }
 
 LoaderLink ProgrammingRun::link() { return LoaderLink{*port_, console_, delay_, &observer_, standardOutput}; }
 
+void ProgrammingRun::sayStranded() {
+    if (!inBootstrap_ || !strandedLine_.empty())
+        return;
+    strandedLine_ = std::string("Stopped at step \"") + runStageName(stage_) + "\": " + settings_.strandedHint;
+    console_.line(strandedLine_);
+}
+
 int ProgrammingRun::fail(const std::string& line, double pause, bool close) {
     console_.line(line);
     failureLine_ = line;
+    sayStranded();
     if (pause > 0)
         delay_.pause(pause);
     if (close)
@@ -84,9 +106,14 @@ int ProgrammingRun::step() {
 bool ProgrammingRun::runToFinish(const std::atomic<bool>& runFlag) {
     while (runFlag.load() && step_ != kStepFinished)
         step();
-    if (step_ != kStepFinished)
-        closePort();
+    stop();
     return succeeded_;
+}
+
+void ProgrammingRun::stop() {
+    closePort();
+    if (step_ != kStepFinished)
+        sayStranded();
 }
 
 int ProgrammingRun::stepOpen() {
@@ -101,23 +128,29 @@ int ProgrammingRun::stepOpen() {
             return fail(keyError, kStepPause, false);
         key_ = key;
     }
-    const FirmwareCheck check = inspectFirmwareFile(settings_.firmwarePath, settings_.kind, key_ ? &*key_ : nullptr);
+    // Read once: the check, the plan, the programming and the run's record of
+    // what it programmed all use these bytes.
+    FirmwareCheck check;
+    if (readFileBytes(settings_.firmwarePath, firmwareBytes_))
+        check = planFirmware(firmwareBytes_, settings_.kind, key_ ? &*key_ : nullptr, plan_);
+    else
+        check.problem = FileProblem::Unreadable;
     if (!check.ok()) {
         lastCode_ = kInvalidHexfile;
         console_.line(fileCheckLine(settings_.kind));
         console_.line(fileProblemLine(check, settings_.kind));
         return fail(error_message(lastCode_), kStepPause, false);
     }
-    // The loader too, record by record like the firmware: a drive sent into
-    // its bootstrap loader for a loader that cannot be sent would be stranded
-    // there, and a damaged loader would run in the chip's RAM.
-    FirmwareCheck loader = inspectLoaderFile(settings_.loaderPath);
-    loaderImage_.assign(kLoaderLength, 0x00);
+    // The loader too, like the firmware: a drive sent into its bootstrap
+    // loader for a loader that cannot be sent would be stranded there, and a
+    // damaged loader would run in the chip's RAM.
+    std::string loaderBytes;
+    FirmwareCheck loader;
     uint32_t base = 0;
-    uint32_t length = 0;
-    if (loader.ok() &&
-        make_flash_image(settings_.loaderPath, loaderImage_.data(), kLoaderLength, base, length) != kNoError)
-        loader.problem = FileProblem::LoaderTooLong;
+    if (readFileBytes(settings_.loaderPath, loaderBytes))
+        loader = imageLoader(loaderBytes, loaderImage_, base);
+    else
+        loader.problem = FileProblem::Unreadable;
     if (!loader.ok()) {
         console_.line("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!");
         return fail(fileProblemLine(loader, FirmwareKind::Hex), kStepPause, false);
@@ -130,6 +163,8 @@ int ProgrammingRun::stepOpen() {
     port_->setTimeout(recover ? kBootstrapTimeout : kDriveTimeout);
     port_->flushInput();
     port_->flushOutput();
+    inBootstrap_ = recover;
+    stage_ = recover ? RunStage::Handshake : RunStage::BootRequest;
     return recover ? kStepHandshake : kStepEnterBootstrap;
 }
 
@@ -144,6 +179,7 @@ int ProgrammingRun::stepEnterBootstrap() {
     console_.line("驱动器连接成功!");
     delay_.pause(kStepPause);
     ResetBMI(l);
+    inBootstrap_ = true;
     delay_.pause(kBootPause);
     closePort();
     delay_.pause(kStepPause);
@@ -151,6 +187,7 @@ int ProgrammingRun::stepEnterBootstrap() {
     if (!port_)
         return failToOpen("新波特率设置失败！");
     port_->setTimeout(kBootstrapTimeout);
+    stage_ = RunStage::Handshake;
     return kStepHandshake;
 }
 
@@ -160,6 +197,7 @@ int ProgrammingRun::stepHandshake() {
         return fail("ERROR: ASC BSL initialization failed!", kStepPause, true);
     console_.line("ASC BSL initialization OK!");
     delay_.pause(kStepPause);
+    stage_ = RunStage::LoaderLength;
     return kStepLength;
 }
 
@@ -169,6 +207,7 @@ int ProgrammingRun::stepLength() {
         return fail("ERROR: Send application length failed!", kStepPause, true);
     console_.line("Send application length OK!");
     delay_.pause(kStepPause);
+    stage_ = RunStage::Loader;
     return kStepLoader;
 }
 
@@ -181,6 +220,7 @@ int ProgrammingRun::stepLoader() {
         return fail("ERROR: Installing ASCLoader failed  - quitting...", kLoaderFailPause, true);
     console_.line("Bootload success!");
     delay_.pause(kBootloadPause);
+    stage_ = RunStage::Programming;
     return kStepProgram;
 }
 
@@ -188,7 +228,7 @@ int ProgrammingRun::stepProgram() {
     observer_.programmingStarted();
     ++attempts_;
     LoaderLink l = link();
-    lastCode_ = bl_download_pflash(l, settings_.firmwarePath, settings_.kind, key_ ? &*key_ : nullptr);
+    lastCode_ = bl_download_pflash(l, plan_);
     if (lastCode_ == kProtectionError) {
         // The loader asks for the whole sequence again, erase included.
         if (settings_.protectionRetries < 0 || attempts_ <= settings_.protectionRetries)
@@ -199,7 +239,13 @@ int ProgrammingRun::stepProgram() {
     }
     if (lastCode_ != kNoError)
         return fail(error_message(lastCode_), 0, true);
-    bl_send_header(l, kModeClose, kCloseAddress, 0);
+    // Until the closing command is out, the drive stays in its loader.
+    stage_ = RunStage::Closing;
+    lastCode_ = bl_send_header(l, kModeClose, kCloseAddress, 0);
+    if (lastCode_ != kNoError)
+        return fail(error_message(lastCode_), 0, true);
+    stage_ = RunStage::Done;
+    inBootstrap_ = false;
     succeeded_ = true;
     observer_.runSucceeded();
     closePort();

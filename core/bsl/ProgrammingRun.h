@@ -7,10 +7,16 @@
 // each writes its console line and makes its fixed pauses.
 //
 // Before the port is opened, everything that can be checked is: the EHEX key
-// is read, the firmware file checked whole (records, data present, no address
-// twice, all inside the erased area, every byte where the pages put it), the
-// loader file checked record by record and its image built. A failure
-// there ends the run without a byte sent.
+// is read, the firmware file read once into memory and checked whole
+// (records, the end record last, data present, no address twice, all inside
+// the erased area, every byte where the pages put it) into its page plan, the
+// loader file read and imaged by address. A failure there ends the run
+// without a byte sent. The programming sends that plan: a file changed on
+// disk after the check changes nothing of the run.
+//
+// From the boot request on, the drive waits in its bootstrap loader until the
+// closing command has gone out: every failure and every stop in that time
+// says the step reached and the way back (RunSettings::strandedHint).
 //
 // A recovery run is for a drive that an earlier run left in its bootstrap
 // loader: it opens the port at the bootstrap baud rate and starts with the
@@ -66,6 +72,10 @@ struct RunSettings {
     // The line after "未知型号的驱动器!": how this program's user recovers a
     // drive left in its bootstrap loader. Empty: no such line.
     std::string recoverHint;
+    // The way back for a drive a run leaves in its bootstrap loader, said
+    // after the step reached, e.g. "the drive waits in its bootstrap loader:
+    // power it off and on, then run again with --recover".
+    std::string strandedHint;
     // How often "Protection error" may repeat the programming before the run
     // gives up; negative: without end (the window's user closes it).
     int protectionRetries = -1;
@@ -82,6 +92,13 @@ enum RunStep : int {
     kStepFinished = 6,
 };
 
+// How far a run got: the stage it was in when it ended (kStageDone after the
+// closing command).
+enum class RunStage : int { Open, BootRequest, Handshake, LoaderLength, Loader, Programming, Closing, Done };
+
+// The stage's name for the user and the report, e.g. "erase and programming".
+const char* runStageName(RunStage stage);
+
 class ProgrammingRun {
 public:
     ProgrammingRun(RunSettings settings, PortOpener opener, Console& console, Delay& delay, RunObserver& observer);
@@ -91,11 +108,22 @@ public:
     // step number. Step 6 calls the observer's finished() and pauses 0.2 s.
     int step();
 
-    // Steps while `runFlag` is set and the run is not finished. Closes the
-    // port when it leaves early. Returns true when the run succeeded.
+    // Steps while `runFlag` is set and the run is not finished, then stop().
+    // Returns true when the run succeeded.
     bool runToFinish(const std::atomic<bool>& runFlag);
 
+    // Ends the run where it is: closes the port and, for a run left before
+    // its end with the drive in its bootstrap loader, writes the stranded line.
+    void stop();
+
     int stepNumber() const { return step_; }
+    RunStage stage() const { return stage_; }
+    // "Stopped at step "STAGE": " and the stranded hint, once the run has
+    // ended with the drive waiting in its bootstrap loader; empty otherwise.
+    const std::string& strandedLine() const { return strandedLine_; }
+    // The firmware file's bytes as read at the run's start: what was checked
+    // and programmed. Empty before that, or when the file could not be read.
+    const std::string& firmwareBytes() const { return firmwareBytes_; }
     bool succeeded() const { return succeeded_; }
     // The loader result code of the last programming attempt or file check (0 if none).
     uint8_t lastCode() const { return lastCode_; }
@@ -107,7 +135,6 @@ public:
     const std::string& portError() const { return portError_; }
     // Attempts of step 5 so far (a protection error repeats it).
     int programmingAttempts() const { return attempts_; }
-    void closePort();
 
     // Where the word-read texts go (unused by the run itself).
     std::function<void(const std::string&)> standardOutput;
@@ -120,8 +147,10 @@ private:
     int stepLoader();
     int stepProgram();
     int fail(const std::string& line, double pause, bool close);
+    void sayStranded();
     int failToOpen(const std::string& line);
     LoaderLink link();
+    void closePort();
 
     RunSettings settings_;
     PortOpener opener_;
@@ -130,8 +159,13 @@ private:
     RunObserver& observer_;
     std::unique_ptr<SerialPort> port_;
     std::optional<EhexKey> key_;
+    std::string firmwareBytes_;
+    PagePlan plan_;
     std::vector<uint8_t> loaderImage_;
     int step_ = kStepOpen;
+    RunStage stage_ = RunStage::Open;
+    bool inBootstrap_ = false;  // the drive waits in its bootstrap loader
+    std::string strandedLine_;
     bool succeeded_ = false;
     uint8_t lastCode_ = 0;
     int attempts_ = 0;

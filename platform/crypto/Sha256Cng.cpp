@@ -1,16 +1,12 @@
 // The SHA-256 seam on Windows' own cryptography (CNG, bcrypt).
 
 #include "platform/crypto/Sha256.h"
-#include "platform/WideText.h"
 
 #include <windows.h>
 
 #include <bcrypt.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <algorithm>
 
 namespace dravolt {
 
@@ -33,33 +29,22 @@ bool succeeded(NTSTATUS status) { return status >= 0; }
 
 }  // namespace
 
-bool Sha256OfFile(const std::string& path, std::string& hexDigest, std::string& error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(widen(path).c_str(), L"rb"), &std::fclose);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+bool Sha256OfBytes(std::string_view bytes, std::string& hexDigest) {
     CngHash cng;
-    if (!succeeded(BCryptOpenAlgorithmProvider(&cng.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
-        !succeeded(BCryptCreateHash(cng.algorithm, &cng.hash, nullptr, 0, nullptr, 0, 0))) {
-        error = "SHA-256 is not available";
-        return false;
-    }
-    unsigned char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-        if (!succeeded(BCryptHashData(cng.hash, buffer, static_cast<ULONG>(n), 0))) {
-            error = "SHA-256 is not available";
-            return false;
-        }
-    if (std::ferror(file.get())) {
-        error = path + ": read error";
-        return false;
-    }
     unsigned char digest[32];
-    if (!succeeded(BCryptFinishHash(cng.hash, digest, sizeof digest, 0))) {
-        error = "SHA-256 is not available";
+    if (!succeeded(BCryptOpenAlgorithmProvider(&cng.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
+        !succeeded(BCryptCreateHash(cng.algorithm, &cng.hash, nullptr, 0, nullptr, 0, 0)))
         return false;
+    // BCryptHashData takes at most a ULONG at a time.
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ULONG part = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
+        if (!succeeded(
+                BCryptHashData(cng.hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)), part, 0)))
+            return false;
+        at += part;
     }
+    if (!succeeded(BCryptFinishHash(cng.hash, digest, sizeof digest, 0)))
+        return false;
     static const char kHex[] = "0123456789abcdef";
     hexDigest.clear();
     for (unsigned char byte : digest) {

@@ -31,6 +31,7 @@ public:
     uint8_t lengthAck = 0x01;
     uint8_t loaderAck = 0x01;
     std::size_t loaderLength = 4096;
+    bool closeFails = false;  // the closing command cannot be written: the line is gone
 
     // ---- blocks ----
     // Answer for the n-th block (0-based over all answered blocks) named `name`;
@@ -55,7 +56,7 @@ public:
         bauds.push_back(baud);
         if (static_cast<int>(bauds.size()) - 1 == failOpen)
             return nullptr;
-        auto port = std::make_unique<TrackedPort>(openPorts);
+        auto port = std::make_unique<TrackedPort>(openPorts, closeFails);
         attach(port->fake);
         return port;
     }
@@ -67,9 +68,13 @@ private:
     // A FakePort that counts itself while it is open.
     class TrackedPort final : public dravolt::SerialPort {
     public:
-        explicit TrackedPort(int& open) : open_(open) { ++open_; }
+        TrackedPort(int& open, bool closeFails) : open_(open), closeFails_(closeFails) { ++open_; }
         ~TrackedPort() override { --open_; }
-        int write(const uint8_t* d, std::size_t n) override { return fake.write(d, n); }
+        int write(const uint8_t* d, std::size_t n) override {
+            if (closeFails_ && n == 16 && d[0] == 0x00 && d[1] == 0x01)
+                return -1;
+            return fake.write(d, n);
+        }
         int read(uint8_t* b, std::size_t n) override { return fake.read(b, n); }
         void setTimeout(double s) override { fake.setTimeout(s); }
         void flushInput() override { fake.flushInput(); }
@@ -81,6 +86,7 @@ private:
 
     private:
         int& open_;
+        bool closeFails_;
     };
 
     static uint32_t bigEndian(const uint8_t* at) {

@@ -1,5 +1,6 @@
 // Firmware files: digits, AES blocks, record checks and parsing, the HEX and
-// EHEX readers and counting passes, the loader image, sector tables, the key.
+// EHEX readers, whole files only, the loader image by address, sector
+// tables, the key.
 
 #include "sim/TestLoader.h"
 #include "tests/bsl/HexText.h"
@@ -15,6 +16,8 @@ using namespace dravolt::bsl;
 using Bytes = std::vector<uint8_t>;
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(dravolt::bsl::FileProblem)
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(hextext::Memory)
 
 namespace {
 
@@ -191,8 +194,8 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-    void hexfilecheckCountsLines() {
-        std::string text;
+    // The check counts every line, blank ones included, and names the first bad one.
+    void checkCountsLines() {
         hextext::Memory memory;
         long upper = -1;
         auto lines = hextext::dataRun(0x10001000, 95 * 16, memory, upper);  // 1 + 95 lines
@@ -201,15 +204,53 @@ private slots:
         lines.insert(lines.begin() + 30, "\r");
         lines.push_back(hextext::endOfFile());
         QCOMPARE(lines.size(), std::size_t(100));
-        std::istringstream in(hextext::join(lines));
-        uint32_t count = 0;
-        QCOMPARE(hexfilecheck(in, count), uint8_t(0));
-        QCOMPARE(count, 100u);
-        QVERIFY(in.eof());
+        PagePlan plan;
+        FirmwareCheck check = planFirmware(hextext::join(lines), FirmwareKind::Hex, nullptr, plan);
+        QVERIFY(check.ok());
+        QCOMPARE(check.records, 100u);
+        QCOMPARE(plan.pageCount(), std::size_t(6));
 
         lines[50][5] = lines[50][5] == '0' ? '1' : '0';  // spoil one record's checksum
-        std::istringstream damaged(hextext::join(lines));
-        QCOMPARE(hexfilecheck(damaged, count), uint8_t(kInvalidHexfile));
+        check = planFirmware(hextext::join(lines), FirmwareKind::Hex, nullptr, plan);
+        QCOMPARE(check.problem, FileProblem::Checksum);
+        QCOMPARE(check.line, 51u);
+        QVERIFY(plan.regions.empty());
+    }
+
+    // A file cut short at a line end keeps every record whole: only the
+    // missing end record shows it. It is refused on the line after the last
+    // one read, blank lines counted; HEX and EHEX alike.
+    void wholeFilesOnly_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<std::string>("content");
+        QTest::addColumn<QString>("refusal");  // empty: accepted
+        hextext::Memory memory;
+        long upper = -1;
+        const std::string data = hextext::join(hextext::dataRun(0x10001000, 160, memory, upper));  // 11 lines
+        const std::string end = hextext::endOfFile() + "\n";
+        const QString cut = "the file ends without an end record: it may be cut short";
+        QTest::newRow("whole") << 0 << data + end << "";
+        QTest::newRow("end record, then blank lines") << 0 << data + end + "\n\r\n"
+                                                      << "";
+        QTest::newRow("cut at a line end") << 0 << data << "line 12: " + cut;
+        QTest::newRow("cut before the last line end") << 0 << data.substr(0, data.size() - 1) << "line 12: " + cut;
+        QTest::newRow("cut, then blank lines") << 0 << data + "\n\n"
+                                               << "line 14: " + cut;
+        QTest::newRow("records after the end record") << 0 << end + data << "line 13: " + cut;
+        QTest::newRow("empty file") << 0 << std::string() << "line 1: " + cut;
+        QTest::newRow("ehex whole") << 1 << encrypt(data + end, key) << "";
+        QTest::newRow("ehex cut at a record") << 1 << encrypt(data, key) << "record 12: " + cut;
+        QTest::newRow("ehex cut inside a record") << 1 << encrypt(data, key).substr(0, encrypt(data, key).size() - 16)
+                                                  << "record 11: the file ends inside this record";
+    }
+    void wholeFilesOnly() {
+        QFETCH(int, kind);
+        QFETCH(std::string, content);
+        QFETCH(QString, refusal);
+        PagePlan plan;
+        const FirmwareCheck check = planFirmware(content, FirmwareKind(kind), &key, plan);
+        QCOMPARE(QString::fromStdString(fileProblemLine(check, FirmwareKind(kind))), refusal);
+        QCOMPARE(plan.pageCount(), std::size_t(check.ok() ? 1 : 0));
     }
 
     // A record of n data bytes takes ceil((2n + 11) / 16) blocks.
@@ -246,10 +287,14 @@ private slots:
         }
         QCOMPARE(reader.next(text), RecordReader::Status::End);
 
-        std::istringstream again(ehex);
-        uint32_t count = 0;
-        QCOMPARE(ehexfilecheck(again, key, count), uint8_t(0));
-        QCOMPARE(count, 2u);
+        // The check counts the records: after an extended address into the
+        // erased area and one of the records, the missing end record is the third.
+        PagePlan plan;
+        const std::string upper = encrypt(hextext::extended(0x1000) + "\n", key);
+        const FirmwareCheck check = planFirmware(upper + ehex.substr(0, ehex.size() / 2), FirmwareKind::Ehex, &key,
+                                                 plan);
+        QCOMPARE(check.problem, FileProblem::NoEndRecord);
+        QCOMPARE(check.line, 3u);
     }
 
     // An EHEX file written by another tool: the two records ":020000041000EA"
@@ -303,92 +348,118 @@ private slots:
         QTest::newRow("hex read as ehex") << 1 << QByteArray::fromStdString(hex) << true << false;
         QTest::newRow("ehex read as hex") << 0 << QByteArray::fromStdString(ehex) << false << false;
         QTest::newRow("hex with a bad line") << 0 << QByteArray::fromStdString(hex + ":10000000\n") << false << false;
-        QTest::newRow("empty hex") << 0 << QByteArray() << false << true;
+        QTest::newRow("empty hex") << 0 << QByteArray() << false << false;
     }
     void refusedFiles() {
         QFETCH(int, kind);
         QFETCH(QByteArray, content);
         QFETCH(bool, withKey);
         QFETCH(bool, ok);
-        std::string path = writeFile(dir, "firmware.any", content.toStdString());
-        uint32_t count = 0;
-        uint8_t result = checkFirmwareFile(path, FirmwareKind(kind), withKey ? &key : nullptr, count);
-        QCOMPARE(result, ok ? uint8_t(0) : uint8_t(kInvalidHexfile));
+        PagePlan plan;
+        QCOMPARE(planFirmware(content.toStdString(), FirmwareKind(kind), withKey ? &key : nullptr, plan).ok(), ok);
     }
 
-    void missingFileOrFolderIsRefused() {
-        uint32_t count = 0;
-        QCOMPARE(checkFirmwareFile(dir.filePath("nothing.hex").toStdString(), FirmwareKind::Hex, nullptr, count),
-                 uint8_t(kInvalidHexfile));
-        QCOMPARE(checkFirmwareFile(dir.path().toStdString(), FirmwareKind::Hex, nullptr, count),
-                 uint8_t(kInvalidHexfile));
+    // The whole file is read at once, or not at all.
+    void fileBytes() {
+        std::string bytes = "left over";
+        QVERIFY(!readFileBytes(dir.filePath("nothing.hex").toStdString(), bytes));
+        QVERIFY(bytes.empty());
+        QVERIFY(!readFileBytes(dir.path().toStdString(), bytes));
+        std::string content(100000, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 + i / 251);
+        QVERIFY(readFileBytes(writeFile(dir, "binary.ehex", content), bytes));
+        QVERIFY(bytes == content);
         QCOMPARE(QString(fileCheckLine(FirmwareKind::Hex)), QString("hex 文件校验错误!"));
         QCOMPARE(QString(fileCheckLine(FirmwareKind::Ehex)), QString("Ehex 文件校验错误!"));
     }
 
+    // The loader image by address: whatever the file order, the extended-
+    // address records, repeats, blank lines or other record types, each byte
+    // lands at its distance from the lowest address; or the file is refused
+    // with its line.
     void loaderImage_data() {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<int>("capacity");
-        QTest::addColumn<int>("result");
+        QTest::addColumn<std::string>("content");
+        QTest::addColumn<QString>("refusal");  // empty: accepted
         QTest::addColumn<uint>("base");
-        QTest::addColumn<Bytes>("leading");  // expected first bytes of the image
-        QTest::addColumn<int>("dataBytes");  // bytes before the zero fill
+        QTest::addColumn<hextext::Memory>("memory");  // the bytes the image holds from `base`
+        using hextext::record;
+        const std::string end = hextext::endOfFile();
+        auto text = [](std::initializer_list<std::string> lines) { return hextext::join(lines); };
 
         hextext::Memory memory;
         long upper = -1;
         auto run3000 = hextext::dataRun(0x20000200, 3000, memory, upper);
-        Bytes first3000;
-        for (uint32_t a = 0x20000200; a < 0x20000210; ++a)
-            first3000.push_back(memory[a]);
-        QTest::newRow("3000 bytes after extended 0x2000")
-            << QByteArray::fromStdString(hextext::join(run3000) + ":00000001FF\n") << 4096 << 0 << 0x20000200u
-            << first3000 << 3000;
+        QTest::newRow("3000 bytes after extended 0x2000") << hextext::join(run3000) + end + "\n"
+                                                          << "" << 0x20000200u << memory;
+        auto reversed = run3000;
+        std::reverse(reversed.begin() + 1, reversed.end());
+        QTest::newRow("records in reverse order") << hextext::join(reversed) + end + "\n"
+                                                  << "" << 0x20000200u << memory;
 
+        const hextext::Memory two{{0x20000200, 0xAA}, {0x20000201, 0xBB}, {0x20000208, 0xCC}};
+        const std::string ext = hextext::extended(0x2000);
+        const std::string ab = record(0, 0x0200, {0xAA, 0xBB});
+        const std::string c = record(0, 0x0208, {0xCC});
+        QTest::newRow("gap filled with 0x00") << text({ext, ab, c, end}) << "" << 0x20000200u << two;
+        QTest::newRow("out of order") << text({ext, c, ab, end}) << "" << 0x20000200u << two;
+        QTest::newRow("extended address given again") << text({ext, ab, ext, c, end}) << "" << 0x20000200u << two;
+        QTest::newRow("a lower half through another extended address")
+            << text({hextext::extended(0x1FFF), record(0, 0xFFFF, {0x11}), ext, ab, end}) << "" << 0x1FFFFFFFu
+            << hextext::Memory{{0x1FFFFFFF, 0x11}, {0x20000200, 0xAA}, {0x20000201, 0xBB}};
+        QTest::newRow("repeated record") << text({ext, ab, c, ab, end}) << "" << 0x20000200u << two;
+        QTest::newRow("blank lines") << text({"", ext, "", ab, "\r", c, end, ""}) << "" << 0x20000200u << two;
+        QTest::newRow("start-address record")
+            << text({ext, record(5, 0, {0x20, 0x00, 0x02, 0x01}), ab, c, end}) << "" << 0x20000200u << two;
+        QTest::newRow("empty data record") << text({record(0, 0, {}), ext, ab, c, end}) << "" << 0x20000200u << two;
+        QTest::newRow("no extended address: the lowest address leads")
+            << text({record(0, 0x0004, {0xAA, 0xBB}), record(0, 0x0008, {0xCC}), end}) << "" << 4u
+            << hextext::Memory{{4, 0xAA}, {5, 0xBB}, {8, 0xCC}};
+        QTest::newRow("exactly 4096 bytes")
+            << text({ext, record(0, 0x0200, {0x01}), record(0, 0x11FF, {0x02}), end}) << "" << 0x20000200u
+            << hextext::Memory{{0x20000200, 0x01}, {0x200011FF, 0x02}};
+
+        QTest::newRow("a repeat with other bytes")
+            << text({ext, ab, c, record(0, 0x0201, {0xBC}), end})
+            << "line 4: gives a flash address that an earlier record gave" << 0u << hextext::Memory{};
+        QTest::newRow("4097 bytes") << text({ext, record(0, 0x1200, {0x02}), record(0, 0x0200, {0x01}), end})
+                                    << "line 3: more data than the loader's 4096 bytes" << 0u << hextext::Memory{};
         hextext::Memory big;
         upper = -1;
-        QTest::newRow("5000 bytes") << QByteArray::fromStdString(
-                                           hextext::join(hextext::dataRun(0x20000000, 5000, big, upper)))
-                                    << 4096 << int(kInvalidHexfile) << 0u << Bytes{} << 0;
-
-        // Without an extended record the address counts from 0: gap bytes lead.
-        std::string plain = hextext::record(0, 0x0004, {0xAA, 0xBB}) + "\n" + hextext::record(0, 0x0008, {0xCC}) + "\n";
-        QTest::newRow("gaps are filled") << QByteArray::fromStdString(plain) << 4096 << 0 << 0u
-                                         << Bytes{0, 0, 0, 0, 0xAA, 0xBB, 0, 0, 0xCC, 0} << 9;
-        QTest::newRow("no data") << QByteArray(":020000042000DA\n:00000001FF\n") << 4096 << int(kInvalidHexfile) << 0u
-                                 << Bytes{} << 0;
-        QTest::newRow("capacity above 65535")
-            << QByteArray::fromStdString(plain) << 65536 << int(kInvalidHexfile) << 0u << Bytes{} << 0;
-        QTest::newRow("capacity of 8 bytes")
-            << QByteArray::fromStdString(plain) << 8 << int(kInvalidHexfile) << 0u << Bytes{} << 0;
+        QTest::newRow("5000 bytes") << hextext::join(hextext::dataRun(0x20000000, 5000, big, upper)) + end
+                                    << "line 258: more data than the loader's 4096 bytes" << 0u << hextext::Memory{};
+        QTest::newRow("no data") << text({ext, end}) << "the file holds no data records" << 0u << hextext::Memory{};
+        QTest::newRow("cut short") << text({ext, ab, c})
+                                   << "line 4: the file ends without an end record: it may be cut short" << 0u
+                                   << hextext::Memory{};
     }
     void loaderImage() {
-        QFETCH(QByteArray, content);
-        QFETCH(int, capacity);
-        QFETCH(int, result);
+        QFETCH(std::string, content);
+        QFETCH(QString, refusal);
         QFETCH(uint, base);
-        QFETCH(Bytes, leading);
-        QFETCH(int, dataBytes);
-        std::string path = writeFile(dir, "loader.hex", content.toStdString());
-        std::vector<uint8_t> image(std::max(capacity, 4096), 0xEE);
-        uint32_t outBase = 0xFFFFFFFF, length = 0;
-        QCOMPARE(int(make_flash_image(path, image.data(), uint32_t(capacity), outBase, length)), result);
-        if (result != 0)
+        QFETCH(hextext::Memory, memory);
+        std::vector<uint8_t> image(1, 0xEE);
+        uint32_t outBase = 0xFFFFFFFF;
+        const FirmwareCheck check = imageLoader(content, image, outBase);
+        QCOMPARE(QString::fromStdString(fileProblemLine(check, FirmwareKind::Hex)), refusal);
+        if (!check.ok()) {
+            QVERIFY(image.empty());
             return;
+        }
         QCOMPARE(outBase, base);
-        QCOMPARE(length, 4096u);
-        QVERIFY(std::equal(leading.begin(), leading.end(), image.begin()));
-        QVERIFY(std::all_of(image.begin() + dataBytes, image.begin() + 4096, [](uint8_t b) { return b == 0; }));
+        QCOMPARE(image.size(), std::size_t(4096));
+        for (uint32_t i = 0; i < 4096; ++i) {
+            auto it = memory.find(base + i);
+            QCOMPARE(image[i], it == memory.end() ? uint8_t(0) : it->second);
+        }
     }
 
     void generatedTestLoaderImagesAsTheSimulatorExpects() {
-        std::string path = writeFile(dir, "XMC1x_ASCLoader.hex", dravolt::sim::testLoaderHex());
-        std::vector<uint8_t> image(4096);
-        uint32_t base = 0, length = 0;
-        QCOMPARE(make_flash_image(path, image.data(), 4096, base, length), uint8_t(0));
+        std::vector<uint8_t> image;
+        uint32_t base = 0;
+        QVERIFY(imageLoader(dravolt::sim::testLoaderHex(), image, base).ok());
         QCOMPARE(base, dravolt::sim::kTestLoaderBase);
         QVERIFY(image == dravolt::sim::testLoaderImage(4096));
-        QCOMPARE(make_flash_image(dir.filePath("missing.hex").toStdString(), image.data(), 4096, base, length),
-                 uint8_t(kInvalidHexfile));
     }
 
     void sectorTables() {

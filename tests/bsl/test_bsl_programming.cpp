@@ -1,6 +1,7 @@
 // The programming sequence as block sequences on a scripted chip: regions,
-// pages, gap filling, the extended-address rule, errors, refused files,
-// progress; then whole runs with their console lines, pauses and port handling.
+// pages, gap filling, empty records, errors, refused files, progress; then
+// whole runs with their console lines, pauses, port handling, the stage
+// reached and the way back for a drive left in its bootstrap loader.
 
 #include "sim/TestLoader.h"
 #include "tests/bsl/HexText.h"
@@ -47,7 +48,7 @@ public:
     std::function<void()> onStarted;
 };
 
-// A firmware file built from pieces: data runs and literal lines.
+// A firmware file built from pieces: data runs and literal lines, then the end record.
 struct Firmware {
     std::vector<std::string> lines;
     Memory memory;
@@ -61,7 +62,7 @@ struct Firmware {
         lines.push_back(text);
         return *this;
     }
-    std::string text() const { return hextext::join(lines); }
+    std::string text() const { return hextext::join(lines) + hextext::endOfFile() + "\n"; }
 };
 
 }  // namespace
@@ -81,6 +82,11 @@ class BslProgramming : public QObject {
         std::string path = dir.filePath(name).toStdString();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
         return path;
+    }
+
+    // The file's page plan, as a run makes it before the drive is touched.
+    FirmwareCheck plan(const std::string& text, PagePlan& pages, FirmwareKind kind = FirmwareKind::Hex) {
+        return planFirmware(text, kind, &key, pages);
     }
 
     std::string ehexOf(const std::string& hex) {
@@ -145,22 +151,19 @@ private slots:
             {"program 10002000", "data 10002000", "eot", "program 10001000", "data 10001000", "eot"});
         row("region ending on a page boundary", Firmware().run(0x10001000, 256).run(0x10003000, 16),
             {"program 10001000", "data 10001000", "eot", "program 10003000", "data 10003000", "eot"});
-        row("64 KB step with an extended record", Firmware().run(0x1000FFF0, 32),
-            {"program 1000FF00", "data 1000FF00", "data 10010000", "eot"});
         row("the upper half given again keeps the gap after it",
             Firmware().run(0x10001000, 16).line(hextext::extended(0x1000)).run(0x10001020, 16),
             {"program 10001000", "data 10001000", "eot"});
-        row("a gap across a 64 KB step is filled", Firmware().run(0x1000FFF0, 8).run(0x10010008, 8),
-            {"program 1000FF00", "data 1000FF00", "data 10010000", "eot"});
-        row("no data records", Firmware().line(hextext::extended(0x1000)).line(hextext::endOfFile()), {"eot"});
         row("a record filling past 512 bytes",
             Firmware().run(0x10001000, 16).run(0x100011F0, 34, 34).run(0x10003000, 16),
             {"program 10001000", "data 10001000", "data 10001100", "data 10001200", "eot", "program 10003000",
              "data 10003000", "eot"});
-        Firmware low;
-        low.upper = 0;  // no extended-address record at all
-        row("first record at a low address opens a region", low.run(0x0010, 2),
-            {"program 00000000", "data 00000000", "eot"});
+        // An empty data record carries no byte: it opens no region, at 0 or anywhere.
+        row("an empty data record first", Firmware().line(":0000000000").run(0x10001000, 16),
+            {"program 10001000", "data 10001000", "eot"});
+        row("an empty data record between regions",
+            Firmware().run(0x10001000, 16).line(hextext::record(0, 0x6000, {})).run(0x10001020, 16),
+            {"program 10001000", "data 10001000", "eot"});
         row("blank lines, CRs and end-of-file records are skipped",
             Firmware().line("").run(0x10001000, 32).line("\r").line(hextext::endOfFile()).run(0x10001020, 16),
             {"program 10001000", "data 10001000", "eot"});
@@ -171,8 +174,9 @@ private slots:
         QFETCH(QByteArray, hex);
         QFETCH(Memory, memory);
         QFETCH(QStringList, blocks);
-        std::string path = write("firmware.hex", hex.toStdString());
-        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), 0);
+        PagePlan pages;
+        QVERIFY(plan(hex.toStdString(), pages).ok());
+        QCOMPARE(int(bl_download_pflash(*link, pages)), 0);
         QCOMPARE(chip->blocks, eraseBlocks() + blocks);
         QCOMPARE(chip->checksumErrors, 0);
         checkPages(memory);
@@ -194,8 +198,7 @@ private slots:
         row("descending within the window", Firmware().run(0x10001000, 16).run(0x10001180, 16).run(0x10001100, 16),
             "line 4: " + below);
         row("an empty record below the pending bytes",
-            Firmware().run(0x10001000, 32).line(hextext::record(0, 0x1010, {})).run(0x10001040, 16),
-            "line 4: " + below);
+            Firmware().run(0x10001000, 32).line(hextext::record(0, 0x1010, {})).run(0x10001040, 16), "");
         row("a page below, then back into the first page",
             Firmware().run(0x10001110, 16).run(0x10001000, 16).run(0x10001120, 16), "line 4: " + reused);
         row("a later region in an earlier region's page",
@@ -204,43 +207,53 @@ private slots:
         row("regions in descending order", Firmware().run(0x10004000, 300).run(0x10001000, 300).run(0x10006000, 40),
             "");
         row("rising records with gaps", Firmware().run(0x10001000, 40).run(0x10001100, 16).run(0x10001190, 3), "");
+        // Only the erased area is programmed: a 64 KB step or a low address never reaches the drive.
+        const QString outside = "data outside the erased area 0x10001000-0x10008FFF";
+        row("a run across a 64 KB step", Firmware().run(0x1000FFF0, 32), "line 2: " + outside);
+        Firmware low;
+        low.upper = 0;  // no extended-address record at all
+        row("a low address", low.run(0x0010, 2), "line 1: " + outside);
+        row("no data records", Firmware().line(hextext::extended(0x1000)), "the file holds no data records");
     }
     void recordsOutOfOrder() {
         QFETCH(QByteArray, hex);
         QFETCH(Memory, memory);
         QFETCH(QString, refusal);
-        std::string path = write("firmware.hex", hex.toStdString());
-        const FirmwareCheck check = inspectFirmwareFile(path, FirmwareKind::Hex, nullptr);
+        PagePlan pages;
+        const FirmwareCheck check = plan(hex.toStdString(), pages);
         QCOMPARE(QString::fromStdString(fileProblemLine(check, FirmwareKind::Hex)), refusal);
-        if (!check.ok())
+        if (!check.ok()) {
+            QVERIFY(pages.regions.empty());
             return;
-        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), 0);
+        }
+        QCOMPARE(int(bl_download_pflash(*link, pages)), 0);
         checkPages(memory);
-        QStringList pages = chip->blocks.filter("data ");
-        QCOMPARE(pages.size(), int(QSet<QString>(pages.begin(), pages.end()).size()));
+        QStringList sentPages = chip->blocks.filter("data ");
+        QCOMPARE(sentPages.size(), int(QSet<QString>(sentPages.begin(), sentPages.end()).size()));
     }
 
     void ehexProgramsTheSamePages() {
         Firmware f;
         f.run(0x10001000, 3000, 16).run(0x10004000, 700, 34).line(hextext::endOfFile());
-        std::string hexPath = write("firmware.hex", f.text());
-        QCOMPARE(int(bl_download_pflash(*link, hexPath, FirmwareKind::Hex, nullptr)), 0);
+        PagePlan hexPlan;
+        QVERIFY(plan(f.text(), hexPlan).ok());
+        QCOMPARE(int(bl_download_pflash(*link, hexPlan)), 0);
         QStringList hexBlocks = chip->blocks;
         auto hexPages = chip->pages;
 
         init();
-        std::string ehexPath = write("firmware.ehex", ehexOf(f.text()));
-        QCOMPARE(int(bl_download_pflash(*link, ehexPath, FirmwareKind::Ehex, &key)), 0);
+        PagePlan ehexPlan;
+        QVERIFY(plan(ehexOf(f.text()), ehexPlan, FirmwareKind::Ehex).ok());
+        QCOMPARE(int(bl_download_pflash(*link, ehexPlan)), 0);
         QCOMPARE(chip->blocks, hexBlocks);
         QVERIFY(chip->pages == hexPages);
         checkPages(f.memory);
     }
 
-    // Nothing reaches the drive for a file that fails its check.
-    void refusedBeforeTheErase_data() {
+    // A file that fails its check has no pages to send.
+    void refusedFiles_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("line");
         Firmware f;
         f.run(0x10001000, 600);
@@ -255,25 +268,20 @@ private slots:
             encryptHexToEhex(in, out, EhexKey(std::array<uint8_t, 16>{9, 9, 9}), error);
             otherKey = out.str();
         }
-        QTest::newRow("damaged hex") << 0 << QByteArray::fromStdString(damaged) << true << "hex 文件校验错误!";
-        QTest::newRow("missing hex") << 0 << QByteArray() << false << "hex 文件校验错误!";
+        QTest::newRow("damaged hex") << 0 << QByteArray::fromStdString(damaged) << "line 20: checksum wrong";
         QTest::newRow("ehex of another key")
-            << 1 << QByteArray::fromStdString(otherKey) << true << "Ehex 文件校验错误!";
-        QTest::newRow("cut ehex") << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 16)) << true
-                                  << "Ehex 文件校验错误!";
+            << 1 << QByteArray::fromStdString(otherKey) << "record 1: no record here (another key, or a damaged file)";
+        QTest::newRow("cut ehex") << 1 << QByteArray::fromStdString(ehex.substr(0, ehex.size() - 16))
+                                  << "record 40: the file ends without an end record: it may be cut short";
     }
-    void refusedBeforeTheErase() {
+    void refusedFiles() {
         QFETCH(int, kind);
         QFETCH(QByteArray, content);
-        QFETCH(bool, present);
         QFETCH(QString, line);
-        std::string path = dir.filePath("refused.file").toStdString();
-        std::remove(path.c_str());
-        if (present)
-            write("refused.file", content.toStdString());
-        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind(kind), &key)), int(kInvalidHexfile));
-        QVERIFY(port->written.empty());
-        QCOMPARE(console.lines, std::vector<std::string>{line.toStdString()});
+        PagePlan pages;
+        const FirmwareCheck check = plan(content.toStdString(), pages, FirmwareKind(kind));
+        QCOMPARE(QString::fromStdString(fileProblemLine(check, FirmwareKind(kind))), line);
+        QVERIFY(pages.regions.empty());
     }
 
     void blockErrorsEndAtOnce_data() {
@@ -306,8 +314,9 @@ private slots:
                 return std::vector<uint8_t>{uint8_t(answer)};
             return std::nullopt;
         };
-        std::string path = write("firmware.hex", Firmware().run(0x10001000, 600).text());
-        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), result);
+        PagePlan pages;
+        QVERIFY(plan(Firmware().run(0x10001000, 600).text(), pages).ok());
+        QCOMPARE(int(bl_download_pflash(*link, pages)), result);
         QStringList erased = eraseBlocks();
         if (failing.startsWith("erase"))
             erased = erased.mid(0, erased.indexOf(failing) + 1);
@@ -315,14 +324,15 @@ private slots:
         QCOMPARE(QString::fromStdString(console.newest()), lastLine);
     }
 
-    void progressPerRecord() {
+    // Progress counts the pages sent, over every region.
+    void progressPerPage() {
         Firmware f;
-        f.run(0x10001000, 16 * 9).line("").line(hextext::endOfFile());  // 1 + 9 + 1 + 1 lines
-        std::string path = write("firmware.hex", f.text());
-        QCOMPARE(int(bl_download_pflash(*link, path, FirmwareKind::Hex, nullptr)), 0);
-        QCOMPARE(observer.values.size(), std::size_t(12));
-        for (std::size_t i = 0; i < observer.values.size(); ++i)
-            QCOMPARE(observer.values[i], 100.0 * double(i + 1) / 12.0);
+        f.run(0x10001000, 16 * 9).line("").run(0x10003000, 600);  // 1 + 3 pages
+        PagePlan pages;
+        QVERIFY(plan(f.text(), pages).ok());
+        QCOMPARE(pages.pageCount(), std::size_t(4));
+        QCOMPARE(int(bl_download_pflash(*link, pages)), 0);
+        QCOMPARE(observer.values, (std::vector<double>{25.0, 50.0, 75.0, 100.0}));
     }
 
     // ---- whole runs ----
@@ -384,6 +394,9 @@ private slots:
         const double pauses = (recover ? 2.9 : 4.7) + 120 * 0.05;
         QVERIFY2(std::abs(delay.total - pauses) < 1e-9, qPrintable(QString::number(delay.total)));
         QVERIFY(run.failureLine().empty());
+        QVERIFY(run.strandedLine().empty());
+        QCOMPARE(run.stage(), RunStage::Done);
+        QVERIFY(run.firmwareBytes() == f.text());
 
         std::atomic<bool> stop{false};
         run.step();  // the finished step: undim, hide, pause
@@ -391,52 +404,74 @@ private slots:
         QCOMPARE(run.runToFinish(stop), true);
     }
 
+    // After the boot request every failure also says the stage reached and
+    // the way back; before it, nothing strands the drive.
     void runFailures_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<int>("opens");  // ports opened
+        QTest::addColumn<int>("opens");      // ports opened
+        QTest::addColumn<QString>("stage");  // the stage reached
+        QTest::addColumn<bool>("stranded");  // the drive waits in its bootstrap loader
         const QStringList start{"初始化中..."};
         const QStringList entered{"初始化中...", "驱动器连接成功!"};
         const QStringList loaded = entered + QStringList{"ASC BSL initialization OK!", "Send application length OK!"};
         QTest::newRow("port does not open")
-            << "open0" << start + QStringList{"ERROR: COM Port initialization failed!", "the port's reason"} << 1;
+            << "open0" << start + QStringList{"ERROR: COM Port initialization failed!", "the port's reason"} << 1
+            << "checks and port" << false;
         // The caller's hint on recovering a drive left in its bootstrap loader follows.
-        QTest::newRow("no drive") << "noprobe" << start + QStringList{"未知型号的驱动器!", "the caller's hint"} << 1;
+        QTest::newRow("no drive") << "noprobe" << start + QStringList{"未知型号的驱动器!", "the caller's hint"} << 1
+                                  << "boot request" << false;
         QTest::newRow("exception reply") << "exception" << start + QStringList{"未知型号的驱动器!", "the caller's hint"}
-                                         << 1;
+                                         << 1 << "boot request" << false;
         QTest::newRow("bootstrap baud refused")
-            << "open1" << entered + QStringList{"新波特率设置失败！", "the port's reason"} << 2;
+            << "open1" << entered + QStringList{"新波特率设置失败！", "the port's reason"} << 2 << "boot request"
+            << true;
         QTest::newRow("handshake 5C") << "handshake" << entered + QStringList{"ERROR: ASC BSL initialization failed!"}
-                                      << 2;
+                                      << 2 << "handshake" << true;
         QTest::newRow("length refused") << "length"
                                         << entered + QStringList{"ASC BSL initialization OK!",
                                                                  "ERROR: Send application length failed!"}
-                                        << 2;
+                                        << 2 << "loader length" << true;
         // Before the port is opened: a drive sent into its bootstrap loader
         // for a loader that cannot be sent would be stranded there.
         // The loader is checked record by record like a firmware file.
         const QStringList loaderFailed = start + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
         QTest::newRow("loader file missing")
-            << "loaderfile" << loaderFailed + QStringList{"the file cannot be read"} << 0;
+            << "loaderfile" << loaderFailed + QStringList{"the file cannot be read"} << 0 << "checks and port" << false;
         QTest::newRow("loader checksum wrong")
-            << "loaderchecksum" << loaderFailed + QStringList{"line 2: checksum wrong"} << 0;
+            << "loaderchecksum" << loaderFailed + QStringList{"line 2: checksum wrong"} << 0 << "checks and port"
+            << false;
         QTest::newRow("loader character")
             << "loadercharacter" << loaderFailed + QStringList{"line 2: a character that does not belong in a record"}
-            << 0;
-        QTest::newRow("loader record type")
-            << "loadertype" << loaderFailed + QStringList{"line 2: unknown record type"} << 0;
+            << 0 << "checks and port" << false;
+        QTest::newRow("loader record type") << "loadertype" << loaderFailed + QStringList{"line 2: unknown record type"}
+                                            << 0 << "checks and port" << false;
+        QTest::newRow("loader cut short")
+            << "loadercut"
+            << loaderFailed + QStringList{"line 190: the file ends without an end record: it may be cut short"} << 0
+            << "checks and port" << false;
         QTest::newRow("loader refused") << "loader"
                                         << loaded + QStringList{"Sending XMC1x_ASCLoader...",
                                                                 "ERROR: Installing ASCLoader failed  - quitting..."}
-                                        << 2;
+                                        << 2 << "loader" << true;
         QTest::newRow("damaged file") << "damaged"
                                       << start + QStringList{"hex 文件校验错误!", "line 2: checksum wrong",
                                                              "Invalid hexfile"}
-                                      << 0;
+                                      << 0 << "checks and port" << false;
+        QTest::newRow("file cut short")
+            << "cut"
+            << start + QStringList{"hex 文件校验错误!",
+                                   "line 40: the file ends without an end record: it may be cut short",
+                                   "Invalid hexfile"}
+            << 0 << "checks and port" << false;
         QTest::newRow("program error") << "program"
                                        << loaded + QStringList{"Sending XMC1x_ASCLoader...", "Bootload success!",
                                                                "Program error"}
-                                       << 2;
+                                       << 2 << "erase and programming" << true;
+        // The closing command is the run's last word to the loader: not sent, no success.
+        QTest::newRow("closing command not sent")
+            << "close" << loaded + QStringList{"Sending XMC1x_ASCLoader...", "Bootload success!", "Unknown error"} << 2
+            << "closing command" << true;
     }
     void runFailures() {
         QFETCH(QString, fault);
@@ -451,12 +486,16 @@ private slots:
             loaderText[second + 12] = 'x';
         if (fault == "loadertype")  // type 07, the checksum brought along
             loaderText.replace(second, loaderText.find('\n', second) - second, ":00000007F9");
+        if (fault == "loadercut")  // the end record lost: 1 + 188 records whole, then nothing
+            loaderText.erase(loaderText.rfind(':'));
         std::string loader = write("loader.hex", loaderText);
         Firmware f;
         f.run(0x10001000, 600);
         std::string text = f.text();
         if (fault == "damaged")
             text[20] = text[20] == '1' ? '2' : '1';
+        if (fault == "cut")  // the end record lost: 1 + 38 records whole
+            text.erase(text.rfind(':'));
         std::string firmware = write("firmware.hex", text);
 
         LoaderResponder entry;
@@ -474,6 +513,8 @@ private slots:
             entry.lengthAck = 0x02;
         if (fault == "loader")
             entry.loaderAck = 0x02;
+        if (fault == "close")
+            entry.closeFails = true;
         if (fault == "program")
             entry.answer = [](const QString& name, int) -> std::optional<std::vector<uint8_t>> {
                 if (name == "data 10001100")
@@ -484,6 +525,7 @@ private slots:
         settings.firmwarePath = firmware;
         settings.loaderPath = fault == "loaderfile" ? dir.filePath("none.hex").toStdString() : loader;
         settings.recoverHint = "the caller's hint";
+        settings.strandedHint = "the way back";
         auto opener = [&](int baud, std::string& reason) {
             auto port = entry.open(baud);
             if (!port)
@@ -498,8 +540,13 @@ private slots:
         for (const auto& l : console.lines)
             if (l.rfind("Erasing sector", 0) != 0 && l != "Done!")
                 got << QString::fromStdString(l);
-        QCOMPARE(got, lines);
+        QFETCH(QString, stage);
+        QFETCH(bool, stranded);
+        const QString strandedLine = "Stopped at step \"" + stage + "\": the way back";
+        QCOMPARE(got, stranded ? lines + QStringList{strandedLine} : lines);
         QCOMPARE(QString::fromStdString(run.failureLine()), lines.last());
+        QCOMPARE(QString(runStageName(run.stage())), stage);
+        QCOMPARE(QString::fromStdString(run.strandedLine()), stranded ? strandedLine : QString());
         QCOMPARE(int(entry.bauds.size()), opens);
         QCOMPARE(entry.openPorts, 0);  // closed on every failure
         QCOMPARE(observer.succeeded, 0);
@@ -595,6 +642,7 @@ private slots:
         RunSettings settings;
         settings.firmwarePath = firmware;
         settings.loaderPath = loader;
+        settings.strandedHint = "the way back";
         std::atomic<bool> flag{true};
         observer.onStarted = [&] {
             if (observer.started == 4)
@@ -608,6 +656,36 @@ private slots:
         QCOMPARE(int(run.lastCode()), int(kProtectionError));
         QCOMPARE(entry.openPorts, 0);
         QVERIFY(!entry.blocks.contains("close 0000F8C1"));
+        // The stop says where the drive was left and the way back.
+        const std::string stranded = "Stopped at step \"erase and programming\": the way back";
+        QCOMPARE(run.strandedLine(), stranded);
+        QCOMPARE(console.newest(), stranded);
+    }
+
+    // A file rebuilt on disk once the erase has begun changes nothing: the
+    // run programs the bytes it read and checked at its start, and says so.
+    void fileRebuiltDuringTheRunIsNotProgrammed() {
+        std::string loader = write("loader.hex", sim::testLoaderHex());
+        Firmware checked;
+        checked.run(0x10001000, 3000);
+        Memory other;
+        long upper = -1;
+        auto rebuilt = hextext::dataRun(0x10001000, 3000, other, upper, 16, 99);  // other bytes, same addresses
+        rebuilt.push_back(hextext::endOfFile());
+        QVERIFY(other != checked.memory);
+        std::string firmware = write("firmware.hex", checked.text());
+        LoaderResponder entry;
+        RunSettings settings;
+        settings.firmwarePath = firmware;
+        settings.loaderPath = loader;
+        observer.onStarted = [&] { write("firmware.hex", hextext::join(rebuilt)); };
+        ProgrammingRun run(
+            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
+        std::atomic<bool> flag{true};
+        QVERIFY(run.runToFinish(flag));
+        QCOMPARE(observer.started, 1);
+        checkPages(checked.memory, entry);
+        QVERIFY(run.firmwareBytes() == checked.text());
     }
 };
 

@@ -1,6 +1,6 @@
-// The page assembly of bl_download_pflash against a plain model of the same
-// HEX text. The input is a HEX file; a chip that acknowledges every block
-// collects the pages programmed. The model is written here from the Intel
+// The page plan of a firmware file, sent by bl_download_pflash, against a
+// plain model of the same HEX text. The input is a HEX file; a chip that
+// acknowledges every block collects the pages programmed. The model is written here from the Intel
 // HEX format alone (it does not use the product's record reader): address ->
 // byte straight from the data records, type-04 records giving the upper 16
 // bits. For a file the product accepts whose data records rise without
@@ -11,14 +11,10 @@
 #include "core/bsl/LoaderClient.h"
 #include "platform/serial/FakePort.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace dravolt;
@@ -102,15 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!expected)
         return 0;
 
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("dravolt-page-assembly-" + std::to_string(getpid()) + ".hex"))
-                                        .string();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out)
-            std::abort();
-    }
+    PagePlan plan;
+    if (!planFirmware(text, FirmwareKind::Hex, nullptr, plan).ok())
+        return 0;  // refused by a rule the model does not know (e.g. a record longer than 80 characters)
 
     // The chip: acknowledges every block with 0x55 and keeps each page at
     // the address its region's program header and its place in it give.
@@ -130,9 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingConsole console;
     RecordingDelay delay;
     LoaderLink link{port, console, delay, nullptr, {}};
-    const uint8_t result = bl_download_pflash(link, path, FirmwareKind::Hex, nullptr);
-    if (result != 0)
-        return 0;  // refused by a rule the model does not know (e.g. a record longer than 80 characters)
+    if (bl_download_pflash(link, plan) != 0)
+        std::abort();  // every block was acknowledged
     if (twice)
         std::abort();
     for (const auto& [address, byte] : *expected) {

@@ -124,24 +124,27 @@ void firmwareFile(const std::string& folder, const std::string& name) {
     std::string error;
     check(WriteWholeFile(path, text, error) && WriteWholeFile(plain, text, error), name + ": firmware written");
 
-    uint32_t count = 0, plainCount = 0;
-    check(bsl::checkFirmwareFile(plain, bsl::FirmwareKind::Hex, nullptr, plainCount) == bsl::kNoError && plainCount > 0,
+    std::string bytes, plainBytes;
+    check(bsl::readFileBytes(plain, plainBytes) && bsl::readFileBytes(path, bytes) && bytes == plainBytes &&
+              bytes == text,
+          name + ": firmware read whole");
+    bsl::PagePlan plan, plainPlan;
+    check(bsl::planFirmware(plainBytes, bsl::FirmwareKind::Hex, nullptr, plainPlan).ok() && plainPlan.pageCount() > 0,
           name + ": the ASCII copy passes the check");
-    check(bsl::checkFirmwareFile(path, bsl::FirmwareKind::Hex, nullptr, count) == bsl::kNoError && count == plainCount,
+    check(bsl::planFirmware(bytes, bsl::FirmwareKind::Hex, nullptr, plan).ok() &&
+              plan.pageCount() == plainPlan.pageCount(),
           name + ": firmware check");
-    check(bsl::inspectFirmwareFile(path, bsl::FirmwareKind::Hex, nullptr).ok(), name + ": firmware inspection");
 
-    std::vector<uint8_t> image(bsl::kLoaderLength), plainImage(bsl::kLoaderLength);
-    uint32_t base = 0, length = 0, plainBase = 0, plainLength = 0;
-    check(bsl::make_flash_image(plain, plainImage.data(), bsl::kLoaderLength, plainBase, plainLength) == bsl::kNoError,
-          name + ": the ASCII copy images as a loader");
-    check(bsl::make_flash_image(path, image.data(), bsl::kLoaderLength, base, length) == bsl::kNoError &&
-              base == plainBase && length == plainLength && image == plainImage,
+    std::vector<uint8_t> image, plainImage;
+    uint32_t base = 0, plainBase = 0;
+    check(bsl::imageLoader(plainBytes, plainImage, plainBase).ok(), name + ": the ASCII copy images as a loader");
+    check(bsl::imageLoader(bytes, image, base).ok() && base == plainBase && image == plainImage,
           name + ": loader image");
 
     std::string digest, plainDigest;
-    check(Sha256OfFile(plain, plainDigest, error) && Sha256OfFile(path, digest, error) && digest == plainDigest,
-          name + ": SHA-256 of the firmware: " + error);
+    check(Sha256OfBytes(plainBytes, plainDigest) && Sha256OfBytes(bytes, digest) && digest == plainDigest &&
+              digest.size() == 64,
+          name + ": SHA-256 of the firmware");
 }
 
 void appendedFile(const std::string& folder, const std::string& name) {

@@ -70,7 +70,7 @@ void ProgWorker::ProgThread() {
         // the current step has ended. Step 6 repeats with its 0.2 s pause.
         while (runFlag_.load())
             run.step();
-        run.closePort();
+        run.stop();
     }
     ended_.store(true);
     QMetaObject::invokeMethod(

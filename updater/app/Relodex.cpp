@@ -111,11 +111,15 @@ bsl::RunSettings RelodexWindow::runSettings() const {
                               "\"%1\" checked.")
                                .arg(ui.InBootstrap->text())
                                .toStdString();
+    settings.strandedHint = tr("the drive waits in its bootstrap loader: power it off and on, then run again with "
+                               "\"%1\" checked")
+                                .arg(ui.InBootstrap->text())
+                                .toStdString();
     return settings;
 }
 
 void RelodexWindow::ProgCB() {
-    if (runFlag_.load())
+    if (runFlag_.load() || progress_)
         return;  // a run is active, or its progress window is still open
     fileKind_ = ui.FileKind->currentIndex();
 
@@ -130,6 +134,8 @@ void RelodexWindow::ProgCB() {
     }
 
     runFlag_.store(true);
+    erasing_ = false;
+    runEnded_ = false;
     progress_ = new ProgressWindow(this);
     progress_->setProgressVisible(true);
     progress_->setProgress(0.0);
@@ -140,11 +146,13 @@ void RelodexWindow::ProgCB() {
     ProgressWindow* window = progress_;
     connect(worker_.get(), &ProgWorker::lines, window, &ProgressWindow::appendLines);
     connect(worker_.get(), &ProgWorker::progressChanged, window, &ProgressWindow::setProgress);
-    connect(worker_.get(), &ProgWorker::programmingStarted, window, [window] {
+    connect(worker_.get(), &ProgWorker::programmingStarted, window, [this, window] {
+        erasing_ = true;
         window->setOkDimmed(true);
         window->setProgressVisible(true);
     });
-    connect(worker_.get(), &ProgWorker::finishedState, window, [window] {
+    connect(worker_.get(), &ProgWorker::finishedState, window, [this, window] {
+        runEnded_ = true;
         window->setOkDimmed(false);
         window->setProgressVisible(false);
         window->showFinished();
@@ -163,6 +171,12 @@ void RelodexWindow::ProgCB() {
 void RelodexWindow::stopRun() {
     if (stopping_ || !progress_)
         return;
+    const bool midRun = worker_ && !runEnded_;
+    // Stopped after the erase has begun, the drive may be left without firmware.
+    if (midRun && erasing_ &&
+        QMessageBox::question(progress_, QString::fromUtf8(kStopQuestionTitle), tr(kStopQuestionText),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     stopping_ = true;
     runFlag_.store(false);
 
@@ -177,12 +191,20 @@ void RelodexWindow::stopRun() {
         QApplication::restoreOverrideCursor();
     }
     worker_.reset();  // joins the thread, which has returned
+    stopping_ = false;
 
+    if (midRun) {
+        // The verdict and the run's last lines (where it stopped, the way
+        // back) stay in view; the next close request closes the window.
+        progress_->setOkDimmed(false);
+        progress_->setProgressVisible(false);
+        progress_->showFinished();
+        return;
+    }
     progress_->clearConsole();
     progress_->hide();
     progress_->deleteLater();
     progress_ = nullptr;
-    stopping_ = false;
     emit runStopped();
 }
 

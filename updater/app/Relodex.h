@@ -7,7 +7,10 @@
 // A run lives from `ProgCB` to the stop: the progress window is loaded and
 // shown modal, the worker runs on its own thread, and closing the progress
 // window (`progOK`, `panelprgCB`) clears the run flag and waits, with the
-// event loop running, until the worker has returned.
+// event loop running, until the worker has returned. A run that has begun
+// erasing is stopped only after a question; a run stopped before its end
+// leaves the progress window open with its verdict and its last lines (where
+// it stopped, the way back), and the next close request closes it.
 
 #include "updater/app/ProgThread.h"
 #include "updater/app/ProgressWindow.h"
@@ -29,6 +32,11 @@ inline constexpr char kFileKindErrorText[] = "文件类型错误！";
 inline constexpr char kSelectFirmwareTitle[] = "Select firmware";
 inline constexpr char kNoFileTitle[] = "Relodex";
 inline constexpr char kNoFileText[] = "No firmware file selected. Choose one with \"Select file...\" first.";
+// The question before a run that has begun erasing is stopped.
+inline constexpr char kStopQuestionTitle[] = "Relodex";
+inline constexpr char kStopQuestionText[] =
+    "The run has begun erasing the drive's flash. Stopped now, the drive may be left without firmware, waiting in "
+    "its bootstrap loader. Stop the run?";
 
 // The port field's text, read by parsePortChoice.
 PortChoice parsePortChoice(const QString& text);
@@ -92,6 +100,8 @@ private:
     QPointer<ProgressWindow> progress_;
     std::unique_ptr<ProgWorker> worker_;
     bool stopping_ = false;
+    bool erasing_ = false;   // the run has begun erasing the flash
+    bool runEnded_ = false;  // the run has reached its end (step 6)
 };
 
 }  // namespace dravolt
