@@ -71,18 +71,19 @@ FirmwareCheck planFirmware(std::string_view file, FirmwareKind kind, const EhexK
     constexpr uint32_t kErasedSize = kErasedSectors * kSectorSize;
     std::vector<bool> given(kErasedSize, false);
     PlanBuilder builder(plan);
-    const FirmwareCheck check = walkRecords(file, kind, key, [&](uint32_t address, const uint8_t* bytes, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) {
-            // A record that runs past 0xFFFF keeps its upper half.
-            const uint32_t offset = address + i - kFlashStart;
-            if (offset >= kErasedSize)
-                return FileProblem::OutsideErased;
-            if (given[offset])
-                return FileProblem::Overlap;
-            given[offset] = true;
-        }
-        return builder.add(address, bytes, count);
-    });
+    const FirmwareCheck check = walkRecords(file, kind, key,
+                                            [&](uint32_t address, const uint8_t* bytes, uint32_t count) {
+                                                for (uint32_t i = 0; i < count; ++i) {
+                                                    // A record that runs past 0xFFFF keeps its upper half.
+                                                    const uint32_t offset = address + i - kFlashStart;
+                                                    if (offset >= kErasedSize)
+                                                        return FileProblem::OutsideErased;
+                                                    if (given[offset])
+                                                        return FileProblem::Overlap;
+                                                    given[offset] = true;
+                                                }
+                                                return builder.add(address, bytes, count);
+                                            });
     if (check.ok())
         builder.padToPage();
     else

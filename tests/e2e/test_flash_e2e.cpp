@@ -1,12 +1,13 @@
 // dravolt flash against dravolt-sim: HEX and EHEX images end up in the
 // simulated flash byte for byte, a protection error repeats the programming
-// (a script's run gives up after --protection-retries), and a damaged or
+// (a script's run gives up after --protection-retries), a damaged, cut or
 // unprogrammable file, a wrong key, a bad key file or loader is refused before
-// the drive is touched.
+// the drive is touched, and a file rebuilt during a run changes nothing of it.
 
 #include "tests/e2e/FlashRun.h"
 #include "tests/support/RunLines.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,8 +177,15 @@ private slots:
                                      << hexCheck + QStringList{"line 3: checksum wrong", invalid};
         QTest::newRow("missing hex") << "absent.hex" << QByteArray() << QStringList{}
                                      << hexCheck + QStringList{"the file cannot be read", invalid};
+        const QString cut = "the file ends without an end record: it may be cut short";
         QTest::newRow("empty hex") << "empty.hex" << QByteArray("") << QStringList{}
-                                   << hexCheck + QStringList{"the file holds no data records", invalid};
+                                   << hexCheck + QStringList{"line 1: " + cut, invalid};
+        // A copy cut short at a line end: every record whole, the end record missing.
+        QTest::newRow("cut short") << "cut.hex" << hex({base, record(0, 0x1000, sixteen), record(0, 0x1010, sixteen)})
+                                   << QStringList{} << hexCheck + QStringList{"line 4: " + cut, invalid};
+        QTest::newRow("only an empty data record")
+            << "nothing.hex" << hex({":0000000000", hextext::endOfFile()}) << QStringList{}
+            << hexCheck + QStringList{"the file holds no data records", invalid};
         QTest::newRow("only an end record") << "end.hex" << hex({base, hextext::endOfFile()}) << QStringList{}
                                             << hexCheck + QStringList{"the file holds no data records", invalid};
         QTest::newRow("an address twice")
@@ -220,10 +228,13 @@ private slots:
         QTest::newRow("loader missing") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/none.hex"}
                                         << loaderFailed + QStringList{"the file cannot be read"};
         QTest::newRow("loader empty") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/empty.hex"}
-                                      << loaderFailed + QStringList{"the file holds no data records"};
+                                      << loaderFailed + QStringList{"line 1: " + cut};
         QTest::newRow("loader over 4096 bytes")
             << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/oversized.hex"}
-            << loaderFailed + QStringList{"more data than the loader's 4096 bytes"};
+            << loaderFailed + QStringList{"line 258: more data than the loader's 4096 bytes"};
+        QTest::newRow("loader cut short")
+            << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/cut-loader.hex"}
+            << loaderFailed + QStringList{"line 3: " + cut};
         QTest::newRow("loader checksum wrong")
             << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/damaged.hex"}
             << loaderFailed + QStringList{"line 3: checksum wrong"};
@@ -246,6 +257,7 @@ private slots:
         hextext::Memory unused;
         upper = -1;
         write("oversized.hex", hextext::join(hextext::dataRun(0x20000000, 5000, unused, upper)));
+        write("cut-loader.hex", hextext::join({hextext::extended(0x2000), hextext::record(0, 0x0200, {1, 2, 3})}));
         if (!content.isNull())
             write(file, content.toStdString());
         CliResult made = runFlashCli(
@@ -268,6 +280,49 @@ private slots:
         QCOMPARE(sim.command("received"), QString("0"));
         QCOMPARE(sim.command("mode"), QString("modbus"));
         QVERIFY(neverErased(dumpFlash(sim, dir.filePath("untouched.bin"))));
+    }
+
+    // The file rebuilt on disk once the erase has begun, on the timed line:
+    // the drive gets the bytes the run read and checked at its start, and
+    // the report's SHA-256 and stage are theirs.
+    void fileRebuiltDuringTheRun() {
+        const QString firmware = dir.filePath("rebuilt.hex");
+        QFile::remove(firmware);
+        QVERIFY(QFile::copy(hexPath, firmware));
+        QFile original(hexPath);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QString sha = QCryptographicHash::hash(original.readAll(), QCryptographicHash::Sha256).toHex();
+        hextext::Memory other;
+        long upper = -1;
+        auto lines = hextext::dataRun(0x10001000, 3000, other, upper, 16, 99);  // other bytes, same addresses
+        lines.push_back(hextext::endOfFile());
+        QVERIFY(other != memory);
+        const QString report = dir.filePath("rebuilt.jsonl");
+
+        SimProcess sim({"--wire"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QProcess cli;
+        cli.setWorkingDirectory(flashWorkFolder());
+        cli.start(qEnvironmentVariable("DRAVOLT_CLI"),
+                  {"--port", sim.deviceName(), "flash", firmware, "--report", report});
+        QVERIFY(cli.waitForStarted());
+        // The erase has begun with its first line; the loader then still erases for seconds.
+        QByteArray out;
+        while (!out.contains("Erasing sector 0")) {
+            QVERIFY2(cli.waitForReadyRead(-1), out.constData());
+            out += cli.readAllStandardOutput();
+        }
+        write("rebuilt.hex", hextext::join(lines, "\r\n"));
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), 0);
+
+        QCOMPARE(flashDifference(dumpFlash(sim, dir.filePath("rebuilt.bin")), memory), QString());
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
+        QCOMPARE(record["sha256"].toString(), sha);
+        QCOMPARE(record["step"].toString(), QString("done"));
+        QCOMPARE(record["code"].toInt(), 0);
     }
 
     void flashDumpAtExit() {

@@ -22,6 +22,12 @@ namespace {
 const char* kRecoverHint =
     "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
     "`dravolt flash FIRMWARE --recover`.";
+
+// The last line of a run that leaves the drive in its bootstrap loader.
+QString stranded(const QString& stage) {
+    return "Stopped at step \"" + stage +
+           "\": the drive waits in its bootstrap loader: power it off and on, then run again with --recover";
+}
 }  // namespace
 
 class FlashFaults : public QObject {
@@ -35,40 +41,47 @@ private slots:
         QVERIFY(dir.isValid());
         long upper = -1;
         firmware = dir.filePath("small.hex");
-        std::ofstream(firmware.toStdString()) << hextext::join(hextext::dataRun(0x10001000, 1000, memory, upper));
+        std::ofstream(firmware.toStdString())
+            << hextext::join(hextext::dataRun(0x10001000, 1000, memory, upper)) + hextext::endOfFile() + "\n";
     }
 
+    // From the boot request on, the last line names the stage reached and the way back.
     void faultEndsTheRun_data() {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("cliArgs");
         QTest::addColumn<QStringList>("lastLines");  // the last lines on stdout
+        QTest::addColumn<QString>("stage");          // empty: the drive is not left in its loader
         QTest::newRow("no probe answer") << QStringList{"--fault", "no-reply"} << QStringList{}
-                                         << QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint};
+                                         << QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint} << "";
         QTest::newRow("wrong handshake byte")
             << QStringList{"--bsl-fault", "wrong-handshake"} << QStringList{}
-            << QStringList{"驱动器连接成功!", "ERROR: ASC BSL initialization failed!"};
+            << QStringList{"驱动器连接成功!", "ERROR: ASC BSL initialization failed!"} << "handshake";
         QTest::newRow("length refused") << QStringList{"--bsl-fault", "refuse-length"} << QStringList{}
                                         << QStringList{"ASC BSL initialization OK!",
-                                                       "ERROR: Send application length failed!"};
+                                                       "ERROR: Send application length failed!"}
+                                        << "loader length";
         QTest::newRow("loader refused") << QStringList{"--bsl-fault", "refuse-loader"} << QStringList{}
                                         << QStringList{"Sending XMC1x_ASCLoader...",
-                                                       "ERROR: Installing ASCLoader failed  - quitting..."};
+                                                       "ERROR: Installing ASCLoader failed  - quitting..."}
+                                        << "loader";
         QTest::newRow("erase of sector 2 refused")
             << QStringList{"--bsl-fault", "header:3=FB"} << QStringList{}
-            << QStringList{"Erasing sector 2, This may take a few seconds...", "Erase Flash failed!", "Erase error"};
-        QTest::newRow("program header refused")
-            << QStringList{"--bsl-fault", "header:9=FC"} << QStringList{} << QStringList{"Done!", "Invalid address"};
-        QTest::newRow("second data block")
-            << QStringList{"--bsl-fault", "data:2=F9"} << QStringList{} << QStringList{"Done!", "Verification error"};
-        QTest::newRow("data block acknowledged 50")
-            << QStringList{"--bsl-fault", "data:1=50"} << QStringList{} << QStringList{"Done!", "Unknown error"};
+            << QStringList{"Erasing sector 2, This may take a few seconds...", "Erase Flash failed!", "Erase error"}
+            << "erase and programming";
+        QTest::newRow("program header refused") << QStringList{"--bsl-fault", "header:9=FC"} << QStringList{}
+                                                << QStringList{"Done!", "Invalid address"} << "erase and programming";
+        QTest::newRow("second data block") << QStringList{"--bsl-fault", "data:2=F9"} << QStringList{}
+                                           << QStringList{"Done!", "Verification error"} << "erase and programming";
+        QTest::newRow("data block acknowledged 50") << QStringList{"--bsl-fault", "data:1=50"} << QStringList{}
+                                                    << QStringList{"Done!", "Unknown error"} << "erase and programming";
         QTest::newRow("end of transfer") << QStringList{"--bsl-fault", "eot:1=FD"} << QStringList{}
-                                         << QStringList{"Done!", "Checksum error"};
+                                         << QStringList{"Done!", "Checksum error"} << "erase and programming";
     }
     void faultEndsTheRun() {
         QFETCH(QStringList, simArgs);
         QFETCH(QStringList, cliArgs);
         QFETCH(QStringList, lastLines);
+        QFETCH(QString, stage);
         SimProcess sim(simArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         QStringList args{"--port", "PORT", "flash", firmware};
@@ -76,17 +89,22 @@ private slots:
             args << a.replace("DIR", dir.path());
         CliResult run = runFlashCli(args, sim.deviceName());
         QCOMPARE(run.exitCode, 1);
+        const QString failure = lastLines.last();
+        if (!stage.isEmpty())
+            lastLines << stranded(stage);
         QVERIFY2(run.out.size() >= lastLines.size(), qPrintable(run.out.join('\n')));
         QCOMPARE(run.out.mid(run.out.size() - lastLines.size()), lastLines);
-        QVERIFY2(run.err.contains(lastLines.last()), qPrintable(run.err));
+        QVERIFY2(run.err.contains(failure), qPrintable(run.err));
+        QCOMPARE(run.err.contains(stranded(stage)), !stage.isEmpty());
     }
 
     void lostLine_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("lastLines");
+        const QString strandedLine = stranded("erase and programming");
         const QStringList eraseFailed{"Erasing sector 2, This may take a few seconds...", "Erase Flash failed!",
-                                      "Unknown error"};
-        const QStringList programFailed{"Done!", "Unknown error"};
+                                      "Unknown error", strandedLine};
+        const QStringList programFailed{"Done!", "Unknown error", strandedLine};
         for (const char* what : {"silent", "hangup"}) {
             QTest::addRow("erase, %s", what) << QString("header:3=%1").arg(what) << eraseFailed;
             QTest::addRow("data block 3, %s", what) << QString("data:3=%1").arg(what) << programFailed;
@@ -174,8 +192,8 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out.count("Erase Flash failed!"), repeats + 1);
         const QString gaveUp = QString("Protection error: given up after %1 repeats").arg(repeats);
-        QCOMPARE(run.out.last(), gaveUp);
-        QCOMPARE(run.err.trimmed(), gaveUp);
+        QCOMPARE(run.out.mid(run.out.size() - 2), (QStringList{gaveUp, stranded("erase and programming")}));
+        QCOMPARE(run.err.trimmed(), gaveUp + "\n" + stranded("erase and programming"));
     }
 
     void portThatCannotBeOpened() {

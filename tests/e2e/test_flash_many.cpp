@@ -106,6 +106,7 @@ private slots:
             QCOMPARE(record["code"].toInt(), i == 2 ? 1 : 0);
             QCOMPARE(record["loader_code"].toInt(), i == 2 ? 0xF9 : 0);
             QCOMPARE(record["result"].toString(), i == 2 ? summary[i].mid(summary[i].indexOf(": ") + 2) : "ok");
+            QCOMPARE(record["step"].toString(), i == 2 ? "erase and programming" : "done");
         }
     }
 
@@ -164,9 +165,11 @@ private slots:
         QCOMPARE(failed["code"].toInt(), 1);
         QCOMPARE(failed["loader_code"].toInt(), 0xFB);
         QCOMPARE(failed["result"].toString(), QString("Erase error"));
+        QCOMPARE(failed["step"].toString(), QString("erase and programming"));
         const QJsonObject stopped = QJsonDocument::fromJson(lines[1]).object();
         QCOMPARE(stopped["port"].toString(), programming.deviceName());
         QVERIFY2(stopped["result"].toString().startsWith("dravolt: stopped"), lines[1].constData());
+        QCOMPARE(stopped["step"].toString(), QString("erase and programming"));
     }
 
     // A report line that cannot be written is no success: the program says
@@ -221,6 +224,12 @@ private slots:
         QCOMPARE(cli.exitCode(), 1);
         for (const auto& sim : sims) {
             QVERIFY2(out.contains((sim->deviceName() + " failed: dravolt: stopped").toUtf8()), out.constData());
+            // Each stopped run says where it left its drive and the way back.
+            QVERIFY2(out.contains(("[" + sim->deviceName() +
+                                   "] Stopped at step \"erase and programming\": the drive waits in its bootstrap "
+                                   "loader: power it off and on, then run again with --recover")
+                                      .toUtf8()),
+                     out.constData());
             // Stopped inside the ASC loader: after a power cycle the chip waits in its bootstrap loader.
             QCOMPARE(sim->command("bsl-fault none"), QString("ok"));
             QCOMPARE(sim->command("restart"), QString("ok"));

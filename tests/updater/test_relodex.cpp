@@ -14,16 +14,19 @@
 #include "core/bsl/FirmwareFile.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -71,6 +74,29 @@ class RelodexTest : public QObject {
     QString chooserAnswer;     // what the file dialog "returns"
     QStringList chooserCalls;  // title|startDir|pattern
     QTranslator english;
+
+    QStringList questions;  // the texts of the question boxes answered
+
+    // The last line of a run that leaves the drive in its bootstrap loader.
+    static QString stranded(const QString& stage) {
+        return "Stopped at step \"" + stage +
+               "\": the drive waits in its bootstrap loader: power it off and on, then run again with \"Drive is "
+               "in bootstrap mode\" checked";
+    }
+
+    // Answers the next question box with `button` as soon as it shows.
+    void answerQuestion(QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, this, [this, button] { answerWhenShown(button); });
+    }
+    void answerWhenShown(QMessageBox::StandardButton button) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                questions << box->text();
+                box->button(button)->click();
+                return;
+            }
+        QTimer::singleShot(10, this, [this, button] { answerWhenShown(button); });
+    }
 
     static constexpr char kRecoverHint[] =
         "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with \"Drive is in bootstrap "
@@ -174,6 +200,7 @@ private slots:
         lines.clear();
         popups.clear();
         chooserCalls.clear();
+        questions.clear();
     }
 
     void cleanup() {
@@ -245,19 +272,25 @@ private slots:
                                                 QString::fromStdString(reason)};
         QTest::newRow("no drive") << QStringList{"--fault", "no-reply"} << QString()
                                   << QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint};
+        // From the boot request on, the stage reached and the way back follow.
         QTest::newRow("wrong handshake") << QStringList{"--bsl-fault", "wrong-handshake"} << QString()
-                                         << handshake + QStringList{"ERROR: ASC BSL initialization failed!"};
+                                         << handshake + QStringList{"ERROR: ASC BSL initialization failed!",
+                                                                    stranded("handshake")};
         QTest::newRow("refused length") << QStringList{"--bsl-fault", "refuse-length"} << QString()
                                         << entryLines().mid(0, 3) +
-                                               QStringList{"ERROR: Send application length failed!"};
+                                               QStringList{"ERROR: Send application length failed!",
+                                                           stranded("loader length")};
         QTest::newRow("refused loader") << QStringList{"--bsl-fault", "refuse-loader"} << QString()
                                         << entryLines().mid(0, 5) +
-                                               QStringList{"ERROR: Installing ASCLoader failed  - quitting..."};
+                                               QStringList{"ERROR: Installing ASCLoader failed  - quitting...",
+                                                           stranded("loader")};
         QTest::newRow("erase error") << QStringList{"--bsl-fault", "header:3=FB"} << QString()
                                      << entryLines() + eraseLines().mid(0, 5) +
-                                            QStringList{"Erase Flash failed!", "Erase error"};
-        QTest::newRow("verification error") << QStringList{"--bsl-fault", "data:2=F9"} << QString()
-                                            << entryLines() + eraseLines() + QStringList{"Verification error"};
+                                            QStringList{"Erase Flash failed!", "Erase error",
+                                                        stranded("erase and programming")};
+        QTest::newRow("verification error")
+            << QStringList{"--bsl-fault", "data:2=F9"} << QString()
+            << entryLines() + eraseLines() + QStringList{"Verification error", stranded("erase and programming")};
     }
 
     void failingRun() {
@@ -288,13 +321,14 @@ private slots:
     void lostLineThenRunAgain_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("silent at the erase")
-            << "header:1=silent"
-            << entryLines() + eraseLines().mid(0, 1) + QStringList{"Erase Flash failed!", "Unknown error"};
+        const QString strandedLine = stranded("erase and programming");
+        QTest::newRow("silent at the erase") << "header:1=silent"
+                                             << entryLines() + eraseLines().mid(0, 1) +
+                                                    QStringList{"Erase Flash failed!", "Unknown error", strandedLine};
         QTest::newRow("unplugged at data block 5")
-            << "data:5=hangup" << entryLines() + eraseLines() + QStringList{"Unknown error"};
+            << "data:5=hangup" << entryLines() + eraseLines() + QStringList{"Unknown error", strandedLine};
         QTest::newRow("silent at the end of transfer")
-            << "eot:2=silent" << entryLines() + eraseLines() + QStringList{"Unknown error"};
+            << "eot:2=silent" << entryLines() + eraseLines() + QStringList{"Unknown error", strandedLine};
     }
     void lostLineThenRunAgain() {
         QFETCH(QString, fault);
@@ -348,7 +382,9 @@ private slots:
 
     // The loader answers every erase with "Protection error": the worker
     // programs again and again, without a line of its own, until the window
-    // is closed; then it ends after the attempt in progress.
+    // is closed. The run has begun erasing, so closing asks first: "No" lets
+    // it go on; "Yes" ends it after the attempt in progress, and the window
+    // stays with the verdict and the way back until it is closed again.
     void protectionErrorRepeats() {
         SimProcess sim({"--bsl-fault", "protection"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
@@ -361,24 +397,44 @@ private slots:
         // Each attempt: the first sector's erase line, then the erase's failure.
         const QStringList attempt{eraseLines().first(), "Erase Flash failed!"};
         waitUntil([&] { return lines.count(attempt.last()) >= 5; });
-        QCOMPARE(lines.mid(0, entryLines().size()), entryLines());
-        const QStringList repeated = lines.mid(entryLines().size());
-        for (int i = 0; i < repeated.size(); ++i)
-            QCOMPARE(repeated[i], attempt[i % 2]);
         QVERIFY(!progress->ui.progOK->isEnabled());
         QVERIFY(progress->ui.progress->isVisible());
 
+        answerQuestion(QMessageBox::No);
         progress->close();
+        QCOMPARE(questions, QStringList{kStopQuestionText});
+        QVERIFY(window->runActive());
+        QCOMPARE(window->progressWindow(), progress);
+        const int before = lines.count(attempt.last());
+        waitUntil([&] { return lines.count(attempt.last()) > before; });  // it goes on
+
+        answerQuestion(QMessageBox::Yes);
+        progress->close();
+        QCOMPARE(questions.size(), 2);
         QVERIFY(!window->runActive());
-        QVERIFY(!window->progressWindow());
+        QCOMPARE(window->progressWindow(), progress);
         QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
+        QCOMPARE(lines.mid(0, entryLines().size()), entryLines());
+        const QStringList repeated = lines.mid(entryLines().size());
+        QCOMPARE(repeated.last(), stranded("erase and programming"));
+        for (int i = 0; i < repeated.size() - 1; ++i)
+            QCOMPARE(repeated[i], attempt[i % 2]);
+        QCOMPARE(progress->consoleLines().last(), stranded("erase and programming"));
+        QCOMPARE(progress->ui.runState->text(), QString("Not programmed: see the last line."));
+        QVERIFY(progress->ui.progOK->isEnabled());
+        QVERIFY(progress->ui.progress->isHidden());
         QCOMPARE(window->successCount(), 0);
         QCOMPARE(sim.command("mode"), QString("bootstrap"));
+
+        QTest::mouseClick(progress->ui.progOK, Qt::LeftButton);  // no question once the run has ended
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(!window->progressWindow());
     }
 
-    // Closing the window while the flash is programmed waits for the
-    // programming step to end (it is not cut short), with the window still
-    // painting; the run does not go on to another step, and the port is closed.
+    // Closing the window while the flash is programmed asks, then waits for
+    // the programming step to end (it is not cut short), with the window
+    // still painting; the run does not go on to another step, the port is
+    // closed, and the window stays with the verdict.
     void stopDuringProgramming() {
         const QString dump = work.filePath("flash-stop.bin");
         SimProcess sim({"--flash-dump", dump});
@@ -395,20 +451,26 @@ private slots:
                 [&valuesWhileStopping](int v) { valuesWhileStopping << v; });
         QVERIFY(!progress->ui.progOK->isEnabled());
 
+        answerQuestion(QMessageBox::Yes);
         progress->close();  // returns once the worker has ended
+        QCOMPARE(questions, QStringList{kStopQuestionText});
         QVERIFY(!window->runActive());
-        QVERIFY(!window->progressWindow());
+        QCOMPARE(window->progressWindow(), progress);
         QVERIFY2(!valuesWhileStopping.isEmpty(), "the window did not update while the stop waited");
         QCOMPARE(valuesWhileStopping.last(), 100);
         QCOMPARE(lines, entryLines() + eraseLines());
         QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
         // The programming step ran to its end, closing command and count included.
         QCOMPARE(window->successCount(), 1);
+        QCOMPARE(progress->ui.runState->text(), QString("Programmed successfully."));
         QCOMPARE(sim.command("mode"), QString("modbus"));  // it has seen the closing command
         checkDump(dump, memory);
+        closeProgress();
     }
 
-    // A stop before the programming: the step in progress ends, no later step runs.
+    // A stop before the programming: no question, the step in progress
+    // ends, no later step runs; the window stays with the verdict (and, once
+    // the boot request went out, the way back) until it is closed again.
     void stopDuringEntry() {
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
@@ -418,12 +480,20 @@ private slots:
 
         start();
         waitUntil([&] { return !lines.isEmpty(); });
-        window->progressWindow()->close();
-        QVERIFY(!window->progressWindow());
-        QVERIFY(lines.size() <= 2);
-        QCOMPARE(lines, entryLines().mid(0, lines.size()));
+        ProgressWindow* progress = window->progressWindow();
+        progress->close();
+        QVERIFY(questions.isEmpty());
+        QVERIFY(!window->runActive());
+        QCOMPARE(window->progressWindow(), progress);
+        QStringList entry = lines;
+        if (entry.last().startsWith("Stopped at step"))
+            QCOMPARE(entry.takeLast(), stranded("handshake"));  // the boot request had gone out
+        QVERIFY(entry.size() <= 2);
+        QCOMPARE(entry, entryLines().mid(0, entry.size()));
+        QCOMPARE(progress->ui.runState->text(), QString("Not programmed: see the last line."));
         QVERIFY2(!holdsDevice(sim.deviceName()), "the port stayed open after the stop");
         QCOMPARE(window->successCount(), 0);
+        closeProgress();
     }
 
     void fileKindCheck_data() {
