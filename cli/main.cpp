@@ -92,7 +92,7 @@ const Command kCommands[] = {
      "after N repeats of \"Protection error\", default 20); console lines on stdout, progress on stderr; "
      "--port given several times: all drives at once, each line led by \"[PORT] \", then \"PORT ok\" or "
      "\"PORT failed: TEXT\" for each (exit 0 only when all succeeded); --report FILE: append one JSON line per "
-     "drive (port, firmware name and SHA-256, start, seconds, code, result)",
+     "drive (port, firmware name and SHA-256, start, seconds, code, step reached, result)",
      1, 1, true, cmdFlash, kFlashOptions, kFlashFlags},
     {"scan", "[--bauds B,B,...] [--slaves FIRST-LAST] [--all] [--format text|json]",
      "find a drive: for each baud rate (default 38400,19200,9600,57600,115200), each slave address (default 1-247), "
