@@ -282,6 +282,20 @@ private slots:
         QVERIFY(neverErased(dumpFlash(sim, dir.filePath("untouched.bin"))));
     }
 
+    // An empty data record carries no byte: before the data it opens no
+    // region at address 0 (which the loader would refuse after the erase).
+    void emptyDataRecordIsSkipped() {
+        QFile original(hexPath);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QString firmware = write("empty-record.hex", ":0000000000\r\n" + original.readAll().toStdString());
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        CliResult run = runFlashCli({"--port", "PORT", "flash", firmware}, sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
+        QCOMPARE(run.out, entryLines() + eraseLines());
+        QCOMPARE(flashDifference(dumpFlash(sim, dir.filePath("empty-record.bin")), memory), QString());
+    }
+
     // The file rebuilt on disk once the erase has begun, on the timed line:
     // the drive gets the bytes the run read and checked at its start, and
     // the report's SHA-256 and stage are theirs.
