@@ -1,9 +1,8 @@
-// A download of all 200 parameters to dravolt-sim on its timed line at
-// 115200 baud, divided by its floor: per register the pause after each
-// write, the wire time of the request and its reply, and the silence between
-// frames. The pause already keeps the silence, so a second ratio counts
-// only the longer of the two: the stricter floor. What the emptied queue,
-// the silence and the simulator's own wake-ups cost shows above 1.
+// A download of the parameters to dravolt-sim on its timed line at 115200
+// baud, divided by its floor: per register written (all but the action
+// registers, which a download skips) the pause after each write, the wire time of the request and its reply, and the
+// silence between frames. The pause already keeps the silence, so a second ratio counts only the longer of the two: the
+// stricter floor. What the emptied queue, the silence and the simulator's own wake-ups cost shows above 1.
 
 #include "bench/BenchSimulator.h"
 #include "core/params/ParamTransfer.h"
@@ -58,10 +57,11 @@ int main(int argc, char** argv) {
         master.StoreRegValue(i, table[i].value);
 
     using Seconds = std::chrono::duration<double>;
+    const std::size_t writes = kParamCount - kActionRegisters.size();
     const double wire = Seconds(wireTime(2 * kRequestSize, settings)).count();
     const double silence = Seconds(frameSilence(settings)).count();
-    const double floor = (kDownloadGapSeconds + wire + silence) * kParamCount;
-    const double strictFloor = (std::max(kDownloadGapSeconds, silence) + wire) * kParamCount;
+    const double floor = (kDownloadGapSeconds + wire + silence) * static_cast<double>(writes);
+    const double strictFloor = (std::max(kDownloadGapSeconds, silence) + wire) * static_cast<double>(writes);
     std::vector<double> ratios;
     for (int run = 0; run < kRuns; ++run) {
         const auto start = Clock::now();
@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
     std::sort(ratios.begin(), ratios.end());
     const double median = ratios[kRuns / 2] * floor;
     std::printf(
-        "download of %zu registers at %d baud on the timed line: median %.1f ms (best %.1f ms)\n"
+        "download of %zu registers (%zu written) at %d baud on the timed line: median %.1f ms (best %.1f ms)\n"
         "floor (pauses + wire + silence) %.1f ms: ratio %.3f\n"
         "stricter floor (pauses covering the silence, + wire) %.1f ms: ratio %.3f\n",
-        kParamCount, kBaud, median * 1000, ratios[0] * floor * 1000, floor * 1000, median / floor, strictFloor * 1000,
-        median / strictFloor);
+        kParamCount, writes, kBaud, median * 1000, ratios[0] * floor * 1000, floor * 1000, median / floor,
+        strictFloor * 1000, median / strictFloor);
     return 0;
 }

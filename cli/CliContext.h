@@ -12,6 +12,7 @@
 #include "platform/WholeFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>

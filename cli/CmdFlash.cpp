@@ -1,12 +1,14 @@
 // dravolt flash FIRMWARE: the updater's programming run from the command
 // line. The same steps, lines and pauses as the updater's worker (the run is
 // the core's ProgrammingRun); the console lines go to stdout, a progress bar
-// to stderr when it is a terminal. Ctrl-C (and SIGTERM, SIGHUP) stops the run
-// after its current step.
+// to stderr when it is a terminal. Ctrl-C (and SIGTERM, SIGHUP; on Windows
+// Ctrl-Break and closing the console window) stops the run after its current
+// step.
 
 #include "cli/Commands.h"
 #include "cli/FlashReport.h"
 #include "platform/ProcessText.h"
+#include "platform/StopRequests.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
@@ -16,9 +18,7 @@
 #include <mutex>
 #include <thread>
 #include <climits>
-#include <csignal>
 #include <cstdio>
-#include <iterator>
 #include <unistd.h>
 
 namespace dravolt::cli {
@@ -30,7 +30,6 @@ namespace {
 constexpr long kDefaultProtectionRetries = 20;
 
 std::atomic<bool> runFlag{true};
-void onInterrupt(int) { runFlag = false; }
 
 // The drive's line in the report as soon as its run has ended; when it
 // cannot be kept, the user is told and the exit is not a success.
@@ -239,28 +238,11 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     auto flash = [&] {
         return options.ports.size() > 1 ? flashMany(context, settings, report) : flashOne(context, settings, report);
     };
-    // Ending the program (Ctrl-C, kill, a closed terminal) stops every run
-    // after its current step, so each drive's line reaches the report.
-#ifdef _WIN32
-    constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-    decltype(std::signal(SIGINT, onInterrupt)) previous[std::size(kStopSignals)];
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-        previous[i] = std::signal(kStopSignals[i], onInterrupt);
-    const int code = flash();
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-        std::signal(kStopSignals[i], previous[i]);
-#else
-    constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction action {};
-    struct sigaction previous[std::size(kStopSignals)]{};
-    action.sa_handler = onInterrupt;
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-        ::sigaction(kStopSignals[i], &action, &previous[i]);
-    const int code = flash();
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-        ::sigaction(kStopSignals[i], &previous[i], nullptr);
-#endif
-    return code;
+    // Ending the program (Ctrl-C, kill, a closed terminal or console window)
+    // stops every run after its current step, so each drive's line reaches
+    // the report.
+    StopRequests stop(runFlag);
+    return flash();
 }
 
 }  // namespace dravolt::cli

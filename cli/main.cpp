@@ -4,6 +4,7 @@
 #include "core/link/PortChoice.h"
 #include "core/text/ManPage.h"
 #include "platform/ProcessText.h"
+#include "platform/StandardStreams.h"
 
 #include <cstdio>
 #include <set>
@@ -386,6 +387,7 @@ int resolveSerialPort(std::string& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dravolt::keepRunningWithoutOutput();
     const std::vector<std::string> arguments = dravolt::programArguments(argc, argv);
     CliOptions options;
     std::vector<std::string> words;  // the command and its arguments

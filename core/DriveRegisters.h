@@ -4,6 +4,8 @@
 // them are the register map's (core/params/ParamTable.cpp); a 32-bit value
 // takes two registers, the low word first.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,6 +59,17 @@ constexpr uint16_t kRegClearPulse = 85;       // "Clear pulse counter": both cou
 constexpr uint16_t kRegSaveToEeprom = 90;     // the registers into the drive's EEPROM
 constexpr uint16_t kRegRestoreDefaults = 91;  // the drive's defaults into the registers
 constexpr uint16_t kRegBootRequest = 0x5C;    // restart into the bootstrap loader (no reply read)
+
+// The registers whose write makes the drive act rather than hold a value
+// (clear, start a move, save, restore, boot into the loader). A download
+// never writes them, whatever the image or a file holds there: a parameter
+// set read back from one drive must not replay a command into another. They
+// are still read, shown and kept in files like every other register.
+constexpr std::array<uint16_t, 6> kActionRegisters{kRegClear16,      kRegMotionCommand,   kRegClearPulse,
+                                                   kRegSaveToEeprom, kRegRestoreDefaults, kRegBootRequest};
+constexpr bool IsActionRegister(std::size_t reg) {
+    return std::find(kActionRegisters.begin(), kActionRegisters.end(), reg) != kActionRegisters.end();
+}
 
 // Identity.
 constexpr uint16_t kRegDriverId = 93;

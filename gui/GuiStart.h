@@ -5,6 +5,7 @@
 // and its report of several lines. runWindowProgram() is the whole start of
 // a window program, from its command line to its own run.
 
+#include "platform/StandardStreams.h"
 #include "platform/WindowProgramOptions.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ private:
 // failed start prints.
 template <typename Run>
 int runWindowProgram(const WindowProgram& program, const char* title, int& argc, char** argv, Run run) {
+    keepRunningWithoutOutput();
     if (int answered = windowProgramOptions(program, argc, argv); answered >= 0)
         return answered;
     GuiStart start(title);

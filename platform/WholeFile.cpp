@@ -73,6 +73,16 @@ bool syncFolder(const std::filesystem::path& folder) {
     return synced;
 }
 
+// Whether a regular file ends inside a line: one cut short by a full disk,
+// by this program or another appending to the same file.
+bool endsInsideLine(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return false;
+    char last = '\n';
+    return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
@@ -130,22 +140,31 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
 }
 
 AppendFileConsole::~AppendFileConsole() {
-    if (file_)
-        std::fclose(file_);
+    if (file_ >= 0)
+        ::close(static_cast<int>(file_));
 }
 
 bool AppendFileConsole::open(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (!file) {
+    // Read and write: the last byte is looked at before each line. A file
+    // that was not there is created, and its folder synced, so that it
+    // outlives a power loss right after its first line.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    const bool created = fd < 0 && errno == ENOENT;
+    if (created)
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = errnoText(path);
         return false;
     }
-    if (file_)
-        std::fclose(file_);
-    // Unbuffered: each line goes out in its one write, and a line that could
-    // not be written is not written again with the next.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    file_ = file;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (created && !syncFolder(folder.empty() ? "." : folder)) {
+        error = errnoText(path + ": created, but its folder could not be synced");
+        ::close(fd);
+        return false;
+    }
+    if (file_ >= 0)
+        ::close(static_cast<int>(file_));
+    file_ = fd;
     return true;
 }
 
@@ -157,18 +176,27 @@ void AppendFileConsole::line(const std::string& text) {
 bool AppendFileConsole::appendSynced(const std::string& text, std::string& error) { return put(text, true, error); }
 
 bool AppendFileConsole::put(const std::string& text, bool sync, std::string& error) {
-    if (!file_) {
+    if (file_ < 0) {
         error = "not open";
         return false;
     }
-    // One write per line, so that lines of two runs appending to the same
-    // file do not interleave within a line. A pipe or a terminal has nothing
-    // to sync (EINVAL).
-    const std::string whole = text + '\n';
-    if (std::fwrite(whole.data(), 1, whole.size(), file_) != whole.size() || std::fflush(file_) != 0 ||
-        (sync && ::fsync(fileno(file_)) != 0 && errno != EINVAL)) {
+    const int fd = static_cast<int>(file_);
+    // One write per line: O_APPEND puts each write whole at the end, so the
+    // lines of several programs appending to one file never mix. A line cut
+    // short before is ended first, in the same write, so that this one
+    // stands on its own. A pipe or a terminal has nothing to sync (EINVAL).
+    const std::string whole = (endsInsideLine(fd) ? "\n" : "") + text + '\n';
+    ssize_t n = -1;
+    do
+        n = ::write(fd, whole.data(), whole.size());
+    while (n < 0 && errno == EINTR);
+    if (n >= 0 && static_cast<std::size_t>(n) < whole.size()) {
+        error = "only " + std::to_string(n) + " of the line's " + std::to_string(whole.size()) +
+                " bytes written (disk full?)";
+        return false;
+    }
+    if (n < 0 || (sync && ::fsync(fd) != 0 && errno != EINVAL)) {
         error = std::strerror(errno);
-        std::clearerr(file_);
         return false;
     }
     return true;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace dravolt {
@@ -27,7 +26,11 @@ inline bool WriteWholeFile(const std::string& path, const std::string& bytes, st
 }
 
 // A console whose lines are appended to a text file, each with a newline, as
-// they come: a run that is killed keeps every line written before.
+// they come: a run that is killed keeps every line written before. Each line
+// goes out in one write (on Windows under a lock of the file), so that the
+// lines of several programs appending to one file never mix; a line cut
+// short (a full disk) is ended by the next one, which starts on a line of
+// its own.
 class AppendFileConsole final : public Console {
 public:
     AppendFileConsole() = default;
@@ -36,6 +39,7 @@ public:
     AppendFileConsole& operator=(const AppendFileConsole&) = delete;
 
     // Opens (creates) `path` for appending; false with the reason in `error`.
+    // A file created here has its folder synced (POSIX).
     bool open(const std::string& path, std::string& error);
     void line(const std::string& text) override;
     // The line written, flushed and synced to disk before it returns: a
@@ -46,7 +50,7 @@ public:
 private:
     bool put(const std::string& text, bool sync, std::string& error);
 
-    std::FILE* file_ = nullptr;
+    std::intptr_t file_ = -1;  // the descriptor (POSIX) or HANDLE (Windows); -1: none
 };
 
 }  // namespace dravolt

@@ -1,18 +1,16 @@
 // Files written whole or not at all, on Win32: a temporary file beside the
 // target, created exclusively and flushed to disk, then moved over the
-// target with MoveFileExW. Paths are UTF-8, handed to the wide calls.
+// target with MoveFileExW; and files that grow line by line, each line
+// written under a lock of the file (LockFileEx). Paths are UTF-8, handed to
+// the wide calls. A new file's folder entry is not synced on its own:
+// Windows has no documented call for a folder; NTFS journals the entry.
 
 #include "platform/WholeFile.h"
 #include "platform/WideText.h"
 
 #include <windows.h>
 
-#include <io.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace dravolt {
@@ -20,6 +18,23 @@ namespace dravolt {
 namespace {
 
 std::string lastErrorText(const std::string& path) { return path + ": " + win32ErrorText(GetLastError()); }
+
+HANDLE handleOf(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
+
+// Whether the file ends inside a line: one cut short by a full disk, by
+// this program or another appending to the same file.
+bool endsInsideLine(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart == 0)
+        return false;
+    OVERLAPPED at{};
+    const auto last = static_cast<ULONGLONG>(size.QuadPart - 1);
+    at.Offset = static_cast<DWORD>(last & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(last >> 32);
+    char byte = '\n';
+    DWORD n = 0;
+    return ReadFile(file, &byte, 1, &n, &at) && n == 1 && byte != '\n';
+}
 
 }  // namespace
 
@@ -69,22 +84,24 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
 }
 
 AppendFileConsole::~AppendFileConsole() {
-    if (file_)
-        std::fclose(file_);
+    if (file_ != -1)
+        CloseHandle(handleOf(file_));
 }
 
 bool AppendFileConsole::open(const std::string& path, std::string& error) {
-    std::FILE* file = _wfopen(widen(path).c_str(), L"ab");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
+    // of the file. Shared, so that other programs append to it too; read,
+    // so that the last byte can be looked at before each line.
+    HANDLE file = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = lastErrorText(path);
         return false;
     }
-    if (file_)
-        std::fclose(file_);
-    // Unbuffered: each line goes out in its one write, and a line that could
-    // not be written is not written again with the next.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    file_ = file;
+    if (file_ != -1)
+        CloseHandle(handleOf(file_));
+    file_ = reinterpret_cast<std::intptr_t>(file);
     return true;
 }
 
@@ -96,20 +113,36 @@ void AppendFileConsole::line(const std::string& text) {
 bool AppendFileConsole::appendSynced(const std::string& text, std::string& error) { return put(text, true, error); }
 
 bool AppendFileConsole::put(const std::string& text, bool sync, std::string& error) {
-    if (!file_) {
+    if (file_ == -1) {
         error = "not open";
         return false;
     }
-    // One write per line, so that lines of two runs appending to the same
-    // file do not interleave within a line.
-    const std::string whole = text + '\n';
-    if (std::fwrite(whole.data(), 1, whole.size(), file_) != whole.size() || std::fflush(file_) != 0 ||
-        (sync && _commit(_fileno(file_)) != 0)) {
-        error = std::strerror(errno);
-        std::clearerr(file_);
+    HANDLE file = handleOf(file_);
+    // Several dravolt processes may append to one report: the whole file is
+    // locked from the look at its last byte to the end of the line's one
+    // write, so that no line lands inside or over another.
+    OVERLAPPED whole{};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        error = win32ErrorText(GetLastError());
         return false;
     }
-    return true;
+    // A line cut short before is ended first, in the same write, so that
+    // this one stands on its own.
+    const std::string line = (endsInsideLine(file) ? "\n" : "") + text + '\n';
+    DWORD n = 0;
+    const bool written = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &n, nullptr) != 0;
+    bool kept = false;
+    if (!written)
+        error = win32ErrorText(GetLastError());
+    else if (n < line.size())
+        error = "only " + std::to_string(n) + " of the line's " + std::to_string(line.size()) +
+                " bytes written (disk full?)";
+    else if (sync && !FlushFileBuffers(file))
+        error = win32ErrorText(GetLastError());
+    else
+        kept = true;
+    UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    return kept;
 }
 
 }  // namespace dravolt

@@ -6,6 +6,7 @@
 #include "sim/PtyLink.h"
 #include "sim/SimControl.h"
 #include "sim/TimedLine.h"
+#include "platform/StandardStreams.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +68,6 @@ bool catchSignals() {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 
@@ -155,6 +155,7 @@ void writeFlashDump(const BootstrapTarget& bootstrap) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dravolt::keepRunningWithoutOutput();
     const auto start = Clock::now();
     DriveModel drive(DriveModel::Identity{}, start);
     ModbusSlave slave(drive, 1);

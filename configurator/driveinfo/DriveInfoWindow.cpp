@@ -11,10 +11,17 @@ namespace {
 
 const char* const kLitProperty = "lit";
 
+// A disabled lamp (a stale value) is the same colour, faded, with a paler rim.
 void setLamp(QLabel* lamp, bool lit, const char* onColour) {
     lamp->setProperty(kLitProperty, lit);
-    lamp->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #505050; border-radius: 7px;")
-                            .arg(lit ? QString::fromLatin1(onColour) : QStringLiteral("#d8d8d8")));
+    const QColor colour(lit ? QString::fromLatin1(onColour) : QStringLiteral("#d8d8d8"));
+    lamp->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; border: 1px solid #505050; border-radius: 7px; }"
+                       "QLabel:disabled { background-color: rgba(%2, %3, %4, 90); border-color: #b0b0b0; }")
+            .arg(colour.name())
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
 }
 
 void makeLamp(QLabel* lamp, const char* onColour) {
@@ -68,20 +75,36 @@ std::array<QLabel*, kInputNames.size()> DriveInfoWindow::inputLamps() const {
 void DriveInfoWindow::GetDrvInfo() {
     const int slave = slaveAddress ? slaveAddress() : master_.SlaveAddr();
     switch (PollDriveInfo(master_, slave)) {
-    case PollOutcome::LinkClosed: return;
+    case PollOutcome::LinkClosed: break;
     case PollOutcome::BusBusy:
     case PollOutcome::Failed:
         // The indicators keep the last good poll; the poll stays off until
         // "Status" or a relayout switches it on again.
         stopPolling();
-        return;
+        break;
     case PollOutcome::Ok: {
         const DriveStatus status = DecodeDriveStatus(master_.RegValue().data());
         showStatus(status);
+        setStale(false);
         emit statusRead(status);
         return;
     }
     }
+    // A port error closes the link under the poll.
+    showLinkState();
+}
+
+void DriveInfoWindow::showLinkState() {
+    if (master_.ComIsOpen() != 1)
+        setStale(true);
+}
+
+bool DriveInfoWindow::isStale() const { return !ui->valueGroup->isEnabled(); }
+
+void DriveInfoWindow::setStale(bool stale) {
+    for (QWidget* group : {static_cast<QWidget*>(ui->valueGroup), static_cast<QWidget*>(ui->alarmGroup),
+                           static_cast<QWidget*>(ui->ioGroup)})
+        group->setEnabled(!stale);
 }
 
 void DriveInfoWindow::showStatus(const DriveStatus& s) {

@@ -33,6 +33,13 @@ public:
 
     // The lamp's state, for tests and tooltips.
     static bool isLit(const QLabel* lamp);
+    // While the link is closed the values and lamps show what the drive did
+    // when last read, not what it does: they are dimmed, from the moment the
+    // link is found closed until the next good poll.
+    bool isStale() const;
+    // Dims the indicators when the link is closed (the main window's link
+    // timer asks, for a poll that is off); an open link changes nothing.
+    void showLinkState();
 
     void retranslate() override;
 
@@ -55,6 +62,7 @@ private:
     std::array<QLabel*, dravolt::kAlarmBits.size()> alarmLamps() const;
     std::array<QLabel*, dravolt::kInputNames.size()> inputLamps() const;
     void showStatus(const dravolt::DriveStatus& s);
+    void setStale(bool stale);
     void stopPolling();
 
     std::unique_ptr<Ui::DriveInfoWindow> ui;

@@ -408,6 +408,8 @@ void Configurator::MenuIniChange(int code) {
 void Configurator::MenuShowMotion() { showWindow(ProfilePanel); }
 
 void Configurator::TimerPoll() {
+    if (auto* info = qobject_cast<DriveInfoWindow*>(DrvInfoPanel.data()))
+        info->showLinkState();
     if (!ParaPanel)
         return;
     ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen() == 1);

@@ -2,6 +2,8 @@
 
 #include "core/params/ParamCompare.h"
 
+#include "core/DriveRegisters.h"
+
 namespace dravolt {
 
 ParamWords ParamTableWords(const ParamTable& table) {
@@ -95,7 +97,7 @@ std::vector<int> ParamWriteMismatches(const ParamWords& written, const ParamWord
         const auto i = static_cast<std::size_t>(reg);
         const bool wide = ParamMap()[i].dataType == PARAM_32LO && i + 1 < kParamCount;
         for (std::size_t k = i; k <= (wide ? i + 1 : i); ++k)
-            if (ParamMap()[k].access == ACCESS_RW && written[k] != read[k])
+            if (ParamMap()[k].access == ACCESS_RW && !IsActionRegister(k) && written[k] != read[k])
                 regs.push_back(static_cast<int>(k));
     }
     return regs;

@@ -48,7 +48,8 @@ bool ParamDiffersFromDefault(int reg, const ParamWords& words);
 std::vector<int> ParamDefaultDiffRows(const ParamWords& words);
 
 // Writable registers (access RW) of a table row, 32-bit high words included,
-// whose word read back differs from the word written, in register order.
+// whose word read back differs from the word written, in register order. The
+// action registers are left out: a download does not write them.
 std::vector<int> ParamWriteMismatches(const ParamWords& written, const ParamWords& read);
 
 // "R" or "RW".

@@ -76,15 +76,21 @@ int ParamTransfer::RefreshParaPanel() {
 }
 
 int ParamTransfer::DownloadAllPara() {
-    // Taken at once, without looking; before the pop-up appears, so that no
-    // poll started while it is drawn gets in between.
-    BusLock bus(master_);
+    failedRegister_ = -1;
+    // Waited for like every other transfer: a drive command's wait lets the
+    // buttons run, and a download must not write into the drive's EEPROM
+    // save. Taken before the pop-up appears, so that no poll started while it
+    // is drawn gets in between.
+    BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);
+    if (!bus.held())
+        return -1;
     ProgressObserver& progressBar = bar();
     progressBar.begin();
     takeSlaveAddress();
-    failedRegister_ = -1;
     const auto slave = static_cast<uint16_t>(master_.SlaveAddr());
     for (uint16_t i = 0; i < kParamCount; ++i) {
+        if (IsActionRegister(i))
+            continue;
         uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue()[i], ModbusMaster::Repeat::Allowed);
         if (rc != MB_SUCCESS) {
             say().line(ModbusErrorString(rc));

@@ -58,9 +58,12 @@ public:
     int RefreshParaPanel();
     // ParamTable value i = RegValue word i, for i = 0..199.
     void RegToParaTable();
-    // Writes registers 0..199 from RegValue, kDownloadGapSeconds apart, taking
-    // the bus at once; stops at the first failure. Copies RegValue into ParamTable in
-    // any case. Returns 0, or -1 with failedRegister() naming where it stopped.
+    // Writes registers 0..199 from RegValue, kDownloadGapSeconds apart, all
+    // but kActionRegisters; stops at the first failure. Waits for the bus as
+    // the drive commands do (kSaveBusyMessage when it stays busy: nothing
+    // sent, -1, failedRegister() -1). Once the bus is held, copies RegValue
+    // into ParamTable in any case. Returns 0, or -1 with failedRegister()
+    // naming where it stopped.
     int DownloadAllPara();
     int failedRegister() const { return failedRegister_; }
 

@@ -346,6 +346,28 @@ private slots:
         QCOMPARE(run.out, expected);
     }
 
+    // A file holding commands in the action registers (a clear, a jog, a
+    // save, a restore, the boot request): put writes the parameters only,
+    // the drive does none of it, and --verify reports no difference for the
+    // registers it left alone.
+    void putSkipsActionRegisters() {
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        ParamWords words = startWords();
+        words[27] = 600;
+        for (uint16_t reg : kActionRegisters)
+            words[reg] = 1;
+        words[kRegMotionCommand] = kJogForward;
+        const QList<int> before{sim.get(16), sim.get(18), sim.get(85), sim.get(90), sim.get(91), sim.get(92)};
+        CliResult run = runDravolt({"--port", "PORT", "params", "put", save(dir, "commands.vdcfg", words), "--verify"},
+                                   sim.deviceName());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        QCOMPARE(run.out, QStringList{});
+        QCOMPARE(sim.get(27), 600);
+        QCOMPARE(sim.get(kRegDriveStatus), 0);  // no jog runs
+        QCOMPARE((QList<int>{sim.get(16), sim.get(18), sim.get(85), sim.get(90), sim.get(91), sim.get(92)}), before);
+    }
+
     // --defaults lists exactly the writable parameters that differ from the
     // register map's defaults.
     void diffDefaults_data() {

@@ -153,6 +153,59 @@ private slots:
         QVERIFY(timer->isActive());  // closing the link does not stop the poll
     }
 
+    // A link that closes (the port gone under a poll, or closed while the
+    // poll ticks) leaves the indicators at the last good poll, dimmed, until
+    // the next good poll; a drive that is merely silent leaves them bright.
+    void staleValuesDimmed_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("dimmed");
+        QTest::newRow("port gone during a poll") << "hangup-after 0" << true;
+        QTest::newRow("link closed") << "close" << true;
+        QTest::newRow("drive silent") << "fault no-reply" << false;
+    }
+    void staleValuesDimmed() {
+        QFETCH(QString, how);
+        QFETCH(bool, dimmed);
+        QCOMPARE(sim->command("set 11 2400"), QString("ok"));
+        QCOMPARE(sim->command("alarm 0x0002"), QString("ok"));
+        w->GetDrvInfo();
+        QVERIFY(!w->isStale());
+        if (how == "close")
+            link->master.closeLink();
+        else
+            QCOMPARE(sim->command(how), QString("ok"));
+        w->GetDrvInfo();
+
+        QCOMPARE(w->isStale(), dimmed);
+        for (const char* name : {"busVoltage", "commandSpeed", "commandPulse", "externalPulse", "microstep", "reg25",
+                                 "DrvAlarm1", "DrvAlarm2", "input1", "input2", "input3", "output1", "drvStatus"})
+            QVERIFY2(w->findChild<QWidget*>(name)->isEnabled() == !dimmed, name);
+        QCOMPARE(text("busVoltage").toDouble(), 24.0);  // the last poll's values, kept
+        QVERIFY(lit("DrvAlarm2"));
+        // The main window's link timer leaves a dimmed window dimmed and a
+        // bright one bright while the link stays as it is.
+        w->showLinkState();
+        QCOMPARE(w->isStale(), dimmed);
+
+        // Connected again (a drive plugged in anew where the port went): the
+        // next good poll shows the drive bright.
+        if (how.startsWith("hangup")) {
+            sim = std::make_unique<SimProcess>(QStringList{"--noise", "0"});
+            QVERIFY2(sim->isReady(), qPrintable(sim->errorText()));
+        }
+        QCOMPARE(sim->command("fault none"), QString("ok"));
+        QCOMPARE(sim->command("set 11 2510"), QString("ok"));
+        if (link->master.ComIsOpen() != 1)
+            QVERIFY2(link->open(*sim), link->error.c_str());
+        w->showLinkState();
+        QCOMPARE(w->isStale(), dimmed);  // open, but not read yet
+        w->GetDrvInfo();
+        QVERIFY(!w->isStale());
+        QVERIFY(w->findChild<QLineEdit*>("busVoltage")->isEnabled());
+        QVERIFY(w->findChild<QLabel*>("DrvAlarm2")->isEnabled());
+        QCOMPARE(text("busVoltage").toDouble(), 25.1);
+    }
+
     void closeStopsThePoll() {
         w->findChild<QPushButton*>("closeButton")->click();
         QVERIFY(!timer->isActive());

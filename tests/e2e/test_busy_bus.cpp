@@ -227,6 +227,59 @@ private slots:
         QCOMPARE(table->item(rowOfRegister(table, kHomeOffset), kColValue)->text(),
                  QString::number(int16_t(sim.get(kHomeOffset))));
     }
+
+    // "Download" or "Read from disk" pressed while "Save to driver" waits
+    // for the drive's EEPROM: the download waits for the bus like the other
+    // transfers, gives up with the busy message and writes nothing into
+    // the save; the drive keeps its values and the save reads them back.
+    void downloadWhileSaving_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("download") << "ParaDownload";
+        QTest::newRow("read from disk") << "ParaReadFromDisk";
+    }
+    void downloadWhileSaving() {
+        QFETCH(QString, button);
+        SimProcess sim({"--noise", "0"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Bench bench(sim, 115200);
+        QVERIFY(bench.para());
+        bench.connect();
+        bench.click(bench.main().ui.ParaButton);
+        bench.app->drvInfoTimer()->stop();
+        const ParamWords before = bench.driveWords();
+        ParamWords image{};
+        std::copy_n(bench.app->master().RegValue().begin(), kParamCount, image.begin());
+        image[27] = uint16_t(image[27] + 1);
+        image[160] = uint16_t(image[160] + 1);
+        if (button == "ParaDownload") {
+            bench.app->master().StoreRegValues(0, image.data(), image.size());
+        } else {
+            const QString file = bench.dir.filePath("set.vdcfg");
+            QVERIFY(WriteParamFile(file.toStdString(), image.data()).ok);
+            bench.dialogs.answers = {file};
+            bench.click(control<QPushButton>(bench.para(), "ParaChooseFile"));
+        }
+        bench.app->ClearCONSOLE();
+
+        bool pressed = false;
+        QTimer::singleShot(0, bench.para(), [&] {  // inside the wait after "Save to driver"
+            QVERIFY(bench.app->master().BusBusy());
+            bench.click(control<QPushButton>(bench.para(), qPrintable(button)));
+            pressed = true;
+        });
+        bench.click(control<QPushButton>(bench.para(), "ParaSaveToDriver"));
+        QTRY_VERIFY_WITH_TIMEOUT(pressed && !bench.app->master().BusBusy(), kGuardMs);
+        QCoreApplication::processEvents();
+
+        const QStringList lines = bench.consoleLines();
+        QVERIFY2(lines.contains("Bus busy,Time out,Save fail"), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.first(), QString("Parameters read success."));
+        const QStringList writes = lines.filter("TX:01 06 ");
+        QCOMPARE(writes.size(), 1);  // the save's own
+        QVERIFY2(writes.first().contains("TX:01 06 00 5A 00 01 "), qPrintable(writes.first()));
+        QCOMPARE(parameters(bench.driveWords()), parameters(before));
+        QCOMPARE(ParamTableWords(bench.app->paramTable())[27], before[27]);
+    }
 };
 
 QTEST_MAIN(BusyBusTest)

@@ -16,6 +16,7 @@
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
+#include "tests/support/RegisterImage.h"
 #include "tests/support/SimProcess.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ private slots:
     void paramTransfers_data() {
         QTest::addColumn<bool>("download");
         QTest::addColumn<int>("how");
-        QTest::addColumn<int>("answered");  // requests answered before the line fails
+        QTest::addColumn<int>("at");  // the block (from 0) or register where the line fails
         QTest::newRow("read, silent at block 2") << false << int(Silent) << 1;
         QTest::newRow("read, unplugged at block 1") << false << int(Unplugged) << 0;
         QTest::newRow("read, unplugged at block 2") << false << int(Unplugged) << 1;
@@ -167,7 +168,8 @@ private slots:
     void paramTransfers() {
         QFETCH(bool, download);
         QFETCH(int, how);
-        QFETCH(int, answered);
+        QFETCH(int, at);
+        const int answered = download ? downloadWritesBefore(at) : at;  // requests answered before the line fails
         Line line;
         Link link(line);
         QVERIFY2(link.connected(), link.error.c_str());
@@ -190,8 +192,8 @@ private slots:
         QCOMPARE(link.requests(), answered + 1);
         if (download) {
             QCOMPARE(link.messages(), (QStringList{failureText(How(how)), "Download fail!",
-                                                   QString("Download stopped at register %1").arg(answered)}));
-            QCOMPARE(link.transfer.failedRegister(), answered);
+                                                   QString("Download stopped at register %1").arg(at)}));
+            QCOMPARE(link.transfer.failedRegister(), at);
             QCOMPARE(words(link.table), image);  // copied from the image after a failure too
         } else {
             QCOMPARE(link.messages().size(), 1);
@@ -208,7 +210,7 @@ private slots:
         QVERIFY2(link.recover(line, How(how)), link.error.c_str());
         if (download) {
             QCOMPARE(link.transfer.DownloadAllPara(), 0);
-            QCOMPARE(link.requests(), 200);
+            QCOMPARE(link.requests(), 194);
             QCOMPARE(line.sim->get(27), 612);
         } else {
             QCOMPARE(link.transfer.ReadAllPara(), 0);
@@ -222,7 +224,7 @@ private slots:
     void paramWindow_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("how");
-        QTest::addColumn<int>("answered");
+        QTest::addColumn<int>("at");  // the block (from 0) or register where the line fails
         QTest::newRow("upload, silent at block 2") << "ParaUpload" << int(Silent) << 1;
         QTest::newRow("upload, unplugged at block 1") << "ParaUpload" << int(Unplugged) << 0;
         QTest::newRow("download, silent at register 80") << "ParaDownload" << int(Silent) << 80;
@@ -231,7 +233,8 @@ private slots:
     void paramWindow() {
         QFETCH(QString, button);
         QFETCH(int, how);
-        QFETCH(int, answered);
+        QFETCH(int, at);
+        const int answered = button == "ParaDownload" ? downloadWritesBefore(at) : at;
         Line line;
         Link link(line);
         QVERIFY2(link.connected(), link.error.c_str());
@@ -253,7 +256,7 @@ private slots:
             QCOMPARE(withoutTimestamp(messages.first()), failureText(How(how)));
         } else {
             QCOMPARE(messages, (QStringList{failureText(How(how)), "Download fail!",
-                                            QString("Download stopped at register %1").arg(answered)}));
+                                            QString("Download stopped at register %1").arg(at)}));
         }
         QVERIFY(!anyProgressShown());
         QCOMPARE(panel->progress().shown, 1);
@@ -330,8 +333,8 @@ private slots:
         QTest::addColumn<int>("stoppedAt");  // register; -1 for a read
         QTest::newRow("get, silent at block 2") << "get" << int(Silent) << 1 << -1;
         QTest::newRow("get, unplugged at block 1") << "get" << int(Unplugged) << 0 << -1;
-        // put reads the drive first (two requests), then writes 0..199.
-        QTest::newRow("put, silent at register 120") << "put" << int(Silent) << 2 + 120 << 120;
+        // put reads the drive first (two requests), then writes 0..199 but the action registers.
+        QTest::newRow("put, silent at register 120") << "put" << int(Silent) << 2 + downloadWritesBefore(120) << 120;
         QTest::newRow("put, unplugged at register 0") << "put" << int(Unplugged) << 2 << 0;
     }
     void commandLine() {

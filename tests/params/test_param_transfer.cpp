@@ -130,13 +130,15 @@ private slots:
     // The bus guard: four looks, 0.1 s apart, then the requester's message
     // and nothing sent; a bus freed during a wait is taken.
     void busGuard_data() {
-        QTest::addColumn<int>("requester");   // 0 read all, 1 drive command, 2 edit
+        QTest::addColumn<int>("requester");   // 0 read all, 1 drive command, 2 edit, 3 download
         QTest::addColumn<int>("freedAfter");  // waits after which the bus is free; 0 never
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("waits");
         QTest::newRow("read all, busy") << 0 << 0 << "Bus busy,Time out" << 4;
         QTest::newRow("drive command, busy") << 1 << 0 << "Bus busy,Time out,Save fail" << 4;
         QTest::newRow("edit, busy") << 2 << 0 << "Bus busy,Time out,Save fail" << 4;
+        QTest::newRow("download, busy") << 3 << 0 << "Bus busy,Time out,Save fail" << 4;
+        QTest::newRow("download, freed after 2 waits") << 3 << 2 << "" << 2;
         QTest::newRow("read all, freed after 3 waits") << 0 << 3 << "" << 3;
         QTest::newRow("edit, freed after 1 wait") << 2 << 1 << "" << 1;
     }
@@ -155,6 +157,7 @@ private slots:
         switch (requester) {
         case 0: result = link.transfer.ReadAllPara(); break;
         case 1: result = link.transfer.EEPROM_CB(DriveCommand::SaveToDriver); break;
+        case 3: result = link.transfer.DownloadAllPara(); break;
         default: result = link.transfer.writeParameter(27, 600) == ParamTransfer::EditResult::Written ? 0 : -1;
         }
         if (message.isEmpty()) {
@@ -173,8 +176,9 @@ private slots:
         }
     }
 
-    // A download writes all 200 registers in order, read-only and hidden
-    // ones included, 10 ms apart, and copies the image into the table.
+    // A download writes the 194 registers that are not action registers in
+    // order, read-only and hidden ones included, 10 ms apart, and copies the
+    // image into the table.
     void download() {
         START_SIM(sim, link, {"--noise", "0"});
         QCOMPARE(link.transfer.ReadAllPara(), 0);
@@ -186,18 +190,19 @@ private slots:
         link.master.StoreRegValue(125, 0x5678);
         link.master.StoreRegValue(126, 0x0012);
         link.master.StoreRegValue(190, 1);  // hidden
-        link.master.TakeBus();              // taken at once, without looking
 
         QCOMPARE(link.transfer.DownloadAllPara(), 0);
-        const QStringList sent = link.requests();
-        QCOMPARE(sent.size(), 200);
+        QStringList expected;
         for (int reg = 0; reg < 200; ++reg)
-            QCOMPARE(sent[reg], writeFrame(reg, link.master.RegValue()[static_cast<std::size_t>(reg)]));
+            if (!IsActionRegister(std::size_t(reg)))
+                expected << writeFrame(reg, link.master.RegValue()[static_cast<std::size_t>(reg)]);
+        QCOMPARE(expected.size(), 194);
+        QCOMPARE(link.requests(), expected);
         QCOMPARE(link.messages(), QStringList{});
-        QCOMPARE(link.delay.plain, 200);
+        QCOMPARE(link.delay.plain, 194);
         QCOMPARE(link.delay.withEvents, 0);
-        QVERIFY(qAbs(link.delay.total - 2.0) < 1e-9);
-        QCOMPARE(progress.percents.size(), 200);
+        QVERIFY(qAbs(link.delay.total - 1.94) < 1e-9);
+        QCOMPARE(progress.percents.size(), 194);
         QCOMPARE(progress.percents.first(), 0.0);
         QCOMPARE(progress.percents.last(), 99.5);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
@@ -209,6 +214,49 @@ private slots:
         QCOMPARE(sim.get(190), 1);
         QCOMPARE(tableWords(link.table)[26], uint16_t(77));
         QCOMPARE(tableWords(link.table)[190], uint16_t(1));
+    }
+
+    // Whatever the image holds in an action register (a file read back
+    // from a drive after a command, or edited), a download does not write it:
+    // the drive neither clears, moves, saves, restores nor boots into its
+    // loader, and keeps the register's word; every other register is written.
+    void downloadSkipsActionRegisters_data() {
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("value");
+        QTest::newRow("clear 16") << 16 << 1;
+        QTest::newRow("motion command 18, a jog") << 18 << int(kJogForward);
+        QTest::newRow("clear pulse counter 85") << 85 << 1;
+        QTest::newRow("save to EEPROM 90") << 90 << 1;
+        QTest::newRow("restore defaults 91") << 91 << 1;
+        QTest::newRow("boot request 92") << 92 << 1;
+    }
+    void downloadSkipsActionRegisters() {
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        START_SIM(sim, link, {"--noise", "0"});
+        QCOMPARE(sim.command("set 27 640"), QString("ok"));
+        const int driveWord = sim.get(reg);
+        QTemporaryDir dir;
+        ParamWords words = ParamTableWords(ParamTable());
+        words[std::size_t(reg)] = uint16_t(value);
+        words[27] = 612;
+        const std::string path = dir.filePath("set.vdcfg").toStdString();
+        QVERIFY(WriteParamFile(path, words.data()).ok);
+
+        QVERIFY(link.transfer.loadFromDisk(path));
+        QCOMPARE(link.requests().size(), 194);
+        for (const QString& frame : link.requests())
+            QVERIFY2(!frame.startsWith(writeFrame(reg, value).left(15)), qPrintable(frame));
+        QCOMPARE(sim.get(27), 612);  // not restored to its default by 91
+        QCOMPARE(sim.get(reg), driveWord);
+        QCOMPARE(sim.get(1), 0);  // no move or jog runs
+        // The drive still answers as a drive, not as its loader, and the
+        // image and table keep the file's word.
+        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(int(link.table[94].value), 104);
+        QVERIFY(link.transfer.loadFromDisk(path));
+        QCOMPARE(int(link.master.RegValue()[std::size_t(reg)]), value);
+        QCOMPARE(int(link.table[std::size_t(reg)].value), value);
     }
 
     // A download that fails stops there, says where, and still copies the
@@ -243,7 +291,7 @@ private slots:
 
         QCOMPARE(link.transfer.DownloadAllPara(), -1);
         QCOMPARE(link.transfer.failedRegister(), failAt);
-        QCOMPARE(link.requests().size(), failAt + 1);
+        QCOMPARE(link.requests().size(), downloadWritesBefore(failAt) + 1);
         QCOMPARE(link.messages(), (QStringList{"Modbus timeout", "Download fail!",
                                                QString("Download stopped at register %1").arg(failAt)}));
         QCOMPARE(tableWords(link.table), image);
@@ -456,13 +504,13 @@ private slots:
         QVERIFY(WriteParamFile(path, words.data()).ok);
 
         QVERIFY(link.transfer.loadFromDisk(path));
-        QCOMPARE(link.requests().size(), 200);
+        QCOMPARE(link.requests().size(), 194);
         QCOMPARE(sim.get(26), 88);
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(link.table[83].value, uint16_t(65534));
         // Loading twice downloads twice.
         QVERIFY(link.transfer.loadFromDisk(path));
-        QCOMPARE(link.requests().size(), 400);
+        QCOMPARE(link.requests().size(), 388);
     }
 };
 

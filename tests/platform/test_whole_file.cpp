@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +151,74 @@ private slots:
         QCOMPARE(contents(dir.filePath("neighbour")), QByteArray("mine"));
         if (targetIsFolder)
             QCOMPARE(contents(dir.filePath(target + "/inside")), QByteArray("old"));
+    }
+
+    // A line cut short (the file may grow no further, as on a full disk)
+    // is reported, and the next line, from the same console or from another
+    // program appending to the file, starts on a line of its own.
+    void cutLineIsEnded_data() {
+        QTest::addColumn<bool>("sameConsole");
+        QTest::newRow("next line from the same console") << true;
+        QTest::newRow("next line from another program") << false;
+    }
+    void cutLineIsEnded() {
+        QFETCH(bool, sameConsole);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("report.jsonl").toStdString();
+        AppendFileConsole file;
+        std::string error;
+        QVERIFY2(file.open(path, error), error.c_str());
+        QVERIFY2(file.appendSynced("first", error), error.c_str());
+
+        const std::string cut = "{\"port\": \"/dev/ttyUSB0\", \"result\": \"ok\"}";
+        struct rlimit limit {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const struct rlimit unlimited = limit;
+        std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the test
+        limit.rlim_cur = 6 + 10;        // "first\n" and ten bytes more
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const bool kept = file.appendSynced(cut, error);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+        QVERIFY(!kept);
+        QCOMPARE(QString::fromStdString(error),
+                 QString("only 10 of the line's %1 bytes written (disk full?)").arg(cut.size() + 1));
+
+        AppendFileConsole other;
+        if (!sameConsole)
+            QVERIFY2(other.open(path, error), error.c_str());
+        QVERIFY2((sameConsole ? file : other).appendSynced("next", error), error.c_str());
+        QVERIFY2((sameConsole ? file : other).appendSynced("last", error), error.c_str());
+        QCOMPARE(contents(QString::fromStdString(path)),
+                 QByteArray("first\n") + QByteArray::fromStdString(cut.substr(0, 10)) + "\nnext\nlast\n");
+    }
+
+    // A report file is created where it did not exist, appended to where it
+    // did; a file that cannot be made is said so, with its name.
+    void appendsAndCreates() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("log.txt");
+        put(path, "old\n");
+        std::string error;
+        {
+            AppendFileConsole file;
+            QVERIFY2(file.open(path.toStdString(), error), error.c_str());
+            file.line("one");
+            QVERIFY2(file.appendSynced("two", error), error.c_str());
+        }
+        QCOMPARE(contents(path), QByteArray("old\none\ntwo\n"));
+        const QString fresh = dir.filePath("fresh.txt");
+        {
+            AppendFileConsole file;
+            QVERIFY2(file.open(fresh.toStdString(), error), error.c_str());
+            QVERIFY2(file.appendSynced("new", error), error.c_str());
+        }
+        QCOMPARE(contents(fresh), QByteArray("new\n"));
+        AppendFileConsole nowhere;
+        const std::string missing = dir.filePath("no/such/folder.txt").toStdString();
+        QVERIFY(!nowhere.open(missing, error));
+        QCOMPARE(error, missing + ": No such file or directory");
+        QVERIFY(!nowhere.appendSynced("x", error));
+        QCOMPARE(error, std::string("not open"));
     }
 };
 
