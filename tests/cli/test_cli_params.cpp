@@ -428,8 +428,9 @@ private slots:
         else
             QCOMPARE(sim.get(26), 50);
 
-        // The command is answered, the read-back after it is not: not confirmed, not a success.
-        QCOMPARE(sim.command("fault-after 1 no-reply"), QString("ok"));
+        // The command is answered, the read-back after it is not: not confirmed,
+        // not a success. (The read of register 0 first shows the adapter.)
+        QCOMPARE(sim.command("fault-after 2 no-reply"), QString("ok"));
         CliResult unconfirmed = runDravolt({"--port", "PORT", command}, sim.deviceName());
         QCOMPARE(unconfirmed.exitCode, 1);
         QVERIFY2(unconfirmed.err.contains(line) && unconfirmed.err.contains("Modbus timeout") &&
