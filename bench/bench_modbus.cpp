@@ -132,6 +132,9 @@ public:
         }
         port->setTimeout(1.0);
         master_.openLink(std::move(port), 0);
+        // As the configurator does after connecting: a read shows the link
+        // that the adapter does not echo, so that a write's reply is taken.
+        master_.Modbus03Read(1, 0, 1);
     }
     bool ok() const { return master_.ComIsOpen(); }
     bool read() override {

@@ -1,5 +1,6 @@
 #include "cli/CliContext.h"
 
+#include "core/DriveRegisters.h"
 #include "core/link/PortChoice.h"
 
 #include <cstdio>
@@ -50,6 +51,13 @@ ModbusMaster* CliContext::master() {
     return master_.get();
 }
 
+ModbusMaster* CliContext::masterForWrites() {
+    ModbusMaster* link = master();
+    if (link && !link->echoLearned())
+        link->Modbus03Read(static_cast<uint16_t>(link->SlaveAddr()), kRegAlarm, 1);
+    return link;
+}
+
 SerialSettings CliContext::serialSettings() const {
     SerialSettings settings;
     settings.baud = options.baud;
@@ -75,6 +83,12 @@ std::unique_ptr<SerialPort> CliContext::openPort(const SerialSettings& settings,
 int CliContext::driveFailed(uint16_t result) {
     err.line(ModbusErrorString(result));
     return ExitDrive;
+}
+
+void CliContext::sayRepeats() {
+    const int repeats = master_ ? master_->repeatsSent() : 0;
+    if (repeats > 0)
+        err.line(std::to_string(repeats) + (repeats == 1 ? " repeat" : " repeats") + " on this run");
 }
 
 int CliContext::textOrJson(bool& json) {

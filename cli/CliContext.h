@@ -93,6 +93,10 @@ public:
     // port cannot be opened, after its error text went to stderr (then
     // return ExitPort).
     ModbusMaster* master();
+    // master() for a command that writes first: a write's reply is a copy of
+    // the request, as an echoing adapter's echo is, so when the link does not
+    // know yet which it hears, register 0 is read first to show it.
+    ModbusMaster* masterForWrites();
 
     // The port settings of the line options.
     SerialSettings serialSettings() const;
@@ -109,6 +113,9 @@ public:
 
     // Writes the text of a failed transaction to stderr; returns ExitDrive.
     int driveFailed(uint16_t result);
+    // Writes how many requests were repeated to stderr, when any were: a
+    // marginal line shows without -v.
+    void sayRepeats();
     // Writes a usage complaint to stderr; returns ExitUsage.
     int usageError(const std::string& text);
     // The command's --format text|json: sets `json`; returns ExitOk, or

@@ -8,7 +8,7 @@ namespace dravolt::cli {
 
 namespace {
 int driveCommand(CliContext& context, DriveCommand command) {
-    ModbusMaster* master = context.master();
+    ModbusMaster* master = context.masterForWrites();
     if (!master)
         return ExitPort;
     ParamTable table;

@@ -46,7 +46,7 @@ const char* const kScanFlags[] = {"--all", nullptr};
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
     {"read", "START [COUNT] [--format text|json]",
-     "read COUNT (default 1, at most 197) registers from START; prints \"ADDRESS VALUE\" lines, or with --format json "
+     "read COUNT (default 1, at most 125) registers from START; prints \"ADDRESS VALUE\" lines, or with --format json "
      "one document {\"registers\": [{\"address\": A, \"value\": V}, ...]}",
      1, 2, true, cmdRead, kFormatOptions},
     {"write", "REG VALUE", "write one register; VALUE decimal or 0x hex, negative as 16-bit two's complement", 2, 2,
@@ -473,5 +473,7 @@ int main(int argc, char** argv) {
     CliContext context(options, out, err);
     if (!context.openTrafficLog())
         return ExitFile;
-    return command->run(context, args);
+    const int exit = command->run(context, args);
+    context.sayRepeats();
+    return exit;
 }

@@ -58,15 +58,14 @@ RegReadTestWindow::RegReadTestWindow(ModbusMaster& master, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::RegReadTestWindow>()), master_(master) {
     ui->setupUi(this);
     setUpSlaveField(ui->slaveAddress);
-    // The read must fit the register image and the reply buffer: the fields
-    // keep each number within them, Send refuses a range that passes the end.
-    ui->firstRegister->setRange(0, static_cast<int>(kRegisterImageSize) - 1);
-    ui->firstRegister->setToolTip(QStringLiteral("0 to %1").arg(kRegisterImageSize - 1));
+    // The registers read are shown in the traffic log, never stored in the
+    // register image, so any register may be read; one read asks for at
+    // most 125, and Send refuses a count of 0.
+    ui->firstRegister->setRange(0, 65535);
+    ui->firstRegister->setToolTip(QStringLiteral("0 to 65535"));
     ui->count->setRange(0, kMaxReadCount);
     ui->count->setValue(1);
-    ui->count->setToolTip(QStringLiteral("0 to %1 registers; first register + count at most %2")
-                              .arg(kMaxReadCount)
-                              .arg(kRegisterImageSize));
+    ui->count->setToolTip(QStringLiteral("1 to %1 registers").arg(kMaxReadCount));
     connect(ui->sendButton, &QPushButton::clicked, this, &RegReadTestWindow::Modbus03TestCB);
     connect(ui->closeButton, &QPushButton::clicked, this, &RegReadTestWindow::Hidden03Panel);
 }
@@ -78,8 +77,10 @@ void RegReadTestWindow::Modbus03TestCB() {
         return;
     const auto start = static_cast<uint16_t>(ui->firstRegister->value());
     const auto count = static_cast<uint16_t>(ui->count->value());
-    const uint16_t code = Modbus03TestSend(master_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count);
-    const std::string refusal = ReadRequestError(start, count);
+    std::vector<uint16_t> words;
+    const uint16_t code = Modbus03TestSend(master_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count,
+                                           words);
+    const std::string refusal = ReadRequestError(count);
     ui->errorLabel->setText(refusal.empty() ? resultText(code) : QString::fromStdString(refusal));
 }
 

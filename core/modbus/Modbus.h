@@ -21,14 +21,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dravolt {
 
-constexpr std::size_t kRegisterImageSize = 500;                 // words of RegValue
-constexpr std::size_t kReplyBufferSize = 400;                   // bytes of the shared reply buffer
-constexpr uint16_t kMaxReadCount = (kReplyBufferSize - 5) / 2;  // 197 registers
+constexpr std::size_t kRegisterImageSize = 500;  // words of RegValue
+constexpr std::size_t kReplyBufferSize = 400;    // bytes of the shared reply buffer
+constexpr uint16_t kMaxReadCount = 125;          // registers one read may ask for, as Modbus allows
+constexpr uint8_t kBroadcastSlave = 0;           // every drive takes a write to it, none answers
+constexpr uint8_t kLastSlave = 247;              // 248-255 are reserved
 constexpr std::size_t kRequestSize = 8;
 constexpr std::size_t kExceptionReplySize = 5;
 constexpr uint8_t kExceptionFlag = 0x80;  // in the function code of an exception reply
@@ -39,13 +42,14 @@ constexpr uint8_t kFnWriteSingle = 0x06;
 // Result codes of the two transactions.
 enum ModbusResult : uint16_t {
     MB_SUCCESS = 0,
-    MB_SEND_FAIL = 1,       // reserved: no transaction produces it
+    MB_SEND_FAIL = 1,       // nothing sent: the bus stayed busy (the register test windows)
     MB_INVALID_DEVICE = 2,  // reply from another slave address
     MB_CRC_ERROR = 3,       // CRC mismatch (read) or echo differs (write)
     MB_MISSING_DATA = 4,    // fewer bytes than the reply must have
     MB_TIMEOUT = 5,         // nothing arrived within the port's time-out
-    MB_OUT_OF_RANGE = 16,   // read refused before sending: too many registers or past the image
-    MB_PORT_ERROR = 17,     // the serial port failed (unplugged, closed) or no link
+    MB_OUT_OF_RANGE = 16,   // read refused before sending: not 1-125 registers, or past the image
+    MB_PORT_ERROR = 17,     // the serial port failed (unplugged, closed, took part of a frame) or no link
+    MB_BAD_SLAVE = 18,      // refused before sending: a read from slave 0 (broadcast) or an address 248-255
 };
 
 // CRC-16 of the Modbus RTU standard (poly 0xA001 reflected, init 0xFFFF).
@@ -80,14 +84,23 @@ public:
 
     // Reads count registers from start into RegValue[start..]. Returns a
     // ModbusResult. Logs the TX line and, when bytes came, the RX line.
-    // RegValue changes only on success. Refuses (MB_OUT_OF_RANGE, nothing
-    // sent or logged) when count > 197 or start + count > 500.
+    // RegValue changes only on success. Refuses (nothing sent or logged) as
+    // ReadRegisters does, and with MB_OUT_OF_RANGE when start + count > 500.
     uint16_t Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
+
+    // Reads count registers from start into `words`, leaving RegValue alone:
+    // for requests that are no part of the drive's image (another slave's
+    // registers). `words` is set only on success. Refuses, nothing sent or
+    // logged: MB_OUT_OF_RANGE unless count is 1-125, MB_BAD_SLAVE for slave
+    // 0 (a broadcast has no reply) and 248-255.
+    uint16_t ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words);
 
     // Writes one register and compares the echo. Returns a ModbusResult.
     // Never changes RegValue. Repeated after a failure (see setRetries) only
     // when the caller says so: a parameter's value may be written twice, a
-    // command to the drive must not.
+    // command to the drive must not. Slave 0 is every drive: the request is
+    // sent, said so, and counts as done without a reply; 248-255 are refused
+    // (MB_BAD_SLAVE, nothing sent).
     enum class Repeat { Never, Allowed };
     uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never);
 
@@ -96,6 +109,17 @@ public:
     // line of the traffic log.
     void setRetries(int retries) { retries_ = retries; }
     int retries() const { return retries_; }
+    // Repeats sent since the link was made, so that a marginal line shows.
+    int repeatsSent() const { return repeatsSent_; }
+
+    // Whether the adapter echoes what it sends, as the link learned it from
+    // the answers to reads; empty until then. The port's setting
+    // (SerialSettings::adapterEcho) is the starting assumption: once learned,
+    // the port's echo handling follows what was learned, and a notice says so
+    // when that differs from the setting. Until then a write whose only
+    // answer is one copy of itself fails: it cannot be told from the echo of
+    // a request no drive answered.
+    std::optional<bool> echoLearned() const { return echoLearned_; }
 
     // Called once when a transaction finds the port gone (unplugged, closed
     // under it): the link is closed by then (ComIsOpen 0), so the requesters
@@ -143,7 +167,20 @@ private:
     uint16_t transact(const Request& request, std::size_t expected, bool repeatable);
     // One request and its reply of `expected` bytes in reply_.
     Outcome exchange(const Request& request, std::size_t expected);
+    // Reads the reply into reply_ after the `have` bytes already there: an
+    // exception is complete after its five bytes, anything else after
+    // `expected`. The byte count, or negative on a port error.
+    int readReply(const Request& request, std::size_t expected, std::size_t have);
+    // readReply while the echo is not known yet: skips a copy of the request
+    // at the front (setting `copied`).
+    int readPastCopy(const Request& request, std::size_t expected, bool& copied);
     Outcome judge(const Request& request, std::size_t expected, std::size_t n);
+    bool isException(const Request& request, std::size_t n) const;
+    // What the answer to this request showed about the adapter's echo.
+    void learnEcho(bool echoes);
+    // Before a request other than the one left unanswered: its reply may
+    // still come and must not be taken for this one's.
+    bool awaitUnansweredReply(const Request& request);
     // After a failure: the rest of a late or bad reply belongs to no request.
     void settle();
     // The port's reply time-out.
@@ -157,11 +194,13 @@ private:
     std::unique_ptr<SerialPort> port_;
     std::array<uint8_t, kReplyBufferSize> reply_{};
     int retries_ = 0;
+    int repeatsSent_ = 0;
     Console* notices_ = nullptr;
-    // The requests whose replies did not come whole since the last clean
-    // reply: theirs may still arrive, late, and must not be taken for
-    // another request's.
-    std::vector<Request> unanswered_;
+    bool assumedEcho_ = false;  // the port's setting when the link was made
+    std::optional<bool> echoLearned_;
+    // The request whose last try got no whole reply: that reply may still
+    // arrive, late, and must not be taken for another request's.
+    std::optional<Request> unanswered_;
     std::array<uint16_t, kRegisterImageSize> regValue_{};
     int busBusy_ = 0;
     int comIsOpen_ = 0;

@@ -28,8 +28,11 @@ const char* ModbusErrorString(uint16_t code) {
     case MB_CRC_ERROR: return "Modbus CRC error";
     case MB_MISSING_DATA: return "Modbus Missing data";
     case MB_TIMEOUT: return "Modbus timeout";
-    case MB_OUT_OF_RANGE: return "Modbus request out of range (at most 197 registers, ending at register 499)";
+    case MB_OUT_OF_RANGE: return "Modbus request out of range (1 to 125 registers, ending at register 499)";
     case MB_PORT_ERROR: return "Modbus port error (serial port closed or unplugged)";
+    case MB_BAD_SLAVE:
+        return "Modbus slave address refused, nothing sent: a drive answers at 1 to 247; 0 (every drive) takes "
+               "writes only";
     default: return "Modbus unknow";
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/modbus/Modbus.h"
 
+#include "platform/serial/EchoPort.h"
 #include "platform/serial/LineClock.h"
 #include "platform/serial/LineSilence.h"
 
@@ -12,6 +13,15 @@
 namespace dravolt {
 
 void ModbusMaster::openLink(std::unique_ptr<SerialPort> port, int portNumber) {
+    if (port) {
+        // What the link learns about the echo is switched on this very
+        // port, which the loader's blocks may use after the master.
+        assumedEcho_ = port->settings().adapterEcho;
+        if (!port->setAdapterEcho(assumedEcho_))
+            port = std::make_unique<EchoPort>(std::move(port), assumedEcho_);
+    }
+    echoLearned_.reset();
+    unanswered_.reset();
     port_ = std::move(port);
     comPortNum_ = portNumber;
     comIsOpen_ = port_ ? 1 : 0;
@@ -49,16 +59,34 @@ const char* const kEchoHint =
 }  // namespace
 
 uint16_t ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t count) {
-    if (count > kMaxReadCount || static_cast<std::size_t>(start) + count > kRegisterImageSize)
+    if (static_cast<std::size_t>(start) + count > kRegisterImageSize)
         return MB_OUT_OF_RANGE;
-    const uint16_t result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
+    std::vector<uint16_t> words;
+    const uint16_t result = ReadRegisters(slave, start, count, words);
     if (result == MB_SUCCESS)
+        StoreRegValues(start, words.data(), words.size());
+    return result;
+}
+
+uint16_t ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words) {
+    if (count < 1 || count > kMaxReadCount)
+        return MB_OUT_OF_RANGE;
+    // Only the low 8 bits travel in the frame.
+    const auto address = static_cast<uint8_t>(slave & 0xFF);
+    if (address == kBroadcastSlave || address > kLastSlave)
+        return MB_BAD_SLAVE;
+    const uint16_t result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
+    if (result == MB_SUCCESS) {
+        words.resize(count);
         for (uint16_t k = 0; k < count; ++k)
-            regValue_[start + k] = static_cast<uint16_t>(reply_[3 + 2 * k] << 8 | reply_[4 + 2 * k]);
+            words[k] = static_cast<uint16_t>(reply_[3 + 2 * k] << 8 | reply_[4 + 2 * k]);
+    }
     return result;
 }
 
 uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat) {
+    if ((slave & 0xFF) > kLastSlave)
+        return MB_BAD_SLAVE;
     return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed);
 }
 
@@ -68,19 +96,48 @@ uint16_t ModbusMaster::transact(const Request& request, std::size_t expected, bo
         const Outcome outcome = exchange(request, expected);
         if (outcome.result == MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
             return outcome.result;
+        ++repeatsSent_;
         console_.line(TrafficTimestamp() + "Repeat " + std::to_string(attempt) + " of " + std::to_string(retries_) +
                       " after " + ModbusErrorString(outcome.result));
     }
 }
 
+bool ModbusMaster::awaitUnansweredReply(const Request& request) {
+    if (!unanswered_ || *unanswered_ == request)
+        return true;
+    // A reply late by less than the time-out comes before twice the time-out
+    // of quiet; one still later is lost to us. Waiting here costs a failed
+    // request's neighbour that much once, and keeps a reply to a block read
+    // from landing in the place of the next block.
+    const auto quiet = 2 * timeout();
+    const int discarded = drainUntilQuiet(*port_, 3 * quiet, quiet);
+    unanswered_.reset();
+    return discarded >= 0;
+}
+
 ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t expected) {
     if (!port_)
         return {MB_PORT_ERROR, false};
+    if (!awaitUnansweredReply(request))
+        return portLost();
     // Bytes waiting now answer no request of ours; the slave needs the
     // silence to see where our frame begins.
     awaitFrameSilence(*port_);
     port_->flushInput();
+    // Until the link knows whether the adapter echoes, this exchange looks
+    // for the copy of its request itself.
+    const bool learning = !echoLearned_;
+    if (learning)
+        port_->setAdapterEcho(false);
     const int sent = port_->write(request.data(), request.size());
+    if (learning)
+        port_->setAdapterEcho(assumedEcho_);
+    if (sent >= 0 && sent < static_cast<int>(request.size())) {
+        notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
+               " bytes of the request: it was not sent");
+        settle();
+        return {MB_PORT_ERROR, false};
+    }
     logFrame("TX:", request.data(), request.size());
     if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
         notice(sent == kWriteEchoDiffers
@@ -92,52 +149,112 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     }
     if (sent < 0)
         return portLost();
-
-    // An exception reply is complete after its 5 bytes: read those first and
-    // wait for the rest only when the reply is no exception.
-    const std::size_t head = std::min(expected, kExceptionReplySize);
-    int n = port_->read(reply_.data(), head);
-    if (n == static_cast<int>(head) && head < expected && reply_[1] != (request[1] | kExceptionFlag)) {
-        const int more = port_->read(reply_.data() + head, expected - head);
-        n = more < 0 ? more : n + more;
+    const SerialPort::Clock::time_point sentAt = port_->lastActivity();
+    if (request[0] == kBroadcastSlave) {
+        notice("sent to every drive; a broadcast has no reply");
+        return {MB_SUCCESS, false};
     }
+
+    bool copied = false;
+    const int n = learning ? readPastCopy(request, expected, copied) : readReply(request, expected, 0);
     if (n < 0)
         return portLost();
     if (n > 0)
         logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
-    Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
-    if (outcome.result == MB_SUCCESS && !unanswered_.empty()) {
-        const bool othersUnanswered = std::any_of(unanswered_.begin(), unanswered_.end(),
-                                                  [&request](const Request& earlier) { return earlier != request; });
-        // Another request's reply may have come late in place of this one's,
-        // and this one's own reply then follows it. A late reply to this very
-        // request answers it as well as its own does; its own, still coming,
-        // is no reply to the next.
-        const int followed = drainUntilQuiet(*port_, timeout());
+    const Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
+    const bool answered = outcome.result == MB_SUCCESS || isException(request, static_cast<std::size_t>(n));
+    if (learning) {
+        // A read's reply never equals its request, so a copy ahead of it is
+        // the echo; a write's reply does, so only a second answer after the
+        // copy tells.
+        if (copied && (request[1] == kFnReadHolding || answered))
+            learnEcho(true);
+        else if (!copied && answered)
+            learnEcho(false);
+        else if (copied && n == 0)
+            notice(
+                "Only one copy of the request came back, which may be the adapter's echo with no drive "
+                "answering: the write is not taken as done");
+    }
+    if (answered && unanswered_) {
+        // The reply taken may be the late one of the earlier try of this
+        // request; this try's own reply then follows, and must not be taken
+        // for the next request's. It is discarded up to the end of this try's
+        // own reply window; one later still keeps the request unanswered.
+        const auto windowEnd = sentAt + wireTime(expected, port_->settings()) + timeout();
+        const int followed = discardUntil(*port_, windowEnd);
         if (followed < 0)
             return portLost();
-        if (followed > 0 && othersUnanswered) {
-            notice("More bytes followed the reply: it may answer an earlier request, so it was not taken");
-            outcome = {MB_CRC_ERROR, true};
-        } else {
-            unanswered_.clear();
-        }
+        if (followed > 0)
+            unanswered_.reset();
     }
-    if (outcome.result != MB_SUCCESS) {
-        if (static_cast<std::size_t>(n) < expected && outcome.repeatable &&
-            std::find(unanswered_.begin(), unanswered_.end(), request) == unanswered_.end())
-            unanswered_.push_back(request);
+    if (!answered) {
+        if (static_cast<std::size_t>(n) < expected)
+            unanswered_ = request;
         settle();
     }
     return outcome;
+}
+
+int ModbusMaster::readReply(const Request& request, std::size_t expected, std::size_t have) {
+    // An exception reply is complete after its 5 bytes: read those first and
+    // wait for the rest only when the reply is no exception.
+    const std::size_t head = std::min(expected, kExceptionReplySize);
+    int n = static_cast<int>(have);
+    if (have < head) {
+        const int got = port_->read(reply_.data() + have, head - have);
+        if (got < 0)
+            return got;
+        n += got;
+    }
+    if (n >= static_cast<int>(head) && static_cast<std::size_t>(n) < expected &&
+        reply_[1] != (request[1] | kExceptionFlag)) {
+        const int more = port_->read(reply_.data() + n, expected - static_cast<std::size_t>(n));
+        if (more < 0)
+            return more;
+        n += more;
+    }
+    return n;
+}
+
+int ModbusMaster::readPastCopy(const Request& request, std::size_t expected, bool& copied) {
+    copied = false;
+    const std::size_t head = std::min(expected, kExceptionReplySize);
+    int n = port_->read(reply_.data(), head);
+    if (n != static_cast<int>(head))
+        return n;
+    if (!std::equal(reply_.begin(), reply_.begin() + static_cast<long>(head), request.begin()))
+        return readReply(request, expected, head);
+    const int rest = port_->read(reply_.data() + head, kRequestSize - head);
+    if (rest < 0)
+        return rest;
+    n += rest;
+    if (n < static_cast<int>(kRequestSize))
+        return n;
+    if (!std::equal(request.begin(), request.end(), reply_.begin()))
+        return readReply(request, expected, kRequestSize);
+    copied = true;
+    return readReply(request, expected, 0);
+}
+
+void ModbusMaster::learnEcho(bool echoes) {
+    echoLearned_ = echoes;
+    port_->setAdapterEcho(echoes);
+    if (echoes != assumedEcho_)
+        notice(echoes ? "The adapter echoes what it sends: echo handling is on for this link"
+                      : "The adapter does not echo what it sends: echo handling is off for this link");
+}
+
+bool ModbusMaster::isException(const Request& request, std::size_t n) const {
+    return n >= kExceptionReplySize && reply_[1] == (request[1] | kExceptionFlag) &&
+           crcHolds(reply_.data(), kExceptionReplySize) && reply_[0] == request[0];
 }
 
 ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t expected, std::size_t n) {
     const uint8_t function = request[1];
     if (n == 0)
         return {MB_TIMEOUT, true};
-    if (n >= kExceptionReplySize && reply_[1] == (function | kExceptionFlag) &&
-        crcHolds(reply_.data(), kExceptionReplySize) && reply_[0] == request[0]) {
+    if (isException(request, n)) {
         notice(ModbusExceptionText(reply_[2]));
         return {MB_MISSING_DATA, false};
     }

@@ -68,8 +68,8 @@ int MotionTest::withBus(const std::function<void()>& work) {
     return 0;
 }
 
-void MotionTest::write(uint16_t reg, uint16_t value) {
-    const uint16_t code = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr()), reg, value);
+void MotionTest::write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
+    const uint16_t code = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr()), reg, value, repeat);
     if (code != MB_SUCCESS)
         master_.console().line(ModbusErrorString(code));
 }
@@ -83,7 +83,10 @@ int MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {
         const bool releasedWhileWaiting = releases != releasesBefore;
         if (auto command = MotionCommand(button, event);
             command && !(event == ButtonEvent::Press && IsJog(button) && releasedWhileWaiting))
-            write(kRegMotionCommand, *command);
+            // Starting or stopping a jog twice does what once does, and a lost
+            // stop must not leave the motor running; a move sent twice moves twice.
+            write(kRegMotionCommand, *command,
+                  IsJog(button) ? ModbusMaster::Repeat::Allowed : ModbusMaster::Repeat::Never);
     });
 }
 

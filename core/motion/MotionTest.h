@@ -76,7 +76,7 @@ private:
     // Runs `work` with the bus taken. 0 after the work or when the link is
     // closed (nothing done), -1 when the bus stayed busy.
     int withBus(const std::function<void()>& work);
-    void write(uint16_t reg, uint16_t value);
+    void write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat = ModbusMaster::Repeat::Never);
 
     ModbusMaster& master_;
     // Releases seen per button: a jog press that had to wait for the bus

@@ -1,23 +1,29 @@
 #pragma once
 // The single-register test windows' requests: one raw write or read to any
-// slave address, without the bus guard.
+// slave address, behind the bus guard like every other requester. A read
+// goes to the caller, never into the register image: the registers of
+// another slave must not be downloaded into the drive's later.
 
 #include "core/modbus/Modbus.h"
 
 #include <string>
+#include <vector>
 
 namespace dravolt {
 
-// Empty when a read of count registers from start fits the register image
-// (start + count <= 500) and the reply buffer (2 x count + 5 <= 400 bytes);
-// otherwise the text that tells the user why it is refused.
-std::string ReadRequestError(uint16_t start, uint16_t count);
+// Empty when one read may ask for count registers (1 to 125); otherwise the
+// text that tells the user why it is refused.
+std::string ReadRequestError(uint16_t count);
 
 // The send buttons. Nothing happens while the link is closed (returns
-// MB_SUCCESS, nothing sent or written). A refused read writes its reason to
+// MB_SUCCESS, nothing sent or written). They take the bus as the motion
+// test does (kMotionBusStep, kMotionBusBusyText): when it stays busy they
+// return MB_SEND_FAIL, nothing sent. A refused read writes its reason to
 // the console and returns MB_OUT_OF_RANGE without sending; a failed
-// transaction writes its result text. Returns the result code.
+// transaction writes its result text. Returns the result code; a read's
+// registers go to `words`.
 uint16_t Modbus06TestSend(ModbusMaster& master, uint16_t slave, uint16_t reg, uint16_t value);
-uint16_t Modbus03TestSend(ModbusMaster& master, uint16_t slave, uint16_t start, uint16_t count);
+uint16_t Modbus03TestSend(ModbusMaster& master, uint16_t slave, uint16_t start, uint16_t count,
+                          std::vector<uint16_t>& words);
 
 }  // namespace dravolt

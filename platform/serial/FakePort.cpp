@@ -7,6 +7,8 @@ namespace dravolt {
 int FakePort::write(const uint8_t* data, std::size_t count) {
     if (broken)
         return -1;
+    if (acceptAtMost >= 0)
+        count = std::min(count, static_cast<std::size_t>(acceptAtMost));
     std::vector<uint8_t> bytes(data, data + count);
     written.insert(written.end(), bytes.begin(), bytes.end());
     writes.push_back(bytes);

@@ -31,7 +31,8 @@ public:
     std::deque<uint8_t> incoming;              // what reads return next
     // Called after each write with that write's bytes; may queue a reply.
     std::function<void(const std::vector<uint8_t>&, FakePort&)> onWrite;
-    bool broken = false;  // reads and writes fail as on an unplugged port
+    bool broken = false;    // reads and writes fail as on an unplugged port
+    int acceptAtMost = -1;  // a write takes no more bytes than this (-1: all), as a port that gives up
     double timeout = kFreshPortTimeoutSeconds;
     int inputFlushes = 0;
     int outputFlushes = 0;

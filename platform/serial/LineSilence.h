@@ -18,10 +18,16 @@ constexpr std::chrono::milliseconds kDrainQuiet{20};
 void awaitFrameSilence(SerialPort& port);
 
 // Discards bytes until the line has been quiet for a frame separation, and
-// for no less than kDrainQuiet, but for no longer than `bound` in all, then
+// for no less than `quiet`, but for no longer than `bound` in all, then
 // empties the receive queue. Returns
 // how many bytes were discarded before the queue was emptied, or a negative
 // value on a port error. The port's time-out is as before afterwards.
-int drainUntilQuiet(SerialPort& port, std::chrono::steady_clock::duration bound);
+int drainUntilQuiet(SerialPort& port, std::chrono::steady_clock::duration bound,
+                    std::chrono::steady_clock::duration quiet = kDrainQuiet);
+
+// Discards every byte that arrives until `end`, quiet or not, then empties
+// the receive queue. Returns how many bytes were discarded, or a negative
+// value on a port error. The port's time-out is as before afterwards.
+int discardUntil(SerialPort& port, SerialPort::Clock::time_point end);
 
 }  // namespace dravolt

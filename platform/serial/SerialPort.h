@@ -75,6 +75,11 @@ public:
     virtual Clock::time_point lastActivity() const = 0;
     // The line's format, for character times.
     virtual SerialSettings settings() const = 0;
+
+    // Turns the handling of an echoing adapter on or off on the open port
+    // (EchoPort), as a link that learned better than its setting needs;
+    // false when this port has no such handling.
+    virtual bool setAdapterEcho(bool) { return false; }
 };
 
 // Opens a port by number (see devicePathForPort) or by device path.

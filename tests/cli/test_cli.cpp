@@ -65,6 +65,8 @@ private slots:
             << none << QStringList{"--port", "PORT", "read"} << 2 << QStringList{} << "read START" << -1 << 0;
         QTest::newRow("read 198") << none << QStringList{"--port", "PORT", "read", "0", "198"} << 2 << QStringList{}
                                   << "COUNT" << -1 << 0;
+        QTest::newRow("read 126") << none << QStringList{"--port", "PORT", "read", "0", "126"} << 2 << QStringList{}
+                                  << "COUNT must be 1..125, not 126" << -1 << 0;
         QTest::newRow("read past the image") << none << QStringList{"--port", "PORT", "read", "450", "51"} << 2
                                              << QStringList{} << "out of range" << -1 << 0;
         QTest::newRow("read not a number")
@@ -93,10 +95,33 @@ private slots:
                                        << QStringList{"27 500"} << "" << -1 << 0;
         QTest::newRow("echo on, write") << echoing << QStringList{"--echo", "--port", "PORT", "write", "27", "640"} << 0
                                         << QStringList{} << "" << 27 << 640;
-        QTest::newRow("echo off, read")
-            << echoing << QStringList{"--port", "PORT", "read", "27"} << 1 << QStringList{}
-            << "The adapter echoes what it sends: turn on echo (--echo, or the check box in the communication setup)"
-            << -1 << 0;
+        QTest::newRow("echo off, read") << echoing << QStringList{"--port", "PORT", "read", "27"} << 0
+                                        << QStringList{"27 500"}
+                                        << "The adapter echoes what it sends: echo handling is on for this link" << -1
+                                        << 0;
+        QTest::newRow("echo off, write") << echoing << QStringList{"--port", "PORT", "write", "27", "640"} << 0
+                                         << QStringList{}
+                                         << "The adapter echoes what it sends: echo handling is on for this link" << 27
+                                         << 640;
+        // The copy of a write on an echoing line where no drive answers is no
+        // reply: the read first shows the echo, and the write then waits for a
+        // reply after it.
+        QTest::newRow("echo off, write, no drive")
+            << QStringList{"--echo", "--wire", "--slave", "2"} << QStringList{"--port", "PORT", "write", "27", "640"}
+            << 1 << QStringList{} << "Modbus timeout" << 27 << 500;
+        QTest::newRow("echo on, adapter silent, write")
+            << QStringList{"--wire"} << QStringList{"--echo", "--port", "PORT", "write", "27", "640"} << 0
+            << QStringList{} << "The adapter does not echo what it sends: echo handling is off for this link" << 27
+            << 640;
+        // Slave 0 is every drive; 248-255 are no drive's.
+        QTest::newRow("broadcast write") << none << QStringList{"--port", "PORT", "--slave", "0", "write", "27", "640"}
+                                         << 0 << QStringList{} << "sent to every drive; a broadcast has no reply" << 27
+                                         << 640;
+        QTest::newRow("broadcast read") << none << QStringList{"--port", "PORT", "--slave", "0", "read", "27"} << 1
+                                        << QStringList{} << "0 (every drive) takes writes only" << -1 << 0;
+        QTest::newRow("write to slave 248")
+            << none << QStringList{"--port", "PORT", "--slave", "248", "write", "27", "640"} << 1 << QStringList{}
+            << "a drive answers at 1 to 247" << 27 << 500;
         QTest::newRow("retries not a count") << none << QStringList{"--port", "PORT", "--retries", "x", "read", "0"}
                                              << 2 << QStringList{} << "--retries needs a count" << -1 << 0;
         QTest::newRow("unmapped number") << none << QStringList{"--port", "0", "read", "0"} << 3 << QStringList{}
@@ -150,11 +175,14 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringList{});
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2);
+        // The read of register 0 first tells the write's reply from an adapter's echo.
+        QCOMPARE(lines.size(), 4);
         QRegularExpression stamp("^\\(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\) ");
         QVERIFY(stamp.match(lines[0]).hasMatch());
-        QVERIFY2(lines[0].endsWith(") TX:01 06 00 5A 00 01 68 19 "), qPrintable(lines[0]));
-        QVERIFY2(lines[1].endsWith(") RX:01 06 00 5A 00 01 68 19 "), qPrintable(lines[1]));
+        QVERIFY2(lines[0].endsWith(") TX:01 03 00 00 00 01 84 0A "), qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(") RX:01 03 02 "), qPrintable(lines[1]));
+        QVERIFY2(lines[2].endsWith(") TX:01 06 00 5A 00 01 68 19 "), qPrintable(lines[2]));
+        QVERIFY2(lines[3].endsWith(") RX:01 06 00 5A 00 01 68 19 "), qPrintable(lines[3]));
 
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         run = runDravolt({"-v", "--port", "PORT", "read", "0"}, sim.deviceName());
@@ -163,6 +191,39 @@ private slots:
         QCOMPARE(failed.size(), 2);
         QVERIFY(failed[0].endsWith(") TX:01 03 00 00 00 01 84 0A "));
         QCOMPARE(failed[1], QString("Modbus timeout"));
+    }
+
+    // Repeats are summed up on stderr at the end, without -v, so that a
+    // marginal line shows; a run without any says nothing of them.
+    void repeatsAreSummedUp_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("cliArgs");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("summary");
+        const QStringList read{"--port", "PORT", "--timeout", "100", "read", "0"};
+        QTest::newRow("three, then the read fails")
+            << QStringList{"--fault", "bad-crc"} << (QStringList{"--retries", "3"} + read) << 1
+            << "3 repeats on this run";
+        QTest::newRow("one, then the late reply")
+            << QStringList{"--late-ms", "150", "--late-read", "1", "0", "1"} << (QStringList{"--retries", "2"} + read)
+            << 0 << "1 repeat on this run";
+        QTest::newRow("none") << QStringList{} << (QStringList{"--retries", "2"} + read) << 0 << QString();
+    }
+    void repeatsAreSummedUp() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, cliArgs);
+        QFETCH(int, exitCode);
+        QFETCH(QString, summary);
+        SimProcess sim(simArgs);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        CliResult run = runDravolt(cliArgs, sim.deviceName());
+        QVERIFY2(run.exitCode == exitCode, qPrintable(QString("exit %1, stderr: %2").arg(run.exitCode).arg(run.err)));
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        if (summary.isEmpty())
+            QVERIFY2(!run.err.contains("repeat"), qPrintable(run.err));
+        else
+            QCOMPARE(lines.last(), summary);
+        QCOMPARE(run.out.size(), exitCode == 0 ? 1 : 0);
     }
 
     // --log FILE appends the same lines to a file, oldest first, run after
@@ -180,10 +241,11 @@ private slots:
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.mid(0, 2), first.err.split('\n', Qt::SkipEmptyParts));
-        QCOMPARE(lines.size(), 4);
-        QVERIFY2(lines[2].endsWith(") TX:01 03 00 1B 00 01 F4 0D "), qPrintable(lines[2]));
-        QVERIFY2(lines[3].endsWith(") RX:01 03 02 01 F4 B8 53 "), qPrintable(lines[3]));
+        // The write's run reads register 0 first (see verboseLogsTheTraffic).
+        QCOMPARE(lines.mid(0, 4), first.err.split('\n', Qt::SkipEmptyParts));
+        QCOMPARE(lines.size(), 6);
+        QVERIFY2(lines[4].endsWith(") TX:01 03 00 1B 00 01 F4 0D "), qPrintable(lines[4]));
+        QVERIFY2(lines[5].endsWith(") RX:01 03 02 01 F4 B8 53 "), qPrintable(lines[5]));
 
         const int before = sim.get(27);
         CliResult refused = runDravolt({"--log", dir.filePath("none/traffic.log"), "--port", "PORT", "write", "27",

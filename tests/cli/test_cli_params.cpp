@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace dravolt;
@@ -175,6 +176,48 @@ private slots:
                                     sim.deviceName());
         QCOMPARE(once.exitCode, 1);
         QVERIFY(!QFile::exists(failed));
+    }
+
+    // Every reply comes later than the time-out, by a little or by more
+    // than half of it: the repeat of each block takes its first try's late
+    // reply, and the repeat's own reply must not become the next block's.
+    // The file holds every register in its place, or there is no file.
+    void getWithEveryReplyLate_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("lateByMs");
+        QTest::addColumn<int>("retries");
+        QTest::newRow("9600, a little late") << 9600 << 300 << 30 << 1;
+        QTest::newRow("9600, late by more than half") << 9600 << 300 << 200 << 2;
+        QTest::newRow("115200, a little late") << 115200 << 60 << 25 << 1;
+        QTest::newRow("115200, late by more than half") << 115200 << 60 << 40 << 3;
+    }
+    void getWithEveryReplyLate() {
+        QFETCH(int, baud);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, lateByMs);
+        QFETCH(int, retries);
+        SimProcess sim({"--wire", "--noise", "0", "--late-ms", QString::number(timeoutMs + lateByMs)});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(2000 + reg)), QString("ok"));
+        QCOMPARE(sim.command("fault late-reply"), QString("ok"));
+        const QString path = dir.filePath("late.vdcfg");
+        QFile::remove(path);
+        CliResult run = runDravolt({"--port", "PORT", "--baud", QString::number(baud), "--timeout",
+                                    QString::number(timeoutMs), "--retries", QString::number(retries), "params", "get",
+                                    "-o", path},
+                                   sim.deviceName());
+        if (run.exitCode != 0) {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY(!QFile::exists(path));
+        } else {
+            ParamWords words{};
+            QVERIFY(ReadParamFile(path.toStdString(), words.data()).ok);
+            for (int reg = 0; reg < 200; ++reg)
+                QCOMPARE(int(words[reg]), 2000 + reg);
+        }
+        QVERIFY2(run.err.contains(QRegularExpression("\\d+ repeats? on this run")), qPrintable(run.err));
     }
 
     void put() {
@@ -450,8 +493,9 @@ private slots:
         else
             QCOMPARE(sim.get(26), 50);
 
-        // The command is answered, the read-back after it is not: not confirmed, not a success.
-        QCOMPARE(sim.command("fault-after 1 no-reply"), QString("ok"));
+        // The command is answered, the read-back after it is not: not confirmed,
+        // not a success. (The read of register 0 first shows the adapter.)
+        QCOMPARE(sim.command("fault-after 2 no-reply"), QString("ok"));
         CliResult unconfirmed = runDravolt({"--port", "PORT", command}, sim.deviceName());
         QCOMPARE(unconfirmed.exitCode, 1);
         QVERIFY2(unconfirmed.err.contains(line) && unconfirmed.err.contains("Modbus timeout") &&

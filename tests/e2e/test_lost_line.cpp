@@ -87,6 +87,11 @@ struct Link {
             return false;
         port->setTimeout(kTimeout);
         master.openLink(std::move(port), 0);
+        // The configurator reads the parameters after connecting: a read shows
+        // the link that the adapter does not echo, so that a write's reply is
+        // taken for what it is. Its lines are no test's.
+        master.Modbus03Read(1, 0, 1);
+        console.lines.clear();
         return true;
     }
     // The drive answers again (an unplugged one is replaced), and the user

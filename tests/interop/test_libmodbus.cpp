@@ -118,6 +118,9 @@ private slots:
         master.openLink(std::move(port), 0);
 
         if (write) {
+            // A read first shows the link the adapter does not echo: a write's
+            // reply is a copy of the request, as an echo would be.
+            QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
             QCOMPARE(int(master.Modbus06Write(uint16_t(slave), uint16_t(address), uint16_t(countOrValue))), result);
             if (result == MB_SUCCESS) {
                 QCOMPARE(int(master.Modbus03Read(1, uint16_t(address), 1)), 0);

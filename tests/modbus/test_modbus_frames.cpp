@@ -46,6 +46,17 @@ private slots:
         auto fake = std::make_unique<FakePort>();
         port = fake.get();
         master->openLink(std::move(fake), 3);
+        // A read answered without a copy of itself shows an adapter that does
+        // not echo, as a configurator's first status read does: from then on
+        // a write's reply is taken for what it is.
+        replyWith({0x01, 0x03, 0x02, 0x00, 0x00, 0xB8, 0x44});
+        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        QCOMPARE(master->echoLearned(), std::optional<bool>(false));
+        port->onWrite = nullptr;
+        port->written.clear();
+        port->writes.clear();
+        port->inputFlushes = 0;
+        console.lines.clear();
     }
 
     void crc_data() {
@@ -106,6 +117,10 @@ private slots:
         QTest::newRow("4") << 4 << "Modbus Missing data";
         QTest::newRow("5") << 5 << "Modbus timeout";
         QTest::newRow("7") << 7 << "Modbus unknow";
+        QTest::newRow("16") << 16 << "Modbus request out of range (1 to 125 registers, ending at register 499)";
+        QTest::newRow("18") << 18
+                            << "Modbus slave address refused, nothing sent: a drive answers at 1 to 247; 0 (every "
+                               "drive) takes writes only";
         QTest::newRow("65535") << 65535 << "Modbus unknow";
     }
     void errorStrings() {
@@ -169,29 +184,86 @@ private slots:
         }
     }
 
-    void readOfZeroRegisters() {
-        replyWith({0x01, 0x03, 0x00, 0x20, 0xF0});
-        auto before = master->RegValue();
-        QCOMPARE(int(master->Modbus03Read(1, 0, 0)), 0);
-        QVERIFY(master->RegValue() == before);
-    }
-
+    // A read asks for 1 to 125 registers of one drive (1-247); anything else
+    // is refused before a byte goes out, in the image and out of it.
     void readRefusedBeforeSending_data() {
+        QTest::addColumn<int>("slave");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("result");
-        QTest::newRow("198 registers") << 0 << 198 << int(MB_OUT_OF_RANGE);
-        QTest::newRow("past the image") << 400 << 101 << int(MB_OUT_OF_RANGE);
-        QTest::newRow("last 100 fits") << 400 << 100 << int(MB_TIMEOUT);
-        QTest::newRow("197 fits") << 0 << 197 << int(MB_TIMEOUT);
+        QTest::newRow("no registers") << 1 << 0 << 0 << int(MB_OUT_OF_RANGE);
+        QTest::newRow("126 registers") << 1 << 0 << 126 << int(MB_OUT_OF_RANGE);
+        QTest::newRow("past the image") << 1 << 400 << 101 << int(MB_OUT_OF_RANGE);
+        QTest::newRow("last 100 fits") << 1 << 400 << 100 << int(MB_TIMEOUT);
+        QTest::newRow("125 fit") << 1 << 0 << 125 << int(MB_TIMEOUT);
+        QTest::newRow("broadcast") << 0 << 0 << 1 << int(MB_BAD_SLAVE);
+        QTest::newRow("slave 248") << 248 << 0 << 1 << int(MB_BAD_SLAVE);
+        QTest::newRow("slave 255") << 255 << 0 << 1 << int(MB_BAD_SLAVE);
+        QTest::newRow("slave 256 travels as 0") << 256 << 0 << 1 << int(MB_BAD_SLAVE);
+        QTest::newRow("slave 247 fits") << 247 << 0 << 1 << int(MB_TIMEOUT);
     }
     void readRefusedBeforeSending() {
+        QFETCH(int, slave);
         QFETCH(int, start);
         QFETCH(int, count);
         QFETCH(int, result);
-        QCOMPARE(int(master->Modbus03Read(1, uint16_t(start), uint16_t(count))), result);
-        QCOMPARE(port->written.empty(), result == MB_OUT_OF_RANGE);
-        QCOMPARE(console.lines.empty(), result == MB_OUT_OF_RANGE);
+        const bool refused = result != MB_TIMEOUT;
+        QCOMPARE(int(master->Modbus03Read(uint16_t(slave), uint16_t(start), uint16_t(count))), result);
+        QCOMPARE(port->written.empty(), refused);
+        QCOMPARE(console.lines.empty(), refused);
+        std::vector<uint16_t> words;
+        if (start + count <= int(kRegisterImageSize))
+            QCOMPARE(int(master->ReadRegisters(uint16_t(slave), uint16_t(start), uint16_t(count), words)), result);
+        QVERIFY(words.empty());
+    }
+
+    // A read for the caller leaves the register image as it was.
+    void readRegistersLeavesTheImage() {
+        replyWith({0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35});
+        master->StoreRegValue(10, 7);
+        std::vector<uint16_t> words;
+        QCOMPARE(int(master->ReadRegisters(1, 10, 2, words)), int(MB_SUCCESS));
+        QCOMPARE(words, (std::vector<uint16_t>{0x1234, 0xFFFF}));
+        QCOMPARE(master->RegValue()[10], uint16_t(7));
+        QCOMPARE(master->RegValue()[11], uint16_t(0));
+    }
+
+    // Slave 0 is every drive: a write goes out and is not awaited; 248-255
+    // are no drive's.
+    void writeSlaveAddresses_data() {
+        QTest::addColumn<int>("slave");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("broadcast") << 0 << int(MB_SUCCESS) << "sent to every drive; a broadcast has no reply";
+        QTest::newRow("256 travels as broadcast")
+            << 256 << int(MB_SUCCESS) << "sent to every drive; a broadcast has no reply";
+        QTest::newRow("248") << 248 << int(MB_BAD_SLAVE) << QString();
+        QTest::newRow("255") << 255 << int(MB_BAD_SLAVE) << QString();
+    }
+    void writeSlaveAddresses() {
+        QFETCH(int, slave);
+        QFETCH(int, result);
+        QFETCH(QString, notice);
+        QCOMPARE(int(master->Modbus06Write(uint16_t(slave), 27, 640)), result);
+        QCOMPARE(port->writes.size(), std::size_t(result == MB_SUCCESS ? 1 : 0));
+        if (result == MB_SUCCESS) {
+            QCOMPARE(console.lines.size(), std::size_t(2));
+            QVERIFY(console.lines[0].ends_with("TX:00 06 00 1B 02 80 F8 DC "));
+            QCOMPARE(QString::fromStdString(console.lines[1]), notice);
+        } else {
+            QVERIFY(console.lines.empty());
+        }
+    }
+
+    // A port that takes part of a frame has failed: no TX line claims a
+    // request went out.
+    void shortWriteIsAPortError() {
+        port->acceptAtMost = 5;
+        QCOMPARE(int(master->Modbus06Write(1, 90, 1)), int(MB_PORT_ERROR));
+        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(MB_PORT_ERROR));
+        for (const auto& line : console.lines)
+            QVERIFY2(line.find("TX:") == std::string::npos, line.c_str());
+        QVERIFY(hasLine(console.lines, "The port took 5 of the 8 bytes of the request: it was not sent"));
     }
 
     void portErrorIsNotAByteCount() {
@@ -270,6 +342,7 @@ private slots:
             return line.find("Repeat 1 of 1 after ") != std::string::npos;
         });
         QCOMPARE(repeatLogged, requests == 2);
+        QCOMPARE(master->repeatsSent(), requests - 1);
         if (kind == 0 && result == 0)
             QCOMPARE(master->RegValue()[10], uint16_t(0x1234));
     }
@@ -294,8 +367,15 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, notice);
         auto fake = std::make_unique<FakePort>();
-        fake->onWrite = [=](const Bytes& sent, FakePort& p) {
+        // The first read, answered cleanly, teaches the link the echo.
+        fake->onWrite = [=, first = true](const Bytes& sent, FakePort& p) mutable {
             Bytes echo = sent;
+            if (first) {
+                first = false;
+                p.queue(echo);
+                p.queue({0x01, 0x03, 0x02, 0x00, 0x05, 0x78, 0x47});
+                return;
+            }
             if (echoCorrupt)
                 echo[3] ^= 0x10;
             if (echoMissing)
@@ -306,6 +386,9 @@ private slots:
         SerialSettings settings;
         settings.adapterEcho = true;
         master->openLink(withAdapterEcho(std::move(fake), settings), 3);
+        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        QCOMPARE(master->echoLearned(), std::optional<bool>(true));
+        QCOMPARE(master->RegValue()[0], uint16_t(5));
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         if (result == 0)
             QCOMPARE(master->RegValue()[11], uint16_t(0xFFFF));

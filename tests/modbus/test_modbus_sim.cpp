@@ -85,6 +85,12 @@ private slots:
         Link link;
         QVERIFY2(link.open(sim.device()), link.error.c_str());
         auto& master = link.master;
+        // A write's reply is a copy of its request: the link tells it from an
+        // echo once a read has shown whether the adapter echoes.
+        if (write) {
+            master.Modbus03Read(uint16_t(slave), 26, 1);
+            link.console.lines.clear();
+        }
         fillRegValue(master, 0xBEEF);
 
         QElapsedTimer clock;
@@ -183,8 +189,159 @@ private slots:
         QVERIFY(successes >= 3);
     }
 
-    // An adapter that echoes what it sends: with echo on, its echo is read
-    // back and the reply taken; without, the user is told to turn it on.
+    // Every reply comes later than the time-out, by a little or by more than
+    // half of it, and reads are repeated: a repeat takes the late reply of its
+    // first try, and its own reply, later still, must not answer the next
+    // block. Blocks of 100 registers alternate, so only place tells them
+    // apart: each read brings its own registers or fails.
+    void everyReplyLate_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("lateByMs");
+        QTest::addColumn<int>("retries");
+        // Each late by more than the quiet wait after a failure, so that the
+        // first try's reply reaches its repeat.
+        const struct {
+            int baud;
+            int timeoutMs;
+            int lateByMs;
+        } lines[] = {{9600, 300, 30}, {9600, 300, 200}, {115200, 60, 25}, {115200, 60, 40}};
+        for (const auto& line : lines)
+            for (int retries : {1, 3})
+                QTest::addRow("%d baud, %d ms late of %d, %d retries", line.baud, line.lateByMs, line.timeoutMs,
+                              retries)
+                    << line.baud << line.timeoutMs << line.lateByMs << retries;
+    }
+    void everyReplyLate() {
+        QFETCH(int, baud);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, lateByMs);
+        QFETCH(int, retries);
+        SimProcess sim({"--wire", "--late-ms", QString::number(timeoutMs + lateByMs)});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
+        QCOMPARE(sim.command("fault late-reply"), QString("ok"));
+        SerialSettings settings;
+        settings.baud = baud;
+        Link link;
+        QVERIFY(link.open(sim.device(), settings));
+        auto& master = link.master;
+        master.port()->setTimeout(timeoutMs / 1000.0);
+        master.setRetries(retries);
+        for (int round = 0; round < 4; ++round) {
+            const uint16_t start = round % 2 ? 100 : 0;
+            fillRegValue(master, 0);
+            const bool read = master.Modbus03Read(1, start, 100) == MB_SUCCESS;
+            for (int reg = start; reg < start + 100; ++reg)
+                QCOMPARE(int(master.RegValue()[reg]), read ? 1000 + reg : 0);
+        }
+        const auto& lines = link.console.lines;
+        QVERIFY(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("Repeat 1 of") != std::string::npos; }));
+    }
+
+    // The link learns from the first read whether the adapter echoes, told
+    // or not, follows that from then on and says so once where it differs
+    // from the setting.
+    void echoLearnedFromReads_data() {
+        QTest::addColumn<bool>("adapterEchoes");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<int>("baud");
+        QTest::newRow("echoes, not told, 9600") << true << false << 9600;
+        QTest::newRow("echoes, not told, 115200") << true << false << 115200;
+        QTest::newRow("silent, told it echoes") << false << true << 115200;
+        QTest::newRow("echoes, told") << true << true << 115200;
+        QTest::newRow("silent, not told") << false << false << 115200;
+    }
+    void echoLearnedFromReads() {
+        QFETCH(bool, adapterEchoes);
+        QFETCH(bool, told);
+        QFETCH(int, baud);
+        SimProcess sim(adapterEchoes ? QStringList{"--wire", "--echo"} : QStringList{"--wire"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        SerialSettings settings;
+        settings.baud = baud;
+        settings.adapterEcho = told;
+        Link link;
+        QVERIFY(link.open(sim.device(), settings));
+        auto& master = link.master;
+        QVERIFY(!master.echoLearned());
+        QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(MB_SUCCESS));
+        QCOMPARE(int(master.RegValue()[27]), 500);
+        QCOMPARE(master.echoLearned(), std::optional<bool>(adapterEchoes));
+        QCOMPARE(master.port()->settings().adapterEcho, adapterEchoes);
+        QCOMPARE(int(master.Modbus06Write(1, 27, 612)), int(MB_SUCCESS));
+        QCOMPARE(sim.get(27), 612);
+        QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(MB_SUCCESS));
+        QCOMPARE(int(master.RegValue()[27]), 612);
+        const auto& lines = link.console.lines;
+        const auto said = [&lines](const char* text) { return std::count(lines.begin(), lines.end(), text); };
+        QCOMPARE(said("The adapter echoes what it sends: echo handling is on for this link"),
+                 adapterEchoes && !told ? 1 : 0);
+        QCOMPARE(said("The adapter does not echo what it sends: echo handling is off for this link"),
+                 !adapterEchoes && told ? 1 : 0);
+    }
+
+    // Before anything is learned, a write's reply cannot be told from the
+    // adapter's echo of it: one copy alone is no success; a copy followed by
+    // the drive's reply is one.
+    void writeBeforeTheEchoIsKnown_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("stored");  // register 27 afterwards
+        QTest::newRow("echoing line, no drive at the address")
+            << QStringList{"--wire", "--echo", "--slave", "2"} << false << int(MB_TIMEOUT) << 500;
+        QTest::newRow("told it echoes, adapter silent") << QStringList{"--wire"} << true << int(MB_TIMEOUT) << 612;
+        QTest::newRow("echoing line, not told") << QStringList{"--wire", "--echo"} << false << int(MB_SUCCESS) << 612;
+        QTest::newRow("echoing line, told") << QStringList{"--wire", "--echo"} << true << int(MB_SUCCESS) << 612;
+    }
+    void writeBeforeTheEchoIsKnown() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, told);
+        QFETCH(int, result);
+        QFETCH(int, stored);
+        SimProcess sim(simArgs);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        SerialSettings settings;
+        settings.baud = 115200;
+        settings.adapterEcho = told;
+        Link link;
+        QVERIFY(link.open(sim.device(), settings));
+        QCOMPARE(int(link.master.Modbus06Write(1, 27, 612)), result);
+        QCOMPARE(sim.get(27), stored);
+        const auto& lines = link.console.lines;
+        const bool echoNamed = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("Only one copy of the request came back") && line.find("echo") != std::string::npos;
+        });
+        QCOMPARE(echoNamed, result != MB_SUCCESS);
+        if (result == MB_SUCCESS)
+            QCOMPARE(link.master.echoLearned(), std::optional<bool>(true));
+    }
+
+    // Slave 0 reaches every drive and none answers: a write goes out and is
+    // done at once, said so.
+    void broadcastWriteIsNotAwaited() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Link link;
+        QVERIFY(link.open(sim.device()));
+        link.master.port()->setTimeout(2.0);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(int(link.master.Modbus06Write(0, 27, 640)), int(MB_SUCCESS));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(sim.get(27), 640);
+        const auto& lines = link.console.lines;
+        QCOMPARE(lines.size(), std::size_t(2));
+        QVERIFY(lines[0].find("TX:00 06 00 1B 02 80 ") != std::string::npos);
+        QCOMPARE(lines[1], std::string("sent to every drive; a broadcast has no reply"));
+    }
+
+    // An adapter that echoes what it sends: its echo is read back and the
+    // reply taken; when the link was not told, the first read shows the echo
+    // and the link says it turned echo handling on.
     void echoingAdapter_data() {
         QTest::addColumn<bool>("echo");
         QTest::addColumn<int>("baud");
@@ -204,18 +361,14 @@ private slots:
         QVERIFY(link.open(sim.device(), settings));
         const uint16_t read = link.master.Modbus03Read(1, 26, 3);
         const uint16_t write = link.master.Modbus06Write(1, 27, 612);
-        if (echo) {
-            QCOMPARE(int(read), int(MB_SUCCESS));
-            QCOMPARE(int(link.master.RegValue()[27]), 500);
-            QCOMPARE(int(write), int(MB_SUCCESS));
-            QCOMPARE(sim.get(27), 612);
-        } else {
-            QCOMPARE(int(read), int(MB_CRC_ERROR));
-            const auto& lines = link.console.lines;
-            QVERIFY(std::find(lines.begin(), lines.end(),
-                              "The adapter echoes what it sends: turn on echo (--echo, or the check box in the "
-                              "communication setup)") != lines.end());
-        }
+        QCOMPARE(int(read), int(MB_SUCCESS));
+        QCOMPARE(int(link.master.RegValue()[27]), 500);
+        QCOMPARE(int(write), int(MB_SUCCESS));
+        QCOMPARE(sim.get(27), 612);
+        const auto& lines = link.console.lines;
+        QCOMPARE(std::count(lines.begin(), lines.end(),
+                            "The adapter echoes what it sends: echo handling is on for this link"),
+                 echo ? 0 : 1);
     }
 
     // No request starts less than 3.5 characters after the last byte on the

@@ -4,6 +4,7 @@
 // `silent` makes it stop answering, as an unplugged drive would.
 // FakeDriveLink is a master linked to one, made afresh by reset().
 
+#include "core/DriveRegisters.h"
 #include "core/modbus/Modbus.h"
 #include "platform/serial/FakePort.h"
 #include "platform/Console.h"
@@ -62,5 +63,12 @@ struct FakeDriveLink {
         port = fake.get();
         drive.attach(*port);
         master->openLink(std::move(fake), 1);
+        // The configurator reads the drive's status first: the reply, no copy
+        // of the request ahead of it, shows an adapter that does not echo.
+        master->Modbus03Read(1, dravolt::kRegAlarm, 1);
+        drive.reads = 0;
+        port->written.clear();
+        port->writes.clear();
+        console.lines.clear();
     }
 };

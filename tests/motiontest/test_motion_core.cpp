@@ -140,6 +140,35 @@ private slots:
         QVERIFY(console.lines.size() == 2 * writes.size());  // TX and RX lines only
     }
 
+    // A jog starts or stops again after a lost frame, as the retries allow:
+    // twice does what once does, and a lost stop must not leave the motor
+    // running. A positioning move is never sent twice.
+    void repeatsWhereSafe_data() {
+        QTest::addColumn<MotionButton>("button");
+        QTest::addColumn<ButtonEvent>("event");
+        QTest::addColumn<Writes>("writes");  // what reached the drive
+        QTest::addColumn<int>("requests");   // frames on the line
+        QTest::newRow("jog start") << MotionButton::Jog1 << ButtonEvent::Press << Writes{{18, 4}} << 2;
+        QTest::newRow("jog stop") << MotionButton::Jog2 << ButtonEvent::Commit << Writes{{18, 6}} << 2;
+        QTest::newRow("move") << MotionButton::Position2 << ButtonEvent::Press << Writes{} << 1;
+    }
+    void repeatsWhereSafe() {
+        QFETCH(MotionButton, button);
+        QFETCH(ButtonEvent, event);
+        QFETCH(Writes, writes);
+        QFETCH(int, requests);
+        master->setRetries(2);
+        // The first frame is lost on the line; later ones reach the drive.
+        port->onWrite = [answer = port->onWrite, lost = true](const std::vector<uint8_t>& frame, FakePort& p) mutable {
+            if (!std::exchange(lost, false))
+                answer(frame, p);
+        };
+        QCOMPARE(motion->MotionTestCB(button, event), 0);
+        QCOMPARE(drive.writes, writes);
+        QCOMPARE(int(port->writes.size()), requests);
+        QCOMPARE(console.newest() == "Modbus timeout", writes.empty());
+    }
+
     void otherWrites() {
         QCOMPARE(motion->ModBusRegRW(kRegJogSpeed, 600), 0);
         QCOMPARE(motion->ModBusRegRW(kRegPpAcc, -1), 0);

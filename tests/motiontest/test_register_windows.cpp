@@ -1,6 +1,8 @@
 // The single-register test windows against dravolt-sim: exact frames, the
-// slave address of the window, reads landing in the image, refused ranges.
+// slave address of the window, reads kept out of the image, refused
+// counts and addresses, the bus guard.
 
+#include "core/motion/MotionTest.h"
 #include "core/motion/RegisterTest.h"
 #include "configurator/motiontest/RegisterTestWindows.h"
 #include "tests/support/SimLink.h"
@@ -59,23 +61,82 @@ private slots:
         QVERIFY(error(writeWindow.get()).isEmpty());
     }
 
-    void readFillsOnlyTheRequestedWords() {
+    // The registers read go to the window's caller, never into the image:
+    // they may be another slave's, and the image is what a download sends to
+    // the drive.
+    void readLeavesTheImage() {
         QCOMPARE(sim->command("set 11 2400"), QString("ok"));
-        link->master.StoreRegValue(26, 0xBEEF);
+        link->master.StoreRegValue(11, 0xBEEF);
         setFields(readWindow.get(), 1, 0, 26);
         send(readWindow.get());
         QVERIFY(QString::fromStdString(link->console.lines[0]).contains("TX:01 03 00 00 00 1A C4 01 "));
-        QCOMPARE(link->master.RegValue()[11], 2400);
-        QCOMPARE(link->master.RegValue()[26], 0xBEEF);
+        QVERIFY(QString::fromStdString(link->console.lines[1]).contains("RX:01 03 34 "));
+        QCOMPARE(link->master.RegValue()[11], 0xBEEF);
         QVERIFY(error(readWindow.get()).isEmpty());
+        std::vector<uint16_t> words;
+        QCOMPARE(int(Modbus03TestSend(link->master, 1, 11, 2, words)), int(MB_SUCCESS));
+        QCOMPARE(words.size(), std::size_t(2));
+        QCOMPARE(int(words[0]), 2400);
+        QCOMPARE(link->master.RegValue()[11], 0xBEEF);
+    }
+
+    // Like every requester, the windows wait for the bus and send nothing
+    // when it stays busy.
+    void takeTheBusGuard() {
+        const int before = sim->get(77);
+        link->master.TakeBus();
+        setFields(writeWindow.get(), 1, 77, 5);
+        send(writeWindow.get());
+        setFields(readWindow.get(), 1, 0, 26);
+        send(readWindow.get());
+        QCOMPARE(link->requests(), 0);
+        QCOMPARE(sim->get(77), before);
+        QCOMPARE(link->master.BusBusy(), 1);
+        QCOMPARE(link->delay.withEvents, 8);
+        QCOMPARE(link->console.newest(), std::string(kMotionBusBusyText));
+        QCOMPARE(error(writeWindow.get()), "Modbus send fail");
+        QCOMPARE(error(readWindow.get()), "Modbus send fail");
+        link->master.ReleaseBus();
+        send(writeWindow.get());
+        QCOMPARE(sim->get(77), 5);
+        QCOMPARE(link->master.BusBusy(), 0);
+    }
+
+    // Slave 0 reaches every drive: a write goes out unanswered, a read is
+    // refused, as are 248-255.
+    void slaveAddresses_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("slave");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("shown");
+        const QString refused = ModbusErrorString(MB_BAD_SLAVE);
+        QTest::newRow("broadcast write") << true << 0 << 1 << QString();
+        QTest::newRow("broadcast read") << false << 0 << 0 << refused;
+        QTest::newRow("write to 248") << true << 248 << 0 << refused;
+        QTest::newRow("read from 255") << false << 255 << 0 << refused;
+    }
+    void slaveAddresses() {
+        QFETCH(bool, write);
+        QFETCH(int, slave);
+        QFETCH(int, requests);
+        QFETCH(QString, shown);
+        QWidget* window = write ? static_cast<QWidget*>(writeWindow.get()) : readWindow.get();
+        const int before = sim->get(77);
+        setFields(window, slave, 77, write ? 9 : 1);
+        send(window);
+        QCOMPARE(link->requests(), requests);
+        QCOMPARE(error(window), shown);
+        QCOMPARE(QString::fromStdString(link->console.newest()),
+                 shown.isEmpty() ? "sent to every drive; a broadcast has no reply" : shown);
+        QCOMPARE(sim->get(77), requests == 1 ? 9 : before);
     }
 
     void refusedReads_data() {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("past the image") << 450 << 60 << "registers 450 to 509 refused";
-        QTest::newRow("one past the end") << 499 << 2 << "register image ends at register 499";
+        QTest::newRow("no registers") << 0 << 0 << "Read of 0 registers refused, nothing sent";
+        QTest::newRow("none at the end") << 65535 << 0 << "one read asks for 1 to 125 registers";
     }
     void refusedReads() {
         QFETCH(int, first);
@@ -91,9 +152,9 @@ private slots:
     void fieldLimits() {
         auto* count = readWindow->findChild<QSpinBox*>("count");
         auto* first = readWindow->findChild<QSpinBox*>("firstRegister");
-        QCOMPARE(count->maximum(), 197);
-        QCOMPARE(first->maximum(), 499);
-        // A read at the very end still goes out (the drive answers it with an exception).
+        QCOMPARE(count->maximum(), 125);
+        QCOMPARE(first->maximum(), 65535);
+        // A read past the drive's registers still goes out (the drive answers it with an exception).
         setFields(readWindow.get(), 1, 499, 1);
         send(readWindow.get());
         QCOMPARE(link->requests(), 1);
@@ -101,10 +162,15 @@ private slots:
     }
 
     void refusalTexts() {
-        QCOMPARE(ReadRequestError(0, 197), std::string());
-        QCOMPARE(ReadRequestError(303, 197), std::string());
-        QVERIFY(ReadRequestError(0, 198).find("at most 197 registers") != std::string::npos);
-        QVERIFY(ReadRequestError(304, 197).find("refused") != std::string::npos);
+        QCOMPARE(ReadRequestError(125), std::string());
+        QCOMPARE(ReadRequestError(1), std::string());
+        QCOMPARE(ReadRequestError(126),
+                 std::string("Read of 126 registers refused, nothing sent: one read asks for 1 to 125 registers"));
+        QVERIFY(ReadRequestError(0).find("refused") != std::string::npos);
+        std::vector<uint16_t> words;
+        QCOMPARE(int(Modbus03TestSend(link->master, 1, 0, 126, words)), int(MB_OUT_OF_RANGE));
+        QCOMPARE(link->requests(), 0);
+        QCOMPARE(link->console.newest(), ReadRequestError(126));
     }
 
     void failureTextGoesToTheConsole() {
@@ -118,15 +184,6 @@ private slots:
         send(readWindow.get());
         QCOMPARE(link->console.newest(), std::string("Modbus timeout"));
         QCOMPARE(link->master.RegValue()[5], 77);
-    }
-
-    void bypassTheBusGuard() {
-        link->master.TakeBus();
-        setFields(writeWindow.get(), 1, 77, 5);
-        send(writeWindow.get());
-        QCOMPARE(sim->get(77), 5);
-        QCOMPARE(link->master.BusBusy(), 1);
-        QCOMPARE(link->delay.withEvents, 0);
     }
 
     void linkClosedSendsNothing() {

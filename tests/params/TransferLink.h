@@ -31,6 +31,11 @@ struct TransferLink {
             return false;
         port->setTimeout(kTimeout);
         master.openLink(std::move(port), 0);
+        // As after the configurator's connect, a read shows the link that the
+        // adapter does not echo, so that a write's reply is taken; its lines
+        // are no test's.
+        master.Modbus03Read(1, 0, 1);
+        console.lines.clear();
         return true;
     }
 

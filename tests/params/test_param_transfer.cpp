@@ -457,6 +457,11 @@ private slots:
         QVERIFY2(port, error.c_str());
         port->setTimeout(kTimeout);
         master.openLink(std::move(port), 0);
+        // A read first shows the link the adapter does not echo (see TransferLink::open).
+        console.flipped = true;
+        QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        console.flipped = false;
+        link.console.lines.clear();
         ParamTable table;
         ParamTransfer transfer(master, table);
 

@@ -28,6 +28,9 @@ struct Drive {
             return;
         port->setTimeout(1.0);
         master.openLink(std::move(port), 0);
+        // The first read shows the link the adapter does not echo, so that a
+        // write's reply is taken for what it is.
+        master.Modbus03Read(1, 0, 1);
     }
     bool ok() const { return sim.isReady() && master.ComIsOpen(); }
     QString why() const { return sim.isReady() ? QString::fromStdString(error) : sim.errorText(); }

@@ -40,6 +40,10 @@ struct SimLink {
             return false;
         port->setTimeout(timeout);
         master.openLink(std::move(port), 1);
+        // As the configurator's first status read does, a read teaches the
+        // link that the adapter does not echo; its lines are no test's.
+        master.Modbus03Read(1, 0, 1);
+        console.lines.clear();
         return true;
     }
 
