@@ -1,6 +1,5 @@
 #include "cli/CliContext.h"
 
-#include "core/DriveRegisters.h"
 #include "core/link/PortChoice.h"
 
 #include <cstdio>
@@ -49,13 +48,6 @@ ModbusMaster* CliContext::master() {
     master_->setNoticeConsole(&err);
     master_->openLink(std::move(port), chosen.number);
     return master_.get();
-}
-
-ModbusMaster* CliContext::masterForWrites() {
-    ModbusMaster* link = master();
-    if (link && !link->echoLearned())
-        link->Modbus03Read(static_cast<uint16_t>(link->SlaveAddr()), kRegAlarm, 1);
-    return link;
 }
 
 SerialSettings CliContext::serialSettings() const {

@@ -93,10 +93,6 @@ public:
     // port cannot be opened, after its error text went to stderr (then
     // return ExitPort).
     ModbusMaster* master();
-    // master() for a command that writes first: a write's reply is a copy of
-    // the request, as an echoing adapter's echo is, so when the link does not
-    // know yet which it hears, register 0 is read first to show it.
-    ModbusMaster* masterForWrites();
 
     // The port settings of the line options.
     SerialSettings serialSettings() const;

@@ -8,7 +8,7 @@ namespace dravolt::cli {
 
 namespace {
 int driveCommand(CliContext& context, DriveCommand command) {
-    ModbusMaster* master = context.masterForWrites();
+    ModbusMaster* master = context.master();
     if (!master)
         return ExitPort;
     ParamTable table;

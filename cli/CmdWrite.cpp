@@ -13,7 +13,7 @@ int cmdWrite(CliContext& context, const CommandArgs& args) {
     if (!parseNumber(args[1], -32768, 65535, value))
         return context.usageError("VALUE must be -32768..65535, not " + args[1]);
 
-    ModbusMaster* master = context.masterForWrites();
+    ModbusMaster* master = context.master();
     if (!master)
         return ExitPort;
     uint16_t result = master->Modbus06Write(static_cast<uint16_t>(master->SlaveAddr()), static_cast<uint16_t>(reg),

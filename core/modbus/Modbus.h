@@ -32,6 +32,7 @@ constexpr std::size_t kReplyBufferSize = 400;    // bytes of the shared reply bu
 constexpr uint16_t kMaxReadCount = 125;          // registers one read may ask for, as Modbus allows
 constexpr uint8_t kBroadcastSlave = 0;           // every drive takes a write to it, none answers
 constexpr uint8_t kLastSlave = 247;              // 248-255 are reserved
+constexpr uint16_t kEchoProbeRegister = 0;       // read before the first write: every drive has it
 constexpr std::size_t kRequestSize = 8;
 constexpr std::size_t kExceptionReplySize = 5;
 constexpr uint8_t kExceptionFlag = 0x80;  // in the function code of an exception reply
@@ -116,9 +117,10 @@ public:
     // the answers to reads; empty until then. The port's setting
     // (SerialSettings::adapterEcho) is the starting assumption: once learned,
     // the port's echo handling follows what was learned, and a notice says so
-    // when that differs from the setting. Until then a write whose only
-    // answer is one copy of itself fails: it cannot be told from the echo of
-    // a request no drive answered.
+    // when that differs from the setting. A write while nothing is learned
+    // reads register kEchoProbeRegister first, to learn it; when even that
+    // read is not answered, a write whose only answer is one copy of itself
+    // fails: it cannot be told from the echo of a request no drive answered.
     std::optional<bool> echoLearned() const { return echoLearned_; }
 
     // Called once when a transaction finds the port gone (unplugged, closed

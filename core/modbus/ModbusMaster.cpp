@@ -85,8 +85,16 @@ uint16_t ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t co
 }
 
 uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat) {
-    if ((slave & 0xFF) > kLastSlave)
+    const auto address = static_cast<uint8_t>(slave & 0xFF);
+    if (address > kLastSlave)
         return MB_BAD_SLAVE;
+    // A write's answer is a copy of its request, and so is an echoing
+    // adapter's: only a read tells them apart. Without that, a write the
+    // drive applied would be reported failed, and a move sent again.
+    if (!echoLearned_ && address != kBroadcastSlave) {
+        std::vector<uint16_t> unused;
+        ReadRegisters(slave, kEchoProbeRegister, 1, unused);
+    }
     return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed);
 }
 
@@ -102,9 +110,25 @@ uint16_t ModbusMaster::transact(const Request& request, std::size_t expected, bo
     }
 }
 
+namespace {
+// Only a read of as many registers from the same slave can pass an earlier
+// request's late reply for its own: any other differs from it in a byte the
+// reply is checked by (slave, function, byte count, or the whole echo of a
+// write), and is refused as a mismatch.
+bool mayTakeReplyOf(const std::array<uint8_t, kRequestSize>& earlier,
+                    const std::array<uint8_t, kRequestSize>& request) {
+    return earlier[0] == request[0] && earlier[1] == kFnReadHolding && request[1] == kFnReadHolding &&
+           earlier[4] == request[4] && earlier[5] == request[5];
+}
+}  // namespace
+
 bool ModbusMaster::awaitUnansweredReply(const Request& request) {
     if (!unanswered_ || *unanswered_ == request)
         return true;
+    if (!mayTakeReplyOf(*unanswered_, request)) {
+        unanswered_.reset();
+        return true;
+    }
     // A reply late by less than the time-out comes before twice the time-out
     // of quiet; one still later is lost to us. Waiting here costs a failed
     // request's neighbour that much once, and keeps a reply to a block read
@@ -185,6 +209,8 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         const int followed = discardUntil(*port_, windowEnd);
         if (followed < 0)
             return portLost();
+        // Nothing followed: this try's own reply may be later still than its
+        // window, so the request stays unanswered for the next one.
         if (followed > 0)
             unanswered_.reset();
     }

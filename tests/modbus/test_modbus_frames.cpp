@@ -255,6 +255,27 @@ private slots:
         }
     }
 
+    // Before the first write the link reads one register to learn whether
+    // the adapter echoes. When that read is not answered, a write whose only
+    // answer is one copy of itself cannot be told from an echo: not done.
+    void writeWhenTheEchoProbeIsUnanswered() {
+        auto fake = std::make_unique<FakePort>();
+        FakePort* fresh = fake.get();
+        master->openLink(std::move(fake), 3);
+        fresh->onWrite = [](const Bytes& sent, FakePort& line) {
+            if (sent[1] == kFnWriteSingle)
+                line.queue(sent);
+        };
+        QCOMPARE(int(master->Modbus06Write(1, 27, 612)), int(MB_TIMEOUT));
+        QCOMPARE(fresh->writes.size(), std::size_t(2));
+        QCOMPARE(fresh->writes[0], (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
+        QCOMPARE(fresh->writes[1][1], kFnWriteSingle);
+        QVERIFY(!master->echoLearned());
+        QVERIFY(std::any_of(console.lines.begin(), console.lines.end(), [](const std::string& line) {
+            return line.starts_with("Only one copy of the request came back");
+        }));
+    }
+
     // A port that takes part of a frame has failed: no TX line claims a
     // request went out.
     void shortWriteIsAPortError() {

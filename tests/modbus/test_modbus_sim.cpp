@@ -80,15 +80,26 @@ private slots:
         QFETCH(int, address);
         QFETCH(int, result);
         QFETCH(QString, notice);
-        SimProcess sim(simArgs);
+        // A write's reply is a copy of its request: the link tells it from an
+        // echo once a read of the drive has shown whether the adapter echoes,
+        // so a write row arms its fault only after that read.
+        QStringList startArgs = simArgs;
+        QString fault;
+        if (const auto at = startArgs.indexOf("--fault"); write && at >= 0) {
+            fault = startArgs[at + 1];
+            startArgs.remove(at, 2);
+        }
+        const auto slaveAt = simArgs.indexOf("--slave");
+        const int driveSlave = slaveAt >= 0 ? simArgs[slaveAt + 1].toInt() : 1;
+        SimProcess sim(startArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         Link link;
         QVERIFY2(link.open(sim.device()), link.error.c_str());
         auto& master = link.master;
-        // A write's reply is a copy of its request: the link tells it from an
-        // echo once a read has shown whether the adapter echoes.
         if (write) {
-            master.Modbus03Read(uint16_t(slave), 26, 1);
+            QCOMPARE(int(master.Modbus03Read(uint16_t(driveSlave), 26, 1)), int(MB_SUCCESS));
+            if (!fault.isEmpty())
+                QCOMPARE(sim.command("fault " + fault), QString("ok"));
             link.console.lines.clear();
         }
         fillRegValue(master, 0xBEEF);
@@ -283,25 +294,36 @@ private slots:
                  !adapterEchoes && told ? 1 : 0);
     }
 
-    // Before anything is learned, a write's reply cannot be told from the
-    // adapter's echo of it: one copy alone is no success; a copy followed by
-    // the drive's reply is one.
+    // A write's reply is a copy of its request, as an adapter's echo is:
+    // before the first write the link reads one register to learn which it
+    // hears, so a write the drive applied is never reported failed (and a
+    // move sent again), and an echo alone is never a success.
     void writeBeforeTheEchoIsKnown_data() {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<bool>("told");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("stored");  // register 27 afterwards
+        QTest::addColumn<bool>("echoes");
+        QTest::addColumn<QString>("notice");
         QTest::newRow("echoing line, no drive at the address")
-            << QStringList{"--wire", "--echo", "--slave", "2"} << false << int(MB_TIMEOUT) << 500;
-        QTest::newRow("told it echoes, adapter silent") << QStringList{"--wire"} << true << int(MB_TIMEOUT) << 612;
-        QTest::newRow("echoing line, not told") << QStringList{"--wire", "--echo"} << false << int(MB_SUCCESS) << 612;
-        QTest::newRow("echoing line, told") << QStringList{"--wire", "--echo"} << true << int(MB_SUCCESS) << 612;
+            << QStringList{"--wire", "--echo", "--slave", "2"} << false << int(MB_TIMEOUT) << 500 << true
+            << "The adapter echoes what it sends: echo handling is on for this link";
+        QTest::newRow("told it echoes, adapter silent")
+            << QStringList{"--wire"} << true << int(MB_SUCCESS) << 612 << false
+            << "The adapter does not echo what it sends: echo handling is off for this link";
+        QTest::newRow("echoing line, not told")
+            << QStringList{"--wire", "--echo"} << false << int(MB_SUCCESS) << 612 << true
+            << "The adapter echoes what it sends: echo handling is on for this link";
+        QTest::newRow("echoing line, told")
+            << QStringList{"--wire", "--echo"} << true << int(MB_SUCCESS) << 612 << true << QString();
     }
     void writeBeforeTheEchoIsKnown() {
         QFETCH(QStringList, simArgs);
         QFETCH(bool, told);
         QFETCH(int, result);
         QFETCH(int, stored);
+        QFETCH(bool, echoes);
+        QFETCH(QString, notice);
         SimProcess sim(simArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         SerialSettings settings;
@@ -311,13 +333,16 @@ private slots:
         QVERIFY(link.open(sim.device(), settings));
         QCOMPARE(int(link.master.Modbus06Write(1, 27, 612)), result);
         QCOMPARE(sim.get(27), stored);
+        QCOMPARE(link.master.echoLearned(), std::optional<bool>(echoes));
         const auto& lines = link.console.lines;
-        const bool echoNamed = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.starts_with("Only one copy of the request came back") && line.find("echo") != std::string::npos;
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines[0].find("TX:01 03 00 00 00 01 84 0A ") != std::string::npos, lines[0].c_str());
+        const auto said = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("The adapter ") && line.find("echo handling is") != std::string::npos;
         });
-        QCOMPARE(echoNamed, result != MB_SUCCESS);
-        if (result == MB_SUCCESS)
-            QCOMPARE(link.master.echoLearned(), std::optional<bool>(true));
+        QCOMPARE(int(said), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QVERIFY(std::find(lines.begin(), lines.end(), notice.toStdString()) != lines.end());
     }
 
     // Slave 0 reaches every drive and none answers: a write goes out and is

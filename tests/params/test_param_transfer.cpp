@@ -342,7 +342,8 @@ private slots:
     }
 
     void driveCommandFails() {
-        START_SIM(sim, link, {"--fault", "no-reply"});
+        START_SIM(sim, link, QStringList{});
+        QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         int refills = 0;
         link.transfer.refillTable = [&refills] { ++refills; };
         QCOMPARE(link.transfer.EEPROM_CB(DriveCommand::RestoreToDefault), -1);
@@ -419,7 +420,10 @@ private slots:
         QFETCH(int, result);
         QFETCH(int, sent);
         QFETCH(QString, message);
-        START_SIM(sim, link, fault.isEmpty() ? QStringList{} : QStringList{"--fault", fault});
+        START_SIM(sim, link, QStringList{});
+        // Armed once the link has learned the adapter from its first read.
+        if (!fault.isEmpty())
+            QCOMPARE(sim.command("fault " + fault), QString("ok"));
         const ParamWords before = tableWords(link.table);
         QCOMPARE(int(link.transfer.writeParameter(reg, value)), result);
         QCOMPARE(link.requests().size(), sent);
