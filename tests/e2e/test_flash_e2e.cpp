@@ -317,8 +317,7 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         QProcess cli;
         cli.setWorkingDirectory(flashWorkFolder());
-        cli.start(qEnvironmentVariable("DRAVOLT_CLI"),
-                  {"--port", sim.deviceName(), "flash", firmware, "--report", report});
+        startDravolt(cli, {"--port", dravoltPort(sim.deviceName()), "flash", firmware, "--report", report});
         QVERIFY(cli.waitForStarted());
         // The erase has begun with its first line; the loader then still erases for seconds.
         QByteArray out;
