@@ -1,14 +1,8 @@
 #include "configurator/shell/Configurator.h"
 
 #include "configurator/driveinfo/DriveInfoWindow.h"
-#include "configurator/driveinfo/PlotWindow.h"
-#include "configurator/motiontest/MotionTestWindow.h"
-#include "configurator/motiontest/RegisterTestWindows.h"
-#include "configurator/params/PaComPanel.h"
 #include "configurator/params/ParaPanel.h"
-#include "configurator/profile/ProfileWindow.h"
 #include "configurator/shell/CommSetupWindow.h"
-#include "configurator/shell/Localizable.h"
 #include "configurator/shell/MainWindow.h"
 #include "core/settings/Settings.h"
 #include "core/modbus/TrafficLog.h"
@@ -68,13 +62,6 @@ void Configurator::popup(const QString& title, const QString& text) {
 
 QWidget* Configurator::childArea() const { return main_ ? main_->ui.canvas : nullptr; }
 
-QWidget* Configurator::paraPanel() const { return ParaPanel; }
-
-QWidget* Configurator::floating(QWidget* w) {
-    w->setWindowFlag(Qt::Window, true);
-    return w;
-}
-
 int Configurator::slaveAddressField() const { return main_->ui.SlaveAddress->value(); }
 void Configurator::setSlaveAddressField(int address) { main_->ui.SlaveAddress->setValue(address); }
 
@@ -100,6 +87,11 @@ void Configurator::showWindow(QWidget* w) {
         w->activateWindow();
 }
 
+void Configurator::openWindow(WindowId id) {
+    windows_.runBeforeShow(id);
+    showWindow(windows_.window(id));
+}
+
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -122,91 +114,29 @@ bool Configurator::start() {
     return true;
 }
 
-// The one place where the child windows are made, in start-up order.
-void Configurator::createChildWindows() {
-    QWidget* main = main_;
-    ComSetupPanel = new CommSetupWindow(master_, console_, main);
-    floating(ComSetupPanel);
-    connect(ComSetupPanel, &CommSetupWindow::settingChanged, this, &Configurator::storeComSetting);
-    connect(ComSetupPanel, &CommSetupWindow::driveFound, this, &Configurator::setSlaveAddressField);
-    connect(ComSetupPanel, &CommSetupWindow::clearConsoleRequested, this, &Configurator::ClearCONSOLE);
-    connect(ComSetupPanel, &CommSetupWindow::linkOpened, this, [this] {
-        if (hooks.UpdateScopePanel)
-            hooks.UpdateScopePanel();
-        showWindow(motionTestPanel());
-    });
-    // An adapter pulled out: said once, here; the link is closed, so the poll
-    // and the other requesters stay quiet and the drive commands are dimmed
-    // until Connect opens the port again.
-    master_.onLinkLost = [this] {
-        console_.line(
-            "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.");
-        ComSetupPanel->setConnected(false);
-    };
-    RegWritePanel = floating(new RegWriteTestWindow(master_, main));
-    RegWritePanel->hide();
-    RegReadPanel = floating(new RegReadTestWindow(master_, main));
-    RegReadPanel->hide();
-    // Motion test (initTestPanel), inside the main window. Its refresh reads
-    // all parameters through the parameter transfers' ReadAllPara.
-    auto* motionTest = new MotionTestWindow(
-        master_, [this] { return readAllParameters(); }, childArea());
-    motionTest->hide();
-    MotionTestHandle = motionTest;
-    hooks.UpdateScopePanel = [motionTest] { motionTest->UpdateScopePanel(); };
-    connect(motionTest, &MotionTestWindow::firmwareVersionChanged, this, &Configurator::setFirmwareVersion);
-    // Motion-profile calculator (initProfilePanel).
-    ProfilePanel = floating(new ProfileWindow(main));
-    ProfilePanel->hide();
-    // Parameter window (InitParaPanel), which also makes the comparison window.
-    paramTransfer_.slaveAddress = [this] { return slaveAddressField(); };
-    auto* para = new dravolt::ParaPanel(paramTransfer_, main);
-    floating(para);
-    ParaPanel = para;
-    PaComPanel = floating(para->paComPanel());
-    hooks.RefreshParaPanel = [this] { paramTransfer_.RefreshParaPanel(); };
-    // Drive information, inside the main window, polled by drvInfoTimer().
-    auto* drvInfo = new DriveInfoWindow(master_, childArea());
-    drvInfo->hide();
-    drvInfo->setPollTimer(&main_->drvInfoTimer);
-    drvInfo->slaveAddress = [this] { return slaveAddressField(); };
-    DrvInfoPanel = drvInfo;
-    hooks.GetDrvInfo = [drvInfo] { drvInfo->GetDrvInfo(); };
-    // The plot, a window of its own, fed by the drive-information poll.
-    auto* plot = new PlotWindow(main);
-    PlotPanel = floating(plot);
-    plot->hide();
-    connect(drvInfo, &DriveInfoWindow::statusRead, plot, &PlotWindow::addStatus);
-    connect(drvInfo, &DriveInfoWindow::plotRequested, this, [this] { showWindow(PlotPanel); });
-}
+// The windows of the table, in its order.
+void Configurator::createChildWindows() { windows_.make(*this, main_, childArea()); }
 
 void Configurator::connectMainWindow() {
     auto& ui = main_->ui;
     connect(main_, &MainWindow::closeRequested, this, [this] { panelCB(kPanelClose); });
     connect(main_, &MainWindow::resized, this, [this] { panelCB(kPanelResized); });
-    const std::pair<QPushButton*, Button> buttons[] = {
-        {ui.ComSetupButton, ComSetupButton}, {ui.ParaButton, ParaButton},     {ui.MotionButton, MotionButton},
-        {ui.ProfileButton, ProfileButton},   {ui.StatusButton, StatusButton}, {ui.RegReadButton, RegReadButton},
-        {ui.RegWriteButton, RegWriteButton},
-    };
-    for (auto [button, which] : buttons)
-        connect(button, &QPushButton::clicked, this, [this, which = which] { SubFucCB(which); });
+    for (const WindowRow& row : windowTable()) {
+        if (row.button)
+            connect(ui.*row.button, &QPushButton::clicked, this, [this, id = row.id] { SubFucCB(id); });
+        if (row.menuCommand)
+            connect(ui.*row.menuCommand, &QAction::triggered, this, [this, id = row.id] { openWindow(id); });
+    }
     connect(ui.ClearCONSOLE, &QPushButton::clicked, this, &Configurator::ClearCONSOLE);
     connect(ui.saveLogButton, &QPushButton::clicked, this, &Configurator::SaveLog);
-    connect(ui.actionPlot, &QAction::triggered, this, [this] { showWindow(PlotPanel); });
     connect(ui.actionDownloadDsp, &QAction::triggered, this, &Configurator::DownloadDsp);
     connect(ui.actionCalculator, &QAction::triggered, this, &Configurator::loadcalc);
     connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
-    connect(ui.actionMotionProfile, &QAction::triggered, this, &Configurator::MenuShowMotion);
     connect(ui.actionEnglish, &QAction::triggered, this, [this] { MenuIniChange(kLangEnglishUS); });
     connect(ui.actionChinese, &QAction::triggered, this, [this] { MenuIniChange(kLangChineseSimplified); });
     connect(&main_->pollTimer, &QTimer::timeout, this, &Configurator::TimerPoll);
     connect(&main_->checkAppTimer, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
     main_->drvInfoTimer.setInterval(options_.drvInfoIntervalMs);
-    connect(&main_->drvInfoTimer, &QTimer::timeout, this, [this] {
-        if (hooks.GetDrvInfo)
-            hooks.GetDrvInfo();
-    });
     updater_.command = ui.actionDownloadDsp;
     calculator_.command = ui.actionCalculator;
 }
@@ -231,20 +161,21 @@ void Configurator::loadSettings() {
     LoadedSettings loaded = walkSettings(*settings_, &installationLanguage,
                                          [this](int code, const std::string& error) { applyLanguage(code, error); });
     const auto& com = loaded.com;
+    auto* setup = window<CommSetupWindow>();
     if (com.ComNum)
-        ComSetupPanel->setPortNumber(*com.ComNum);
+        setup->setPortNumber(*com.ComNum);
     if (com.ComBaud)
-        ComSetupPanel->setBaudRate(*com.ComBaud);
+        setup->setBaudRate(*com.ComBaud);
     if (com.ComStopBit)
-        ComSetupPanel->setStopBits(*com.ComStopBit);
+        setup->setStopBits(*com.ComStopBit);
     if (com.ComCheck)
-        ComSetupPanel->setParity(*com.ComCheck);
+        setup->setParity(*com.ComCheck);
     if (com.ComTimeOut)
-        ComSetupPanel->setTimeoutMs(*com.ComTimeOut);
+        setup->setTimeoutMs(*com.ComTimeOut);
     if (com.ComEcho)
-        ComSetupPanel->setAdapterEcho(*com.ComEcho != 0);
+        setup->setAdapterEcho(*com.ComEcho != 0);
     if (com.ComRetries)
-        ComSetupPanel->setRetries(*com.ComRetries);
+        setup->setRetries(*com.ComRetries);
     if (loaded.changed)
         settingsChanged_ = true;
 }
@@ -264,13 +195,8 @@ void Configurator::applyLanguage(int code, const std::string& error) {
         QCoreApplication::installTranslator(&translator_);
         translatorInstalled_ = true;
     }
-    // The relabelled windows, in this order; the register test windows keep their texts.
-    QWidget* const relabelled[] = {main_,        MotionTestHandle, ProfilePanel, ParaPanel,
-                                   DrvInfoPanel, PlotPanel,        ComSetupPanel};
-    for (QWidget* w : relabelled) {
-        if (auto* l = dynamic_cast<Localizable*>(w))
-            l->retranslate();
-    }
+    main_->retranslate();
+    windows_.retranslate();
 }
 
 void Configurator::prepareMainWindow() {
@@ -279,25 +205,20 @@ void Configurator::prepareMainWindow() {
     main_->move(10, 30);
     main_->setWindowTitle(QString::fromLatin1(kWindowTitle));
     layoutMainWindow();
-    setToolTips();
-}
-
-void Configurator::setToolTips() {
-    auto& ui = main_->ui;
-    ui.ComSetupButton->setToolTip(QStringLiteral("Communication setup"));
-    ui.ParaButton->setToolTip(QStringLiteral("Parameters setup"));
-    ui.MotionButton->setToolTip(QStringLiteral("Motion test"));
-    ui.ProfileButton->setToolTip(QStringLiteral("Motion profile calc"));
-    ui.StatusButton->setToolTip(QStringLiteral("Status"));
+    for (const WindowRow& row : windowTable()) {
+        if (row.toolTip)
+            (main_->ui.*row.button)->setToolTip(QString::fromLatin1(row.toolTip));
+    }
 }
 
 // Fixed pixel places, as the drive's documentation gives them: everything
 // hangs from the bottom edge, so that a taller screen only gives the free
 // middle more room. Bottom up: the 32-pixel status bar in the last 30 pixels
 // (its two labels 5 into it), the 200-pixel console right above it, a rule 5
-// above the console, the clear and save buttons another 25 up. The two child
-// windows open 70 below the main window's top, clear of its title, menu and
-// button row, side by side 10 apart.
+// above the console, the clear and save buttons another 25 up. The windows
+// inside the main window open 70 below its top, clear of its title, menu and
+// button row, side by side 10 apart in the order of their rows, and are shown
+// with the drive-information poll running.
 void Configurator::layoutMainWindow() {
     auto& ui = main_->ui;
     const int H = ui.canvas->height();
@@ -312,14 +233,16 @@ void Configurator::layoutMainWindow() {
     ui.statusRight->move(W - 200, 5);
     ui.ClearCONSOLE->move(0, H - 260);
     ui.saveLogButton->move(ui.ClearCONSOLE->width() + 6, H - 260);
-    if (DrvInfoPanel) {
-        DrvInfoPanel->move(L, T + 70);
-        if (MotionTestHandle)
-            MotionTestHandle->move(L + DrvInfoPanel->width() + 10, T + 70);
-    }
-    showWindow(MotionTestHandle);
     main_->drvInfoTimer.start();
-    showWindow(DrvInfoPanel);
+    int left = L;
+    for (const WindowRow& row : windowTable()) {
+        QWidget* w = window(row.id);
+        if (row.placement != Placement::InMainWindow || !w)
+            continue;
+        w->move(left, T + 70);
+        left += w->width() + 10;
+        showWindow(w);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -334,29 +257,9 @@ void Configurator::panelCB(int event) {
     }
 }
 
-void Configurator::SubFucCB(int button) {
+void Configurator::SubFucCB(WindowId window) {
     WaitCursor wait;
-    switch (button) {
-    case ComSetupButton: showWindow(ComSetupPanel); break;
-    case ParaButton:
-        if (hooks.RefreshParaPanel)
-            hooks.RefreshParaPanel();
-        showWindow(ParaPanel);
-        break;
-    case MotionButton:
-        if (hooks.UpdateScopePanel)
-            hooks.UpdateScopePanel();
-        showWindow(MotionTestHandle);
-        break;
-    case ProfileButton: showWindow(ProfilePanel); break;
-    case StatusButton:
-        main_->drvInfoTimer.start();
-        showWindow(DrvInfoPanel);
-        break;
-    case RegReadButton: showWindow(RegReadPanel); break;
-    case RegWriteButton: showWindow(RegWritePanel); break;
-    default: break;
-    }
+    openWindow(window);
 }
 
 bool Configurator::launch(LaunchRecord& record, const QString& program) {
@@ -376,7 +279,7 @@ void Configurator::DownloadDsp() {
     // Free the port for the updater; no console line.
     if (master_.ComIsOpen() == 1) {
         master_.closeLink();
-        ComSetupPanel->setConnected(false);
+        window<CommSetupWindow>()->setConnected(false);
     }
 }
 
@@ -405,14 +308,11 @@ void Configurator::MenuIniChange(int code) {
     settingsChanged_ = true;
 }
 
-void Configurator::MenuShowMotion() { showWindow(ProfilePanel); }
-
 void Configurator::TimerPoll() {
-    if (auto* info = qobject_cast<DriveInfoWindow*>(DrvInfoPanel.data()))
+    if (auto* info = window<DriveInfoWindow>())
         info->showLinkState();
-    if (!ParaPanel)
-        return;
-    ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen() == 1);
+    if (auto* para = window<ParaPanel>())
+        para->setDriveCommandsEnabled(master_.ComIsOpen() == 1);
 }
 
 void Configurator::watch(LaunchRecord& record) {

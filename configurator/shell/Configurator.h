@@ -2,33 +2,31 @@
 // The configurator program: its state and every window.
 //
 // The windows (parameters, comparison, motion test, register tests, profile,
-// drive information, plot) are made in createChildWindows(): the two shown
-// inside the main window under childArea(), the others under mainWindow()
-// through floating().
+// drive information, plot) are the rows of the window table
+// (WindowTable.cpp): each row makes its window, places it inside the main
+// window under childArea() or as a window of its own, names the button, tip
+// and menu command that open it and the step run right before they show it
+// (a refresh for the motion test and the parameters, the poll for the drive
+// information). start() makes them in the table's order into windows(); the
+// shell and the tests reach them with window(WindowId) or window<Class>().
 //  - Windows talk to the drive through master() (RegValue, BusBusy,
 //    ComIsOpen, ...), write lines with console(), wait with events through
 //    delay().
 //  - Before a parameter operation or a status poll, copy the main window's
 //    slave-address field: `master().setSlaveAddr(slaveAddressField());`
-//  - The shell reaches the windows through `hooks`, set in
-//    createChildWindows():
-//      hooks.UpdateScopePanel  motion test: refresh (reads all parameters);
-//                              run by the "Motion test" button and by a
-//                              successful connect, right before showing it
-//      hooks.RefreshParaPanel  parameters: read all and refill; run by the
-//                              "Parameters setup" button before showing it
-//      hooks.GetDrvInfo        drive information: one status poll; run on
-//                              every tick of drvInfoTimer()
-//    A hook that is not set does nothing.
+//  - openWindow(id) runs the row's step, then shows the window: the buttons
+//    (SubFucCB), the menu commands and a successful connect (motion test) go
+//    through it.
 //  - Drive information switches its poll with drvInfoTimer()->start()/stop();
-//    motion test fills the status bar with setFirmwareVersion(word94 * 0.01).
+//    every tick runs the drive information's GetDrvInfo; the motion test
+//    fills the status bar with setFirmwareVersion(word94 * 0.01).
 //  - TimerPoll dims the parameter window's four drive-command buttons while
 //    the link is closed (ParaPanel::setDriveCommandsEnabled).
 //  - A window relabelled by the language file implements Localizable
-//    (retranslate() calls retranslateUi); the register test windows are
-//    never relabelled.
-//  - The two windows inside the main window (drive information at the left,
-//    motion test beside it) sit 100 px below the menu bar; keep them at most
+//    (retranslate() calls retranslateUi) and is marked so in its row; the
+//    register test windows are never relabelled.
+//  - The two windows inside the main window (in the order of their rows:
+//    drive information at the left, motion test beside it) sit 100 px below the menu bar; keep them at most
 //    330 px high so that they clear the console on a 768-px screen.
 //  - Files your program needs beside it: add them to the run folder with
 //    dravolt_run_file() in CMake (dravolt_run_program() for a program).
@@ -40,6 +38,7 @@
 #include "configurator/shell/Launcher.h"
 #include "configurator/shell/QtDelay.h"
 #include "configurator/shell/SavePathDialog.h"
+#include "configurator/shell/WindowSet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,8 +56,6 @@ class QWidget;
 namespace dravolt {
 
 class MainWindow;
-class CommSetupWindow;
-class ParaPanel;
 
 // The main window's title.
 constexpr const char* kWindowTitle = "Dravolt Configurator --- VELDARO  Build Ver 1.0.0.4";
@@ -85,12 +82,6 @@ struct ConfiguratorOptions {
 class Configurator : public QObject {
     Q_OBJECT
 public:
-    struct Hooks {
-        std::function<void()> UpdateScopePanel;
-        std::function<void()> RefreshParaPanel;
-        std::function<void()> GetDrvInfo;
-    };
-
     using Options = ConfiguratorOptions;
     Configurator() : Configurator(Options{}) {}
     explicit Configurator(Options options);
@@ -108,23 +99,14 @@ public:
     // parameters (the slave address comes from the main window's field).
     ParamTable& paramTable() { return paramTable_; }
     ParamTransfer& paramTransfer() { return paramTransfer_; }
-    Hooks hooks;
 
     // Windows.
     MainWindow* mainWindow() const { return main_; }
-    CommSetupWindow* comSetupPanel() const { return ComSetupPanel; }
-    QWidget* paraPanel() const;
-    QWidget* paComPanel() const { return PaComPanel; }
-    QWidget* motionTestPanel() const { return MotionTestHandle; }
-    QWidget* profilePanel() const { return ProfilePanel; }
-    QWidget* drvInfoPanel() const { return DrvInfoPanel; }
-    QWidget* plotPanel() const { return PlotPanel; }
-    QWidget* regReadPanel() const { return RegReadPanel; }
-    QWidget* regWritePanel() const { return RegWritePanel; }
+    WindowSet& windows() { return windows_; }
+    QWidget* window(WindowId id) const { return windows_.window(id); }
+    template <class W> W* window() const { return windows_.window<W>(); }
     // Parent of the windows placed inside the main window.
     QWidget* childArea() const;
-    // Makes `w` a window of its own above the main window; returns it.
-    static QWidget* floating(QWidget* w);
 
     // Main-window services for the other windows.
     int slaveAddressField() const;
@@ -135,6 +117,8 @@ public:
     // when read or the link is closed, -1 on failure.
     int readAllParameters();
     void showWindow(QWidget* w);
+    // The window's step before showing (its row's), then showWindow.
+    void openWindow(WindowId id);
 
     // Settings.
     bool hasSettings() const { return settings_ != nullptr; }
@@ -158,12 +142,12 @@ public:
 
 public slots:
     void panelCB(int event);  // kPanelClose / kPanelResized
-    void SubFucCB(int button);
+    // A button of the main window's row: openWindow with the wait cursor.
+    void SubFucCB(WindowId window);
     void DownloadDsp();
     void loadcalc();
     void OpenDrvHelp();
     void MenuIniChange(int code);
-    void MenuShowMotion();
     void TimerPoll();
     void CheckAppTimerCB();
     void ClearCONSOLE();
@@ -175,17 +159,6 @@ public:
     // panelCB events.
     static constexpr int kPanelClose = 11;
     static constexpr int kPanelResized = 12;
-    // SubFucCB buttons.
-    enum Button {
-        ComSetupButton,
-        ParaButton,
-        MotionButton,
-        ProfileButton,
-        StatusButton,
-        RegReadButton,
-        RegWriteButton
-    };
-
     // Layout of the main window (start-up and every resize).
     void layoutMainWindow();
 
@@ -200,7 +173,6 @@ private:
     void loadSettings();
     void applyLanguage(int code, const std::string& error);
     void prepareMainWindow();
-    void setToolTips();
     void connectMainWindow();
     bool launch(LaunchRecord& record, const QString& program);
     void watch(LaunchRecord& record);
@@ -222,15 +194,7 @@ private:
     bool translatorInstalled_ = false;
 
     MainWindow* main_ = nullptr;
-    CommSetupWindow* ComSetupPanel = nullptr;
-    QPointer<QWidget> RegWritePanel;
-    QPointer<QWidget> RegReadPanel;
-    QPointer<QWidget> MotionTestHandle;
-    QPointer<QWidget> ProfilePanel;
-    QPointer<dravolt::ParaPanel> ParaPanel;
-    QPointer<QWidget> PaComPanel;
-    QPointer<QWidget> DrvInfoPanel;
-    QPointer<QWidget> PlotPanel;
+    WindowSet windows_;
 };
 
 }  // namespace dravolt

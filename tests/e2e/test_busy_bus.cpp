@@ -65,9 +65,9 @@ struct Bench {
     }
     ~Bench() { qunsetenv("DRAVOLT_COM245"); }
 
-    CommSetupWindow& com() { return *app->comSetupPanel(); }
+    CommSetupWindow& com() { return *app->window<CommSetupWindow>(); }
     MainWindow& main() { return *app->mainWindow(); }
-    ParaPanel* para() { return qobject_cast<ParaPanel*>(app->paraPanel()); }
+    ParaPanel* para() { return app->window<ParaPanel>(); }
     QStringList consoleLines() { return main().ui.console->toPlainText().split('\n'); }
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void connect() { click(com().ui.connect); }

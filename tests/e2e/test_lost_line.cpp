@@ -404,7 +404,7 @@ private slots:
         auto consoleLines = [&ui] { return ui.console->toPlainText().split('\n'); };
         auto consoleTop = [&] { return consoleLines().first(); };
         QTimer* poll = app.drvInfoTimer();
-        CommSetupWindow& com = *app.comSetupPanel();
+        CommSetupWindow& com = *app.window<CommSetupWindow>();
         com.setPortNumber(241);
         com.show();
         QTest::mouseClick(com.ui.connect, Qt::LeftButton);
@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(line.sim->command("hangup-after 0"), QString("ok"));
         QTest::mouseClick(ui.ParaButton, Qt::LeftButton);
         QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
-        QVERIFY(app.paraPanel()->isVisible());
+        QVERIFY(app.window(WindowId::Para)->isVisible());
         QVERIFY(!anyProgressShown());
         QCOMPARE(app.master().ComIsOpen(), 0);
         QCOMPARE(app.master().BusBusy(), 0);
@@ -424,7 +424,7 @@ private slots:
             "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.";
         QTest::mouseClick(ui.StatusButton, Qt::LeftButton);
         app.TimerPoll();
-        QVERIFY(!app.paraPanel()->findChild<QPushButton*>("ParaUpload")->isEnabled());
+        QVERIFY(!app.window(WindowId::Para)->findChild<QPushButton*>("ParaUpload")->isEnabled());
         QCOMPARE(consoleLines().count(gone), 1);
         QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
         poll->stop();
@@ -442,10 +442,10 @@ private slots:
         QCOMPARE(line.sim->command("set 27 656"), QString("ok"));
         QTest::mouseClick(ui.ParaButton, Qt::LeftButton);
         QCOMPARE(consoleTop(), QString("Parameters read success."));
-        QCOMPARE(valueCell(app.paraPanel()->findChild<QTableWidget*>("ParaTable"), 27), QString("656"));
+        QCOMPARE(valueCell(app.window(WindowId::Para)->findChild<QTableWidget*>("ParaTable"), 27), QString("656"));
         QCOMPARE(line.sim->command("set 11 2470"), QString("ok"));
         QTest::mouseClick(ui.StatusButton, Qt::LeftButton);
-        auto* busVoltage = app.drvInfoPanel()->findChild<QLineEdit*>("busVoltage");
+        auto* busVoltage = app.window(WindowId::DrvInfo)->findChild<QLineEdit*>("busVoltage");
         QTRY_COMPARE_WITH_TIMEOUT(busVoltage->text().toDouble(), 24.7, kGuardMs);
         QVERIFY(poll->isActive());
         poll->stop();

@@ -38,14 +38,14 @@ private slots:
         };
         Configurator app(options);
         QVERIFY(app.start());
-        auto* para = qobject_cast<ParaPanel*>(app.paraPanel());
+        auto* para = app.window<ParaPanel>();
         QVERIFY(para);
         ScriptedFileDialog dialogs;
         para->setFileDialog(&dialogs);
 
         // Connect to the drive.
-        app.comSetupPanel()->setPortNumber(250);
-        QTest::mouseClick(app.comSetupPanel()->ui.connect, Qt::LeftButton);
+        app.window<CommSetupWindow>()->setPortNumber(250);
+        QTest::mouseClick(app.window<CommSetupWindow>()->ui.connect, Qt::LeftButton);
         QCOMPARE(app.master().ComIsOpen(), 1);
 
         // Read all parameters: the main window's "Parameters setup" button.

@@ -2,6 +2,11 @@
 // language at start-up, the language menu, the communication setup on ptys,
 // the timers, launching, and the console.
 
+#include "configurator/driveinfo/DriveInfoWindow.h"
+#include "configurator/driveinfo/PlotWindow.h"
+#include "configurator/motiontest/MotionTestWindow.h"
+#include "configurator/params/PaComPanel.h"
+#include "configurator/params/ParaPanel.h"
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
@@ -74,7 +79,7 @@ struct Fixture {
     }
     QString iniPath() const { return dir.filePath("Dravoltconfig.ini"); }
     MainWindow& main() const { return *app->mainWindow(); }
-    CommSetupWindow& com() const { return *app->comSetupPanel(); }
+    CommSetupWindow& com() const { return *app->window<CommSetupWindow>(); }
     QStringList consoleLines() const {
         QString text = main().ui.console->toPlainText();
         return text.isEmpty() ? QStringList() : text.split('\n');
@@ -357,7 +362,7 @@ private slots:
         Fixture f;
         QVERIFY(f.app->start());
         bool refreshed = false;
-        f.app->hooks.UpdateScopePanel = [&] { refreshed = true; };
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [&] { refreshed = true; });
         f.com().setPortNumber(250);
         f.com().show();
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
@@ -379,7 +384,8 @@ private slots:
         Fixture f;
         QVERIFY(f.app->start());
         uint16_t refreshResult = 0xFFFF;
-        f.app->hooks.UpdateScopePanel = [&] { refreshResult = f.app->master().Modbus03Read(1, 0, 100); };
+        f.app->windows().setBeforeShow(WindowId::MotionTest,
+                                       [&] { refreshResult = f.app->master().Modbus03Read(1, 0, 100); });
         f.com().setPortNumber(251);
         f.com().setBaudRate(38400);
         f.com().show();
@@ -390,7 +396,7 @@ private slots:
         QVERIFY(f.com().connectedShown());
         QCOMPARE(f.com().ui.connect->text(), QStringLiteral("断开"));
         QVERIFY(!f.com().isVisible());
-        QVERIFY(f.app->motionTestPanel()->isVisible());
+        QVERIFY(f.app->window(WindowId::MotionTest)->isVisible());
         const QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
@@ -423,7 +429,7 @@ private slots:
         QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("查找驱动器"));
 
         // The filled-in settings reach the drive.
-        f.app->hooks.UpdateScopePanel = [] {};
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QCOMPARE(f.app->master().ComIsOpen(), 1);
         QCOMPARE(f.app->master().Modbus03Read(uint16_t(f.app->slaveAddressField()), 94, 1), uint16_t(MB_SUCCESS));
@@ -448,7 +454,7 @@ private slots:
         QCOMPARE(f.com().baudRate(), 38400);
         QVERIFY(f.com().ui.connect->isEnabled());
         // The port is free again: the link opens.
-        f.app->hooks.UpdateScopePanel = [] {};
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QCOMPARE(f.app->master().ComIsOpen(), 1);
         qunsetenv("DRAVOLT_COM254");
@@ -467,13 +473,13 @@ private slots:
         qint64 firstReadMs = -1;
         uint16_t firstResult = 0;
         int consoleLinesAtRefresh = -1;
-        f.app->hooks.UpdateScopePanel = [&] {
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [&] {
             consoleLinesAtRefresh = f.consoleLines().size();
             QElapsedTimer clock;
             clock.start();
             firstResult = f.app->master().Modbus03Read(1, 0, 10);
             firstReadMs = clock.elapsed();
-        };
+        });
         f.com().setPortNumber(251);
         f.com().setTimeoutMs(2500);
         f.com().show();
@@ -517,7 +523,7 @@ private slots:
         std::vector<QPushButton*> commands;
         for (const char* name :
              {names::kParaUpload, names::kParaDownload, names::kParaSaveToDriver, names::kParaRestoreDefault}) {
-            auto* b = f.app->paraPanel()->findChild<QPushButton*>(name);
+            auto* b = f.app->window(WindowId::Para)->findChild<QPushButton*>(name);
             QVERIFY2(b, name);
             commands.push_back(b);
         }
@@ -707,38 +713,161 @@ private slots:
     // Every resize lays the window out again and brings back the drive
     // information with its poll.
     void resizeRestoresDriveInformation() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
         Fixture f;
         QVERIFY(f.app->start());
-        int polls = 0;
-        f.app->hooks.GetDrvInfo = [&] { ++polls; };
+        // A tick's poll reads the simulated drive: the window says what it read.
+        QSignalSpy polls(f.app->window<DriveInfoWindow>(), &DriveInfoWindow::statusRead);
+        f.com().setPortNumber(251);
+        f.com().setBaudRate(38400);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
         QVERIFY(f.app->drvInfoTimer()->isActive());
-        f.app->drvInfoPanel()->hide();
+        f.app->window(WindowId::DrvInfo)->hide();
         f.app->drvInfoTimer()->stop();
+        polls.clear();
 
         f.main().resize(700, 520);
         QCoreApplication::processEvents();
-        QVERIFY(f.app->drvInfoPanel()->isVisible());
-        QVERIFY(f.app->motionTestPanel()->isVisible());
+        QVERIFY(f.app->window(WindowId::DrvInfo)->isVisible());
+        QVERIFY(f.app->window(WindowId::MotionTest)->isVisible());
         QVERIFY(f.app->drvInfoTimer()->isActive());
         QSignalSpy ticks(f.app->drvInfoTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(kHangGuardMs));
-        QVERIFY(polls > 0);
+        QVERIFY(polls.count() > 0);
 
         auto& ui = f.main().ui;
         const int H = ui.canvas->height(), W = ui.canvas->width();
         QCOMPARE(ui.console->geometry(), QRect(0, H - 230, W, 200));
         QCOMPARE(ui.statusPanel->geometry(), QRect(0, H - 30, W, 32));
         QCOMPARE(ui.firmwareVersion->mapTo(ui.canvas, QPoint(0, 0)), QPoint(100, H - 25));
-        QCOMPARE(f.app->drvInfoPanel()->pos(), QPoint(f.main().x(), f.main().y() + 70));
-        QCOMPARE(f.app->motionTestPanel()->pos(),
-                 QPoint(f.main().x() + f.app->drvInfoPanel()->width() + 10, f.main().y() + 70));
+        QCOMPARE(f.app->window(WindowId::DrvInfo)->pos(), QPoint(f.main().x(), f.main().y() + 70));
+        QCOMPARE(f.app->window(WindowId::MotionTest)->pos(),
+                 QPoint(f.main().x() + f.app->window(WindowId::DrvInfo)->width() + 10, f.main().y() + 70));
+        qunsetenv("DRAVOLT_COM251");
+    }
+
+    // Every window as its row makes it: its name, its place, the button that
+    // opens it and the button's tip, its title before and after the language
+    // file relabels it.
+    void windowRows_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("floating");
+        QTest::addColumn<QString>("button");  // empty: none
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("englishTitle");
+        auto row = [](WindowId id, const char* name, bool floating, const char* button, const char* tip,
+                      const QString& title, const QString& englishTitle) {
+            QTest::newRow(name) << int(id) << QString(name) << floating << QString(button) << QString(tip) << title
+                                << englishTitle;
+        };
+        row(WindowId::ComSetup, "ComSetupPanel", true, "ComSetupButton", "Communication setup",
+            QStringLiteral("通讯设置"), "Communication Setup");
+        row(WindowId::RegWrite, "RegWritePanel", true, "RegWriteButton", "", "Single-register write test",
+            "Single-register write test");
+        row(WindowId::RegRead, "RegReadPanel", true, "RegReadButton", "", "Single-register read test",
+            "Single-register read test");
+        row(WindowId::Profile, "ProfilePanel", true, "ProfileButton", "Motion profile calc",
+            QStringLiteral("运动曲线计算"), "Motion profile calculator");
+        row(WindowId::Para, "ParaPanel", true, "ParaButton", "Parameters setup", QStringLiteral("参数设置"),
+            "Parameters setup");
+        row(WindowId::PaCom, "PaComPanel", true, "", "", "Parameters compare", "Parameters compare");
+        row(WindowId::DrvInfo, "DrvInfoPanel", false, "StatusButton", "Status", QStringLiteral("状态监控"),
+            "Drive information");
+        row(WindowId::MotionTest, "MotionTestPanel", false, "MotionButton", "Motion test", QStringLiteral("运动测试"),
+            "Motion test");
+        row(WindowId::Plot, "PlotPanel", true, "", "", QStringLiteral("曲线"), "Plot");
+    }
+    void windowRows() {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        QFETCH(bool, floating);
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        QFETCH(QString, title);
+        QFETCH(QString, englishTitle);
+        setLocale("en_US.UTF-8");
+        Fixture f;
+        QVERIFY(f.app->start());
+        QWidget* w = f.app->window(WindowId(id));
+        QVERIFY(w);
+        QCOMPARE(w->objectName(), name);
+        QCOMPARE(w->isWindow(), floating);
+        if (!floating)
+            QCOMPARE(w->parentWidget(), f.main().ui.canvas);
+        QCOMPARE(w->windowTitle(), title);
+        if (!button.isEmpty()) {
+            auto* b = f.main().findChild<QPushButton*>(button);
+            QVERIFY2(b, qPrintable(button));
+            QCOMPARE(b->toolTip(), tip);
+            w->hide();
+            QTest::mouseClick(b, Qt::LeftButton);
+            QVERIFY(w->isVisible());
+        }
+
+        Fixture english("[Language]\r\nLang = 1033\r\n");
+        QVERIFY(english.app->start());
+        QCOMPARE(english.app->window(WindowId(id))->windowTitle(), englishTitle);
+    }
+
+    // The typed look-up finds the window of each class.
+    void windowOfAClass() {
+        Fixture f;
+        QVERIFY(f.app->start());
+        QCOMPARE(static_cast<QWidget*>(f.app->window<CommSetupWindow>()), f.app->window(WindowId::ComSetup));
+        QCOMPARE(static_cast<QWidget*>(f.app->window<ParaPanel>()), f.app->window(WindowId::Para));
+        QCOMPARE(static_cast<QWidget*>(f.app->window<PaComPanel>()), f.app->window(WindowId::PaCom));
+        QCOMPARE(static_cast<QWidget*>(f.app->window<DriveInfoWindow>()), f.app->window(WindowId::DrvInfo));
+        QCOMPARE(static_cast<QWidget*>(f.app->window<MotionTestWindow>()), f.app->window(WindowId::MotionTest));
+        QCOMPARE(static_cast<QWidget*>(f.app->window<PlotWindow>()), f.app->window(WindowId::Plot));
+    }
+
+    // A button runs its window's step once, before the window shows; the
+    // status button's own step switches the drive-information poll back on.
+    void stepBeforeShow_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("parameters") << int(WindowId::Para) << "ParaButton";
+        QTest::newRow("motion test") << int(WindowId::MotionTest) << "MotionButton";
+        QTest::newRow("drive information") << int(WindowId::DrvInfo) << "StatusButton";
+    }
+    void stepBeforeShow() {
+        QFETCH(int, id);
+        QFETCH(QString, button);
+        Fixture f;
+        QVERIFY(f.app->start());
+        QWidget* w = f.app->window(WindowId(id));
+        w->hide();
+        int steps = 0;
+        bool shownAtStep = true;
+        f.app->windows().setBeforeShow(WindowId(id), [&] {
+            ++steps;
+            shownAtStep = w->isVisible();
+        });
+        QTest::mouseClick(f.main().findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(steps, 1);
+        QVERIFY(!shownAtStep);
+        QVERIFY(w->isVisible());
+    }
+    void statusButtonStartsThePoll() {
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.app->drvInfoTimer()->stop();
+        f.app->window(WindowId::DrvInfo)->hide();
+        QTest::mouseClick(f.main().ui.StatusButton, Qt::LeftButton);
+        QVERIFY(f.app->drvInfoTimer()->isActive());
+        QVERIFY(f.app->window(WindowId::DrvInfo)->isVisible());
     }
 
     void toolButtons() {
         Fixture f;
         QVERIFY(f.app->start());
         int refreshes = 0;
-        f.app->hooks.RefreshParaPanel = [&] { ++refreshes; };
+        f.app->windows().setBeforeShow(WindowId::Para, [&] { ++refreshes; });
         auto& ui = f.main().ui;
         QCOMPARE(ui.ParaButton->toolTip(), QStringLiteral("Parameters setup"));
         QCOMPARE(ui.MotionButton->toolTip(), QStringLiteral("Motion test"));
@@ -746,7 +875,7 @@ private slots:
         QCOMPARE(ui.StatusButton->toolTip(), QStringLiteral("Status"));
         QTest::mouseClick(ui.ParaButton, Qt::LeftButton);
         QCOMPARE(refreshes, 1);
-        QVERIFY(f.app->paraPanel()->isVisible());
+        QVERIFY(f.app->window(WindowId::Para)->isVisible());
         QTest::mouseClick(ui.ComSetupButton, Qt::LeftButton);
         QVERIFY(f.com().isVisible());
         f.com().setTimeoutMs(700);
@@ -758,15 +887,15 @@ private slots:
         QTest::mouseClick(f.com().ui.closeButton, Qt::LeftButton);
         QVERIFY(!f.com().isVisible());
         QTest::mouseClick(ui.RegReadButton, Qt::LeftButton);
-        QVERIFY(f.app->regReadPanel()->isVisible());
+        QVERIFY(f.app->window(WindowId::RegRead)->isVisible());
         ui.actionMotionProfile->trigger();
-        QVERIFY(f.app->profilePanel()->isVisible());
+        QVERIFY(f.app->window(WindowId::Profile)->isVisible());
         // The plot: from the Tools menu and from the drive-information window.
         ui.actionPlot->trigger();
-        QVERIFY(f.app->plotPanel()->isVisible());
-        f.app->plotPanel()->hide();
-        QTest::mouseClick(f.app->drvInfoPanel()->findChild<QPushButton*>("plotButton"), Qt::LeftButton);
-        QVERIFY(f.app->plotPanel()->isVisible());
+        QVERIFY(f.app->window(WindowId::Plot)->isVisible());
+        f.app->window(WindowId::Plot)->hide();
+        QTest::mouseClick(f.app->window(WindowId::DrvInfo)->findChild<QPushButton*>("plotButton"), Qt::LeftButton);
+        QVERIFY(f.app->window(WindowId::Plot)->isVisible());
         f.app->setFirmwareVersion(123 * 0.01);
         QCOMPARE(ui.firmwareVersion->text(), QStringLiteral("1.23"));
         ui.SlaveAddress->setValue(17);

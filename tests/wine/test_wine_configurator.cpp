@@ -48,14 +48,14 @@ private slots:
         };
         app = std::make_unique<Configurator>(options);
         QVERIFY(app->start());
-        para = qobject_cast<ParaPanel*>(app->paraPanel());
+        para = app->window<ParaPanel>();
         QVERIFY(para);
         para->setFileDialog(&dialogs);
 
-        app->comSetupPanel()->setPortNumber(port);
-        QTest::mouseClick(app->comSetupPanel()->ui.connect, Qt::LeftButton);
+        app->window<CommSetupWindow>()->setPortNumber(port);
+        QTest::mouseClick(app->window<CommSetupWindow>()->ui.connect, Qt::LeftButton);
         QCOMPARE(app->master().ComIsOpen(), 1);
-        QVERIFY(app->comSetupPanel()->connectedShown());
+        QVERIFY(app->window<CommSetupWindow>()->connectedShown());
         const QString console = app->mainWindow()->ui.console->toPlainText();
         QVERIFY2(console.startsWith("ModBus/RTU Acitve\n"), qPrintable(console));
         // The connect reads the drive for the motion test, which shows its firmware version.
@@ -64,7 +64,7 @@ private slots:
 
     void cleanupTestCase() {
         if (app && app->master().ComIsOpen())
-            QTest::mouseClick(app->comSetupPanel()->ui.connect, Qt::LeftButton);
+            QTest::mouseClick(app->window<CommSetupWindow>()->ui.connect, Qt::LeftButton);
         app.reset();
     }
 
@@ -90,7 +90,7 @@ private slots:
     // The drive-information window's poll runs on its timer and shows the drive.
     void statusPoll() {
         QVERIFY(app->drvInfoTimer()->isActive());
-        auto* busVoltage = app->drvInfoPanel()->findChild<QLineEdit*>("busVoltage");
+        auto* busVoltage = app->window(WindowId::DrvInfo)->findChild<QLineEdit*>("busVoltage");
         QVERIFY(busVoltage);
         busVoltage->clear();
         QSignalSpy ticks(app->drvInfoTimer(), &QTimer::timeout);
