@@ -21,8 +21,7 @@ public:
     // nullptr before make() or once the window is gone.
     QWidget* window(WindowId id) const { return windows_[index(id)]; }
     // The window of that class: window<ParaPanel>().
-    template <class W>
-    W* window() const {
+    template <class W> W* window() const {
         for (const auto& w : windows_) {
             if (auto* typed = dynamic_cast<W*>(w.data()))
                 return typed;

@@ -749,38 +749,39 @@ private slots:
         qunsetenv("DRAVOLT_COM251");
     }
 
-    // Every window as its row makes it: its name, its place, the button that
-    // opens it and the button's tip, its title before and after the language
-    // file relabels it.
+    // Every window as its row makes it: its name, its place, the button and
+    // the menu command that open it and the button's tip, its title before
+    // and after the language file relabels it.
     void windowRows_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("floating");
         QTest::addColumn<QString>("button");  // empty: none
         QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("menuCommand");  // empty: none
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("englishTitle");
         auto row = [](WindowId id, const char* name, bool floating, const char* button, const char* tip,
-                      const QString& title, const QString& englishTitle) {
-            QTest::newRow(name) << int(id) << QString(name) << floating << QString(button) << QString(tip) << title
-                                << englishTitle;
+                      const char* menuCommand, const QString& title, const QString& englishTitle) {
+            QTest::newRow(name) << int(id) << QString(name) << floating << QString(button) << QString(tip)
+                                << QString(menuCommand) << title << englishTitle;
         };
-        row(WindowId::ComSetup, "ComSetupPanel", true, "ComSetupButton", "Communication setup",
+        row(WindowId::ComSetup, "ComSetupPanel", true, "ComSetupButton", "Communication setup", "",
             QStringLiteral("通讯设置"), "Communication Setup");
-        row(WindowId::RegWrite, "RegWritePanel", true, "RegWriteButton", "", "Single-register write test",
+        row(WindowId::RegWrite, "RegWritePanel", true, "RegWriteButton", "", "", "Single-register write test",
             "Single-register write test");
-        row(WindowId::RegRead, "RegReadPanel", true, "RegReadButton", "", "Single-register read test",
+        row(WindowId::RegRead, "RegReadPanel", true, "RegReadButton", "", "", "Single-register read test",
             "Single-register read test");
-        row(WindowId::Profile, "ProfilePanel", true, "ProfileButton", "Motion profile calc",
+        row(WindowId::Profile, "ProfilePanel", true, "ProfileButton", "Motion profile calc", "actionMotionProfile",
             QStringLiteral("运动曲线计算"), "Motion profile calculator");
-        row(WindowId::Para, "ParaPanel", true, "ParaButton", "Parameters setup", QStringLiteral("参数设置"),
+        row(WindowId::Para, "ParaPanel", true, "ParaButton", "Parameters setup", "", QStringLiteral("参数设置"),
             "Parameters setup");
-        row(WindowId::PaCom, "PaComPanel", true, "", "", "Parameters compare", "Parameters compare");
-        row(WindowId::DrvInfo, "DrvInfoPanel", false, "StatusButton", "Status", QStringLiteral("状态监控"),
+        row(WindowId::PaCom, "PaComPanel", true, "", "", "", "Parameters compare", "Parameters compare");
+        row(WindowId::DrvInfo, "DrvInfoPanel", false, "StatusButton", "Status", "", QStringLiteral("状态监控"),
             "Drive information");
-        row(WindowId::MotionTest, "MotionTestPanel", false, "MotionButton", "Motion test", QStringLiteral("运动测试"),
-            "Motion test");
-        row(WindowId::Plot, "PlotPanel", true, "", "", QStringLiteral("曲线"), "Plot");
+        row(WindowId::MotionTest, "MotionTestPanel", false, "MotionButton", "Motion test", "",
+            QStringLiteral("运动测试"), "Motion test");
+        row(WindowId::Plot, "PlotPanel", true, "", "", "actionPlot", QStringLiteral("曲线"), "Plot");
     }
     void windowRows() {
         QFETCH(int, id);
@@ -788,6 +789,7 @@ private slots:
         QFETCH(bool, floating);
         QFETCH(QString, button);
         QFETCH(QString, tip);
+        QFETCH(QString, menuCommand);
         QFETCH(QString, title);
         QFETCH(QString, englishTitle);
         setLocale("en_US.UTF-8");
@@ -806,6 +808,13 @@ private slots:
             QCOMPARE(b->toolTip(), tip);
             w->hide();
             QTest::mouseClick(b, Qt::LeftButton);
+            QVERIFY(w->isVisible());
+        }
+        if (!menuCommand.isEmpty()) {
+            auto* command = f.main().findChild<QAction*>(menuCommand);
+            QVERIFY2(command, qPrintable(menuCommand));
+            w->hide();
+            command->trigger();
             QVERIFY(w->isVisible());
         }
 
