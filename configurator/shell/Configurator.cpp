@@ -137,8 +137,8 @@ void Configurator::connectMainWindow() {
     connect(&main_->pollTimer, &QTimer::timeout, this, &Configurator::TimerPoll);
     connect(&main_->checkAppTimer, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
     main_->drvInfoTimer.setInterval(options_.drvInfoIntervalMs);
-    updater_.command = ui.actionDownloadDsp;
-    calculator_.command = ui.actionCalculator;
+    updater_.setCommand(ui.actionDownloadDsp);
+    calculator_.setCommand(ui.actionCalculator);
 }
 
 void Configurator::loadSettings() {
@@ -262,16 +262,9 @@ void Configurator::SubFucCB(WindowId window) {
     openWindow(window);
 }
 
-bool Configurator::launch(LaunchRecord& record, const QString& program) {
-    qint64 handle = 0;
-    record.status = launcher_.launch(program, handle);
-    if (record.status == 0) {
-        record.handle = handle;
-        record.command->setEnabled(false);
-        return true;
-    }
-    popup(QStringLiteral("ERROR"), QStringLiteral("Failed to launch executable!"));
-    return false;
+void Configurator::launch(LaunchedProgram& launched, const QString& program) {
+    if (!launched.start(program))
+        popup(QStringLiteral("ERROR"), QStringLiteral("Failed to launch executable!"));
 }
 
 void Configurator::DownloadDsp() {
@@ -315,17 +308,9 @@ void Configurator::TimerPoll() {
         para->setDriveCommandsEnabled(master_.ComIsOpen() == 1);
 }
 
-void Configurator::watch(LaunchRecord& record) {
-    if (record.status == 0 && launcher_.hasTerminated(record.handle)) {
-        record.status = kNotRunning;
-        record.command->setEnabled(true);
-        launcher_.retire(record.handle);
-    }
-}
-
 void Configurator::CheckAppTimerCB() {
-    watch(updater_);
-    watch(calculator_);
+    updater_.watch();
+    calculator_.watch();
 }
 
 void Configurator::ClearCONSOLE() { console_.clear(); }

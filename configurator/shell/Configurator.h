@@ -35,6 +35,7 @@
 #include "core/params/ParamTransfer.h"
 #include "configurator/shell/GuiConsole.h"
 #include "core/settings/IniFile.h"
+#include "configurator/shell/LaunchedProgram.h"
 #include "configurator/shell/Launcher.h"
 #include "configurator/shell/QtDelay.h"
 #include "configurator/shell/SavePathDialog.h"
@@ -49,7 +50,6 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QTimer;
 class QWidget;
 
@@ -131,10 +131,9 @@ public:
     QString workFile(const QString& name) const;
     void popup(const QString& title, const QString& text);
 
-    // Launch records of the updater and the calculator.
-    static constexpr int kNotRunning = 0xFF;
-    int updaterStatus() const { return updater_.status; }
-    int calculatorStatus() const { return calculator_.status; }
+    // The updater and the calculator: 0 while running, LaunchedProgram::kNotRunning, or a failure code.
+    int updaterStatus() const { return updater_.status(); }
+    int calculatorStatus() const { return calculator_.status(); }
     QString updaterProgram() const;
 
     // Settings exit hook: writes the file when it changed, drops the object.
@@ -163,19 +162,12 @@ public:
     void layoutMainWindow();
 
 private:
-    struct LaunchRecord {
-        int status = kNotRunning;
-        qint64 handle = 0;
-        QAction* command = nullptr;
-    };
-
     void createChildWindows();
     void loadSettings();
     void applyLanguage(int code, const std::string& error);
     void prepareMainWindow();
     void connectMainWindow();
-    bool launch(LaunchRecord& record, const QString& program);
-    void watch(LaunchRecord& record);
+    void launch(LaunchedProgram& launched, const QString& program);
 
     Options options_;
     GuiConsole console_;
@@ -184,8 +176,8 @@ private:
     ParamTable paramTable_;
     ParamTransfer paramTransfer_{master_, paramTable_};
     Launcher launcher_;
-    LaunchRecord updater_;
-    LaunchRecord calculator_;
+    LaunchedProgram updater_{launcher_};
+    LaunchedProgram calculator_{launcher_};
     std::unique_ptr<IniFile> settings_;
     bool settingsChanged_ = false;
     bool settingsReadFailed_ = false;

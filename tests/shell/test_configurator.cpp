@@ -564,7 +564,7 @@ private slots:
         QCOMPARE(f.popups[0].title, QStringLiteral("ERROR"));
         QCOMPARE(f.popups[0].text, QStringLiteral("Failed to launch executable!"));
         QVERIFY(f.main().ui.actionDownloadDsp->isEnabled());
-        QVERIFY(f.app->updaterStatus() != 0 && f.app->updaterStatus() != Configurator::kNotRunning);
+        QVERIFY(f.app->updaterStatus() != 0 && f.app->updaterStatus() != LaunchedProgram::kNotRunning);
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         QCOMPARE(f.consoleLines(), before);
@@ -611,7 +611,7 @@ private slots:
         QFile(stop).open(QIODevice::WriteOnly);
         while (!command->isEnabled())
             QVERIFY(ticks.wait(kHangGuardMs));
-        QCOMPARE(f.app->updaterStatus(), Configurator::kNotRunning);
+        QCOMPARE(f.app->updaterStatus(), LaunchedProgram::kNotRunning);
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         ::close(peer);
@@ -632,7 +632,7 @@ private slots:
         QVERIFY(!command->isEnabled());
         while (!command->isEnabled())
             QVERIFY(ticks.wait(kHangGuardMs));
-        QCOMPARE(f.app->calculatorStatus(), Configurator::kNotRunning);
+        QCOMPARE(f.app->calculatorStatus(), LaunchedProgram::kNotRunning);
 
         Configurator::Options none;
         none.calculators = {"dravolt-no-such-calculator"};
