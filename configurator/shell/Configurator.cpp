@@ -145,20 +145,16 @@ void Configurator::loadSettings() {
     const QString path = workFile(QString::fromLatin1(kSettingsFileName));
     if (!QFileInfo::exists(path))
         return;
-    settings_.reset(new (std::nothrow) IniFile);
-    settingsChanged_ = false;
-    settingsReadFailed_ = false;
-    if (!settings_) {
+    switch (settings_.read(path.toStdString())) {
+    case SettingsFile::ReadResult::Read: break;
+    case SettingsFile::ReadResult::OutOfMemory:
         popup(QStringLiteral("Inifile"), QStringLiteral("Error allocating memory for Inifile"));
         return;
-    }
-    if (settings_->readFromFile(path.toStdString()) != IniFile::ReadResult::Ok) {
-        // Never write a partly read file back over the whole one.
-        settingsReadFailed_ = true;
+    case SettingsFile::ReadResult::Unreadable:
         popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile"));
         return;
     }
-    LoadedSettings loaded = walkSettings(*settings_, &installationLanguage,
+    LoadedSettings loaded = walkSettings(settings_.values(), &installationLanguage,
                                          [this](int code, const std::string& error) { applyLanguage(code, error); });
     const auto& com = loaded.com;
     auto* setup = window<CommSetupWindow>();
@@ -177,7 +173,7 @@ void Configurator::loadSettings() {
     if (com.ComRetries)
         setup->setRetries(*com.ComRetries);
     if (loaded.changed)
-        settingsChanged_ = true;
+        settings_.markChanged();
 }
 
 void Configurator::applyLanguage(int code, const std::string& error) {
@@ -296,9 +292,7 @@ void Configurator::MenuIniChange(int code) {
     const bool english = code == kLangEnglishUS;
     main_->ui.actionEnglish->setChecked(english);
     main_->ui.actionChinese->setChecked(!english);
-    if (settings_)
-        settings_->putUInt("Language", "Lang", static_cast<unsigned>(code));
-    settingsChanged_ = true;
+    settings_.putUInt("Language", "Lang", static_cast<unsigned>(code));
 }
 
 void Configurator::TimerPoll() {
@@ -326,20 +320,14 @@ void Configurator::SaveLog() {
         popup(QCoreApplication::translate("MainWindow", "保存日志"), QString::fromStdString(error));
 }
 
-void Configurator::storeComSetting(const char* key, int value) {
-    if (settings_)
-        settings_->putInt("ComPort", key, value);
-    settingsChanged_ = true;
-}
+void Configurator::storeComSetting(const char* key, int value) { settings_.putInt("ComPort", key, value); }
 
 void Configurator::exitHook() {
     std::string error;
-    if (settings_ && settingsChanged_ && !settingsReadFailed_ &&
-        !settings_->writeToFile(workFile(QString::fromLatin1(kSettingsFileName)).toStdString(), &error))
+    if (!settings_.close(workFile(QString::fromLatin1(kSettingsFileName)).toStdString(), error))
         popup(QStringLiteral("Inifile"),
               QStringLiteral("Error writing Inifile: %1. The settings of this run are not saved.")
                   .arg(QString::fromStdString(error)));
-    settings_.reset();
 }
 
 }  // namespace dravolt

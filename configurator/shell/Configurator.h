@@ -34,11 +34,11 @@
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTransfer.h"
 #include "configurator/shell/GuiConsole.h"
-#include "core/settings/IniFile.h"
 #include "configurator/shell/LaunchedProgram.h"
 #include "configurator/shell/Launcher.h"
 #include "configurator/shell/QtDelay.h"
 #include "configurator/shell/SavePathDialog.h"
+#include "configurator/shell/SettingsFile.h"
 #include "configurator/shell/WindowSet.h"
 
 #include <QObject>
@@ -121,13 +121,11 @@ public:
     void openWindow(WindowId id);
 
     // Settings.
-    bool hasSettings() const { return settings_ != nullptr; }
-    bool settingsChanged() const { return settingsChanged_; }
+    bool settingsChanged() const { return settings_.changed(); }
     int languageCode() const { return languageCode_; }
     // Stores an integer under "ComPort" (no-op without a settings file) and
     // marks the settings changed.
     void storeComSetting(const char* key, int value);
-    void markSettingsChanged() { settingsChanged_ = true; }
     QString workFile(const QString& name) const;
     void popup(const QString& title, const QString& text);
 
@@ -178,9 +176,7 @@ private:
     Launcher launcher_;
     LaunchedProgram updater_{launcher_};
     LaunchedProgram calculator_{launcher_};
-    std::unique_ptr<IniFile> settings_;
-    bool settingsChanged_ = false;
-    bool settingsReadFailed_ = false;
+    SettingsFile settings_;
     int languageCode_ = 0;
     QTranslator translator_;
     bool translatorInstalled_ = false;

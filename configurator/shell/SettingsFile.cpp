@@ -1,0 +1,38 @@
+#include "configurator/shell/SettingsFile.h"
+
+#include <new>
+
+namespace dravolt {
+
+SettingsFile::ReadResult SettingsFile::read(const std::string& path) {
+    file_.reset(new (std::nothrow) IniFile);
+    changed_ = false;
+    readFailed_ = false;
+    if (!file_)
+        return ReadResult::OutOfMemory;
+    if (file_->readFromFile(path) != IniFile::ReadResult::Ok) {
+        readFailed_ = true;
+        return ReadResult::Unreadable;
+    }
+    return ReadResult::Read;
+}
+
+void SettingsFile::putInt(const char* section, const char* key, int value) {
+    if (file_)
+        file_->putInt(section, key, value);
+    changed_ = true;
+}
+
+void SettingsFile::putUInt(const char* section, const char* key, unsigned value) {
+    if (file_)
+        file_->putUInt(section, key, value);
+    changed_ = true;
+}
+
+bool SettingsFile::close(const std::string& path, std::string& error) {
+    const bool written = !file_ || !changed_ || readFailed_ || file_->writeToFile(path, &error);
+    file_.reset();
+    return written;
+}
+
+}  // namespace dravolt
