@@ -1,4 +1,4 @@
-#include "platform/WindowProgramOptions.h"
+#include "gui/WindowProgramOptions.h"
 
 #include <cstdio>
 #include <string>
