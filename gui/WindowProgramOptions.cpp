@@ -1,5 +1,7 @@
 #include "gui/WindowProgramOptions.h"
 
+#include "core/text/OptionTable.h"
+
 #include <cstdio>
 #include <string>
 
@@ -7,49 +9,39 @@ namespace dravolt {
 
 namespace {
 
-struct Option {
-    const char* name;
-    const char* help;
-};
-const Option kOptions[] = {
-    {"-h, --help", "this text"},
-    {"--version", "print the version"},
-    {"--man", "print this manual page in roff (the build makes the installed page from it)"},
+enum WindowOption : int { kHelp = 1, kVersion, kMan };
+const OptionTable kOptions = {
+    {"--help", "-h", "", "this text", kHelp},
+    {"--version", "", "", "print the version", kVersion},
+    {"--man", "", "", "print this manual page in roff (the build makes the installed page from it)", kMan},
 };
 
 }  // namespace
 
 ManPage windowProgramManPage(const WindowProgram& program) {
     ManPage page{program.name, program.summary, program.version, {"[OPTIONS]"}, program.description, {}};
-    ManSection options{"OPTIONS", "", {}};
-    for (const auto& option : kOptions)
-        options.entries.push_back({option.name, option.help});
-    page.sections = {options};
+    page.sections = {{"OPTIONS", "", optionManEntries(kOptions)}};
     return page;
 }
 
 int windowProgramOptions(const WindowProgram& program, int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "-h" || word == "--help") {
-            std::printf("Usage: %s [OPTIONS]\n%s: %s.\n\n%s\n\nOptions:\n", program.name, program.name, program.summary,
-                        program.description);
-            for (const auto& option : kOptions)
-                std::printf("  %-12s %s\n", option.name, option.help);
+    // Qt's own arguments (-platform offscreen) are kept as words, for Qt.
+    const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), {&kOptions},
+                                              {.foreignShort = true});
+    // The first option answers; parsing stopped at an unknown one.
+    if (!parsed.options.empty()) {
+        switch (static_cast<WindowOption>(parsed.options.front().row->id)) {
+        case kHelp:
+            std::printf("Usage: %s [OPTIONS]\n%s: %s.\n\n%s\n\nOptions:\n%s", program.name, program.name,
+                        program.summary, program.description, optionHelp(kOptions, 12).c_str());
             return 0;
+        case kVersion: std::printf("%s %s\n", program.name, program.version); return 0;
+        case kMan: std::fputs(renderManPage(windowProgramManPage(program)).c_str(), stdout); return 0;
         }
-        if (word == "--version") {
-            std::printf("%s %s\n", program.name, program.version);
-            return 0;
-        }
-        if (word == "--man") {
-            std::fputs(renderManPage(windowProgramManPage(program)).c_str(), stdout);
-            return 0;
-        }
-        if (word.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "%s: unknown option %s (see %s --help)\n", program.name, word.c_str(), program.name);
-            return 2;
-        }
+    }
+    if (parsed.problem != OptionProblem::None) {
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", program.name, optionProblemText(parsed).c_str(), program.name);
+        return 2;
     }
     return -1;
 }
