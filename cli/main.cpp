@@ -244,24 +244,16 @@ int usage(const std::string& text) {
 // Sets one option before the command from its value; false with a complaint
 // in `problem`.
 bool applyOption(const OptionUse& use, CliOptions& options, std::string& problem) {
-    const std::string& name = use.row->name;
-    const std::string value = use.values.empty() ? std::string() : use.values[0];
+    const std::string value = use.value();
     long number = 0;
-    // The value as a number in [low, high] in `number`; `what` says what the option needs.
-    auto numberIn = [&](long low, long high, const char* what) {
-        if (parseNumber(value, low, high, number))
-            return true;
-        problem = name + " needs " + what + ", not " + value;
-        return false;
-    };
     switch (static_cast<GlobalOption>(use.row->id)) {
-    case kCommandOwn: options.commandOptions.emplace_back(name, value); break;
+    case kCommandOwn: options.commandOptions.emplace_back(use.row->name, value); break;
     case kPort:
         options.port = value;
         options.ports.push_back(value);
         break;
     case kBaud:
-        if (!numberIn(1, 10000000, "a positive number"))
+        if (!use.number(1, 10000000, "a positive number", number, problem))
             return false;
         options.baud = static_cast<int>(number);
         break;
@@ -283,18 +275,18 @@ bool applyOption(const OptionUse& use, CliOptions& options, std::string& problem
         options.stopBits = value[0] - '0';
         break;
     case kTimeout:
-        if (!numberIn(1, 600000, "milliseconds 1..600000"))
+        if (!use.number(1, 600000, "milliseconds 1..600000", number, problem))
             return false;
         options.timeoutMs = static_cast<int>(number);
         break;
     case kSlave:
-        if (!numberIn(0, 255, "an address 0..255"))
+        if (!use.number(0, 255, "an address 0..255", number, problem))
             return false;
         options.slave = static_cast<int>(number);
         break;
     case kEcho: options.echo = true; break;
     case kRetries:
-        if (!numberIn(0, 100, "a count 0..100"))
+        if (!use.number(0, 100, "a count 0..100", number, problem))
             return false;
         options.retries = static_cast<int>(number);
         break;

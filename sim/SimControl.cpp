@@ -285,15 +285,8 @@ constexpr const char* kDriveText =
 // Sets one start option from its values; false with a complaint in `message`.
 bool applyStartOption(const OptionUse& use, SimSettings& settings, std::string& message) {
     const std::string& option = use.row->name;
-    const std::string value = use.values.empty() ? std::string() : use.values[0];
+    const std::string value = use.value();
     long number = 0;
-    // The value as a number in [low, high] in `number`; `what` says what it needs.
-    auto numberIn = [&](long low, long high, const char* what) {
-        if (parseNumber(value, low, high, number))
-            return true;
-        message = option + " needs " + what + ", not " + value;
-        return false;
-    };
     uint16_t word = 0;
     switch (static_cast<StartOption>(use.row->id)) {
     case kStartCommand: {
@@ -303,18 +296,18 @@ bool applyStartOption(const OptionUse& use, SimSettings& settings, std::string& 
         break;
     }
     case kSlaveOption:
-        if (!numberIn(1, 247, "an address 1..247"))
+        if (!use.number(1, 247, "an address 1..247", number, message))
             return false;
         settings.slave = static_cast<uint8_t>(number);
         break;
     case kBaudOption:
-        if (!numberIn(1, 10000000, "a baud rate"))
+        if (!use.number(1, 10000000, "a baud rate", number, message))
             return false;
         settings.baud = static_cast<int>(number);
         break;
     case kLinkOption: settings.link = value; break;
     case kGapOption:
-        if (!numberIn(1, 10000, "1..10000"))
+        if (!use.number(1, 10000, "1..10000", number, message))
             return false;
         settings.gapMs = static_cast<int>(number);
         break;

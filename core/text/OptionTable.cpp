@@ -1,5 +1,7 @@
 #include "core/text/OptionTable.h"
 
+#include "core/text/Number.h"
+
 #include <set>
 #include <sstream>
 
@@ -52,7 +54,8 @@ void addNames(const OptionRow& row, std::vector<std::string>& names) {
     names.push_back(row.name);
 }
 
-constexpr const char* kCompletionScript = R"sh(# bash completion for @PROGRAM@, written by @PROGRAM@ --bash-completion from its option tables
+constexpr const char* kCompletionScript =
+    R"sh(# bash completion for @PROGRAM@, written by @PROGRAM@ --bash-completion from its option tables
 _@PROGRAM@() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= own= i
     case $prev in
@@ -89,6 +92,15 @@ complete -F _@PROGRAM@ @PROGRAM@
 )sh";
 
 }  // namespace
+
+std::string OptionUse::value() const { return values.empty() ? std::string() : values[0]; }
+
+bool OptionUse::number(long low, long high, const char* what, long& number, std::string& problem) const {
+    if (parseNumber(value(), low, high, number))
+        return true;
+    problem = row->name + " needs " + what + ", not " + value();
+    return false;
+}
 
 std::string optionHead(const OptionRow& row) {
     std::string head = row.shortName.empty() ? row.name : row.shortName + ", " + row.name;

@@ -12,13 +12,13 @@
 namespace dravolt {
 
 struct OptionRow {
-    std::string name;       // "--port", "-o"
+    std::string name;         // "--port", "-o"
     std::string shortName{};  // another name, "-h" beside "--help", or empty
     std::string argument{};   // what follows, as the help names it ("N|PATH"); empty for a flag
     std::string help{};       // empty where another text describes it (a command's own options)
-    int id = 0;             // the program's own code for the option, to act on it
-    bool file = false;      // its value names a file (the completion offers files)
-    int valueCount = 1;     // words that follow when it takes a value (a simulator command takes several)
+    int id = 0;               // the program's own code for the option, to act on it
+    bool file = false;        // its value names a file (the completion offers files)
+    int valueCount = 1;       // words that follow when it takes a value (a simulator command takes several)
 };
 using OptionTable = std::vector<OptionRow>;
 
@@ -37,15 +37,21 @@ struct OptionSyntax {
 struct OptionUse {
     const OptionRow* row;
     std::vector<std::string> values;  // valueCount words, none for a flag
+
+    // The first value, "" for a flag.
+    std::string value() const;
+    // The value as a number in [low, high] (parseNumber); false with
+    // "--baud needs WHAT, not VALUE" in `problem`.
+    bool number(long low, long high, const char* what, long& number, std::string& problem) const;
 };
 
 enum class OptionProblem { None, Unknown, NeedsValue, TakesNoValue };
 
 struct ParsedOptions {
-    std::vector<OptionUse> options;      // in the order given
-    std::vector<std::string> words;      // everything else, in order (a negative number is a word)
+    std::vector<OptionUse> options;  // in the order given
+    std::vector<std::string> words;  // everything else, in order (a negative number is a word)
     OptionProblem problem = OptionProblem::None;
-    std::string problemOption;           // the option the problem is with
+    std::string problemOption;  // the option the problem is with
 };
 
 // "unknown option --x", "--baud needs a value"; empty without a problem.
@@ -68,8 +74,8 @@ std::vector<ManEntry> optionManEntries(const OptionTable& table);
 // command and each command's own options are offered from the tables; a
 // value is skipped over, and a file value completed as a file name.
 struct BashCompletion {
-    std::string program;                                             // "dravolt"
-    const OptionTable* globals = nullptr;                            // the options before the command
+    std::string program;                                               // "dravolt"
+    const OptionTable* globals = nullptr;                              // the options before the command
     std::vector<std::pair<std::string, const OptionTable*>> commands;  // a command's own options (null: none)
     std::string valueCases;  // more arms of `case $prev` (shell text), tried before the file options
     std::string wordCases;   // more `elif` arms for a word after the command (shell text)

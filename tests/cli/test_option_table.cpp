@@ -50,9 +50,8 @@ private slots:
         QTest::addColumn<QString>("options");
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("flag by either name")
-            << QStringList{"-v", "read", "--verbose"} << false << false << "--verbose --verbose"
-            << QStringList{"read"} << "";
+        QTest::newRow("flag by either name") << QStringList{"-v", "read", "--verbose"} << false << false
+                                             << "--verbose --verbose" << QStringList{"read"} << "";
         QTest::newRow("value in the next word")
             << QStringList{"--baud", "9600", "x"} << false << false << "--baud=9600" << QStringList{"x"} << "";
         QTest::newRow("two values") << QStringList{"--fault-after", "3", "no-reply"} << false << false
@@ -63,27 +62,24 @@ private slots:
                                         << "--baud=19200 --log=f" << QStringList{} << "";
         QTest::newRow("equals sign without attached values")
             << QStringList{"--baud=19200"} << false << false << "" << QStringList{} << "unknown option --baud=19200";
-        QTest::newRow("double dash ends the options")
-            << QStringList{"-v", "--", "--baud", "-v"} << true << false << "--verbose" << QStringList{"--baud", "-v"}
-            << "";
-        QTest::newRow("command table") << QStringList{"-o", "out.bin", "--all"} << false << false
-                                       << "-o=out.bin --all" << QStringList{} << "";
+        QTest::newRow("double dash ends the options") << QStringList{"-v", "--", "--baud", "-v"} << true << false
+                                                      << "--verbose" << QStringList{"--baud", "-v"} << "";
+        QTest::newRow("command table") << QStringList{"-o", "out.bin", "--all"} << false << false << "-o=out.bin --all"
+                                       << QStringList{} << "";
         QTest::newRow("unknown long option, no value taken")
             << QStringList{"--bogus", "read"} << true << false << "" << QStringList{} << "unknown option --bogus";
-        QTest::newRow("unknown short option") << QStringList{"-x"} << false << false << "" << QStringList{}
-                                              << "unknown option -x";
-        QTest::newRow("foreign short option kept")
-            << QStringList{"-platform", "offscreen", "-v"} << false << true << "--verbose"
-            << QStringList{"-platform", "offscreen"} << "";
+        QTest::newRow("unknown short option")
+            << QStringList{"-x"} << false << false << "" << QStringList{} << "unknown option -x";
+        QTest::newRow("foreign short option kept") << QStringList{"-platform", "offscreen", "-v"} << false << true
+                                                   << "--verbose" << QStringList{"-platform", "offscreen"} << "";
         QTest::newRow("foreign long option still unknown")
             << QStringList{"--platform"} << false << true << "" << QStringList{} << "unknown option --platform";
-        QTest::newRow("missing value") << QStringList{"-v", "--baud"} << false << false << "--verbose"
-                                       << QStringList{} << "--baud needs a value";
-        QTest::newRow("one of two values missing")
-            << QStringList{"--fault-after", "3"} << false << false << "" << QStringList{}
-            << "--fault-after needs a value";
-        QTest::newRow("flag with a value") << QStringList{"--verbose=1"} << true << false << "" << QStringList{}
-                                           << "--verbose takes no value";
+        QTest::newRow("missing value") << QStringList{"-v", "--baud"} << false << false << "--verbose" << QStringList{}
+                                       << "--baud needs a value";
+        QTest::newRow("one of two values missing") << QStringList{"--fault-after", "3"} << false << false << ""
+                                                   << QStringList{} << "--fault-after needs a value";
+        QTest::newRow("flag with a value")
+            << QStringList{"--verbose=1"} << true << false << "" << QStringList{} << "--verbose takes no value";
     }
     void parse() {
         QFETCH(QStringList, arguments);
@@ -92,8 +88,8 @@ private slots:
         QFETCH(QString, options);
         QFETCH(QStringList, words);
         QFETCH(QString, problem);
-        const ParsedOptions parsed =
-            parseOptions(::words(arguments), {&kTable, &kCommandTable}, {.attachedValues = attached, .foreignShort = foreign});
+        const ParsedOptions parsed = parseOptions(::words(arguments), {&kTable, &kCommandTable},
+                                                  {.attachedValues = attached, .foreignShort = foreign});
         QCOMPARE(uses(parsed), options);
         QCOMPARE(parsed.words, ::words(words));
         QCOMPARE(QString::fromStdString(optionProblemText(parsed)), problem);
@@ -105,6 +101,30 @@ private slots:
         QCOMPARE(parsed.options.size(), std::size_t(2));
         QCOMPARE(parsed.options[0].row->id, int(kFile));
         QCOMPARE(parsed.options[1].row->id, int(kFlag));
+    }
+
+    void number_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("decimal") << "9600" << true << 9600 << "";
+        QTest::newRow("hex") << "0x10" << true << 16 << "";
+        QTest::newRow("too big") << "70000" << false << 0 << "--baud needs a rate 1..65535, not 70000";
+        QTest::newRow("no number") << "fast" << false << 0 << "--baud needs a rate 1..65535, not fast";
+    }
+    void number() {
+        QFETCH(QString, value);
+        QFETCH(bool, ok);
+        QFETCH(int, number);
+        QFETCH(QString, problem);
+        const OptionUse use{&kTable[1], {value.toStdString()}};
+        long parsed = 0;
+        std::string complaint;
+        QCOMPARE(use.number(1, 65535, "a rate 1..65535", parsed, complaint), ok);
+        if (ok)
+            QCOMPARE(parsed, long(number));
+        QCOMPARE(QString::fromStdString(complaint), problem);
     }
 
     void help_data() {
