@@ -145,9 +145,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments, const std:
             parsed.problemOption = name;
             return parsed;
         }
-        while (values.size() < count) {
+        while (values.size() < count)
             values.push_back(arguments[++i]);
-        }
         parsed.options.push_back({row, values});
     }
     return parsed;
