@@ -1,6 +1,6 @@
 #pragma once
-// The user's language as the system gives it, untranslated: the settings
-// (core/settings/Settings.h) turn it into a language code of their own.
+// The user's language as the system gives it, untranslated: the core's
+// settings turn it into a language code of their own.
 
 #include <string>
 
