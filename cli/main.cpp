@@ -2,12 +2,12 @@
 
 #include "cli/Commands.h"
 #include "core/link/PortChoice.h"
-#include "core/text/ManPage.h"
+#include "core/text/OptionTable.h"
 #include "platform/ProcessText.h"
 #include "platform/StandardStreams.h"
 
 #include <cstdio>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,62 +24,76 @@ struct Command {
     int maxArgs;
     bool needsPort;  // talks to the drive: --port must be given
     int (*run)(CliContext&, const CommandArgs&);
-    // Options of this command only, each taking a value (null-terminated list).
-    const char* const* options = nullptr;
-    // Options of this command only that take no value (null-terminated list).
-    const char* const* flags = nullptr;
+    // Options of this command only (its help describes them), or null.
+    const OptionTable* options = nullptr;
 };
 
-const char* const kFormatOptions[] = {"--format", nullptr};
-const char* const kStatusOptions[] = {"--watch", "--format", nullptr};
-const char* const kParamsOptions[] = {"-o", "--format", nullptr};
-const char* const kParamsFlags[] = {"--drive", "--verify", "--defaults", nullptr};
-const char* const kProfileOptions[] = {"--speed",      "--acc",      "--dec",      "--ppr",    "--distance",
-                                       "--speed-unit", "--acc-unit", "--dec-unit", "--format", nullptr};
-const char* const kFlashOptions[] = {"--kind",   "--boot-baud", "--loader", "--key-file", "--protection-retries",
-                                     "--report", nullptr};
-const char* const kFlashFlags[] = {"--recover", nullptr};
-const char* const kKeyOptions[] = {"--key-file", nullptr};
-const char* const kScanOptions[] = {"--bauds", "--slaves", "--format", nullptr};
-const char* const kScanFlags[] = {"--all", nullptr};
+const OptionTable kFormatOptions = {{"--format", "", "text|json"}};
+const OptionTable kStatusOptions = {{"--watch", "", "SECONDS"}, {"--format", "", "text|json"}};
+const OptionTable kParamsOptions = {{"-o", "", "FILE", "", 0, true},
+                                    {"--format", "", "table|csv|json"},
+                                    {"--drive"},
+                                    {"--verify"},
+                                    {"--defaults"}};
+const OptionTable kProfileOptions = {{"--speed", "", "V"},
+                                     {"--acc", "", "A"},
+                                     {"--dec", "", "D"},
+                                     {"--ppr", "", "N"},
+                                     {"--distance", "", "P"},
+                                     {"--speed-unit", "", "rps|rpm"},
+                                     {"--acc-unit", "", "rps2|rpm-per-s"},
+                                     {"--dec-unit", "", "rps2|rpm-per-s"},
+                                     {"--format", "", "text|json"}};
+const OptionTable kFlashOptions = {{"--kind", "", "hex|ehex"},
+                                   {"--boot-baud", "", "B"},
+                                   {"--loader", "", "PATH", "", 0, true},
+                                   {"--key-file", "", "PATH", "", 0, true},
+                                   {"--protection-retries", "", "N"},
+                                   {"--report", "", "FILE", "", 0, true},
+                                   {"--recover"}};
+const OptionTable kKeyOptions = {{"--key-file", "", "PATH", "", 0, true}};
+const OptionTable kScanOptions = {{"--bauds", "", "B,B,..."},
+                                  {"--slaves", "", "FIRST-LAST"},
+                                  {"--format", "", "text|json"},
+                                  {"--all"}};
 
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
     {"read", "START [COUNT] [--format text|json]",
      "read COUNT (default 1, at most 125) registers from START; prints \"ADDRESS VALUE\" lines, or with --format json "
      "one document {\"registers\": [{\"address\": A, \"value\": V}, ...]}",
-     1, 2, true, cmdRead, kFormatOptions},
+     1, 2, true, cmdRead, &kFormatOptions},
     {"write", "REG VALUE", "write one register; VALUE decimal or 0x hex, negative as 16-bit two's complement", 2, 2,
      true, cmdWrite},
     {"status", "[--watch SECONDS] [--format text|json]",
      "one poll of registers 0-25, decoded: bus voltage, speed, counters, inputs, output, alarms; "
      "--watch repeats it every SECONDS until a poll fails or the program is stopped; --format json: one document "
      "per poll, on one line each",
-     0, 0, true, cmdStatus, kStatusOptions},
+     0, 0, true, cmdStatus, &kStatusOptions},
     {"profile",
      "--speed V --acc A --dec D --ppr N --distance P [--speed-unit rps|rpm] [--acc-unit rps2|rpm-per-s] "
      "[--dec-unit rps2|rpm-per-s] [--format text|json]",
      "the move profile offline: ta, td, T, peak speed (r/s), Sa, Sd and the five plot points", 0, 0, false, cmdProfile,
-     kProfileOptions},
+     &kProfileOptions},
     {"params", "get [-o FILE] [--format table|csv|json]",
      "read all 200 parameter registers; write them to the parameter file FILE, or print one row per parameter "
      "(also with -o when --format is given)",
-     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+     1, 3, false, cmdParams, &kParamsOptions},
     {"params", "put FILE [--verify]",
      "write the 200 registers of a parameter file to the drive (read first: a short file changes only the registers "
      "it holds); --verify: read them all back and print \"REG NAME wrote X read Y\" for each writable register "
      "that did not take its value, exit 1 when any",
-     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+     1, 3, false, cmdParams, &kParamsOptions},
     {"params", "show FILE [--format table|csv|json]", "print the parameters of a parameter file", 1, 3, false,
-     cmdParams, kParamsOptions, kParamsFlags},
+     cmdParams, &kParamsOptions},
     {"params", "diff A [B | --drive] [--format table|csv|json]",
      "compare parameter file A with file B or with the drive's registers as the comparison window does; prints the "
      "rows that differ; exit 0 equal, 1 different, 5 the drive failed",
-     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+     1, 3, false, cmdParams, &kParamsOptions},
     {"params", "diff A --defaults | diff --drive --defaults [--format table|csv|json]",
      "the parameters of file A (or of the drive) whose value differs from the register map's default, those the "
      "parameter window shows in bold; exit 0 none, 1 some, 5 the drive failed",
-     1, 3, false, cmdParams, kParamsOptions, kParamsFlags},
+     1, 3, false, cmdParams, &kParamsOptions},
     {"save-eeprom", "", "make the drive save its parameters to EEPROM, then read them back", 0, 0, true, cmdSaveEeprom},
     {"restore-defaults", "", "make the drive restore its default parameters, then read them back", 0, 0, true,
      cmdRestoreDefaults},
@@ -94,20 +108,20 @@ const Command kCommands[] = {
      "--port given several times: all drives at once, each line led by \"[PORT] \", then \"PORT ok\" or "
      "\"PORT failed: TEXT\" for each (exit 0 only when all succeeded); --report FILE: append one JSON line per "
      "drive (port, firmware name and SHA-256, start, seconds, code, step reached, result)",
-     1, 1, true, cmdFlash, kFlashOptions, kFlashFlags},
+     1, 1, true, cmdFlash, &kFlashOptions},
     {"scan", "[--bauds B,B,...] [--slaves FIRST-LAST] [--all] [--format text|json]",
      "find a drive: for each baud rate (default 38400,19200,9600,57600,115200), each slave address (default 1-247), "
      "one read of register 94 with 50 ms of silence as the time-out; prints \"BAUD SLAVE VERSION\" for each drive "
      "that answers (--format json: one document {\"drives\": [{\"baud\", \"slave\", \"version\"}, ...]} at the "
      "end); stops at the first unless --all; progress on stderr when it is a terminal; exit 0 found, 1 none",
-     0, 0, true, cmdScan, kScanOptions, kScanFlags},
+     0, 0, true, cmdScan, &kScanOptions},
     {"ehex-encrypt", "IN.hex OUT.ehex [--key-file PATH]", "encrypt a HEX file into an EHEX file with the EHEX key", 2,
-     2, false, cmdEhexEncrypt, kKeyOptions},
+     2, false, cmdEhexEncrypt, &kKeyOptions},
     {"ports", "[--format text|json]",
      "list the serial ports: number, device, the stable /dev/serial/by-id and by-path names, and for a USB adapter "
      "its vendor and product (ids and names) and serial number; any of them serves as --port. On Windows: the COM "
      "ports with the names Windows gives them",
-     0, 0, false, cmdPorts, kFormatOptions},
+     0, 0, false, cmdPorts, &kFormatOptions},
 };
 
 constexpr const char* kSummary = "the Dravolt drive from the command line";
@@ -126,55 +140,55 @@ constexpr const char* kKeyText =
     "--key-file PATH, else the file named by DRAVOLT_EHEX_KEY_FILE, else ehex.key in\n"
     "dravolt's folder, and never printed.\n";
 
-// A flag of any command: it takes no value (which command owns it is
-// checked once the command is known).
-bool isCommandFlag(const std::string& name) {
-    for (const auto& command : kCommands)
-        for (const char* const* flag = command.flags; flag && *flag; ++flag)
-            if (name == *flag)
+bool commandTakes(const Command& command, const std::string& name) {
+    if (command.options)
+        for (const auto& row : *command.options)
+            if (name == row.name)
                 return true;
     return false;
 }
 
-bool commandTakes(const Command& command, const std::string& name) {
-    for (const char* const* option = command.options; option && *option; ++option)
-        if (name == *option)
-            return true;
-    for (const char* const* flag = command.flags; flag && *flag; ++flag)
-        if (name == *flag)
-            return true;
-    return false;
-}
-
-struct Option {
-    const char* name;   // long name
-    const char* value;  // name of its value, or null for a flag
-    const char* help;
+// What each option before the command is, to act on it.
+enum GlobalOption : int {
+    kCommandOwn,  // one of a command's own options (its table leaves the id 0)
+    kPort,
+    kBaud,
+    kParity,
+    kStop,
+    kTimeout,
+    kSlave,
+    kEcho,
+    kRetries,
+    kVerbose,
+    kLog,
+    kHelp,
+    kVersion,
+    kMan,
+    kBashCompletion,
 };
-const Option kOptions[] = {
-    {"--port", "N|PATH|serial:TEXT",
+const OptionTable kOptions = {
+    {"--port", "", "N|PATH|serial:TEXT",
      "serial port: a number (DRAVOLT_COM<N>, else /dev/ttyS, ttyUSB, ttyACM), a device path (also "
-     "/dev/serial/by-id/...), or the one USB adapter whose serial number contains TEXT (see dravolt ports)"},
-    {"--baud", "B", "baud rate (default 38400)"},
-    {"--parity", "P", "none|odd|even|mark|space (default none)"},
-    {"--stop", "S", "stop bits, 1 or 2 (default 1)"},
-    {"--timeout", "MS", "reply time-out in milliseconds (default 100)"},
-    {"--slave", "A", "Modbus slave address (default 1)"},
-    {"--echo", nullptr, "the adapter echoes what it sends (two-wire RS-485): read the echo back before each reply"},
-    {"--retries", "N",
+     "/dev/serial/by-id/...), or the one USB adapter whose serial number contains TEXT (see dravolt ports)",
+     kPort},
+    {"--baud", "", "B", "baud rate (default 38400)", kBaud},
+    {"--parity", "", "P", "none|odd|even|mark|space (default none)", kParity},
+    {"--stop", "", "S", "stop bits, 1 or 2 (default 1)", kStop},
+    {"--timeout", "", "MS", "reply time-out in milliseconds (default 100)", kTimeout},
+    {"--slave", "", "A", "Modbus slave address (default 1)", kSlave},
+    {"--echo", "", "", "the adapter echoes what it sends (two-wire RS-485): read the echo back before each reply",
+     kEcho},
+    {"--retries", "", "N",
      "send a read or a parameter write again up to N times after a time-out, a corrupt or a "
-     "mismatched reply (default 0; drive and motion commands and flash never)"},
-    {"-v", nullptr, "write the traffic log (TX/RX lines) to stderr"},
-    {"--log", "FILE", "append the traffic log (TX/RX lines, oldest first) to FILE"},
-    {"-h, --help", nullptr, "this text"},
-    {"--version", nullptr, "print the version"},
-    {"--man", nullptr, "print this manual page in roff (the build makes dravolt.1 from it)"},
-    {"--bash-completion", nullptr, "print the bash completion of dravolt (the build installs it)"},
+     "mismatched reply (default 0; drive and motion commands and flash never)",
+     kRetries},
+    {"--verbose", "-v", "", "write the traffic log (TX/RX lines) to stderr", kVerbose},
+    {"--log", "", "FILE", "append the traffic log (TX/RX lines, oldest first) to FILE", kLog, true},
+    {"--help", "-h", "", "this text", kHelp},
+    {"--version", "", "", "print the version", kVersion},
+    {"--man", "", "", "print this manual page in roff (the build makes dravolt.1 from it)", kMan},
+    {"--bash-completion", "", "", "print the bash completion of dravolt (the build installs it)", kBashCompletion},
 };
-
-std::string optionHead(const Option& option) {
-    return std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
-}
 
 void printHelp(std::FILE* stream) {
     std::fprintf(stream, "Usage: dravolt --port N|PATH [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
@@ -185,9 +199,7 @@ void printHelp(std::FILE* stream) {
         else
             std::fprintf(stream, "  %-24s %s\n", head.c_str(), command.help);
     }
-    std::fprintf(stream, "\nOptions:\n");
-    for (const auto& option : kOptions)
-        std::fprintf(stream, "  %-24s %s\n", optionHead(option).c_str(), option.help);
+    std::fprintf(stream, "\nOptions:\n%s", optionHelp(kOptions, 24).c_str());
     std::fprintf(stream, "\nExit codes: %s\n%s", kExitText, kKeyText);
 }
 
@@ -197,109 +209,31 @@ ManPage manPage() {
     ManSection commands{"COMMANDS", "", {}};
     for (const auto& command : kCommands)
         commands.entries.push_back({std::string(command.name) + " " + command.usage, command.help});
-    ManSection options{"OPTIONS", "", {}};
-    for (const auto& option : kOptions)
-        options.entries.push_back({optionHead(option), option.help});
-    page.sections = {commands, options, {"EXIT STATUS", kExitText, {}}, {"EHEX KEY", kKeyText, {}}};
+    page.sections = {commands,
+                     {"OPTIONS", "", optionManEntries(kOptions)},
+                     {"EXIT STATUS", kExitText, {}},
+                     {"EHEX KEY", kKeyText, {}}};
     return page;
 }
 
-// Words joined by blanks, each once, in the order first given.
-std::string wordList(const std::vector<std::string>& words) {
-    std::string list;
-    std::set<std::string> seen;
-    for (const auto& word : words)
-        if (seen.insert(word).second)
-            list += (list.empty() ? "" : " ") + word;
-    return list;
-}
-
 // The completion for bash: commands, global options, each command's own
-// options, and after --port the ports that `dravolt ports` lists.
-std::string bashCompletion() {
-    std::vector<std::string> names, globals, valued, files{"--log", "--key-file", "--loader", "--report", "-o"};
-    for (const auto& command : kCommands) {
-        names.push_back(command.name);
-        for (const char* const* option = command.options; option && *option; ++option)
-            valued.push_back(*option);
-    }
-    for (const auto& option : kOptions) {
-        std::string name = option.name;
-        if (auto comma = name.find(", "); comma != std::string::npos) {
-            globals.push_back(name.substr(0, comma));
-            name = name.substr(comma + 2);
-        }
-        globals.push_back(name);
-        if (option.value)
-            valued.push_back(name);
-    }
-    auto pattern = [](const std::vector<std::string>& words) {
-        std::string joined = wordList(words);
-        for (auto& c : joined)
-            if (c == ' ')
-                c = '|';
-        return joined;
-    };
-    std::string perCommand;
-    for (const auto& command : kCommands) {
-        std::vector<std::string> own;
-        for (const char* const* option = command.options; option && *option; ++option)
-            own.push_back(*option);
-        for (const char* const* flag = command.flags; flag && *flag; ++flag)
-            own.push_back(*flag);
-        if (!own.empty() && perCommand.find(std::string("    ") + command.name + ")") == std::string::npos)
-            perCommand += std::string("    ") + command.name + ") own=\"" + wordList(own) + "\" ;;\n";
-    }
-    std::string script = R"sh(# bash completion for dravolt, written by dravolt --bash-completion from its option tables
-_dravolt() {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= own= i
-    case $prev in
-    --port)
+// options, after --port the ports that `dravolt ports` lists, and after
+// params its verbs.
+std::string completion() {
+    BashCompletion completion{"dravolt",
+                              &kOptions,
+                              {},
+                              R"sh(    --port)
         COMPREPLY=($(compgen -W "$("$1" ports 2>/dev/null |
             awk '/^[0-9]/ {print $1; print $2} $1 == "by-id:" || $1 == "by-path:" {print $2}')" -- "$cur"))
         return ;;
-    @FILES@)
-        COMPREPLY=($(compgen -f -- "$cur"))
-        return ;;
-    @VALUED@)
-        return ;;
-    esac
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        case ${COMP_WORDS[i]} in
-        @VALUED@) ((i++)) ;;
-        -*) ;;
-        *) command=${COMP_WORDS[i]}; break ;;
-        esac
-    done
-    if [[ -z $command ]]; then
-        if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "@GLOBALS@" -- "$cur"))
-        else
-            COMPREPLY=($(compgen -W "@COMMANDS@" -- "$cur"))
-        fi
-        return
-    fi
-    case $command in
-@PER_COMMAND@    esac
-    if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$own @GLOBALS@" -- "$cur"))
-    elif [[ $command == params && $prev == params ]]; then
+)sh",
+                              R"sh(    elif [[ $command == params && $prev == params ]]; then
         COMPREPLY=($(compgen -W "get put show diff" -- "$cur"))
-    else
-        COMPREPLY=($(compgen -f -- "$cur"))
-    fi
-}
-complete -F _dravolt dravolt
-)sh";
-    const std::pair<const char*, std::string> fills[] = {{"@FILES@", pattern(files)},
-                                                         {"@VALUED@", pattern(valued)},
-                                                         {"@GLOBALS@", wordList(globals)},
-                                                         {"@COMMANDS@", wordList(names)},
-                                                         {"@PER_COMMAND@", perCommand}};
-    for (const auto& [mark, text] : fills)
-        for (auto at = script.find(mark); at != std::string::npos; at = script.find(mark, at + text.size()))
-            script.replace(at, std::string(mark).size(), text);
-    return script;
+)sh"};
+    for (const auto& command : kCommands)
+        completion.commands.emplace_back(command.name, command.options);
+    return bashCompletion(completion);
 }
 
 int usage(const std::string& text) {
@@ -307,29 +241,23 @@ int usage(const std::string& text) {
     return ExitUsage;
 }
 
-// A negative number is an argument (write 83 -1), not an option.
-bool isOption(const std::string& word) {
-    return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
-}
-
-// Sets one option from its value; false with a complaint in `problem`.
-bool applyOption(const std::string& name, const std::string& value, CliOptions& options, std::string& problem) {
+// Sets one option before the command from its value; false with a complaint
+// in `problem`.
+bool applyOption(const OptionUse& use, CliOptions& options, std::string& problem) {
+    const std::string value = use.value();
     long number = 0;
-    // The value as a number in [low, high] in `number`; `what` says what the option needs.
-    auto numberIn = [&](long low, long high, const char* what) {
-        if (parseNumber(value, low, high, number))
-            return true;
-        problem = name + " needs " + what + ", not " + value;
-        return false;
-    };
-    if (name == "--port") {
+    switch (static_cast<GlobalOption>(use.row->id)) {
+    case kCommandOwn: options.commandOptions.emplace_back(use.row->name, value); break;
+    case kPort:
         options.port = value;
         options.ports.push_back(value);
-    } else if (name == "--baud") {
-        if (!numberIn(1, 10000000, "a positive number"))
+        break;
+    case kBaud:
+        if (!use.number(1, 10000000, "a positive number", number, problem))
             return false;
         options.baud = static_cast<int>(number);
-    } else if (name == "--parity") {
+        break;
+    case kParity: {
         static const char* const kParities[] = {"none", "odd", "even", "mark", "space"};
         for (int code = 0; code < 5; ++code)
             if (value == kParities[code]) {
@@ -338,35 +266,78 @@ bool applyOption(const std::string& name, const std::string& value, CliOptions& 
             }
         problem = "--parity is none, odd, even, mark or space, not " + value;
         return false;
-    } else if (name == "--stop") {
+    }
+    case kStop:
         if (value != "1" && value != "2") {
             problem = "--stop is 1 or 2, not " + value;
             return false;
         }
         options.stopBits = value[0] - '0';
-    } else if (name == "--timeout") {
-        if (!numberIn(1, 600000, "milliseconds 1..600000"))
+        break;
+    case kTimeout:
+        if (!use.number(1, 600000, "milliseconds 1..600000", number, problem))
             return false;
         options.timeoutMs = static_cast<int>(number);
-    } else if (name == "--slave") {
-        if (!numberIn(0, 255, "an address 0..255"))
+        break;
+    case kSlave:
+        if (!use.number(0, 255, "an address 0..255", number, problem))
             return false;
         options.slave = static_cast<int>(number);
-    } else if (name == "--retries") {
-        if (!numberIn(0, 100, "a count 0..100"))
+        break;
+    case kEcho: options.echo = true; break;
+    case kRetries:
+        if (!use.number(0, 100, "a count 0..100", number, problem))
             return false;
         options.retries = static_cast<int>(number);
-    } else if (name == "--log") {
+        break;
+    case kVerbose: options.verbose = true; break;
+    case kLog:
         if (value.empty()) {
             problem = "--log needs a file name";
             return false;
         }
         options.logFile = value;
-    } else {
-        problem = "unknown option " + name;
-        return false;
+        break;
+    case kHelp:
+    case kVersion:
+    case kMan:
+    case kBashCompletion: break;  // answered before any option is applied
     }
     return true;
+}
+
+// --help, --version, --man and --bash-completion print their text; false for
+// any other option.
+bool answers(const OptionRow& row) {
+    switch (static_cast<GlobalOption>(row.id)) {
+    case kHelp: printHelp(stdout); return true;
+    case kVersion: std::printf("dravolt %s\n", DRAVOLT_VERSION); return true;
+    case kMan: std::fputs(renderManPage(manPage()).c_str(), stdout); return true;
+    case kBashCompletion: std::fputs(completion().c_str(), stdout); return true;
+    default: return false;
+    }
+}
+
+// The command line into `options` and the command's words; the exit code
+// when the program ends here (--help and the like, or a usage error).
+std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, CliOptions& options,
+                                    std::vector<std::string>& words) {
+    std::vector<const OptionTable*> tables{&kOptions};
+    for (const auto& command : kCommands)
+        if (command.options)
+            tables.push_back(command.options);
+    const ParsedOptions parsed = parseOptions(arguments, tables, {.attachedValues = true});
+    // In the order given: an option before a faulty one still counts.
+    for (const auto& use : parsed.options) {
+        if (answers(*use.row))
+            return ExitOk;
+        if (std::string problem; !applyOption(use, options, problem))
+            return usage(problem);
+    }
+    if (parsed.problem != OptionProblem::None)
+        return usage(optionProblemText(parsed));
+    words = parsed.words;
+    return std::nullopt;
 }
 
 // A port named by serial number becomes its device here: an ambiguous name
@@ -384,69 +355,15 @@ int resolveSerialPort(std::string& port) {
     return ExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    dravolt::keepRunningWithoutOutput();
-    const std::vector<std::string> arguments = dravolt::programArguments(argc, argv);
-    CliOptions options;
-    std::vector<std::string> words;  // the command and its arguments
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string word = arguments[i];
-        if (optionsEnd || !isOption(word)) {
-            words.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnd = true;
-        } else if (word == "-h" || word == "--help") {
-            printHelp(stdout);
-            return ExitOk;
-        } else if (word == "--version") {
-            std::printf("dravolt %s\n", DRAVOLT_VERSION);
-            return ExitOk;
-        } else if (word == "--man") {
-            std::fputs(renderManPage(manPage()).c_str(), stdout);
-            return ExitOk;
-        } else if (word == "--bash-completion") {
-            std::fputs(bashCompletion().c_str(), stdout);
-            return ExitOk;
-        } else if (word == "-v" || word == "--verbose") {
-            options.verbose = true;
-        } else if (word == "--echo") {
-            options.echo = true;
-        } else if (isCommandFlag(word)) {
-            options.commandOptions.emplace_back(word, std::string());
-        } else {
-            std::string name = word;
-            std::string value;
-            if (auto eq = word.find('='); eq != std::string::npos) {
-                name = word.substr(0, eq);
-                value = word.substr(eq + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return usage(word + " needs a value");
-            }
-            std::string problem;
-            if (!applyOption(name, value, options, problem)) {
-                // Not a global option: perhaps one of the command's own, checked
-                // once the command is known.
-                if (problem.rfind("unknown option", 0) != 0)
-                    return usage(problem);
-                options.commandOptions.emplace_back(name, value);
-            }
-        }
-    }
+// The command the words name, its options and arguments checked, its ports
+// resolved; ExitOk, else the exit code.
+int checkCommand(const std::vector<std::string>& words, CliOptions& options, const Command*& command) {
     if (words.empty())
         return usage("no command given");
-
     // A command with several rows (params get, put, show, diff) has them for
     // --help only: the first row stands for all of them here, so each of its
     // rows carries the argument counts and options of all its forms, and the
     // handler tells the forms apart.
-    const Command* command = nullptr;
     for (const auto& candidate : kCommands)
         if (words[0] == candidate.name && !command)
             command = &candidate;
@@ -455,8 +372,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : options.commandOptions)
         if (!commandTakes(*command, name))
             return usage("unknown option " + name);
-    CommandArgs args(words.begin() + 1, words.end());
-    if (static_cast<int>(args.size()) < command->minArgs || static_cast<int>(args.size()) > command->maxArgs)
+    const int argCount = static_cast<int>(words.size()) - 1;
+    if (argCount < command->minArgs || argCount > command->maxArgs)
         return usage(std::string("usage: dravolt ") + command->name + " " + command->usage);
     if (command->needsPort && options.port.empty())
         return usage("--port is needed");
@@ -467,13 +384,27 @@ int main(int argc, char** argv) {
             return failed;
     if (!options.ports.empty())
         options.port = options.ports.back();
+    return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dravolt::keepRunningWithoutOutput();
+    CliOptions options;
+    std::vector<std::string> words;  // the command and its arguments
+    if (auto exit = parseCommandLine(dravolt::programArguments(argc, argv), options, words))
+        return *exit;
+    const Command* command = nullptr;
+    if (int exit = checkCommand(words, options, command); exit != ExitOk)
+        return exit;
 
     StreamConsole out(stdout);
     StreamConsole err(stderr);
     CliContext context(options, out, err);
     if (!context.openTrafficLog())
         return ExitFile;
-    const int exit = command->run(context, args);
+    const int exit = command->run(context, CommandArgs(words.begin() + 1, words.end()));
     context.sayRepeats();
     return exit;
 }

@@ -6,7 +6,7 @@
 // a window program, from its command line to its own run.
 
 #include "platform/StandardStreams.h"
-#include "platform/WindowProgramOptions.h"
+#include "gui/WindowProgramOptions.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -226,31 +226,46 @@ std::string SimControl::run(const std::vector<std::string>& words, Clock::time_p
 
 namespace {
 
-struct StartOption {
-    const char* head;
-    const char* help;
+// What each start option is, to act on it.
+enum StartOption : int {
+    kStartCommand,  // a control command given at start (--fault bad-crc)
+    kSlaveOption,
+    kBaudOption,
+    kLinkOption,
+    kGapOption,
+    kDriverIdOption,
+    kDriverVerOption,
+    kWireOption,
+    kEchoOption,
+    kVerboseOption,
+    kHelpOption,
+    kVersionOption,
+    kManOption,
 };
-// The simulator's start options, for --help and the manual page.
-const StartOption kStartOptions[] = {
-    {"--slave A", "Modbus slave address (1..247, default 1)"},
-    {"--baud B",
+// The simulator's start options.
+const OptionTable kStartOptions = {
+    {"--slave", "", "A", "Modbus slave address (1..247, default 1)", kSlaveOption},
+    {"--baud", "", "B",
      "the drive's baud rate: a request sent at another rate is garbage to it and gets no answer (the "
-     "chip's bootstrap loader still follows the host's rate; default: any rate)"},
-    {"--link PATH", "also make PATH a symbolic link to the device (removed at exit)"},
-    {"--gap-ms N", "silence that ends a frame and resynchronises after garbage (default 20)"},
-    {"--driver-id N", "value of register 93 \"Driver ID\" (default 1)"},
-    {"--driver-ver N", "value of register 94 \"Driver Ver\" (default 104, shown as 1.04)"},
-    {"--wire",
+     "chip's bootstrap loader still follows the host's rate; default: any rate)",
+     kBaudOption},
+    {"--link", "", "PATH", "also make PATH a symbolic link to the device (removed at exit)", kLinkOption, true},
+    {"--gap-ms", "", "N", "silence that ends a frame and resynchronises after garbage (default 20)", kGapOption},
+    {"--driver-id", "", "N", "value of register 93 \"Driver ID\" (default 1)", kDriverIdOption},
+    {"--driver-ver", "", "N", "value of register 94 \"Driver Ver\" (default 104, shown as 1.04)", kDriverVerOption},
+    {"--wire", "", "",
      "a timed line: a request is seen once it would have wholly arrived at the baud rate and format the "
      "host set on the pty, and replies go out at their own wire time (a Linux pty hides even parity: it "
-     "is timed as none)"},
-    {"--echo",
+     "is timed as none)",
+     kWireOption},
+    {"--echo", "", "",
      "send every byte received back to the host first, as a two-wire RS-485 adapter that hears its own "
-     "sending does"},
-    {"-v, --verbose", "trace frames on stderr"},
-    {"-h, --help", "this text"},
-    {"--version", "print the version"},
-    {"--man", "print this manual page in roff (the build makes dravolt-sim.1 from it)"},
+     "sending does",
+     kEchoOption},
+    {"--verbose", "-v", "", "trace frames on stderr", kVerboseOption},
+    {"--help", "-h", "", "this text", kHelpOption},
+    {"--version", "", "", "print the version", kVersionOption},
+    {"--man", "", "", "print this manual page in roff (the build makes dravolt-sim.1 from it)", kManOption},
 };
 
 constexpr const char* kAbout =
@@ -267,28 +282,58 @@ constexpr const char* kDriveText =
     "EEPROM, 1 to 91 restores the defaults, 1 to 92 (0x5C) restarts into the bootstrap\n"
     "loader after the echo.\n";
 
-// `help` broken into lines of at most 80 columns, each after `indent` blanks
-// but the first.
-std::string wrapped(const std::string& help, std::size_t indent) {
-    std::istringstream words(help);
-    std::string text, line;
-    for (std::string word; words >> word;) {
-        if (!line.empty() && indent + line.size() + 1 + word.size() > 80) {
-            text += line + "\n" + std::string(indent, ' ');
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
+// Sets one start option from its values; false with a complaint in `message`.
+bool applyStartOption(const OptionUse& use, SimSettings& settings, std::string& message) {
+    const std::string& option = use.row->name;
+    const std::string value = use.value();
+    long number = 0;
+    uint16_t word = 0;
+    switch (static_cast<StartOption>(use.row->id)) {
+    case kStartCommand: {
+        std::vector<std::string> words{option.substr(2)};
+        words.insert(words.end(), use.values.begin(), use.values.end());
+        settings.startCommands.push_back(words);
+        break;
     }
-    return text + line;
+    case kSlaveOption:
+        if (!use.number(1, 247, "an address 1..247", number, message))
+            return false;
+        settings.slave = static_cast<uint8_t>(number);
+        break;
+    case kBaudOption:
+        if (!use.number(1, 10000000, "a baud rate", number, message))
+            return false;
+        settings.baud = static_cast<int>(number);
+        break;
+    case kLinkOption: settings.link = value; break;
+    case kGapOption:
+        if (!use.number(1, 10000, "1..10000", number, message))
+            return false;
+        settings.gapMs = static_cast<int>(number);
+        break;
+    case kDriverIdOption:
+    case kDriverVerOption:
+        if (!parseWord(value, word)) {
+            message = option + " needs a value 0..65535, not " + value;
+            return false;
+        }
+        (use.row->id == kDriverIdOption ? settings.identity.driverId : settings.identity.driverVersion) = word;
+        break;
+    case kWireOption: settings.wire = true; break;
+    case kEchoOption: settings.echo = true; break;
+    case kVerboseOption: settings.verbose = true; break;
+    case kHelpOption:
+    case kVersionOption:
+    case kManOption: break;  // answered before any option is applied
+    }
+    return true;
 }
 
 }  // namespace
 
 ManPage SimControl::manPage() const {
     ManPage page{"dravolt-sim", "a simulated Dravolt drive on a pty", DRAVOLT_VERSION, {"[OPTIONS]"}, kAbout, {}};
-    ManSection options{"OPTIONS", "", {}};
-    for (const auto& option : kStartOptions)
-        options.entries.push_back({option.head, option.help});
+    ManSection options{"OPTIONS", "", optionManEntries(kStartOptions)};
     ManSection commands{"CONTROL COMMANDS", "On stdin, or at start as --COMMAND ARGS.", {}};
     for (const auto& command : commands_)
         commands.entries.push_back({command.name + (command.usage.empty() ? "" : " " + command.usage), command.help});
@@ -298,12 +343,7 @@ ManPage SimControl::manPage() const {
 
 std::string SimControl::usage() const {
     std::ostringstream text;
-    text << "Usage: dravolt-sim [OPTIONS]\n" << kAbout << "\nStart options:\n";
-    for (const auto& option : kStartOptions) {
-        const std::string head = option.head;
-        text << "  " << head << std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') << wrapped(option.help, 20)
-             << "\n";
-    }
+    text << "Usage: dravolt-sim [OPTIONS]\n" << kAbout << "\nStart options:\n" << optionHelp(kStartOptions, 17, 80);
     text << "\nControl commands (on stdin, or at start as --COMMAND ARGS):\n";
     for (const auto& command : commands_) {
         std::string head = command.name + (command.usage.empty() ? "" : " " + command.usage);
@@ -318,87 +358,37 @@ std::string SimControl::usage() const {
     return text.str();
 }
 
-bool SimControl::informs(const std::string& option, std::string& message) const {
-    if (option == "-h" || option == "--help")
-        message = usage();
-    else if (option == "--version")
-        message = std::string("dravolt-sim ") + DRAVOLT_VERSION;
-    else if (option == "--man")
-        message = renderManPage(manPage());
-    else
-        return false;
-    return true;
+bool SimControl::informs(const OptionRow& row, std::string& message) const {
+    switch (row.id) {
+    case kHelpOption: message = usage(); return true;
+    case kVersionOption: message = std::string("dravolt-sim ") + DRAVOLT_VERSION; return true;
+    case kManOption: message = renderManPage(manPage()); return true;
+    default: return false;
+    }
 }
 
 int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const {
-    auto valueOf = [&](int& i, const std::string& option, std::string& value) {
-        if (i + 1 >= argc) {
-            message = option + " needs a value";
-            return false;
-        }
-        value = argv[++i];
-        return true;
-    };
-    // The option's value as a number in [low, high]; `what` says what it needs.
-    auto numberOf = [&](int& i, const std::string& option, long low, long high, const char* what, long& number) {
-        std::string value;
-        if (!valueOf(i, option, value))
-            return false;
-        if (!parseNumber(value, low, high, number)) {
-            message = option + " needs " + what + ", not " + value;
-            return false;
-        }
-        return true;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        std::string value;
-        long number = 0;
-        if (informs(option, message))
+    // Every control command is a start option too.
+    OptionTable commands;
+    for (const auto& command : commands_)
+        commands.push_back(
+            {"--" + command.name, "", command.usage, command.help, kStartCommand, false, command.argumentCount});
+    const ParsedOptions parsed = dravolt::parseOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                                       {&kStartOptions, &commands});
+    // In the order given: an option before a faulty one still counts.
+    for (const auto& use : parsed.options) {
+        if (informs(*use.row, message))
             return 1;
-        if (option == "-v" || option == "--verbose") {
-            settings.verbose = true;
-        } else if (option == "--wire") {
-            settings.wire = true;
-        } else if (option == "--echo") {
-            settings.echo = true;
-        } else if (option == "--slave") {
-            if (!numberOf(i, option, 1, 247, "an address 1..247", number))
-                return 2;
-            settings.slave = static_cast<uint8_t>(number);
-        } else if (option == "--baud") {
-            if (!numberOf(i, option, 1, 10000000, "a baud rate", number))
-                return 2;
-            settings.baud = static_cast<int>(number);
-        } else if (option == "--link") {
-            if (!valueOf(i, option, settings.link))
-                return 2;
-        } else if (option == "--gap-ms") {
-            if (!numberOf(i, option, 1, 10000, "1..10000", number))
-                return 2;
-            settings.gapMs = static_cast<int>(number);
-        } else if (option == "--driver-id" || option == "--driver-ver") {
-            uint16_t word = 0;
-            if (!valueOf(i, option, value))
-                return 2;
-            if (!parseWord(value, word)) {
-                message = option + " needs a value 0..65535, not " + value;
-                return 2;
-            }
-            (option == "--driver-id" ? settings.identity.driverId : settings.identity.driverVersion) = word;
-        } else if (option.rfind("--", 0) == 0 && find(option.substr(2))) {
-            const Command* command = find(option.substr(2));
-            std::vector<std::string> words{command->name};
-            for (int k = 0; k < command->argumentCount; ++k) {
-                if (!valueOf(i, option, value))
-                    return 2;
-                words.push_back(value);
-            }
-            settings.startCommands.push_back(words);
-        } else {
-            message = "unknown option " + option + " (see --help)";
+        if (!applyStartOption(use, settings, message))
             return 2;
-        }
+    }
+    if (parsed.problem == OptionProblem::NeedsValue) {
+        message = optionProblemText(parsed);
+        return 2;
+    }
+    if (parsed.problem != OptionProblem::None || !parsed.words.empty()) {
+        message = "unknown option " + (parsed.words.empty() ? parsed.problemOption : parsed.words[0]) + " (see --help)";
+        return 2;
     }
     return 0;
 }

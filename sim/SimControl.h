@@ -4,7 +4,7 @@
 // stdin, `--fault bad-crc` on the command line); each control line is
 // answered by one line on stdout ("ok", a value, or "error ...").
 
-#include "core/text/ManPage.h"
+#include "core/text/OptionTable.h"
 #include "sim/DriveModel.h"
 #include "sim/ModbusSlave.h"
 #include "sim/PtyLink.h"
@@ -68,7 +68,7 @@ private:
         Handler handler;
     };
     // --help, --version, --man: their text in message.
-    bool informs(const std::string& option, std::string& message) const;
+    bool informs(const OptionRow& row, std::string& message) const;
     void addFaultCommands(ModbusSlave& slave);
     void addRegisterCommands(DriveModel& drive);
     void addLineCommands(ModbusSlave& slave, PtyLink& link);

@@ -1,6 +1,7 @@
 #include "core/settings/Settings.h"
 
 #include "core/text/HexDigit.h"
+#include "platform/InstallLanguage.h"
 
 #include <cstdlib>
 
@@ -20,6 +21,15 @@ int languageIdFromLocale(const std::string& locale) {
     if (startsWith(locale, "zh_HK"))
         return kLangChineseHongKong;
     return 0;
+}
+
+// A Windows language identifier is one of the codes already (0x0409 is 1033,
+// English; 0x0804 is 2052, Chinese simplified); a locale name is looked up.
+InstallLanguage installationLanguage() {
+    const SystemLanguage system = systemLanguage();
+    if (!system.error.empty())
+        return {0, system.error};
+    return {system.languageId != 0 ? system.languageId : languageIdFromLocale(system.locale), {}};
 }
 
 int languageIdFromHex(const std::string& text) {

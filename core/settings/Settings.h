@@ -41,7 +41,7 @@ struct InstallLanguage {
 
 // The installation language of this machine: on Linux from LC_ALL, then
 // LC_MESSAGES, then LANG (the first one set and not empty); on Windows the
-// user's locale (platform/InstallLanguage*.cpp).
+// user's locale (platform/InstallLanguage.h says what the system gives).
 InstallLanguage installationLanguage();
 // "en*" -> 1033, "zh_CN*" -> 2052, "zh_TW*" -> 1028, "zh_HK*" -> 3076, else 0.
 int languageIdFromLocale(const std::string& locale);

@@ -83,6 +83,9 @@ private slots:
                                        << QStringList{} << "--stop" << -1 << 0;
         QTest::newRow("unknown option") << none << QStringList{"--port", "PORT", "--speed", "9", "read", "0"} << 2
                                         << QStringList{} << "unknown option" << -1 << 0;
+        // Known from the tables at once: it takes no value, and the command after it stays the command.
+        QTest::newRow("unknown option, no value") << none << QStringList{"--port", "PORT", "--bogus", "read", "0"} << 2
+                                                  << QStringList{} << "unknown option --bogus" << -1 << 0;
         QTest::newRow("no port") << none << QStringList{"read", "0"} << 2 << QStringList{} << "--port" << -1 << 0;
         QTest::newRow("missing device") << none << QStringList{"--port", "/dev/ttyUSB31-none", "read", "0"} << 3
                                         << QStringList{} << "does not exist" << -1 << 0;
@@ -297,7 +300,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QString text = run.out.join('\n');
         for (const char* word : {"read START [COUNT]", "write REG VALUE", "--port", "--baud", "--parity", "--stop",
-                                 "--timeout", "--slave", "-v", "--log FILE"})
+                                 "--timeout", "--slave", "-v, --verbose", "--log FILE"})
             QVERIFY2(text.contains(word), word);
     }
 };

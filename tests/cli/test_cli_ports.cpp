@@ -120,6 +120,7 @@ private slots:
         QTest::addColumn<QString>("offered");
         QTest::newRow("command after --port X") << QStringList{"--port", "X", "f"} << "flash";
         QTest::newRow("global option") << QStringList{"--ba"} << "--baud";
+        QTest::newRow("global option's other name") << QStringList{"--verb"} << "--verbose";
         QTest::newRow("command's option") << QStringList{"--port", "1", "scan", "--a"} << "--all";
         QTest::newRow("params verb") << QStringList{"params", "di"} << "diff";
         QTest::newRow("ports") << QStringList{"--port", "/dev/serial/by-id/"} << DeviceTreeFixture::kFtdiById;
