@@ -99,6 +99,18 @@ class BslProgramming : public QObject {
         return out.str();
     }
 
+    // A run of 600 bytes of firmware with the test loader, every port on `entry`.
+    std::unique_ptr<ProgrammingRun> smallRun;
+    std::atomic<bool> running{true};
+    ProgrammingRun& runSmallFirmware(LoaderResponder& entry) {
+        RunSettings settings;
+        settings.loaderPath = write("loader.hex", sim::testLoaderHex());
+        settings.firmwarePath = write("firmware.hex", Firmware().run(0x10001000, 600).text());
+        smallRun = std::make_unique<ProgrammingRun>(
+            settings, [&entry](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
+        return *smallRun;
+    }
+
     // Every page holds the file's bytes at its addresses and 0x00 elsewhere,
     // and every byte of the file went out in some page.
     void checkPages(const Memory& memory) { checkPages(memory, *chip); }
@@ -122,6 +134,7 @@ class BslProgramming : public QObject {
 
 private slots:
     void init() {
+        smallRun.reset();
         console.lines.clear();
         delay = RecordingDelay();
         observer = Progress();
@@ -422,19 +435,9 @@ private slots:
     void bootRequestAnswers() {
         QFETCH(std::vector<uint8_t>, answer);
         QFETCH(QStringList, said);
-        std::string loader = write("loader.hex", sim::testLoaderHex());
-        Firmware f;
-        f.run(0x10001000, 600);
-        std::string firmware = write("firmware.hex", f.text());
         LoaderResponder entry;
         entry.bootReply = answer;
-        RunSettings settings;
-        settings.firmwarePath = firmware;
-        settings.loaderPath = loader;
-        ProgrammingRun run(
-            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
-        std::atomic<bool> flag{true};
-        QVERIFY(run.runToFinish(flag));
+        QVERIFY(runSmallFirmware(entry).runToFinish(running));
         QCOMPARE(entry.bootRequests, 1);
         QStringList got;
         for (std::size_t i = 2; i < console.lines.size() && console.lines[i] != "ASC BSL initialization OK!"; ++i)
@@ -645,8 +648,6 @@ private slots:
     }
 
     void protectionErrorRepeatsTheProgramming() {
-        std::string loader = write("loader.hex", sim::testLoaderHex());
-        std::string firmware = write("firmware.hex", Firmware().run(0x10001000, 600).text());
         LoaderResponder entry;
         int protections = 2;
         entry.answer = [&](const QString& name, int) -> std::optional<std::vector<uint8_t>> {
@@ -656,13 +657,8 @@ private slots:
             }
             return std::nullopt;
         };
-        RunSettings settings;
-        settings.firmwarePath = firmware;
-        settings.loaderPath = loader;
-        ProgrammingRun run(
-            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
-        std::atomic<bool> flag{true};
-        QVERIFY(run.runToFinish(flag));
+        ProgrammingRun& run = runSmallFirmware(entry);
+        QVERIFY(run.runToFinish(running));
         QCOMPARE(run.programmingAttempts(), 3);
         QCOMPARE(entry.blocks.count("erase 10001000"), 3);
         QCOMPARE(entry.blocks.count("erase 10002000"), 1);

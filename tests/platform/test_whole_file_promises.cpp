@@ -41,8 +41,8 @@ void longestNames(const std::string& folder) {
             name += piece;
         const std::string path = folder + "/" + name;
         std::string error;
-        check(WriteWholeFile(path, std::string("first"), error), "a " + std::to_string(name.size()) +
-                                                                      "-byte name written: " + error);
+        check(WriteWholeFile(path, std::string("first"), error),
+              "a " + std::to_string(name.size()) + "-byte name written: " + error);
         check(WriteWholeFile(path, std::string("second"), error), "a long name replaced: " + error);
         check(readAll(path) == "second", "a long name holds the bytes written last");
         std::error_code ec;
