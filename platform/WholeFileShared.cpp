@@ -21,8 +21,7 @@ std::string lineToAppend(const std::string& text, bool afterCutLine) {
 }
 
 std::string shortAppendText(std::size_t written, std::size_t size) {
-    return "only " + std::to_string(written) + " of the line's " + std::to_string(size) +
-           " bytes written (disk full?)";
+    return "only " + std::to_string(written) + " of the line's " + std::to_string(size) + " bytes written (disk full?)";
 }
 
 void AppendFileConsole::line(const std::string& text) {
