@@ -18,6 +18,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace dravolt;
@@ -54,6 +55,24 @@ void longestNames(const std::string& folder) {
     }
 }
 
+#ifdef _WIN32
+// Wine says yes and makes nothing: the link must be there after.
+bool makeLink(const std::string& to, const std::string& link) {
+    return CreateSymbolicLinkW(pathFromUtf8(link).c_str(), pathFromUtf8(to).c_str(), 0) != 0 &&
+           GetFileAttributesW(pathFromUtf8(link).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+bool isLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(pathFromUtf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+#else
+bool makeLink(const std::string& to, const std::string& link) { return ::symlink(to.c_str(), link.c_str()) == 0; }
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+#endif
+
 // A link at the target: the file it points to gets the bytes, the link stays
 // a link. A system that cannot make a link here says so and skips.
 void linkFollowed(const std::string& folder) {
@@ -61,14 +80,12 @@ void linkFollowed(const std::string& folder) {
     const std::string link = folder + "/link.txt";
     std::string error;
     check(WriteWholeFile(real, std::string("old"), error), "the linked file written: " + error);
-    std::error_code ec;
-    fs::create_symlink(pathFromUtf8("real.txt"), pathFromUtf8(link), ec);
-    if (ec) {
-        std::printf("links: skipped, this system makes none here (%s)\n", ec.message().c_str());
+    if (!makeLink("real.txt", link)) {
+        std::printf("links: skipped, this system makes none here\n");
         return;
     }
     check(WriteWholeFile(link, std::string("new"), error), "written through the link: " + error);
-    check(fs::is_symlink(fs::symlink_status(pathFromUtf8(link), ec)), "the link is still a link");
+    check(isLink(link), "the link is still a link");
     check(readAll(real) == "new", "the file the link points to holds the new bytes");
 }
 
