@@ -78,8 +78,9 @@ private:
 std::string failureText(const bsl::ProgrammingRun& run) {
     if (!runFlag && run.failureLine().empty())
         return "dravolt: stopped before the run ended" +
-               (run.lastCode() ? std::string(" (last result: ") + bsl::error_message(run.lastCode()) + ")"
-                               : std::string());
+               (run.lastCode() != bsl::LoaderResult::NoError
+                    ? std::string(" (last result: ") + bsl::error_message(run.lastCode()) + ")"
+                    : std::string());
     return run.failureLine();
 }
 
@@ -90,7 +91,7 @@ int exitCodeOf(const bsl::ProgrammingRun& run) {
 // How a drive's run ended, for its report line.
 void describeRun(const bsl::ProgrammingRun& run, FlashOutcome& outcome) {
     outcome.code = exitCodeOf(run);
-    outcome.loaderCode = run.lastCode();
+    outcome.loaderCode = static_cast<int>(run.lastCode());
     outcome.text = run.succeeded() ? std::string("ok") : failureText(run);
     outcome.step = bsl::runStageName(run.stage());
     // Of the bytes the run itself read: what was checked is what was programmed.

@@ -58,7 +58,7 @@ constexpr uint16_t kRegMotionMode = 84;  // 0 incremental, 1 absolute
 constexpr uint16_t kRegClearPulse = 85;       // "Clear pulse counter": both counters to 0
 constexpr uint16_t kRegSaveToEeprom = 90;     // the registers into the drive's EEPROM
 constexpr uint16_t kRegRestoreDefaults = 91;  // the drive's defaults into the registers
-constexpr uint16_t kRegBootRequest = 0x5C;    // restart into the bootstrap loader (no reply read)
+constexpr uint16_t kRegBootRequest = 0x5C;    // restart into the bootstrap loader (its reply may not come)
 
 // The registers whose write makes the drive act rather than hold a value
 // (clear, start a move, save, restore, boot into the loader). A download

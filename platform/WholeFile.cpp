@@ -1,6 +1,6 @@
 #include "platform/WholeFile.h"
+#include "platform/WholeFileShared.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -49,17 +49,6 @@ std::filesystem::path finalTarget(const std::filesystem::path& path) {
     return target;
 }
 
-// A temporary name beside `name` that the folder takes: ".NAME.PID.N.tmp",
-// with NAME shortened (on a character boundary) so the whole stays within
-// the longest name a folder entry may have.
-std::string temporaryName(const std::string& name, unsigned attempt) {
-    const std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
-    std::size_t keep = std::min(name.size(), std::size_t(NAME_MAX) - 1 - suffix.size());
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;  // not inside a UTF-8 character
-    return "." + name.substr(0, keep) + suffix;
-}
-
 // The rename is kept only once the folder's entry is on disk too.
 bool syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -100,7 +89,9 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
     std::string temp;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = (folder / temporaryName(target.filename().string(), attempt)).string();
+        temp = (folder /
+                temporaryName(target.filename().string(), static_cast<unsigned long>(::getpid()), attempt, NAME_MAX))
+                   .string();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -168,13 +159,6 @@ bool AppendFileConsole::open(const std::string& path, std::string& error) {
     return true;
 }
 
-void AppendFileConsole::line(const std::string& text) {
-    std::string ignored;
-    put(text, false, ignored);
-}
-
-bool AppendFileConsole::appendSynced(const std::string& text, std::string& error) { return put(text, true, error); }
-
 bool AppendFileConsole::put(const std::string& text, bool sync, std::string& error) {
     if (file_ < 0) {
         error = "not open";
@@ -185,14 +169,13 @@ bool AppendFileConsole::put(const std::string& text, bool sync, std::string& err
     // lines of several programs appending to one file never mix. A line cut
     // short before is ended first, in the same write, so that this one
     // stands on its own. A pipe or a terminal has nothing to sync (EINVAL).
-    const std::string whole = (endsInsideLine(fd) ? "\n" : "") + text + '\n';
+    const std::string whole = lineToAppend(text, endsInsideLine(fd));
     ssize_t n = -1;
     do
         n = ::write(fd, whole.data(), whole.size());
     while (n < 0 && errno == EINTR);
     if (n >= 0 && static_cast<std::size_t>(n) < whole.size()) {
-        error = "only " + std::to_string(n) + " of the line's " + std::to_string(whole.size()) +
-                " bytes written (disk full?)";
+        error = shortAppendText(static_cast<std::size_t>(n), whole.size());
         return false;
     }
     if (n < 0 || (sync && ::fsync(fd) != 0 && errno != EINVAL)) {

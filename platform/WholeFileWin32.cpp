@@ -6,6 +6,7 @@
 // Windows has no documented call for a folder; NTFS journals the entry.
 
 #include "platform/WholeFile.h"
+#include "platform/WholeFileShared.h"
 #include "platform/WideText.h"
 
 #include <windows.h>
@@ -36,6 +37,50 @@ bool endsInsideLine(HANDLE file) {
     return ReadFile(file, &byte, 1, &n, &at) && n == 1 && byte != '\n';
 }
 
+// The attributes a replaced file keeps. Read-only is not among them: the
+// move over such a file fails, as the user would expect of it.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The longest name of a folder entry is 255 UTF-16 units; a UTF-8 name of
+// that many bytes never has more.
+constexpr std::size_t kLongestName = 255;
+
+bool writeAll(HANDLE file, const uint8_t* bytes, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        if (!WriteFile(file, bytes + done, chunk, &n, nullptr))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The file a name stands for: a symbolic link or a junction (or a chain of
+// them) is followed, so that the file it points to is replaced and the link
+// stays. Any other name stands for itself.
+std::filesystem::path finalTarget(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (n >= final.size()) {
+        final.resize(n);
+        n = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(file);
+    if (n == 0 || n >= final.size())
+        return path;
+    final.resize(n);
+    return final;
+}
+
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
@@ -44,17 +89,22 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
         error = "no file chosen";
         return false;
     }
-    const fs::path target(widen(path));
+    const fs::path target = finalTarget(widen(path));
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = L".";
+    // A file that is replaced keeps its attributes (hidden, system, archive);
+    // a new one gets the normal ones.
+    const DWORD old = GetFileAttributesW(target.c_str());
+    const DWORD attributes = old == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : (old & kKeptAttributes);
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
-        temp = (folder / (L"." + target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
-                          std::to_wstring(attempt) + L".tmp"))
-                   .wstring();
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::string name = temporaryName(narrow(target.filename().wstring()), GetCurrentProcessId(), attempt,
+                                               kLongestName);
+        temp = (folder / widen(name)).wstring();
+        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
@@ -62,15 +112,7 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
         error = lastErrorText(path);
         return false;
     }
-    bool written = true;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (std::size_t done = 0; written && done < size;) {
-        DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
-        written = WriteFile(file, bytes + done, chunk, &n, nullptr) != 0;
-        done += n;
-    }
-    written = written && FlushFileBuffers(file) != 0;
+    bool written = writeAll(file, static_cast<const uint8_t*>(data), size) && FlushFileBuffers(file) != 0;
     if (!written)
         error = lastErrorText(path);
     CloseHandle(file);
@@ -105,13 +147,6 @@ bool AppendFileConsole::open(const std::string& path, std::string& error) {
     return true;
 }
 
-void AppendFileConsole::line(const std::string& text) {
-    std::string ignored;
-    put(text, false, ignored);
-}
-
-bool AppendFileConsole::appendSynced(const std::string& text, std::string& error) { return put(text, true, error); }
-
 bool AppendFileConsole::put(const std::string& text, bool sync, std::string& error) {
     if (file_ == -1) {
         error = "not open";
@@ -126,17 +161,15 @@ bool AppendFileConsole::put(const std::string& text, bool sync, std::string& err
         error = win32ErrorText(GetLastError());
         return false;
     }
-    // A line cut short before is ended first, in the same write, so that
-    // this one stands on its own.
-    const std::string line = (endsInsideLine(file) ? "\n" : "") + text + '\n';
+    // A line cut short before is ended first, in the same write.
+    const std::string line = lineToAppend(text, endsInsideLine(file));
     DWORD n = 0;
     const bool written = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &n, nullptr) != 0;
     bool kept = false;
     if (!written)
         error = win32ErrorText(GetLastError());
     else if (n < line.size())
-        error = "only " + std::to_string(n) + " of the line's " + std::to_string(line.size()) +
-                " bytes written (disk full?)";
+        error = shortAppendText(n, line.size());
     else if (sync && !FlushFileBuffers(file))
         error = win32ErrorText(GetLastError());
     else

@@ -176,7 +176,7 @@ bool BootstrapTarget::receive(const uint8_t* data, std::size_t count, std::vecto
         case State::Blocks:
             if (pending_.empty() && byte != kBlockHeader && byte != kBlockData && byte != kBlockEot) {
                 note("block type " + hex(byte, 2) + " refused");
-                reply.push_back(kBlockTypeError);
+                reply.push_back(resultByte(LoaderResult::BlockTypeError));
                 break;
             }
             pending_.push_back(byte);
@@ -230,7 +230,7 @@ bool BootstrapTarget::handleBlock(std::vector<uint8_t>& reply) {
 
     if (blockChecksum(block.data(), size) != block[size - 1]) {
         note("block type " + hex(type, 2) + ": checksum error");
-        reply.push_back(kChecksumError);
+        reply.push_back(resultByte(LoaderResult::ChecksumError));
         return true;
     }
     if (type == kBlockHeader) {
@@ -288,18 +288,18 @@ std::optional<uint8_t> BootstrapTarget::headerBlock(const uint8_t* block, std::v
     switch (mode) {
     case kModeProgram:
         if (!inFlash || address % kPageSize != 0)
-            return kInvalidAddress;
+            return resultByte(LoaderResult::InvalidAddress);
         regionOpen_ = true;
         nextPage_ = address;
         note("program from " + hex(address, 8));
         return kAckOk;
     case kModeErase:
         if (!inFlash || (address - kSimFlashStart) % kSectorSize != 0 || length != kSectorSize)
-            return kInvalidAddress;
+            return resultByte(LoaderResult::InvalidAddress);
         if (faults_.protection || (faults_.protectionOnce && !protectionUsed_)) {
             protectionUsed_ = true;
             note("erase " + hex(address, 8) + " answered F8 (fault)");
-            return kProtectionError;
+            return resultByte(LoaderResult::ProtectionError);
         }
         std::fill_n(flash_.begin() + (address - kSimFlashStart), kSectorSize, 0x00);
         erased_[(address - kSimFlashStart) / kSectorSize] = true;
@@ -307,30 +307,30 @@ std::optional<uint8_t> BootstrapTarget::headerBlock(const uint8_t* block, std::v
         return kAckOk;
     case kModeRead: {
         if (!inFlash || address % 4 != 0 || address - kSimFlashStart + 4 > kSimFlashSize)
-            return kInvalidAddress;
+            return resultByte(LoaderResult::InvalidAddress);
         const uint8_t* word = &flash_[address - kSimFlashStart];
         // The flash is little endian; the answer sends the word MSB first.
         reply.insert(reply.end(),
                      {0x01, kModeRead, block[2], block[3], block[4], block[5], word[3], word[2], word[1], word[0]});
         return std::nullopt;
     }
-    default: return kInvalidMode;
+    default: return resultByte(LoaderResult::InvalidMode);
     }
 }
 
 uint8_t BootstrapTarget::dataBlock(const uint8_t* block) {
     if (!regionOpen_) {
         note("data block without a program header");
-        return kInvalidAddress;
+        return resultByte(LoaderResult::InvalidAddress);
     }
     if (nextPage_ < kSimFlashStart || nextPage_ - kSimFlashStart + kPageSize > kSimFlashSize) {
         note("page " + hex(nextPage_, 8) + " outside the flash");
-        return kInvalidAddress;
+        return resultByte(LoaderResult::InvalidAddress);
     }
     const uint32_t offset = nextPage_ - kSimFlashStart;
     if (!erased_[offset / kSectorSize]) {
         note("page " + hex(nextPage_, 8) + " not erased");
-        return kProgramError;
+        return resultByte(LoaderResult::ProgramError);
     }
     std::copy_n(block + kDataPayloadOffset, kPageSize, flash_.begin() + offset);
     note("page " + hex(nextPage_, 8));

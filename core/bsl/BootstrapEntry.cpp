@@ -3,6 +3,10 @@
 
 #include "core/bsl/LoaderClient.h"
 
+#include "core/DriveRegisters.h"
+
+#include <vector>
+
 namespace dravolt::bsl {
 
 namespace {
@@ -16,23 +20,24 @@ bool readByte(SerialPort& port, uint8_t& byte) { return port.read(&byte, 1) == 1
 
 }  // namespace
 
-uint8_t PingToDrv(LoaderLink& link) {
-    uint8_t reply[kProbeReplySize];
+LoaderResult PingToDrv(ModbusMaster& master) {
     // The first probe may meet a line that is still settling; only the second counts.
-    link.port.write(kProbeRequest.data(), kProbeRequest.size());
-    link.delay.pause(kProbeReadPause);
-    link.port.read(reply, sizeof reply);
+    std::vector<uint16_t> unused;
+    master.ReadRegisters(kDriveSlave, kProbeRegister, 1, unused);
+    master.delay().pause(kProbeReadPause);
 
-    link.delay.pause(kProbeRepeatPause);
-    link.port.write(kProbeRequest.data(), kProbeRequest.size());
-    link.delay.pause(kProbeReadPause);
-    int got = link.port.read(reply, sizeof reply);
-    return got == static_cast<int>(kProbeReplySize) ? kNoError : kBslInitError;
+    master.delay().pause(kProbeRepeatPause);
+    const uint16_t result = master.ReadRegisters(kDriveSlave, kProbeRegister, 1, unused);
+    master.delay().pause(kProbeReadPause);
+    return result == MB_SUCCESS ? LoaderResult::NoError : LoaderResult::BslInitError;
 }
 
-void ResetBMI(LoaderLink& link) { link.port.write(kBootRequest.data(), kBootRequest.size()); }
+uint16_t ResetBMI(ModbusMaster& master) {
+    return master.Modbus06Write(kDriveSlave, kRegBootRequest, kBootValue, ModbusMaster::Repeat::Never,
+                                ModbusMaster::Answer::MayNotCome);
+}
 
-uint8_t init_ASC_BSL(LoaderLink& link) {
+LoaderResult init_ASC_BSL(LoaderLink& link) {
     uint8_t byte = kHandshakeFirst;
     link.port.write(&byte, 1);
     link.delay.pause(kHandshakePause);
@@ -40,23 +45,26 @@ uint8_t init_ASC_BSL(LoaderLink& link) {
     link.port.write(&byte, 1);
     link.delay.pause(kHandshakePause);
     uint8_t answer = 0;
-    return readByte(link.port, answer) && answer == kHandshakeReply ? kNoError : kBslInitError;
+    return readByte(link.port, answer) && answer == kHandshakeReply ? LoaderResult::NoError
+                                                                    : LoaderResult::BslInitError;
 }
 
-uint8_t send_4_length(LoaderLink& link, uint32_t length) {
+LoaderResult send_4_length(LoaderLink& link, uint32_t length) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                               static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
     link.port.write(bytes, sizeof bytes);
     link.delay.pause(kLengthPause);
     uint8_t answer = 0;
-    return readByte(link.port, answer) && answer == kEntryAcknowledge ? kNoError : kBslInitError;
+    return readByte(link.port, answer) && answer == kEntryAcknowledge ? LoaderResult::NoError
+                                                                      : LoaderResult::BslInitError;
 }
 
-uint8_t send_ASCloader(LoaderLink& link, const uint8_t* image, std::size_t count) {
+LoaderResult send_ASCloader(LoaderLink& link, const uint8_t* image, std::size_t count) {
     if (!writeAll(link.port, image, count))
-        return kBootcodeError;
+        return LoaderResult::BootcodeError;
     uint8_t answer = 0;
-    return readByte(link.port, answer) && answer == kEntryAcknowledge ? kNoError : kBootcodeError;
+    return readByte(link.port, answer) && answer == kEntryAcknowledge ? LoaderResult::NoError
+                                                                      : LoaderResult::BootcodeError;
 }
 
 }  // namespace dravolt::bsl

@@ -4,8 +4,8 @@
 // (sim/BootstrapTarget) both take them from here.
 //
 // Bootstrap entry, in this order on one line:
-//   drive firmware  probe      01 03 00 00 00 01 84 0A   Modbus read of register 0, 7-byte reply
-//                   boot req.  01 06 00 5C 00 01 88 18   Modbus write 1 to 0x5C, no reply read
+//   drive firmware  probe      01 03 00 00 00 01 84 0A   Modbus read of register 0, twice
+//                   boot req.  01 06 00 5C 00 01 88 18   Modbus write 1 to 0x5C, its reply may not come
 //   ROM BSL         host 0x00, host 0x6C                  -> chip 0x5D
 //                   length, 4 bytes LSB first (00 10 00 00) -> chip 0x01
 //                   loader image, `length` bytes         -> chip 0x01, the loader runs
@@ -29,7 +29,7 @@
 //
 // Acknowledge: 0x55 accepts every block, 0x50 also accepts a header. The
 // error bytes listed below are passed on as result codes; any other byte or
-// silence gives kUnknownError.
+// silence gives LoaderResult::UnknownError.
 
 #include <array>
 #include <cstddef>
@@ -38,9 +38,12 @@
 namespace dravolt::bsl {
 
 // ---- bootstrap entry ----
-constexpr std::array<uint8_t, 8> kProbeRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
-constexpr std::array<uint8_t, 8> kBootRequest{0x01, 0x06, 0x00, 0x5C, 0x00, 0x01, 0x88, 0x18};
-constexpr std::size_t kProbeReplySize = 7;   // bytes of a one-register read reply
+// The probe and the boot request are Modbus requests (ModbusMaster) to the
+// drive at this address: a read of kProbeRegister, a write of kBootValue to
+// kRegBootRequest (core/DriveRegisters.h).
+constexpr uint8_t kDriveSlave = 1;
+constexpr uint16_t kProbeRegister = 0;
+constexpr uint16_t kBootValue = 1;
 constexpr uint8_t kHandshakeFirst = 0x00;    // host, lets the BSL measure the baud rate
 constexpr uint8_t kHandshakeAscMode = 0x6C;  // host, selects the ASC bootstrap mode
 constexpr uint8_t kHandshakeReply = 0x5D;    // chip, ready for the length
@@ -48,7 +51,7 @@ constexpr uint8_t kEntryAcknowledge = 0x01;  // chip, after the length and after
 constexpr uint32_t kLoaderLength = 4096;     // bytes announced, imaged and sent
 
 // Pauses of the entry, in seconds.
-constexpr double kProbeReadPause = 0.2;    // after each probe request, before its read
+constexpr double kProbeReadPause = 0.2;    // after each probe
 constexpr double kProbeRepeatPause = 0.5;  // between the two probes
 constexpr double kHandshakePause = 0.2;    // after each handshake byte
 constexpr double kLengthPause = 0.1;       // after the length, before its acknowledge
@@ -86,24 +89,27 @@ constexpr int kErasedSectors = 8;           // the 32 KB area 0x10001000..0x1000
 constexpr std::size_t kRegionWindow = 512;  // a record this far above the last page opens a region
 
 // ---- loader result codes ----
-enum LoaderResult : uint8_t {
-    kNoError = 0x00,
-    kCanBusError = 0xE9,
-    kUnknownError = 0xF0,
-    kInvalidHexfile = 0xF1,
-    kBslInitError = 0xF2,
-    kComInitError = 0xF3,
-    kHexDownloadError = 0xF6,
-    kBootcodeError = 0xF7,
-    kProtectionError = 0xF8,
-    kVerificationError = 0xF9,
-    kProgramError = 0xFA,
-    kEraseError = 0xFB,
-    kInvalidAddress = 0xFC,
-    kChecksumError = 0xFD,
-    kInvalidMode = 0xFE,
-    kBlockTypeError = 0xFF,
+enum class LoaderResult : uint8_t {
+    NoError = 0x00,
+    CanBusError = 0xE9,
+    UnknownError = 0xF0,
+    InvalidHexfile = 0xF1,
+    BslInitError = 0xF2,
+    ComInitError = 0xF3,
+    HexDownloadError = 0xF6,
+    BootcodeError = 0xF7,
+    ProtectionError = 0xF8,
+    VerificationError = 0xF9,
+    ProgramError = 0xFA,
+    EraseError = 0xFB,
+    InvalidAddress = 0xFC,
+    ChecksumError = 0xFD,
+    InvalidMode = 0xFE,
+    BlockTypeError = 0xFF,
 };
+
+// The byte a result code travels as, in a loader's answer.
+constexpr uint8_t resultByte(LoaderResult result) { return static_cast<uint8_t>(result); }
 
 // Error bytes passed on unchanged, per block kind.
 constexpr std::array<uint8_t, 7> kHeaderErrors{0xF8, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};

@@ -18,8 +18,10 @@ void putBigEndian(uint8_t* at, uint32_t value) {
     at[3] = static_cast<uint8_t>(value);
 }
 
-template <std::size_t N> bool contains(const std::array<uint8_t, N>& list, uint8_t byte) {
-    return std::find(list.begin(), list.end(), byte) != list.end();
+// The error byte as its result code when the block kind's list has it, else UnknownError.
+template <std::size_t N> LoaderResult errorOf(const std::array<uint8_t, N>& list, uint8_t byte) {
+    return std::find(list.begin(), list.end(), byte) != list.end() ? static_cast<LoaderResult>(byte)
+                                                                   : LoaderResult::UnknownError;
 }
 
 // Writes a whole block; false when the port took less (the answer cannot come).
@@ -27,7 +29,7 @@ template <std::size_t N> bool sendBlock(SerialPort& port, const std::array<uint8
     return port.write(block.data(), block.size()) == static_cast<int>(block.size());
 }
 
-uint8_t readAcknowledge(SerialPort& port, BlockKind kind) {
+LoaderResult readAcknowledge(SerialPort& port, BlockKind kind) {
     uint8_t byte = 0;
     bool received = port.read(&byte, 1) == 1;
     return acknowledgeResult(kind, byte, received);
@@ -61,25 +63,25 @@ EotBlock buildEotBlock() {
     return block;
 }
 
-uint8_t acknowledgeResult(BlockKind kind, uint8_t byte, bool received) {
+LoaderResult acknowledgeResult(BlockKind kind, uint8_t byte, bool received) {
     if (!received)
-        return kUnknownError;
+        return LoaderResult::UnknownError;
     if (byte == kAckOk || (kind == BlockKind::Header && byte == kAckHeaderOk))
-        return kNoError;
+        return LoaderResult::NoError;
     switch (kind) {
-    case BlockKind::Header: return contains(kHeaderErrors, byte) ? byte : static_cast<uint8_t>(kUnknownError);
-    case BlockKind::Data: return contains(kDataErrors, byte) ? byte : static_cast<uint8_t>(kUnknownError);
-    case BlockKind::Eot: return contains(kEotErrors, byte) ? byte : static_cast<uint8_t>(kUnknownError);
+    case BlockKind::Header: return errorOf(kHeaderErrors, byte);
+    case BlockKind::Data: return errorOf(kDataErrors, byte);
+    case BlockKind::Eot: return errorOf(kEotErrors, byte);
     }
-    return kUnknownError;
+    return LoaderResult::UnknownError;
 }
 
-uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length, uint32_t* word) {
+LoaderResult bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_t length, uint32_t* word) {
     const HeaderBlock block = buildHeaderBlock(mode, address, length);
     if (!sendBlock(link.port, block))
-        return kUnknownError;
+        return LoaderResult::UnknownError;
     if (mode == kModeClose)
-        return kNoError;
+        return LoaderResult::NoError;
     if (mode != kModeRead)
         return readAcknowledge(link.port, BlockKind::Header);
 
@@ -95,72 +97,70 @@ uint8_t bl_send_header(LoaderLink& link, uint8_t mode, uint32_t address, uint32_
         if (word)
             *word = static_cast<uint32_t>(answer[6]) << 24 | static_cast<uint32_t>(answer[7]) << 16 |
                     static_cast<uint32_t>(answer[8]) << 8 | answer[9];
-        return kNoError;
+        return LoaderResult::NoError;
     }
-    if (got >= 1 && contains(kHeaderErrors, answer[0]))
-        return answer[0];
-    return kUnknownError;
+    return got >= 1 ? errorOf(kHeaderErrors, answer[0]) : LoaderResult::UnknownError;
 }
 
-uint8_t bl_send_data(LoaderLink& link, const uint8_t* page, uint8_t flag) {
+LoaderResult bl_send_data(LoaderLink& link, const uint8_t* page, uint8_t flag) {
     if (!sendBlock(link.port, buildDataBlock(page, flag)))
-        return kUnknownError;
+        return LoaderResult::UnknownError;
     link.delay.pause(kDataBlockPause);
     return readAcknowledge(link.port, BlockKind::Data);
 }
 
-uint8_t bl_send_EOT(LoaderLink& link) {
+LoaderResult bl_send_EOT(LoaderLink& link) {
     if (!sendBlock(link.port, buildEotBlock()))
-        return kUnknownError;
+        return LoaderResult::UnknownError;
     return readAcknowledge(link.port, BlockKind::Eot);
 }
 
-uint8_t bl_erase_Wholepflash(LoaderLink& link) {
+LoaderResult bl_erase_Wholepflash(LoaderLink& link) {
     static const char msgend[] = ", This may take a few seconds...";
     for (int i = 0; i < kErasedSectors; ++i) {
         const char sectorindex[2] = {static_cast<char>('0' + i), '\0'};
         char msg[80];
         std::snprintf(msg, sizeof msg, "Erasing sector %s%s", sectorindex, msgend);
         link.console.line(msg);
-        uint8_t result = bl_send_header(link, kModeErase, kFlashStart + static_cast<uint32_t>(i) * kSectorSize,
-                                        kSectorSize);
-        if (result != kNoError)
+        LoaderResult result = bl_send_header(link, kModeErase, kFlashStart + static_cast<uint32_t>(i) * kSectorSize,
+                                             kSectorSize);
+        if (result != LoaderResult::NoError)
             return result;
         link.console.line("Done!");
         link.delay.pause(kErasePause);
     }
-    return kNoError;
+    return LoaderResult::NoError;
 }
 
-uint8_t bl_read_flash(LoaderLink& link, uint32_t address, uint32_t* word) {
+LoaderResult bl_read_flash(LoaderLink& link, uint32_t address, uint32_t* word) {
     char text[80];
     std::snprintf(text, sizeof text, "\nRead from Address 0x%08X (This may take a few seconds)... ", address);
     if (link.standardOutput)
         link.standardOutput(text);
-    uint8_t result = bl_send_header(link, kModeRead, address, 0, word);
-    if (result == kNoError)
+    LoaderResult result = bl_send_header(link, kModeRead, address, 0, word);
+    if (result == LoaderResult::NoError)
         link.console.line("Done!");
     return result;
 }
 
-const char* error_message(uint8_t code) {
+const char* error_message(LoaderResult code) {
     switch (code) {
-    case kNoError: return "No error";
-    case kCanBusError: return "CAN Bus error";
-    case kUnknownError: return "Unknown error";
-    case kInvalidHexfile: return "Invalid hexfile";
-    case kBslInitError: return "BSL-Init error";
-    case kComInitError: return "COM-Init error";
-    case kHexDownloadError: return "hexfile download error";
-    case kBootcodeError: return "Bootcode error";
-    case kProtectionError: return "Protection error";
-    case kVerificationError: return "Verification error";
-    case kProgramError: return "Program error";
-    case kEraseError: return "Erase error";
-    case kInvalidAddress: return "Invalid address";
-    case kChecksumError: return "Checksum error";
-    case kInvalidMode: return "Invalid mode";
-    case kBlockTypeError: return "Block type error";
+    case LoaderResult::NoError: return "No error";
+    case LoaderResult::CanBusError: return "CAN Bus error";
+    case LoaderResult::UnknownError: return "Unknown error";
+    case LoaderResult::InvalidHexfile: return "Invalid hexfile";
+    case LoaderResult::BslInitError: return "BSL-Init error";
+    case LoaderResult::ComInitError: return "COM-Init error";
+    case LoaderResult::HexDownloadError: return "hexfile download error";
+    case LoaderResult::BootcodeError: return "Bootcode error";
+    case LoaderResult::ProtectionError: return "Protection error";
+    case LoaderResult::VerificationError: return "Verification error";
+    case LoaderResult::ProgramError: return "Program error";
+    case LoaderResult::EraseError: return "Erase error";
+    case LoaderResult::InvalidAddress: return "Invalid address";
+    case LoaderResult::ChecksumError: return "Checksum error";
+    case LoaderResult::InvalidMode: return "Invalid mode";
+    case LoaderResult::BlockTypeError: return "Block type error";
     default: return "Unknown error";
     }
 }

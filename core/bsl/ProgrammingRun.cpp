@@ -15,6 +15,11 @@ constexpr double kLoaderFailPause = 0.5;
 constexpr double kBootloadPause = 0.1;
 constexpr double kDriveTimeout = 0.3;      // seconds, at the drive's baud rate
 constexpr double kBootstrapTimeout = 1.0;  // seconds, at the bootstrap baud rate
+
+class DroppedLines final : public Console {
+public:
+    void line(const std::string&) override {}
+};
 }  // namespace
 
 PortOpener portOpenerFor(PortChoice port, bool adapterEcho) {
@@ -66,7 +71,7 @@ void ProgrammingRun::sayStranded() {
     console_.line(strandedLine_);
 }
 
-int ProgrammingRun::fail(const std::string& line, double pause, bool close) {
+RunStep ProgrammingRun::fail(const std::string& line, double pause, bool close) {
     console_.line(line);
     failureLine_ = line;
     sayStranded();
@@ -74,11 +79,11 @@ int ProgrammingRun::fail(const std::string& line, double pause, bool close) {
         delay_.pause(pause);
     if (close)
         closePort();
-    return kStepFinished;
+    return RunStep::Finished;
 }
 
 // The port's own reason, when it gives one, follows as a second line.
-int ProgrammingRun::failToOpen(const std::string& line) {
+RunStep ProgrammingRun::failToOpen(const std::string& line) {
     portFailed_ = true;
     if (portError_.empty())
         return fail(line, kStepPause, false);
@@ -86,25 +91,25 @@ int ProgrammingRun::failToOpen(const std::string& line) {
     return fail(portError_, kStepPause, false);
 }
 
-int ProgrammingRun::step() {
+RunStep ProgrammingRun::step() {
     switch (step_) {
-    case kStepOpen: step_ = stepOpen(); break;
-    case kStepEnterBootstrap: step_ = stepEnterBootstrap(); break;
-    case kStepHandshake: step_ = stepHandshake(); break;
-    case kStepLength: step_ = stepLength(); break;
-    case kStepLoader: step_ = stepLoader(); break;
-    case kStepProgram: step_ = stepProgram(); break;
+    case RunStep::Open: step_ = stepOpen(); break;
+    case RunStep::EnterBootstrap: step_ = stepEnterBootstrap(); break;
+    case RunStep::Handshake: step_ = stepHandshake(); break;
+    case RunStep::Length: step_ = stepLength(); break;
+    case RunStep::Loader: step_ = stepLoader(); break;
+    case RunStep::Program: step_ = stepProgram(); break;
     default:
         observer_.finished();
         delay_.pause(kStepPause);
-        step_ = kStepFinished;
+        step_ = RunStep::Finished;
         break;
     }
     return step_;
 }
 
 bool ProgrammingRun::runToFinish(const std::atomic<bool>& runFlag) {
-    while (runFlag.load() && step_ != kStepFinished)
+    while (runFlag.load() && step_ != RunStep::Finished)
         step();
     stop();
     return succeeded_;
@@ -112,11 +117,11 @@ bool ProgrammingRun::runToFinish(const std::atomic<bool>& runFlag) {
 
 void ProgrammingRun::stop() {
     closePort();
-    if (step_ != kStepFinished)
+    if (step_ != RunStep::Finished)
         sayStranded();
 }
 
-int ProgrammingRun::stepOpen() {
+RunStep ProgrammingRun::stepOpen() {
     console_.line("初始化中...");
     delay_.pause(kOpenPause);
 
@@ -136,7 +141,7 @@ int ProgrammingRun::stepOpen() {
     else
         check.problem = FileProblem::Unreadable;
     if (!check.ok()) {
-        lastCode_ = kInvalidHexfile;
+        lastCode_ = LoaderResult::InvalidHexfile;
         console_.line(fileCheckLine(settings_.kind));
         console_.line(fileProblemLine(check, settings_.kind));
         return fail(error_message(lastCode_), kStepPause, false);
@@ -165,12 +170,17 @@ int ProgrammingRun::stepOpen() {
     port_->flushOutput();
     inBootstrap_ = recover;
     stage_ = recover ? RunStage::Handshake : RunStage::BootRequest;
-    return recover ? kStepHandshake : kStepEnterBootstrap;
+    return recover ? RunStep::Handshake : RunStep::EnterBootstrap;
 }
 
-int ProgrammingRun::stepEnterBootstrap() {
-    LoaderLink l = link();
-    if (PingToDrv(l) != kNoError) {
+RunStep ProgrammingRun::stepEnterBootstrap() {
+    // The probe and the boot request are Modbus transactions. Their traffic
+    // log is no part of the run's lines; what explains a failure is.
+    DroppedLines traffic;
+    ModbusMaster master(traffic, delay_);
+    master.setNoticeConsole(&console_);
+    master.openLink(std::move(port_), 0);
+    if (PingToDrv(master) != LoaderResult::NoError) {
         if (settings_.recoverHint.empty())
             return fail("未知型号的驱动器!", kStepPause, true);
         console_.line("未知型号的驱动器!");
@@ -178,78 +188,82 @@ int ProgrammingRun::stepEnterBootstrap() {
     }
     console_.line("驱动器连接成功!");
     delay_.pause(kStepPause);
-    ResetBMI(l);
+    // A wrong answer is said, and the run goes on: it may have come from a
+    // drive on its way into its loader, which the handshake then meets.
+    const uint16_t boot = ResetBMI(master);
+    if (boot != MB_SUCCESS)
+        console_.line(ModbusErrorString(boot));
     inBootstrap_ = true;
     delay_.pause(kBootPause);
-    closePort();
+    master.closeLink();
     delay_.pause(kStepPause);
     port_ = opener_(settings_.bootBaud, portError_);
     if (!port_)
         return failToOpen("新波特率设置失败！");
     port_->setTimeout(kBootstrapTimeout);
     stage_ = RunStage::Handshake;
-    return kStepHandshake;
+    return RunStep::Handshake;
 }
 
-int ProgrammingRun::stepHandshake() {
+RunStep ProgrammingRun::stepHandshake() {
     LoaderLink l = link();
-    if (init_ASC_BSL(l) != kNoError)
+    if (init_ASC_BSL(l) != LoaderResult::NoError)
         return fail("ERROR: ASC BSL initialization failed!", kStepPause, true);
     console_.line("ASC BSL initialization OK!");
     delay_.pause(kStepPause);
     stage_ = RunStage::LoaderLength;
-    return kStepLength;
+    return RunStep::Length;
 }
 
-int ProgrammingRun::stepLength() {
+RunStep ProgrammingRun::stepLength() {
     LoaderLink l = link();
-    if (send_4_length(l, kLoaderLength) != kNoError)
+    if (send_4_length(l, kLoaderLength) != LoaderResult::NoError)
         return fail("ERROR: Send application length failed!", kStepPause, true);
     console_.line("Send application length OK!");
     delay_.pause(kStepPause);
     stage_ = RunStage::Loader;
-    return kStepLoader;
+    return RunStep::Loader;
 }
 
-int ProgrammingRun::stepLoader() {
+RunStep ProgrammingRun::stepLoader() {
     // The image was built before the port was opened.
     console_.line("Sending XMC1x_ASCLoader...");
     delay_.pause(kStepPause);
     LoaderLink l = link();
-    if (send_ASCloader(l, loaderImage_.data(), kLoaderLength) != kNoError)
+    if (send_ASCloader(l, loaderImage_.data(), kLoaderLength) != LoaderResult::NoError)
         return fail("ERROR: Installing ASCLoader failed  - quitting...", kLoaderFailPause, true);
     console_.line("Bootload success!");
     delay_.pause(kBootloadPause);
     stage_ = RunStage::Programming;
-    return kStepProgram;
+    return RunStep::Program;
 }
 
-int ProgrammingRun::stepProgram() {
+RunStep ProgrammingRun::stepProgram() {
     observer_.programmingStarted();
     ++attempts_;
     LoaderLink l = link();
     lastCode_ = bl_download_pflash(l, plan_);
-    if (lastCode_ == kProtectionError) {
+    if (lastCode_ == LoaderResult::ProtectionError) {
         // The loader asks for the whole sequence again, erase included.
         if (settings_.protectionRetries < 0 || attempts_ <= settings_.protectionRetries)
-            return kStepProgram;
+            return RunStep::Program;
         return fail(std::string(error_message(lastCode_)) + ": given up after " +
                         std::to_string(settings_.protectionRetries) + " repeats",
                     0, true);
     }
-    if (lastCode_ != kNoError)
+    if (lastCode_ != LoaderResult::NoError)
         return fail(error_message(lastCode_), 0, true);
     // Until the closing command is out, the drive stays in its loader.
     stage_ = RunStage::Closing;
     lastCode_ = bl_send_header(l, kModeClose, kCloseAddress, 0);
-    if (lastCode_ != kNoError)
+    if (lastCode_ != LoaderResult::NoError)
         return fail(error_message(lastCode_), 0, true);
     stage_ = RunStage::Done;
     inBootstrap_ = false;
     succeeded_ = true;
     observer_.runSucceeded();
     closePort();
-    return kStepFinished;
+    return RunStep::Finished;
 }
 
 }  // namespace dravolt::bsl

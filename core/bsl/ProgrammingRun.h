@@ -82,14 +82,14 @@ struct RunSettings {
     bool adapterEcho = false;  // the adapter echoes what it sends (portOpenerFor)
 };
 
-enum RunStep : int {
-    kStepOpen = 0,
-    kStepEnterBootstrap = 1,
-    kStepHandshake = 2,
-    kStepLoader = 3,
-    kStepLength = 4,
-    kStepProgram = 5,
-    kStepFinished = 6,
+enum class RunStep : int {
+    Open = 0,
+    EnterBootstrap = 1,
+    Handshake = 2,
+    Loader = 3,
+    Length = 4,
+    Program = 5,
+    Finished = 6,
 };
 
 // How far a run got: the stage it was in when it ended (kStageDone after the
@@ -105,8 +105,8 @@ public:
     ~ProgrammingRun();
 
     // Performs the current step and moves to the next one; returns the new
-    // step number. Step 6 calls the observer's finished() and pauses 0.2 s.
-    int step();
+    // step. Step 6 calls the observer's finished() and pauses 0.2 s.
+    RunStep step();
 
     // Steps while `runFlag` is set and the run is not finished, then stop().
     // Returns true when the run succeeded.
@@ -116,7 +116,7 @@ public:
     // its end with the drive in its bootstrap loader, writes the stranded line.
     void stop();
 
-    int stepNumber() const { return step_; }
+    RunStep currentStep() const { return step_; }
     RunStage stage() const { return stage_; }
     // "Stopped at step "STAGE": " and the stranded hint, once the run has
     // ended with the drive waiting in its bootstrap loader; empty otherwise.
@@ -126,7 +126,7 @@ public:
     const std::string& firmwareBytes() const { return firmwareBytes_; }
     bool succeeded() const { return succeeded_; }
     // The loader result code of the last programming attempt or file check (0 if none).
-    uint8_t lastCode() const { return lastCode_; }
+    LoaderResult lastCode() const { return lastCode_; }
     // The line that ended a failed run; empty while running or after success.
     const std::string& failureLine() const { return failureLine_; }
     // True when the run ended because the port could not be opened; the
@@ -140,15 +140,15 @@ public:
     std::function<void(const std::string&)> standardOutput;
 
 private:
-    int stepOpen();
-    int stepEnterBootstrap();
-    int stepHandshake();
-    int stepLength();
-    int stepLoader();
-    int stepProgram();
-    int fail(const std::string& line, double pause, bool close);
+    RunStep stepOpen();
+    RunStep stepEnterBootstrap();
+    RunStep stepHandshake();
+    RunStep stepLength();
+    RunStep stepLoader();
+    RunStep stepProgram();
+    RunStep fail(const std::string& line, double pause, bool close);
     void sayStranded();
-    int failToOpen(const std::string& line);
+    RunStep failToOpen(const std::string& line);
     LoaderLink link();
     void closePort();
 
@@ -162,12 +162,12 @@ private:
     std::string firmwareBytes_;
     PagePlan plan_;
     std::vector<uint8_t> loaderImage_;
-    int step_ = kStepOpen;
+    RunStep step_ = RunStep::Open;
     RunStage stage_ = RunStage::Open;
     bool inBootstrap_ = false;  // the drive waits in its bootstrap loader
     std::string strandedLine_;
     bool succeeded_ = false;
-    uint8_t lastCode_ = 0;
+    LoaderResult lastCode_ = LoaderResult::NoError;
     int attempts_ = 0;
     std::string failureLine_;
     std::string portError_;

@@ -103,7 +103,12 @@ public:
     // sent, said so, and counts as done without a reply; 248-255 are refused
     // (MB_BAD_SLAVE, nothing sent).
     enum class Repeat { Never, Allowed };
-    uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never);
+    // A write whose answer may not come (the boot request: the drive may
+    // restart before it answers) counts as done when nothing comes at all;
+    // a wrong or exception answer fails it as any other.
+    enum class Answer { Expected, MayNotCome };
+    uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never,
+                           Answer answer = Answer::Expected);
 
     // How often a read, or a write that allows it, is sent again after a
     // time-out, a corrupt or a mismatched reply (0: never). Each repeat is a
@@ -166,7 +171,7 @@ private:
         bool repeatable;  // sending the request again may succeed
     };
     // The one transaction path: retries around exchange().
-    uint16_t transact(const Request& request, std::size_t expected, bool repeatable);
+    uint16_t transact(const Request& request, std::size_t expected, bool repeatable, Answer answer = Answer::Expected);
     // One request and its reply of `expected` bytes in reply_.
     Outcome exchange(const Request& request, std::size_t expected);
     // Reads the reply into reply_ after the `have` bytes already there: an

@@ -84,7 +84,7 @@ uint16_t ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t co
     return result;
 }
 
-uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat) {
+uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat, Answer answer) {
     const auto address = static_cast<uint8_t>(slave & 0xFF);
     if (address > kLastSlave)
         return MB_BAD_SLAVE;
@@ -95,13 +95,16 @@ uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t valu
         std::vector<uint16_t> unused;
         ReadRegisters(slave, kEchoProbeRegister, 1, unused);
     }
-    return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed);
+    return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed, answer);
 }
 
-uint16_t ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable) {
+uint16_t ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable, Answer answer) {
     const int attempts = repeatable ? 1 + std::max(retries_, 0) : 1;
     for (int attempt = 1;; ++attempt) {
         const Outcome outcome = exchange(request, expected);
+        // Nothing came, as the request allowed: the drive may have restarted.
+        if (outcome.result == MB_TIMEOUT && answer == Answer::MayNotCome)
+            return MB_SUCCESS;
         if (outcome.result == MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
             return outcome.result;
         ++repeatsSent_;

@@ -2,13 +2,11 @@
 
 #include "platform/serial/DeviceTree.h"
 #include "platform/serial/EchoPort.h"
-#include "platform/serial/LineClock.h"
 #include "platform/serial/PortHolders.h"
 #include "platform/serial/PortName.h"
-#include "platform/serial/SerialPort.h"
+#include "platform/serial/SystemPort.h"
 #include "platform/serial/TermiosFormat.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,7 +19,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 namespace dravolt {
@@ -112,87 +109,53 @@ std::string openErrorText(const std::string& device, int error) {
     }
 }
 
-class TermiosPort final : public SerialPort {
+class TermiosPort final : public SystemPort {
 public:
     TermiosPort(int fd, const SerialSettings& settings, std::string notice)
-        : fd_(fd), line_(settings), notice_(std::move(notice)) {}
-    // The last request (the closing command of a programming run) must reach
-    // the drive: close once our account of the wire says its last byte has
-    // left, and the kernel's queue is drained too.
+        : SystemPort(settings), fd_(fd), notice_(std::move(notice)) {}
+    // Closes once the last byte has left and the kernel's queue is drained too.
     ~TermiosPort() override {
-        std::this_thread::sleep_until(line_.silentAt());
+        awaitLastByteSent();
         ::tcdrain(fd_);
         ::close(fd_);
     }
 
-    // The bytes leave the wire one character time after another, behind
-    // those written before; the line's account follows what was taken.
-    int write(const uint8_t* data, std::size_t count) override {
-        const auto start = Clock::now();
-        const auto deadline = line_.deadline(start, count, timeout_);
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::write(fd_, data + done, count - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return -1;
-            int wait = waitFor(POLLOUT, deadline);
-            if (wait < 0)
-                return -1;
-            if (wait == 0)
-                break;
-        }
-        line_.send(start, done);
-        lastWrite_ = start;
-        return static_cast<int>(done);
-    }
-
-    // The time-out is the peer's silence: it runs once the request has left
-    // the wire and beyond the wire time of the `count` bytes awaited.
-    int read(uint8_t* buffer, std::size_t count) override {
-        const auto deadline = line_.deadline(Clock::now(), count, timeout_);
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::read(fd_, buffer + done, count - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                lastReceived_ = Clock::now();
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                return -1;  // hang-up or device gone
-            int wait = waitFor(POLLIN, deadline);
-            if (wait < 0)
-                return -1;
-            if (wait == 0)
-                break;
-        }
-        return static_cast<int>(done);
-    }
-
-    void setTimeout(double seconds) override {
-        timeout_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    }
-    double timeoutSeconds() const override { return std::chrono::duration<double>(timeout_).count(); }
     void flushInput() override { ::tcflush(fd_, TCIFLUSH); }
     void flushOutput() override { ::tcflush(fd_, TCOFLUSH); }
     std::string notice() const override { return notice_; }
-    // A byte received after our last write answers it: our bytes had left
-    // the line by then, whatever the account says (a pty costs no time).
-    Clock::time_point lastActivity() const override {
-        return lastReceived_ > lastWrite_ ? lastReceived_ : std::max(line_.silentAt(), lastReceived_);
-    }
-    SerialSettings settings() const override { return line_.settings(); }
 
 private:
+    int writeSome(const uint8_t* data, std::size_t count, Clock::time_point until) override {
+        for (;;) {
+            ssize_t n = ::write(fd_, data, count);
+            if (n > 0)
+                return static_cast<int>(n);
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return -1;
+            int wait = waitFor(POLLOUT, until);
+            if (wait <= 0)
+                return wait;
+        }
+    }
+
+    int readSome(uint8_t* buffer, std::size_t count, Clock::time_point until) override {
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, count);
+            if (n > 0)
+                return static_cast<int>(n);
+            if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                return -1;  // hang-up or device gone
+            int wait = waitFor(POLLIN, until);
+            if (wait <= 0)
+                return wait;
+        }
+    }
+
     // 1 ready, 0 deadline passed, -1 port error.
-    int waitFor(short events, Clock::time_point deadline) {
+    int waitFor(short events, Clock::time_point until) {
         for (;;) {
             // Round up: a wait cut to whole milliseconds must not end before the deadline.
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0)
                 return 0;
             pollfd pfd{fd_, events, 0};
@@ -211,28 +174,53 @@ private:
     }
 
     int fd_;
-    LineClock line_;  // our side's characters on their way out
     std::string notice_;
-    Clock::time_point lastReceived_{};  // when a read last took bytes
-    Clock::time_point lastWrite_{};     // when the last write began
-    Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
+
+}  // namespace
+
+namespace {
+
+// Puts the line into raw mode with `settings`; what the port refused, for
+// the user, or empty when everything took.
+std::string configureLine(int fd, termios tio, const SerialSettings& settings, speed_t speed) {
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS);
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= kSizes[settings.dataBits - 5];
+    if (settings.stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    // VMIN 1 with O_NONBLOCK: an empty queue gives EAGAIN, so 0 means hang-up.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    // A pty has no parity: Linux drops the enable bit and keeps only the odd
+    // and mark/space flags (which the simulator reads to time its line), so
+    // only there is parity not checked. A real port fails the open.
+    const bool pty = isPty(fd);
+    applyParity(tio, settings.parity);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return std::strerror(errno);
+    // tcsetattr() succeeds when any one setting took: read them back.
+    termios got{};
+    if (::tcgetattr(fd, &got) != 0)
+        return std::strerror(errno);
+    return refusedSettings(tio, got, settings, pty);
+}
 
 }  // namespace
 
 std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
                                            std::string& errorText) {
     if (device.empty()) {
-        errorText = "No serial device is mapped to this port number. Ports found: " + knownPorts() + ".";
+        errorText = unmappedPortText(knownPorts());
         return nullptr;
     }
     speed_t speed = baudConstant(settings.baud);
-    if (speed == 0 || settings.parity < ParityNone || settings.parity > ParitySpace ||
-        (settings.stopBits != 1 && settings.stopBits != 2) || settings.dataBits < 5 || settings.dataBits > 8) {
-        errorText = "Unsupported line settings for " + device + ": " + std::to_string(settings.baud) +
-                    " baud, parity " + std::to_string(settings.parity) + ", " + std::to_string(settings.stopBits) +
-                    " stop bits.";
+    if (speed == 0 || !lineSettingsValid(settings)) {
+        errorText = unsupportedSettingsText(device, settings);
         return nullptr;
     }
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -252,34 +240,7 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
         errorText = device + " is not a serial port.";
         return nullptr;
     }
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS);
-    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    tio.c_cflag |= kSizes[settings.dataBits - 5];
-    if (settings.stopBits == 2)
-        tio.c_cflag |= CSTOPB;
-    // VMIN 1 with O_NONBLOCK: an empty queue gives EAGAIN, so 0 means hang-up.
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
-    // A pty has no parity: Linux drops the enable bit and keeps only the odd
-    // and mark/space flags (which the simulator reads to time its line), so
-    // only there is parity not checked. A real port fails the open.
-    const bool pty = isPty(fd);
-    applyParity(tio, settings.parity);
-    std::string refused;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        refused = std::strerror(errno);
-    } else {
-        // tcsetattr() succeeds when any one setting took: read them back.
-        termios got{};
-        if (::tcgetattr(fd, &got) != 0)
-            refused = std::strerror(errno);
-        else
-            refused = refusedSettings(tio, got, settings, pty);
-    }
+    const std::string refused = configureLine(fd, tio, settings, speed);
     if (!refused.empty()) {
         ::close(fd);
         errorText = "Cannot configure " + device + ": " + refused + ".";
@@ -291,14 +252,6 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     requestLowLatency(fd);
     // The line's account keeps the format asked for: a pty drops parity, a wire would not.
     return withAdapterEcho(std::make_unique<TermiosPort>(fd, settings, latencyNotice(device)), settings);
-}
-
-std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {
-    std::string device = devicePathForPort(portNumber);
-    auto port = openSerialPort(device, settings, errorText);
-    if (!port)
-        errorText = "COM" + std::to_string(portNumber) + ": " + errorText;
-    return port;
 }
 
 }  // namespace dravolt

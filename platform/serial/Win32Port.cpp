@@ -4,16 +4,14 @@
 
 #include "platform/WideText.h"
 #include "platform/serial/EchoPort.h"
-#include "platform/serial/LineClock.h"
 #include "platform/serial/PortName.h"
-#include "platform/serial/SerialPort.h"
+#include "platform/serial/SystemPort.h"
 #include "platform/serial/Win32PortSettings.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace dravolt {
 
@@ -51,74 +49,49 @@ DWORD millisecondsUntil(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left, MAXDWORD - 1));
 }
 
-class Win32Port final : public SerialPort {
+class Win32Port final : public SystemPort {
 public:
-    Win32Port(HANDLE handle, const SerialSettings& settings) : handle_(handle), line_(settings) {}
-    // The last request (the closing command of a programming run) must reach
-    // the drive: close once our account of the wire says its last byte has
-    // left and the driver has sent what it holds.
+    Win32Port(HANDLE handle, const SerialSettings& settings) : SystemPort(settings), handle_(handle) {}
+    // Closes once the last byte has left and the driver has sent what it holds.
     ~Win32Port() override {
-        std::this_thread::sleep_until(line_.silentAt());
+        awaitLastByteSent();
         FlushFileBuffers(handle_);
         CloseHandle(handle_);
     }
 
-    // The bytes leave the wire one character time after another, behind
-    // those written before; the line's account follows what was taken.
-    int write(const uint8_t* data, std::size_t count) override {
-        const auto start = Clock::now();
-        const auto deadline = line_.deadline(start, count, timeout_);
-        std::size_t done = 0;
-        while (done < count) {
-            const DWORD left = millisecondsUntil(deadline);
+    void flushInput() override { PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR); }
+    void flushOutput() override { PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR); }
+
+private:
+    int writeSome(const uint8_t* data, std::size_t count, Clock::time_point until) override {
+        for (;;) {
+            const DWORD left = millisecondsUntil(until);
             if (left == 0 || !setTimeouts(MAXDWORD, left))
-                break;
+                return 0;
             DWORD n = 0;
-            if (!WriteFile(handle_, data + done, static_cast<DWORD>(count - done), &n, nullptr))
+            if (!WriteFile(handle_, data, static_cast<DWORD>(count), &n, nullptr))
                 return -1;
-            done += n;
+            if (n > 0)
+                return static_cast<int>(n);
         }
-        line_.send(start, done);
-        lastWrite_ = start;
-        return static_cast<int>(done);
     }
 
-    // The time-out is the peer's silence: it runs once the request has left
-    // the wire and beyond the wire time of the `count` bytes awaited. No
-    // interval time-out: it would return as soon as the line pauses.
-    int read(uint8_t* buffer, std::size_t count) override {
-        const auto deadline = line_.deadline(Clock::now(), count, timeout_);
-        std::size_t done = 0;
-        while (done < count) {
-            const DWORD left = millisecondsUntil(deadline);
+    // No interval time-out: it would return as soon as the line pauses.
+    int readSome(uint8_t* buffer, std::size_t count, Clock::time_point until) override {
+        for (;;) {
+            const DWORD left = millisecondsUntil(until);
             if (left == 0)
-                break;
+                return 0;
             if (!setTimeouts(left, left))
                 return -1;
             DWORD n = 0;
-            if (!ReadFile(handle_, buffer + done, static_cast<DWORD>(count - done), &n, nullptr))
+            if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &n, nullptr))
                 return -1;  // device gone
             if (n > 0)
-                lastReceived_ = Clock::now();
-            done += n;
+                return static_cast<int>(n);
         }
-        return static_cast<int>(done);
     }
 
-    void setTimeout(double seconds) override {
-        timeout_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    }
-    double timeoutSeconds() const override { return std::chrono::duration<double>(timeout_).count(); }
-    void flushInput() override { PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR); }
-    void flushOutput() override { PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR); }
-    // A byte received after our last write answers it: our bytes had left
-    // the line by then, whatever the account says (a pty costs no time).
-    Clock::time_point lastActivity() const override {
-        return lastReceived_ > lastWrite_ ? lastReceived_ : std::max(line_.silentAt(), lastReceived_);
-    }
-    SerialSettings settings() const override { return line_.settings(); }
-
-private:
     // A read call waits up to `readMs` in all (MAXDWORD: the read is not
     // used), a write call up to `writeMs`.
     bool setTimeouts(DWORD readMs, DWORD writeMs) {
@@ -132,11 +105,6 @@ private:
     }
 
     HANDLE handle_;
-    LineClock line_;                    // our side's characters on their way out
-    Clock::time_point lastReceived_{};  // when a read last took bytes
-    Clock::time_point lastWrite_{};     // when the last write began
-    Clock::duration timeout_ = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(kFreshPortTimeoutSeconds));
 };
 
 }  // namespace
@@ -144,14 +112,11 @@ private:
 std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
                                            std::string& errorText) {
     if (device.empty()) {
-        errorText = "No serial device is mapped to this port number. Ports found: " + knownPorts() + ".";
+        errorText = unmappedPortText(knownPorts());
         return nullptr;
     }
-    if (settings.baud <= 0 || settings.parity < ParityNone || settings.parity > ParitySpace ||
-        (settings.stopBits != 1 && settings.stopBits != 2) || settings.dataBits < 5 || settings.dataBits > 8) {
-        errorText = "Unsupported line settings for " + displayName(device) + ": " + std::to_string(settings.baud) +
-                    " baud, parity " + std::to_string(settings.parity) + ", " + std::to_string(settings.stopBits) +
-                    " stop bits.";
+    if (!lineSettingsValid(settings)) {
+        errorText = unsupportedSettingsText(displayName(device), settings);
         return nullptr;
     }
     const std::string path = win32DevicePath(device);
@@ -184,14 +149,6 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const Seri
     EscapeCommFunction(handle, SETRTS);
     PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
     return withAdapterEcho(std::make_unique<Win32Port>(handle, settings), settings);
-}
-
-std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {
-    std::string device = devicePathForPort(portNumber);
-    auto port = openSerialPort(device, settings, errorText);
-    if (!port)
-        errorText = "COM" + std::to_string(portNumber) + ": " + errorText;
-    return port;
 }
 
 }  // namespace dravolt

@@ -25,8 +25,9 @@ public:
     Phase phase = Phase::Modbus;
 
     // ---- bootstrap entry ----
-    int probeReplySize = 7;         // 0: no drive on the line; 5: an exception reply
-    bool firstProbeSilent = false;  // the first probe gets no answer
+    int probeReplySize = 7;          // 7: the read's reply; 0: no drive on the line; 5: an exception reply
+    bool firstProbeSilent = false;   // the first probe gets no answer
+    std::vector<uint8_t> bootReply;  // the answer to the boot request; empty: none (the drive restarts at once)
     uint8_t handshakeReply = 0x5D;
     uint8_t lengthAck = 0x01;
     uint8_t loaderAck = 0x01;
@@ -89,6 +90,15 @@ private:
         bool closeFails_;
     };
 
+    // Register 0 holds 1; the exception is "illegal data address".
+    std::vector<uint8_t> probeReply() const {
+        switch (probeReplySize) {
+        case 7: return {0x01, 0x03, 0x02, 0x00, 0x01, 0x79, 0x84};
+        case 5: return {0x01, 0x83, 0x02, 0xC0, 0xF1};
+        default: return {};
+        }
+    }
+
     static uint32_t bigEndian(const uint8_t* at) {
         return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
     }
@@ -107,9 +117,10 @@ private:
             if (bytes == std::vector<uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}) {
                 ++probes;
                 if (!(firstProbeSilent && probes == 1))
-                    port.queue(std::vector<uint8_t>(static_cast<std::size_t>(probeReplySize), 0x01));
+                    port.queue(probeReply());
             } else if (bytes == std::vector<uint8_t>{0x01, 0x06, 0x00, 0x5C, 0x00, 0x01, 0x88, 0x18}) {
                 ++bootRequests;
+                port.queue(bootReply);
                 phase = Phase::Handshake;
             }
             return;

@@ -18,6 +18,7 @@ using namespace dravolt;
 using namespace dravolt::bsl;
 using hextext::Memory;
 Q_DECLARE_METATYPE(Memory)
+Q_DECLARE_METATYPE(std::vector<uint8_t>)
 
 namespace {
 
@@ -98,6 +99,18 @@ class BslProgramming : public QObject {
         return out.str();
     }
 
+    // A run of 600 bytes of firmware with the test loader, every port on `entry`.
+    std::unique_ptr<ProgrammingRun> smallRun;
+    std::atomic<bool> running{true};
+    ProgrammingRun& runSmallFirmware(LoaderResponder& entry) {
+        RunSettings settings;
+        settings.loaderPath = write("loader.hex", sim::testLoaderHex());
+        settings.firmwarePath = write("firmware.hex", Firmware().run(0x10001000, 600).text());
+        smallRun = std::make_unique<ProgrammingRun>(
+            settings, [&entry](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
+        return *smallRun;
+    }
+
     // Every page holds the file's bytes at its addresses and 0x00 elsewhere,
     // and every byte of the file went out in some page.
     void checkPages(const Memory& memory) { checkPages(memory, *chip); }
@@ -121,6 +134,7 @@ class BslProgramming : public QObject {
 
 private slots:
     void init() {
+        smallRun.reset();
         console.lines.clear();
         delay = RecordingDelay();
         observer = Progress();
@@ -290,17 +304,17 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QStringList>("blocks");  // after the erase
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("program header") << "program 10001000" << 0xFC << int(kInvalidAddress)
+        QTest::newRow("program header") << "program 10001000" << 0xFC << int(LoaderResult::InvalidAddress)
                                         << QStringList{"program 10001000"} << "Done!";
-        QTest::newRow("second page") << "data 10001100" << 0xFA << int(kProgramError)
+        QTest::newRow("second page") << "data 10001100" << 0xFA << int(LoaderResult::ProgramError)
                                      << QStringList{"program 10001000", "data 10001000", "data 10001100"} << "Done!";
-        QTest::newRow("data acknowledged 50") << "data 10001000" << 0x50 << int(kUnknownError)
+        QTest::newRow("data acknowledged 50") << "data 10001000" << 0x50 << int(LoaderResult::UnknownError)
                                               << QStringList{"program 10001000", "data 10001000"} << "Done!";
-        QTest::newRow("end of transfer") << "eot" << 0xFD << int(kChecksumError)
+        QTest::newRow("end of transfer") << "eot" << 0xFD << int(LoaderResult::ChecksumError)
                                          << QStringList{"program 10001000", "data 10001000", "data 10001100",
                                                         "data 10001200", "eot"}
                                          << "Done!";
-        QTest::newRow("erase") << "erase 10003000" << 0xFB << int(kEraseError) << QStringList{}
+        QTest::newRow("erase") << "erase 10003000" << 0xFB << int(LoaderResult::EraseError) << QStringList{}
                                << "Erase Flash failed!";
     }
     void blockErrorsEndAtOnce() {
@@ -365,7 +379,7 @@ private slots:
             settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
         std::atomic<bool> flag{true};
         QVERIFY(run.runToFinish(flag));
-        QCOMPARE(run.stepNumber(), int(kStepFinished));
+        QCOMPARE(run.currentStep(), RunStep::Finished);
 
         std::vector<std::string> expected{"初始化中...",
                                           "驱动器连接成功!",
@@ -404,6 +418,34 @@ private slots:
         QCOMPARE(run.runToFinish(stop), true);
     }
 
+    // The drive may restart into its bootstrap loader before it answers the
+    // boot request: no answer is as good as its echo. A wrong answer is said,
+    // and the run goes on: the drive may be in its loader all the same.
+    void bootRequestAnswers_data() {
+        QTest::addColumn<std::vector<uint8_t>>("answer");
+        QTest::addColumn<QStringList>("said");  // lines between "驱动器连接成功!" and the handshake's
+        QTest::newRow("none") << std::vector<uint8_t>{} << QStringList{};
+        QTest::newRow("its echo") << std::vector<uint8_t>{0x01, 0x06, 0x00, 0x5C, 0x00, 0x01, 0x88, 0x18}
+                                  << QStringList{};
+        QTest::newRow("spoilt") << std::vector<uint8_t>{0x01, 0x06, 0x00, 0x5C, 0x00, 0x01, 0x88, 0x19}
+                                << QStringList{"Modbus CRC error"};
+        QTest::newRow("exception") << std::vector<uint8_t>{0x01, 0x86, 0x02, 0xC3, 0xA1}
+                                   << QStringList{"Modbus exception 2 (illegal data address)", "Modbus Missing data"};
+    }
+    void bootRequestAnswers() {
+        QFETCH(std::vector<uint8_t>, answer);
+        QFETCH(QStringList, said);
+        LoaderResponder entry;
+        entry.bootReply = answer;
+        QVERIFY(runSmallFirmware(entry).runToFinish(running));
+        QCOMPARE(entry.bootRequests, 1);
+        QStringList got;
+        for (std::size_t i = 2; i < console.lines.size() && console.lines[i] != "ASC BSL initialization OK!"; ++i)
+            got << QString::fromStdString(console.lines[i]);
+        QCOMPARE(QString::fromStdString(console.lines[1]), QString("驱动器连接成功!"));
+        QCOMPARE(got, said);
+    }
+
     // After the boot request every failure also says the stage reached and
     // the way back; before it, nothing strands the drive.
     void runFailures_data() {
@@ -421,7 +463,11 @@ private slots:
         // The caller's hint on recovering a drive left in its bootstrap loader follows.
         QTest::newRow("no drive") << "noprobe" << start + QStringList{"未知型号的驱动器!", "the caller's hint"} << 1
                                   << "boot request" << false;
-        QTest::newRow("exception reply") << "exception" << start + QStringList{"未知型号的驱动器!", "the caller's hint"}
+        // The master says each exception answer.
+        const QString exception = "Modbus exception 2 (illegal data address)";
+        QTest::newRow("exception reply") << "exception"
+                                         << start + QStringList{exception, exception, "未知型号的驱动器!",
+                                                                "the caller's hint"}
                                          << 1 << "boot request" << false;
         QTest::newRow("bootstrap baud refused")
             << "open1" << entered + QStringList{"新波特率设置失败！", "the port's reason"} << 2 << "boot request"
@@ -535,7 +581,7 @@ private slots:
         ProgrammingRun run(settings, opener, console, delay, observer);
         std::atomic<bool> flag{true};
         QVERIFY(!run.runToFinish(flag));
-        QCOMPARE(run.stepNumber(), int(kStepFinished));
+        QCOMPARE(run.currentStep(), RunStep::Finished);
         QStringList got;
         for (const auto& l : console.lines)
             if (l.rfind("Erasing sector", 0) != 0 && l != "Done!")
@@ -602,8 +648,6 @@ private slots:
     }
 
     void protectionErrorRepeatsTheProgramming() {
-        std::string loader = write("loader.hex", sim::testLoaderHex());
-        std::string firmware = write("firmware.hex", Firmware().run(0x10001000, 600).text());
         LoaderResponder entry;
         int protections = 2;
         entry.answer = [&](const QString& name, int) -> std::optional<std::vector<uint8_t>> {
@@ -613,13 +657,8 @@ private slots:
             }
             return std::nullopt;
         };
-        RunSettings settings;
-        settings.firmwarePath = firmware;
-        settings.loaderPath = loader;
-        ProgrammingRun run(
-            settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
-        std::atomic<bool> flag{true};
-        QVERIFY(run.runToFinish(flag));
+        ProgrammingRun& run = runSmallFirmware(entry);
+        QVERIFY(run.runToFinish(running));
         QCOMPARE(run.programmingAttempts(), 3);
         QCOMPARE(entry.blocks.count("erase 10001000"), 3);
         QCOMPARE(entry.blocks.count("erase 10002000"), 1);
@@ -652,8 +691,8 @@ private slots:
             settings, [&](int baud, std::string&) { return entry.open(baud); }, console, delay, observer);
         QVERIFY(!run.runToFinish(flag));
         QCOMPARE(run.programmingAttempts(), 4);  // the current attempt ends first
-        QCOMPARE(run.stepNumber(), int(kStepProgram));
-        QCOMPARE(int(run.lastCode()), int(kProtectionError));
+        QCOMPARE(run.currentStep(), RunStep::Program);
+        QCOMPARE(int(run.lastCode()), int(LoaderResult::ProtectionError));
         QCOMPARE(entry.openPorts, 0);
         QVERIFY(!entry.blocks.contains("close 0000F8C1"));
         // The stop says where the drive was left and the way back.

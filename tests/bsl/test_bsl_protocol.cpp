@@ -3,6 +3,7 @@
 
 #include "platform/serial/FakePort.h"
 #include "core/bsl/LoaderClient.h"
+#include "core/modbus/Modbus.h"
 
 #include <QtTest>
 
@@ -71,7 +72,7 @@ private slots:
         uint8_t page[256];
         for (int i = 0; i < 256; ++i)
             page[i] = uint8_t(i * 7 + 3);
-        QCOMPARE(bl_send_data(*link, page, 0x01), uint8_t(kUnknownError));  // nothing answered
+        QCOMPARE(bl_send_data(*link, page, 0x01), LoaderResult::UnknownError);  // nothing answered
         QCOMPARE(port.writes.size(), std::size_t(1));
         const Bytes& block = port.writes[0];
         QCOMPARE(block.size(), std::size_t(264));
@@ -102,47 +103,47 @@ private slots:
         QFETCH(Bytes, accepted);
         QFETCH(Bytes, passedOn);
         for (int byte = 0; byte < 256; ++byte) {
-            uint8_t expected = kUnknownError;
+            LoaderResult expected = LoaderResult::UnknownError;
             if (std::count(accepted.begin(), accepted.end(), byte))
-                expected = 0;
+                expected = LoaderResult::NoError;
             else if (std::count(passedOn.begin(), passedOn.end(), byte))
-                expected = uint8_t(byte);
+                expected = LoaderResult(byte);
             QCOMPARE(acknowledgeResult(BlockKind(kind), uint8_t(byte)), expected);
         }
-        QCOMPARE(acknowledgeResult(BlockKind(kind), 0x55, false), uint8_t(kUnknownError));
+        QCOMPARE(acknowledgeResult(BlockKind(kind), 0x55, false), LoaderResult::UnknownError);
     }
 
     // The same rules through the real calls on the port.
     void answersThroughTheCalls() {
         uint8_t page[256] = {};
         port.queue({0x50});
-        QCOMPARE(bl_send_header(*link, 0, 0x10001000, 0), uint8_t(0));
+        QCOMPARE(bl_send_header(*link, 0, 0x10001000, 0), LoaderResult::NoError);
         port.queue({0x50});
-        QCOMPARE(bl_send_data(*link, page, 1), uint8_t(kUnknownError));
+        QCOMPARE(bl_send_data(*link, page, 1), LoaderResult::UnknownError);
         port.queue({0xFB});
-        QCOMPARE(bl_send_data(*link, page, 1), uint8_t(kUnknownError));
+        QCOMPARE(bl_send_data(*link, page, 1), LoaderResult::UnknownError);
         port.queue({0xFB});
-        QCOMPARE(bl_send_header(*link, 3, 0x10001000, 0x1000), uint8_t(kEraseError));
+        QCOMPARE(bl_send_header(*link, 3, 0x10001000, 0x1000), LoaderResult::EraseError);
         port.queue({0xF9});
-        QCOMPARE(bl_send_data(*link, page, 1), uint8_t(kVerificationError));
+        QCOMPARE(bl_send_data(*link, page, 1), LoaderResult::VerificationError);
         port.queue({0xF9});
-        QCOMPARE(bl_send_header(*link, 0, 0x10001000, 0), uint8_t(kUnknownError));
+        QCOMPARE(bl_send_header(*link, 0, 0x10001000, 0), LoaderResult::UnknownError);
         port.queue({0xFD});
-        QCOMPARE(bl_send_EOT(*link), uint8_t(kChecksumError));
-        QCOMPARE(bl_send_EOT(*link), uint8_t(kUnknownError));  // silence
+        QCOMPARE(bl_send_EOT(*link), LoaderResult::ChecksumError);
+        QCOMPARE(bl_send_EOT(*link), LoaderResult::UnknownError);  // silence
         QVERIFY(port.incoming.empty());
     }
 
     void closingCommandReadsNothing() {
         port.queue({0xFF});
-        QCOMPARE(bl_send_header(*link, kModeClose, kCloseAddress, 0), uint8_t(0));
+        QCOMPARE(bl_send_header(*link, kModeClose, kCloseAddress, 0), LoaderResult::NoError);
         QCOMPARE(port.incoming.size(), std::size_t(1));  // left unread
         QCOMPARE(port.writes.back(), bytesOf("00010000F8C100000000000000000038"));
     }
 
     void eraseWholeFlash() {
         port.onWrite = [](const Bytes&, FakePort& p) { p.queue({0x55}); };
-        QCOMPARE(bl_erase_Wholepflash(*link), uint8_t(0));
+        QCOMPARE(bl_erase_Wholepflash(*link), LoaderResult::NoError);
         QCOMPARE(port.writes.size(), std::size_t(8));
         for (int i = 0; i < 8; ++i) {
             auto header = buildHeaderBlock(3, 0x10001000 + i * 0x1000, 0x1000);
@@ -159,9 +160,9 @@ private slots:
         QTest::addColumn<int>("failing");
         QTest::addColumn<Bytes>("answer");
         QTest::addColumn<int>("result");
-        QTest::newRow("sector 3 erase error") << 3 << Bytes{0xFB} << int(kEraseError);
-        QTest::newRow("sector 0 silent") << 0 << Bytes{} << int(kUnknownError);
-        QTest::newRow("sector 7 protected") << 7 << Bytes{0xF8} << int(kProtectionError);
+        QTest::newRow("sector 3 erase error") << 3 << Bytes{0xFB} << int(LoaderResult::EraseError);
+        QTest::newRow("sector 0 silent") << 0 << Bytes{} << int(LoaderResult::UnknownError);
+        QTest::newRow("sector 7 protected") << 7 << Bytes{0xF8} << int(LoaderResult::ProtectionError);
     }
     void eraseStopsAtTheFailingSector() {
         QFETCH(int, failing);
@@ -180,10 +181,10 @@ private slots:
         QTest::addColumn<Bytes>("answer");
         QTest::addColumn<int>("result");
         QTest::newRow("word") << bytesOf("01041000123412345678") << 0;
-        QTest::newRow("invalid address") << Bytes{0xFC} << int(kInvalidAddress);
-        QTest::newRow("acknowledge is no word") << Bytes{0x55} << int(kUnknownError);
-        QTest::newRow("header error F9 is unknown") << Bytes{0xF9} << int(kUnknownError);
-        QTest::newRow("silence") << Bytes{} << int(kUnknownError);
+        QTest::newRow("invalid address") << Bytes{0xFC} << int(LoaderResult::InvalidAddress);
+        QTest::newRow("acknowledge is no word") << Bytes{0x55} << int(LoaderResult::UnknownError);
+        QTest::newRow("header error F9 is unknown") << Bytes{0xF9} << int(LoaderResult::UnknownError);
+        QTest::newRow("silence") << Bytes{} << int(LoaderResult::UnknownError);
     }
     void readFlash() {
         QFETCH(Bytes, answer);
@@ -230,45 +231,80 @@ private slots:
     void errorMessages() {
         QFETCH(int, code);
         QFETCH(QString, text);
-        QCOMPARE(QString(error_message(uint8_t(code))), text);
+        QCOMPARE(QString(error_message(LoaderResult(code))), text);
     }
 
+    // The probe and the boot request go through the master's transaction
+    // path on the drive's port: a reply is checked whole.
     void probe_data() {
         QTest::addColumn<Bytes>("firstReply");
         QTest::addColumn<Bytes>("secondReply");
         QTest::addColumn<int>("result");
-        const Bytes reply = bytesOf("01030200012A44");
+        const Bytes reply = bytesOf("01030200017984");
         QTest::newRow("drive answers") << reply << reply << 0;
-        QTest::newRow("no drive") << Bytes{} << Bytes{} << int(kBslInitError);
-        QTest::newRow("exception reply") << bytesOf("0183023139") << bytesOf("0183023139") << int(kBslInitError);
+        QTest::newRow("no drive") << Bytes{} << Bytes{} << int(LoaderResult::BslInitError);
+        QTest::newRow("exception reply") << bytesOf("018302C0F1") << bytesOf("018302C0F1")
+                                         << int(LoaderResult::BslInitError);
         QTest::newRow("first silent, second answers") << Bytes{} << reply << 0;
-        QTest::newRow("first answers, second silent") << reply << Bytes{} << int(kBslInitError);
-        QTest::newRow("any 7 bytes") << reply << Bytes(7, 0xEE) << 0;
+        QTest::newRow("first answers, second silent") << reply << Bytes{} << int(LoaderResult::BslInitError);
+        QTest::newRow("seven bytes that are no reply") << reply << Bytes(7, 0xEE) << int(LoaderResult::BslInitError);
+        QTest::newRow("reply of another slave")
+            << reply << bytesOf("02030200013D84") << int(LoaderResult::BslInitError);
     }
     void probe() {
         QFETCH(Bytes, firstReply);
         QFETCH(Bytes, secondReply);
         QFETCH(int, result);
-        port.onWrite = [&](const Bytes&, FakePort& p) { p.queue(p.writes.size() == 1 ? firstReply : secondReply); };
-        QCOMPARE(int(PingToDrv(*link)), result);
-        QCOMPARE(port.writes, (std::vector<Bytes>{bytesOf("010300000001840A"), bytesOf("010300000001840A")}));
+        auto owned = std::make_unique<FakePort>();
+        FakePort& line = *owned;
+        line.onWrite = [&](const Bytes&, FakePort& p) { p.queue(p.writes.size() == 1 ? firstReply : secondReply); };
+        ModbusMaster master(console, delay);
+        master.openLink(std::move(owned), 1);
+        QCOMPARE(int(PingToDrv(master)), result);
+        QCOMPARE(line.writes, (std::vector<Bytes>{bytesOf("010300000001840A"), bytesOf("010300000001840A")}));
         QCOMPARE(delay.pauses, (std::vector<double>{0.2, 0.5, 0.2}));
     }
 
-    void bootRequestReadsNothing() {
-        port.queue({0x01});
-        ResetBMI(*link);
-        QCOMPARE(port.writes, std::vector<Bytes>{bytesOf("0106005C00018818")});
-        QCOMPARE(port.incoming.size(), std::size_t(1));
+    // The drive may restart into its loader before it answers the boot
+    // request: no answer is no failure; a wrong or exception answer is.
+    void bootRequest_data() {
+        QTest::addColumn<Bytes>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no answer") << Bytes{} << int(MB_SUCCESS) << QString();
+        QTest::newRow("answered") << bytesOf("0106005C00018818") << int(MB_SUCCESS) << QString();
+        QTest::newRow("exception") << bytesOf("018602C3A1") << int(MB_MISSING_DATA)
+                                   << QString("Modbus exception 2 (illegal data address)");
+        QTest::newRow("spoilt answer") << bytesOf("0106005C00018819") << int(MB_CRC_ERROR) << QString();
+        QTest::newRow("cut short") << bytesOf("0106005C") << int(MB_MISSING_DATA) << QString();
+    }
+    void bootRequest() {
+        QFETCH(Bytes, answer);
+        QFETCH(int, result);
+        QFETCH(QString, said);
+        auto owned = std::make_unique<FakePort>();
+        FakePort& line = *owned;
+        const Bytes probe = bytesOf("010300000001840A");
+        line.onWrite = [&](const Bytes& b, FakePort& p) { p.queue(b == probe ? bytesOf("01030200017984") : answer); };
+        RecordingConsole notices;
+        ModbusMaster master(console, delay);
+        master.setNoticeConsole(&notices);
+        master.openLink(std::move(owned), 1);
+        QCOMPARE(int(PingToDrv(master)), 0);
+        delay.pauses.clear();
+        QCOMPARE(int(ResetBMI(master)), result);
+        QCOMPARE(line.writes.size(), std::size_t(3));
+        QCOMPARE(line.writes.back(), bytesOf("0106005C00018818"));
         QVERIFY(delay.pauses.empty());
+        QCOMPARE(QString::fromStdString(notices.newest()), said);
     }
 
     void handshake_data() {
         QTest::addColumn<Bytes>("answer");
         QTest::addColumn<int>("result");
         QTest::newRow("5D") << Bytes{0x5D} << 0;
-        QTest::newRow("5C") << Bytes{0x5C} << int(kBslInitError);
-        QTest::newRow("silence") << Bytes{} << int(kBslInitError);
+        QTest::newRow("5C") << Bytes{0x5C} << int(LoaderResult::BslInitError);
+        QTest::newRow("silence") << Bytes{} << int(LoaderResult::BslInitError);
     }
     void handshake() {
         QFETCH(Bytes, answer);
@@ -286,8 +322,8 @@ private slots:
         QTest::addColumn<Bytes>("answer");
         QTest::addColumn<int>("result");
         QTest::newRow("acknowledged") << Bytes{0x01} << 0;
-        QTest::newRow("answered 02") << Bytes{0x02} << int(kBslInitError);
-        QTest::newRow("silence") << Bytes{} << int(kBslInitError);
+        QTest::newRow("answered 02") << Bytes{0x02} << int(LoaderResult::BslInitError);
+        QTest::newRow("silence") << Bytes{} << int(LoaderResult::BslInitError);
     }
     void length() {
         QFETCH(Bytes, answer);
@@ -302,8 +338,8 @@ private slots:
         QTest::addColumn<Bytes>("answer");
         QTest::addColumn<int>("result");
         QTest::newRow("acknowledged") << Bytes{0x01} << 0;
-        QTest::newRow("answered 55") << Bytes{0x55} << int(kBootcodeError);
-        QTest::newRow("silence") << Bytes{} << int(kBootcodeError);
+        QTest::newRow("answered 55") << Bytes{0x55} << int(LoaderResult::BootcodeError);
+        QTest::newRow("silence") << Bytes{} << int(LoaderResult::BootcodeError);
     }
     void loaderTransfer() {
         QFETCH(Bytes, answer);

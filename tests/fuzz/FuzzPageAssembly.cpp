@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingConsole console;
     RecordingDelay delay;
     LoaderLink link{port, console, delay, nullptr, {}};
-    if (bl_download_pflash(link, plan) != 0)
+    if (bl_download_pflash(link, plan) != LoaderResult::NoError)
         std::abort();  // every block was acknowledged
     if (twice)
         std::abort();
