@@ -169,6 +169,11 @@ private:
     uint16_t transact(const Request& request, std::size_t expected, bool repeatable);
     // One request and its reply of `expected` bytes in reply_.
     Outcome exchange(const Request& request, std::size_t expected);
+    // Sends the request after the line's silence; the outcome when it could
+    // not be sent whole, nothing when it went out.
+    std::optional<Outcome> send(const Request& request, bool learning);
+    // What the answer to a request sent while the echo was unknown showed.
+    void learnFromAnswer(const Request& request, bool copied, bool answered, int n);
     // Reads the reply into reply_ after the `have` bytes already there: an
     // exception is complete after its five bytes, anything else after
     // `expected`. The byte count, or negative on a port error.

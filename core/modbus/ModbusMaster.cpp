@@ -144,35 +144,11 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         return {MB_PORT_ERROR, false};
     if (!awaitUnansweredReply(request))
         return portLost();
-    // Bytes waiting now answer no request of ours; the slave needs the
-    // silence to see where our frame begins.
-    awaitFrameSilence(*port_);
-    port_->flushInput();
     // Until the link knows whether the adapter echoes, this exchange looks
     // for the copy of its request itself.
     const bool learning = !echoLearned_;
-    if (learning)
-        port_->setAdapterEcho(false);
-    const int sent = port_->write(request.data(), request.size());
-    if (learning)
-        port_->setAdapterEcho(assumedEcho_);
-    if (sent >= 0 && sent < static_cast<int>(request.size())) {
-        notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
-               " bytes of the request: it was not sent");
-        settle();
-        return {MB_PORT_ERROR, false};
-    }
-    logFrame("TX:", request.data(), request.size());
-    if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
-        notice(sent == kWriteEchoDiffers
-                   ? "Collision on the line: the adapter's echo differs from the request sent"
-                   : "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
-                     "echo (--echo, or the check box in the communication setup)");
-        settle();
-        return {sent == kWriteEchoDiffers ? MB_CRC_ERROR : MB_TIMEOUT, true};
-    }
-    if (sent < 0)
-        return portLost();
+    if (const std::optional<Outcome> failed = send(request, learning))
+        return *failed;
     const SerialPort::Clock::time_point sentAt = port_->lastActivity();
     if (request[0] == kBroadcastSlave) {
         notice("sent to every drive; a broadcast has no reply");
@@ -187,19 +163,8 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
     const Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
     const bool answered = outcome.result == MB_SUCCESS || isException(request, static_cast<std::size_t>(n));
-    if (learning) {
-        // A read's reply never equals its request, so a copy ahead of it is
-        // the echo; a write's reply does, so only a second answer after the
-        // copy tells.
-        if (copied && (request[1] == kFnReadHolding || answered))
-            learnEcho(true);
-        else if (!copied && answered)
-            learnEcho(false);
-        else if (copied && n == 0)
-            notice(
-                "Only one copy of the request came back, which may be the adapter's echo with no drive "
-                "answering: the write is not taken as done");
-    }
+    if (learning)
+        learnFromAnswer(request, copied, answered, n);
     if (answered && unanswered_) {
         // The reply taken may be the late one of the earlier try of this
         // request; this try's own reply then follows, and must not be taken
@@ -220,6 +185,50 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         settle();
     }
     return outcome;
+}
+
+std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, bool learning) {
+    // Bytes waiting now answer no request of ours; the slave needs the
+    // silence to see where our frame begins.
+    awaitFrameSilence(*port_);
+    port_->flushInput();
+    if (learning)
+        port_->setAdapterEcho(false);
+    const int sent = port_->write(request.data(), request.size());
+    if (learning)
+        port_->setAdapterEcho(assumedEcho_);
+    if (sent >= 0 && sent < static_cast<int>(request.size())) {
+        notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
+               " bytes of the request: it was not sent");
+        settle();
+        return Outcome{MB_PORT_ERROR, false};
+    }
+    logFrame("TX:", request.data(), request.size());
+    if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
+        notice(sent == kWriteEchoDiffers
+                   ? "Collision on the line: the adapter's echo differs from the request sent"
+                   : "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
+                     "echo (--echo, or the check box in the communication setup)");
+        settle();
+        return Outcome{sent == kWriteEchoDiffers ? MB_CRC_ERROR : MB_TIMEOUT, true};
+    }
+    if (sent < 0)
+        return portLost();
+    return std::nullopt;
+}
+
+void ModbusMaster::learnFromAnswer(const Request& request, bool copied, bool answered, int n) {
+    // A read's reply never equals its request, so a copy ahead of it is
+    // the echo; a write's reply does, so only a second answer after the
+    // copy tells.
+    if (copied && (request[1] == kFnReadHolding || answered))
+        learnEcho(true);
+    else if (!copied && answered)
+        learnEcho(false);
+    else if (copied && n == 0)
+        notice(
+            "Only one copy of the request came back, which may be the adapter's echo with no drive "
+            "answering: the write is not taken as done");
 }
 
 int ModbusMaster::readReply(const Request& request, std::size_t expected, std::size_t have) {
