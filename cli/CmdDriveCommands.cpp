@@ -8,11 +8,11 @@ namespace dravolt::cli {
 
 namespace {
 int driveCommand(CliContext& context, DriveCommand command) {
-    ModbusMaster* master = context.master();
-    if (!master)
+    DriveLink* link = context.link();
+    if (!link)
         return ExitPort;
-    ParamTable table;
-    ParamTransfer transfer(*master, table);
+    ParamTable table(link->image());
+    ParamTransfer transfer(*link, table);
     transfer.messages = &context.err;
     const int slave = context.options.slave;
     transfer.slaveAddress = [slave] { return slave; };

@@ -9,11 +9,11 @@
 
 using namespace dravolt;
 
-MotionTestWindow::MotionTestWindow(ModbusMaster& master, std::function<int()> readAllPara, QWidget* parent)
+MotionTestWindow::MotionTestWindow(DriveLink& link, std::function<int()> readAllPara, QWidget* parent)
     : QFrame(parent),
       ui(std::make_unique<Ui::MotionTestWindow>()),
-      master_(master),
-      motion_(master),
+      link_(link),
+      motion_(link),
       readAllPara_(std::move(readAllPara)) {
     ui->setupUi(this);
     initTestPanel();
@@ -56,7 +56,7 @@ void MotionTestWindow::initTestPanel() {
     connect(ui->clear16Button, &QPushButton::clicked, this, [this] { MB_CLR(kRegClear16); });
     connect(ui->closeButton, &QPushButton::clicked, this, &MotionTestWindow::closeScopepanel);
 
-    if (master_.ComIsOpen() == 1 && readAllPara_)
+    if (link_.master().ComIsOpen() == 1 && readAllPara_)
         readAllPara_();
 }
 
@@ -107,9 +107,9 @@ bool MotionTestWindow::eventFilter(QObject* watched, QEvent* event) {
 void MotionTestWindow::UpdateScopePanel() {
     if (readAllPara_)
         readAllPara_();  // a failed read leaves the image as it was; fill from it anyway
-    if (master_.ComIsOpen() != 1)
+    if (link_.master().ComIsOpen() != 1)
         return;
-    const auto& image = master_.RegValue();
+    const auto& image = link_.image().RegValue();
     const std::pair<QSpinBox*, uint16_t> words[] = {{ui->ppAcc, kRegPpAcc},
                                                     {ui->ppSpeed, kRegPpSpeed},
                                                     {ui->jogAcc, kRegJogAcc},

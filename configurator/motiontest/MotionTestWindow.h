@@ -25,7 +25,7 @@ class MotionTestWindow : public QFrame, public dravolt::Localizable {
 public:
     // readAllPara reads all parameters into the register image (0 when read
     // or the link is closed, -1 on failure).
-    MotionTestWindow(dravolt::ModbusMaster& master, std::function<int()> readAllPara, QWidget* parent = nullptr);
+    MotionTestWindow(dravolt::DriveLink& link, std::function<int()> readAllPara, QWidget* parent = nullptr);
     ~MotionTestWindow() override;
 
     dravolt::MotionTest& motion() { return motion_; }
@@ -70,7 +70,7 @@ private:
     uint16_t registerOf(const QSpinBox* field) const;
 
     std::unique_ptr<Ui::MotionTestWindow> ui;
-    dravolt::ModbusMaster& master_;
+    dravolt::DriveLink& link_;
     dravolt::MotionTest motion_;
     std::function<int()> readAllPara_;
     std::vector<IoControls> io_;

@@ -40,7 +40,7 @@ ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
     transfer_.refillTable = [this] { refill(); };
     transfer_.valuesChanged = [this] { showValues(); };
 
-    paCom_ = new PaComPanel(transfer_.master(), transfer_.table(), parent);
+    paCom_ = new PaComPanel(transfer_.link(), transfer_.table(), parent);
     paCom_->setFileDialog(fileDialog_);
 
     // Tree item 0 (all registers) selected; the table fills when the window opens.

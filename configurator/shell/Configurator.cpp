@@ -45,7 +45,7 @@ public:
 };
 }  // namespace
 
-Configurator::Configurator(Options options) : options_(std::move(options)), master_(console_, delay_) {}
+Configurator::Configurator(Options options) : options_(std::move(options)), link_(console_, delay_) {}
 
 Configurator::~Configurator() { delete main_; }
 
@@ -125,7 +125,7 @@ bool Configurator::start() {
 // The one place where the child windows are made, in start-up order.
 void Configurator::createChildWindows() {
     QWidget* main = main_;
-    ComSetupPanel = new CommSetupWindow(master_, console_, main);
+    ComSetupPanel = new CommSetupWindow(link_.master(), console_, main);
     floating(ComSetupPanel);
     connect(ComSetupPanel, &CommSetupWindow::settingChanged, this, &Configurator::storeComSetting);
     connect(ComSetupPanel, &CommSetupWindow::driveFound, this, &Configurator::setSlaveAddressField);
@@ -138,19 +138,19 @@ void Configurator::createChildWindows() {
     // An adapter pulled out: said once, here; the link is closed, so the poll
     // and the other requesters stay quiet and the drive commands are dimmed
     // until Connect opens the port again.
-    master_.onLinkLost = [this] {
+    link_.master().onLinkLost = [this] {
         console_.line(
             "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.");
         ComSetupPanel->setConnected(false);
     };
-    RegWritePanel = floating(new RegWriteTestWindow(master_, main));
+    RegWritePanel = floating(new RegWriteTestWindow(link_, main));
     RegWritePanel->hide();
-    RegReadPanel = floating(new RegReadTestWindow(master_, main));
+    RegReadPanel = floating(new RegReadTestWindow(link_, main));
     RegReadPanel->hide();
     // Motion test (initTestPanel), inside the main window. Its refresh reads
     // all parameters through the parameter transfers' ReadAllPara.
     auto* motionTest = new MotionTestWindow(
-        master_, [this] { return readAllParameters(); }, childArea());
+        link_, [this] { return readAllParameters(); }, childArea());
     motionTest->hide();
     MotionTestHandle = motionTest;
     hooks.UpdateScopePanel = [motionTest] { motionTest->UpdateScopePanel(); };
@@ -166,7 +166,7 @@ void Configurator::createChildWindows() {
     PaComPanel = floating(para->paComPanel());
     hooks.RefreshParaPanel = [this] { paramTransfer_.RefreshParaPanel(); };
     // Drive information, inside the main window, polled by drvInfoTimer().
-    auto* drvInfo = new DriveInfoWindow(master_, childArea());
+    auto* drvInfo = new DriveInfoWindow(link_, childArea());
     drvInfo->hide();
     drvInfo->setPollTimer(&main_->drvInfoTimer);
     drvInfo->slaveAddress = [this] { return slaveAddressField(); };
@@ -374,8 +374,8 @@ bool Configurator::launch(LaunchRecord& record, const QString& program) {
 void Configurator::DownloadDsp() {
     launch(updater_, updaterProgram());
     // Free the port for the updater; no console line.
-    if (master_.ComIsOpen() == 1) {
-        master_.closeLink();
+    if (link_.master().ComIsOpen() == 1) {
+        link_.master().closeLink();
         ComSetupPanel->setConnected(false);
     }
 }
@@ -412,7 +412,7 @@ void Configurator::TimerPoll() {
         info->showLinkState();
     if (!ParaPanel)
         return;
-    ParaPanel->setDriveCommandsEnabled(master_.ComIsOpen() == 1);
+    ParaPanel->setDriveCommandsEnabled(link_.master().ComIsOpen() == 1);
 }
 
 void Configurator::watch(LaunchRecord& record) {

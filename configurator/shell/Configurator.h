@@ -5,11 +5,11 @@
 // drive information, plot) are made in createChildWindows(): the two shown
 // inside the main window under childArea(), the others under mainWindow()
 // through floating().
-//  - Windows talk to the drive through master() (RegValue, BusBusy,
-//    ComIsOpen, ...), write lines with console(), wait with events through
-//    delay().
+//  - Windows talk to the drive through link() (its image's RegValue, its
+//    bus guard's BusBusy, its master's ComIsOpen, ...), write lines with
+//    console(), wait with events through delay().
 //  - Before a parameter operation or a status poll, copy the main window's
-//    slave-address field: `master().setSlaveAddr(slaveAddressField());`
+//    slave-address field: `link().setSlaveAddr(slaveAddressField());`
 //  - The shell reaches the windows through `hooks`, set in
 //    createChildWindows():
 //      hooks.UpdateScopePanel  motion test: refresh (reads all parameters);
@@ -101,12 +101,13 @@ public:
     bool start();
 
     // Program state.
-    ModbusMaster& master() { return master_; }
+    DriveLink& link() { return link_; }
+    ModbusMaster& master() { return link_.master(); }
     Console& console() { return console_; }
     Delay& delay() { return delay_; }
     // The register map with its current values, and the transfers of all
     // parameters (the slave address comes from the main window's field).
-    ParamTable& paramTable() { return paramTable_; }
+    const ParamTable& paramTable() const { return paramTable_; }
     ParamTransfer& paramTransfer() { return paramTransfer_; }
     Hooks hooks;
 
@@ -208,9 +209,9 @@ private:
     Options options_;
     GuiConsole console_;
     QtDelay delay_;
-    ModbusMaster master_;
-    ParamTable paramTable_;
-    ParamTransfer paramTransfer_{master_, paramTable_};
+    DriveLink link_;
+    ParamTable paramTable_{link_.image()};
+    ParamTransfer paramTransfer_{link_, paramTable_};
     Launcher launcher_;
     LaunchRecord updater_;
     LaunchRecord calculator_;

@@ -1,4 +1,4 @@
-// The two transactions, the link and the bus guard.
+// The two transactions and the link.
 
 #include "core/modbus/Modbus.h"
 
@@ -32,10 +32,6 @@ void ModbusMaster::closeLink() {
     comIsOpen_ = 0;
 }
 
-void ModbusMaster::StoreRegValues(std::size_t first, const uint16_t* words, std::size_t count) {
-    std::copy_n(words, count, regValue_.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
 void ModbusMaster::logFrame(const char* prefix, const uint8_t* bytes, std::size_t n) {
     console_.line(TrafficTimestamp() + FormatFrameHex(prefix, bytes, n));
 }
@@ -64,7 +60,7 @@ uint16_t ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t cou
     std::vector<uint16_t> words;
     const uint16_t result = ReadRegisters(slave, start, count, words);
     if (result == MB_SUCCESS)
-        StoreRegValues(start, words.data(), words.size());
+        image_.StoreRegValues(start, words.data(), words.size());
     return result;
 }
 
@@ -336,17 +332,5 @@ std::chrono::steady_clock::duration ModbusMaster::timeout() const {
 }
 
 void ModbusMaster::settle() { drainUntilQuiet(*port_, timeout()); }
-
-bool ModbusMaster::AcquireBus(double step, const std::string& message) {
-    for (int look = 0; look < 4 && busBusy_; ++look) {
-        delay_.pauseWithEvents(step);
-        if (look == 3) {
-            console_.line(message);
-            return false;
-        }
-    }
-    busBusy_ = 1;
-    return true;
-}
 
 }  // namespace dravolt

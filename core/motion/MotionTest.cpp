@@ -59,9 +59,9 @@ uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity) {
 double FirmwareVersion(uint16_t word) { return word * 0.01; }
 
 int MotionTest::withBus(const std::function<void()>& work) {
-    if (master_.ComIsOpen() != 1)
+    if (link_.master().ComIsOpen() != 1)
         return 0;
-    BusLock bus(master_, kMotionBusStep, kMotionBusBusyText);
+    BusLock bus(link_.bus(), kMotionBusStep, kMotionBusBusyText);
     if (!bus.held())
         return -1;
     work();
@@ -69,9 +69,9 @@ int MotionTest::withBus(const std::function<void()>& work) {
 }
 
 void MotionTest::write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
-    const uint16_t code = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr()), reg, value, repeat);
+    const uint16_t code = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), reg, value, repeat);
     if (code != MB_SUCCESS)
-        master_.console().line(ModbusErrorString(code));
+        link_.master().console().line(ModbusErrorString(code));
 }
 
 int MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {
@@ -117,7 +117,7 @@ int MotionTest::ModBusIOCFG(IoWord which, int function, int polarity) {
         uint16_t& word = ioWord(which);
         word = RebuildIoWord(which, word, function, polarity);
         // The image holds the new word even if the write fails.
-        master_.StoreRegValue(IoRegister(which), word);
+        link_.image().StoreRegValue(IoRegister(which), word);
         write(IoRegister(which), word);
     });
 }
@@ -128,7 +128,7 @@ int MotionTest::MB_CLR(uint16_t reg) {
 
 void MotionTest::loadIoWords() {
     for (IoWord w : {IoWord::In1, IoWord::In2, IoWord::In3, IoWord::Out1})
-        ioWord(w) = master_.RegValue()[IoRegister(w)];
+        ioWord(w) = link_.image().RegValue()[IoRegister(w)];
 }
 
 }  // namespace dravolt

@@ -4,7 +4,7 @@
 // commands, each sent behind the write guard.
 
 #include "core/DriveRegisters.h"
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 
 #include <array>
 #include <cstdint>
@@ -52,7 +52,7 @@ double FirmwareVersion(uint16_t word);
 // result text in the console. Handlers return 0 otherwise.
 class MotionTest {
 public:
-    explicit MotionTest(ModbusMaster& master) : master_(master) {}
+    explicit MotionTest(DriveLink& link) : link_(link) {}
 
     int MotionTestCB(MotionButton button, ButtonEvent event);
     // A 16-bit field: the value as an unsigned 16-bit pattern.
@@ -78,7 +78,7 @@ private:
     int withBus(const std::function<void()>& work);
     void write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat = ModbusMaster::Repeat::Never);
 
-    ModbusMaster& master_;
+    DriveLink& link_;
     // Releases seen per button: a jog press that had to wait for the bus
     // while its button was released again must not start the jog afterwards.
     std::array<unsigned, 4> releases_{};

@@ -4,7 +4,7 @@
 // goes to the caller, never into the register image: the registers of
 // another slave must not be downloaded into the drive's later.
 
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 
 #include <string>
 #include <vector>
@@ -22,8 +22,8 @@ std::string ReadRequestError(uint16_t count);
 // the console and returns MB_OUT_OF_RANGE without sending; a failed
 // transaction writes its result text. Returns the result code; a read's
 // registers go to `words`.
-uint16_t Modbus06TestSend(ModbusMaster& master, uint16_t slave, uint16_t reg, uint16_t value);
-uint16_t Modbus03TestSend(ModbusMaster& master, uint16_t slave, uint16_t start, uint16_t count,
+uint16_t Modbus06TestSend(DriveLink& link, uint16_t slave, uint16_t reg, uint16_t value);
+uint16_t Modbus03TestSend(DriveLink& link, uint16_t slave, uint16_t start, uint16_t count,
                           std::vector<uint16_t>& words);
 
 }  // namespace dravolt

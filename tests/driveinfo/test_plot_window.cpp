@@ -37,11 +37,11 @@ private slots:
     void init() {
         const QString failed = startLinked({"--noise", "0"});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        info = std::make_unique<DriveInfoWindow>(link->master);
+        info = std::make_unique<DriveInfoWindow>(link->drive);
         plot = std::make_unique<PlotWindow>();
         connect(info.get(), &DriveInfoWindow::statusRead, plot.get(), &PlotWindow::addStatus);
         plot->show();
-        motion = std::make_unique<MotionTest>(link->master);
+        motion = std::make_unique<MotionTest>(link->drive);
         QCOMPARE(motion->ModBusRegRW(kRegJogSpeed, 300), 0);
     }
     void cleanup() {

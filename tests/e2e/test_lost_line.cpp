@@ -16,7 +16,7 @@
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
-#include "tests/support/RegisterImage.h"
+#include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
 
 #include <QApplication>
@@ -67,9 +67,10 @@ struct Line {
 struct Link {
     RecordingConsole console;
     RecordingDelay delay;
-    ModbusMaster master{console, delay};
-    ParamTable table;
-    ParamTransfer transfer{master, table};
+    DriveLink drive{console, delay};
+    ModbusMaster& master = drive.master();
+    ParamTable table{drive.image()};
+    ParamTransfer transfer{drive, table};
     std::string error;
 
     // Plugs the drive in and connects to it.
@@ -183,10 +184,10 @@ private slots:
 
         // The drive's set, then one value changed in the image for a download.
         QCOMPARE(link.transfer.ReadAllPara(), 0);
-        link.master.StoreRegValue(27, 612);
+        link.drive.image().StoreRegValue(27, 612);
         const ParamWords tableBefore = words(link.table);
         ParamWords image{};
-        std::copy_n(link.master.RegValue().begin(), kParamCount, image.begin());
+        std::copy_n(link.drive.image().RegValue().begin(), kParamCount, image.begin());
         link.console.lines.clear();
         progress.events.clear();
 
@@ -206,7 +207,7 @@ private slots:
             QCOMPARE(words(link.table), tableBefore);
         }
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         // A silent drive leaves the link open; a port that is gone closes it.
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
         QCOMPARE(link.master.port() != nullptr, how == Silent);
@@ -220,7 +221,7 @@ private slots:
         } else {
             QCOMPARE(link.transfer.ReadAllPara(), 0);
             QCOMPARE(link.messages(), QStringList{"Parameters read success."});
-            QCOMPARE(int(link.table[94].value), line.sim->get(94));
+            QCOMPARE(int(link.table.value(94)), line.sim->get(94));
         }
     }
 
@@ -269,7 +270,7 @@ private slots:
         QVERIFY(panel->isVisible());
         for (const char* name : {"ParaUpload", "ParaDownload", "ParaSaveToDriver", "ParaRestoreDefault"})
             QVERIFY2(panel->findChild<QPushButton*>(name)->isEnabled(), name);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
 
         QVERIFY2(link.recover(line, How(how)), link.error.c_str());
@@ -297,7 +298,7 @@ private slots:
         Link link(line);
         QVERIFY2(link.connected(), link.error.c_str());
         QCOMPARE(line.sim->command("set 11 2400"), QString("ok"));
-        DriveInfoWindow window(link.master);
+        DriveInfoWindow window(link.drive);
         QTimer timer;
         timer.setInterval(10);
         window.setPollTimer(&timer);
@@ -316,7 +317,7 @@ private slots:
         QCOMPARE(link.requests(), answered + 1);
         QCOMPARE(link.messages(), QStringList{failureText(How(how))});
         QCOMPARE(busVoltage->text().toDouble(), 24.0);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
         QVERIFY(window.isVisible());
 
@@ -349,7 +350,7 @@ private slots:
         QFETCH(int, stoppedAt);
         Line line;
         QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
-        ParamWords words = ParamTableWords(ParamTable());
+        ParamWords words = paramStartWords();
         words[27] = 612;
         const int drive160 = line.sim->get(160);
         words[160] = uint16_t(drive160 + 1);
@@ -418,7 +419,7 @@ private slots:
         QVERIFY(app.paraPanel()->isVisible());
         QVERIFY(!anyProgressShown());
         QCOMPARE(app.master().ComIsOpen(), 0);
-        QCOMPARE(app.master().BusBusy(), 0);
+        QCOMPARE(app.link().bus().BusBusy(), 0);
         QVERIFY(!com.connectedShown());
         const QString gone =
             "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.";
@@ -436,7 +437,7 @@ private slots:
         QCOMPARE(consoleTop(), QString("ModBus/RTU Acitve"));
         QCOMPARE(app.master().ComIsOpen(), 1);
         QVERIFY(com.connectedShown());
-        QCOMPARE(int(app.paramTransfer().table()[27].value), 655);
+        QCOMPARE(int(app.paramTransfer().table().value(27)), 655);
 
         poll->stop();
         QCOMPARE(line.sim->command("set 27 656"), QString("ok"));

@@ -112,7 +112,8 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         RecordingConsole console;
         SleepDelay delay;
-        ModbusMaster master(console, delay);
+        RegisterImage image;
+        ModbusMaster master(console, delay, image);
         SerialSettings line;
         line.baud = 9600;
         std::string error;

@@ -1,5 +1,6 @@
 // Frames, CRC, log format and result codes of the Modbus master, on a fake port.
 
+#include "core/modbus/BusGuard.h"
 #include "core/modbus/Modbus.h"
 #include "platform/serial/EchoPort.h"
 #include "platform/serial/FakePort.h"
@@ -20,6 +21,7 @@ class ModbusFrames : public QObject {
     FakePort* port = nullptr;
     RecordingConsole console;
     RecordingDelay delay;
+    RegisterImage image;
     std::unique_ptr<ModbusMaster> master;
 
     // The drive answers each request with `reply` (bytes queued before a
@@ -42,7 +44,8 @@ class ModbusFrames : public QObject {
 private slots:
     void init() {
         console.lines.clear();
-        master = std::make_unique<ModbusMaster>(console, delay);
+        image = RegisterImage();
+        master = std::make_unique<ModbusMaster>(console, delay, image);
         auto fake = std::make_unique<FakePort>();
         port = fake.get();
         master->openLink(std::move(fake), 3);
@@ -162,8 +165,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(bool, rxLogged);
         QFETCH(QString, notice);
-        master->StoreRegValue(10, 7);
-        master->StoreRegValue(11, 8);
+        image.StoreRegValue(10, 7);
+        image.StoreRegValue(11, 8);
         replyWith(reply);
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         QCOMPARE(port->written, (Bytes{0x01, 0x03, 0x00, 0x0A, 0x00, 0x02, 0xE4, 0x09}));
@@ -176,11 +179,11 @@ private slots:
             QVERIFY(console.lines[1].ends_with(FormatFrameHex("RX:", reply.data(), n)));
         }
         if (result == 0) {
-            QCOMPARE(master->RegValue()[10], uint16_t(0x1234));
-            QCOMPARE(master->RegValue()[11], uint16_t(0xFFFF));
+            QCOMPARE(image.RegValue()[10], uint16_t(0x1234));
+            QCOMPARE(image.RegValue()[11], uint16_t(0xFFFF));
         } else {
-            QCOMPARE(master->RegValue()[10], uint16_t(7));
-            QCOMPARE(master->RegValue()[11], uint16_t(8));
+            QCOMPARE(image.RegValue()[10], uint16_t(7));
+            QCOMPARE(image.RegValue()[11], uint16_t(8));
         }
     }
 
@@ -220,12 +223,12 @@ private slots:
     // A read for the caller leaves the register image as it was.
     void readRegistersLeavesTheImage() {
         replyWith({0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35});
-        master->StoreRegValue(10, 7);
+        image.StoreRegValue(10, 7);
         std::vector<uint16_t> words;
         QCOMPARE(int(master->ReadRegisters(1, 10, 2, words)), int(MB_SUCCESS));
         QCOMPARE(words, (std::vector<uint16_t>{0x1234, 0xFFFF}));
-        QCOMPARE(master->RegValue()[10], uint16_t(7));
-        QCOMPARE(master->RegValue()[11], uint16_t(0));
+        QCOMPARE(image.RegValue()[10], uint16_t(7));
+        QCOMPARE(image.RegValue()[11], uint16_t(0));
     }
 
     // Slave 0 is every drive: a write goes out and is not awaited; 248-255
@@ -307,10 +310,10 @@ private slots:
     void writeResults() {
         QFETCH(Bytes, reply);
         QFETCH(int, result);
-        auto before = master->RegValue();
+        auto before = image.RegValue();
         replyWith(reply);
         QCOMPARE(int(master->Modbus06Write(1, 90, 1)), result);
-        QVERIFY(master->RegValue() == before);
+        QVERIFY(image.RegValue() == before);
     }
 
     // Bytes waiting before a request (a late reply to an earlier one) are
@@ -319,7 +322,7 @@ private slots:
         port->queue({0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02, 0x2A, 0x32});  // a good reply, registers 1 and 2
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), int(MB_TIMEOUT));
         QVERIFY(port->inputFlushes >= 1);
-        QCOMPARE(master->RegValue()[10], uint16_t(0));
+        QCOMPARE(image.RegValue()[10], uint16_t(0));
     }
 
     // With retries, a read or a parameter write is sent again after a
@@ -365,7 +368,7 @@ private slots:
         QCOMPARE(repeatLogged, requests == 2);
         QCOMPARE(master->repeatsSent(), requests - 1);
         if (kind == 0 && result == 0)
-            QCOMPARE(master->RegValue()[10], uint16_t(0x1234));
+            QCOMPARE(image.RegValue()[10], uint16_t(0x1234));
     }
 
     // An echoing adapter's port reads its echo back before the reply; an
@@ -409,10 +412,10 @@ private slots:
         master->openLink(withAdapterEcho(std::move(fake), settings), 3);
         QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
         QCOMPARE(master->echoLearned(), std::optional<bool>(true));
-        QCOMPARE(master->RegValue()[0], uint16_t(5));
+        QCOMPARE(image.RegValue()[0], uint16_t(5));
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         if (result == 0)
-            QCOMPARE(master->RegValue()[11], uint16_t(0xFFFF));
+            QCOMPARE(image.RegValue()[11], uint16_t(0xFFFF));
         else
             QVERIFY2(hasLine(console.lines, notice.toStdString()), console.lines.back().c_str());
     }
@@ -435,8 +438,9 @@ private slots:
     }
 
     void busGuardGivesUpAfterFourLooks() {
-        master->TakeBus();
-        QVERIFY(!master->AcquireBus(0.1, "Bus busy"));
+        BusGuard guard(console, delay);
+        guard.TakeBus();
+        QVERIFY(!guard.AcquireBus(0.1, "Bus busy"));
         QCOMPARE(delay.withEvents, 4);
         QCOMPARE(console.newest(), std::string("Bus busy"));
         QVERIFY(port->written.empty());
@@ -444,7 +448,7 @@ private slots:
 
     void busGuardTakesFreedBus() {
         RecordingDelay freeing;
-        ModbusMaster other(console, freeing);
+        BusGuard other(console, freeing);
         other.TakeBus();
         freeing.onEventPause = [&] {
             if (freeing.withEvents == 3)

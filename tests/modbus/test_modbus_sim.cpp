@@ -7,7 +7,7 @@
 #include "core/params/ParamTable.h"
 #include "core/params/ParamTransfer.h"
 #include "platform/serial/LineSilence.h"
-#include "tests/support/RegisterImage.h"
+#include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -18,11 +18,13 @@ using namespace dravolt;
 namespace {
 constexpr double kTimeout = 0.1;  // the configurator's default ComTimeOut
 
-// A master on the simulator's pty, time-out as the configurator sets it.
+// A drive link on the simulator's pty, time-out as the configurator sets it.
 struct Link {
     RecordingConsole console;
     SleepDelay delay;
-    ModbusMaster master{console, delay};
+    DriveLink drive{console, delay};
+    ModbusMaster& master = drive.master();
+    RegisterImage& image = drive.image();
     std::string error;
 
     bool open(const std::string& device, const SerialSettings& settings = {}) {
@@ -102,7 +104,7 @@ private slots:
                 QCOMPARE(sim.command("fault " + fault), QString("ok"));
             link.console.lines.clear();
         }
-        fillRegValue(master, 0xBEEF);
+        fillRegValue(link.image, 0xBEEF);
 
         QElapsedTimer clock;
         clock.start();
@@ -127,12 +129,12 @@ private slots:
             QVERIFY2(elapsed >= qint64(kTimeout * 1000) - 5, qPrintable(QString::number(elapsed)));
 
         if (!write && result == MB_SUCCESS) {
-            QCOMPARE(master.RegValue()[26], uint16_t(50));      // "Idle current"
-            QCOMPARE(master.RegValue()[27], uint16_t(500));     // "Idle time"
-            QCOMPARE(master.RegValue()[28], uint16_t(128));     // "Filter time"
-            QCOMPARE(master.RegValue()[19], uint16_t(0xBEEF));  // outside the read
+            QCOMPARE(link.image.RegValue()[26], uint16_t(50));      // "Idle current"
+            QCOMPARE(link.image.RegValue()[27], uint16_t(500));     // "Idle time"
+            QCOMPARE(link.image.RegValue()[28], uint16_t(128));     // "Filter time"
+            QCOMPARE(link.image.RegValue()[19], uint16_t(0xBEEF));  // outside the read
         } else if (!write) {
-            for (auto word : master.RegValue())
+            for (auto word : link.image.RegValue())
                 QCOMPARE(word, uint16_t(0xBEEF));
         }
         if (write && result == MB_SUCCESS)
@@ -165,12 +167,12 @@ private slots:
         int successes = 0;
         for (int round = 0; round < 6; ++round) {
             const uint16_t start = round % 2 ? 0 : 100;
-            fillRegValue(master, 0);
+            fillRegValue(link.image, 0);
             if (master.Modbus03Read(1, start, 100) != MB_SUCCESS)
                 continue;
             ++successes;
             for (int reg = start; reg < start + 100; ++reg)
-                QCOMPARE(int(master.RegValue()[reg]), 1000 + reg);
+                QCOMPARE(int(link.image.RegValue()[reg]), 1000 + reg);
         }
         QVERIFY(successes >= 4);  // the line is clean again after the late reply
     }
@@ -183,19 +185,19 @@ private slots:
             QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
         Link link;
         QVERIFY(link.open(sim.device()));
-        ParamTable table;
-        ParamTransfer transfer(link.master, table);
+        ParamTable table(link.image);
+        ParamTransfer transfer(link.drive, table);
         QCOMPARE(transfer.ReadAllPara(), -1);
         // At once again, while the drive still works on the late one: each
         // upload either fails or brings every register to its own place.
         int successes = 0;
         for (int upload = 0; upload < 6; ++upload) {
-            fillRegValue(link.master, 0);
+            fillRegValue(link.image, 0);
             if (transfer.ReadAllPara() != 0)
                 continue;
             ++successes;
             for (int reg = 0; reg < 200; ++reg)
-                QCOMPARE(int(link.master.RegValue()[reg]), 1000 + reg);
+                QCOMPARE(int(link.image.RegValue()[reg]), 1000 + reg);
         }
         QVERIFY(successes >= 3);
     }
@@ -242,10 +244,10 @@ private slots:
         master.setRetries(retries);
         for (int round = 0; round < 4; ++round) {
             const uint16_t start = round % 2 ? 100 : 0;
-            fillRegValue(master, 0);
+            fillRegValue(link.image, 0);
             const bool read = master.Modbus03Read(1, start, 100) == MB_SUCCESS;
             for (int reg = start; reg < start + 100; ++reg)
-                QCOMPARE(int(master.RegValue()[reg]), read ? 1000 + reg : 0);
+                QCOMPARE(int(link.image.RegValue()[reg]), read ? 1000 + reg : 0);
         }
         const auto& lines = link.console.lines;
         QVERIFY(std::any_of(lines.begin(), lines.end(),
@@ -279,13 +281,13 @@ private slots:
         auto& master = link.master;
         QVERIFY(!master.echoLearned());
         QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(MB_SUCCESS));
-        QCOMPARE(int(master.RegValue()[27]), 500);
+        QCOMPARE(int(link.image.RegValue()[27]), 500);
         QCOMPARE(master.echoLearned(), std::optional<bool>(adapterEchoes));
         QCOMPARE(master.port()->settings().adapterEcho, adapterEchoes);
         QCOMPARE(int(master.Modbus06Write(1, 27, 612)), int(MB_SUCCESS));
         QCOMPARE(sim.get(27), 612);
         QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(MB_SUCCESS));
-        QCOMPARE(int(master.RegValue()[27]), 612);
+        QCOMPARE(int(link.image.RegValue()[27]), 612);
         const auto& lines = link.console.lines;
         const auto said = [&lines](const char* text) { return std::count(lines.begin(), lines.end(), text); };
         QCOMPARE(said("The adapter echoes what it sends: echo handling is on for this link"),
@@ -387,7 +389,7 @@ private slots:
         const uint16_t read = link.master.Modbus03Read(1, 26, 3);
         const uint16_t write = link.master.Modbus06Write(1, 27, 612);
         QCOMPARE(int(read), int(MB_SUCCESS));
-        QCOMPARE(int(link.master.RegValue()[27]), 500);
+        QCOMPARE(int(link.image.RegValue()[27]), 500);
         QCOMPARE(int(write), int(MB_SUCCESS));
         QCOMPARE(sim.get(27), 612);
         const auto& lines = link.console.lines;

@@ -4,7 +4,7 @@
 #include "TransferLink.h"
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
-#include "tests/support/RegisterImage.h"
+#include "tests/support/ImageFill.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,17 +37,17 @@ private slots:
         QCOMPARE(sim.command("set 131 65535"), QString("ok"));
         QCOMPARE(sim.command("set 199 7"), QString("ok"));
         link.transfer.slaveAddress = [] { return 1; };
-        link.master.setSlaveAddr(9);  // replaced by the provider before the first frame
+        link.drive.setSlaveAddr(9);  // replaced by the provider before the first frame
 
         QCOMPARE(link.transfer.ReadAllPara(), 0);
         QCOMPARE(link.requests(), (QStringList{"TX:01 03 00 00 00 64 44 21 ", "TX:01 03 00 64 00 64 05 FE "}));
         QCOMPARE(link.messages(), QStringList{"Parameters read success."});
-        QCOMPARE(link.master.RegValue()[83], uint16_t(65534));
-        QCOMPARE(link.table[83].value, uint16_t(65534));
-        QCOMPARE(link.table[131].value, uint16_t(65535));
-        QCOMPARE(link.table[199].value, uint16_t(7));
-        QCOMPARE(link.table[94].value, uint16_t(104));  // "Driver Ver" of the simulator
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.image().RegValue()[83], uint16_t(65534));
+        QCOMPARE(link.table.value(83), uint16_t(65534));
+        QCOMPARE(link.table.value(131), uint16_t(65535));
+        QCOMPARE(link.table.value(199), uint16_t(7));
+        QCOMPARE(link.table.value(94), uint16_t(104));  // "Driver Ver" of the simulator
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
         QCOMPARE(progress.percents, (QList<double>{50, 100}));
     }
@@ -55,17 +55,17 @@ private slots:
     void readAllWithLinkClosed() {
         RecordingConsole console;
         RecordingDelay delay;
-        ModbusMaster master(console, delay);
-        ParamTable table;
-        ParamTransfer transfer(master, table);
-        master.StoreRegValue(26, 99);
+        DriveLink drive(console, delay);
+        ParamTable table(drive.image());
+        ParamTransfer transfer(drive, table);
+        drive.image().StoreRegValue(26, 99);
         int refills = 0;
         transfer.refillTable = [&refills] { ++refills; };
         QCOMPARE(transfer.ReadAllPara(), 0);
         transfer.RefreshParaPanel();
         QCOMPARE(refills, 1);
-        QCOMPARE(table[26].value, uint16_t(50));
-        QCOMPARE(master.RegValue()[26], uint16_t(99));
+        QCOMPARE(table.value(26), uint16_t(99));
+        QCOMPARE(drive.image().RegValue()[26], uint16_t(99));
         QVERIFY(console.lines.empty());
         QCOMPARE(transfer.WriteAllReg(), 0);
         QCOMPARE(transfer.EEPROM_CB(DriveCommand::SaveToDriver), -1);
@@ -90,7 +90,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, text);
         START_SIM(sim, link, {"--fault", fault});
-        fillRegValue(link.master, 0xEEEE);
+        fillRegValue(link.drive.image(), 0xEEEE);
         const ParamWords before = tableWords(link.table);
         QCOMPARE(link.transfer.ReadAllPara(), -1);
         QCOMPARE(link.requests().size(), 1);
@@ -100,30 +100,28 @@ private slots:
         QVERIFY(!match.captured(1).startsWith('0') || match.captured(1) == "0");
         QCOMPARE(match.captured(2), text);
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.RegValue()[50], uint16_t(0xEEEE));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.image().RegValue()[50], uint16_t(0xEEEE));
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
     }
 
-    // The second block fails: words 0-99 are the drive's, 100-199 stay, and
-    // the parameter table keeps all its old values.
+    // The second block fails: the image, and so the parameter table, keeps
+    // all its old words, the first block's too.
     void secondBlockFails() {
         START_SIM(sim, link, {"--noise", "0"});
         QCOMPARE(sim.command("set 26 77"), QString("ok"));
         QCOMPARE(sim.command("set 160 1500"), QString("ok"));
-        fillRegValue(link.master, 0xEEEE);
+        fillRegValue(link.drive.image(), 0xEEEE);
         const ParamWords before = tableWords(link.table);
         progress.onPercent = [&sim](double) { sim.command("fault no-reply"); };
 
         QCOMPARE(link.transfer.ReadAllPara(), -1);
         QCOMPARE(link.requests().size(), 2);
         QVERIFY(kReadFailure.match(QString::fromStdString(link.console.newest())).captured(2) == "Modbus timeout");
-        QCOMPARE(link.master.RegValue()[26], uint16_t(77));
-        QCOMPARE(link.master.RegValue()[99], uint16_t(0));
-        for (std::size_t i = 100; i < 200; ++i)
-            QCOMPARE(link.master.RegValue()[i], uint16_t(0xEEEE));
+        for (std::size_t i = 0; i < 200; ++i)
+            QCOMPARE(link.drive.image().RegValue()[i], uint16_t(0xEEEE));
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
     }
 
@@ -148,10 +146,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, waits);
         START_SIM(sim, link, {"--noise", "0"});
-        link.master.TakeBus();
+        link.drive.bus().TakeBus();
         link.delay.onEventPause = [&] {
             if (freedAfter && link.delay.withEvents == freedAfter)
-                link.master.ReleaseBus();
+                link.drive.bus().ReleaseBus();
         };
         int result = 0;
         switch (requester) {
@@ -164,7 +162,7 @@ private slots:
             QCOMPARE(result, 0);
             QCOMPARE(link.delay.withEvents - (requester == 1 ? 1 : 0), waits);
             QVERIFY(!link.requests().isEmpty());
-            QCOMPARE(link.master.BusBusy(), 0);
+            QCOMPARE(link.drive.bus().BusBusy(), 0);
         } else {
             QCOMPARE(result, -1);
             QCOMPARE(link.delay.withEvents, waits);
@@ -172,7 +170,7 @@ private slots:
             QCOMPARE(link.messages(), QStringList{message});
             QVERIFY(link.requests().isEmpty());
             QCOMPARE(progress.events, QStringList{});
-            QCOMPARE(link.master.BusBusy(), 1);  // still the other requester's
+            QCOMPARE(link.drive.bus().BusBusy(), 1);  // still the other requester's
         }
     }
 
@@ -185,17 +183,17 @@ private slots:
         link.console.lines.clear();
         progress.percents.clear();
         progress.events.clear();
-        link.master.StoreRegValue(26, 77);
-        link.master.StoreRegValue(83, 65534);
-        link.master.StoreRegValue(125, 0x5678);
-        link.master.StoreRegValue(126, 0x0012);
-        link.master.StoreRegValue(190, 1);  // hidden
+        link.drive.image().StoreRegValue(26, 77);
+        link.drive.image().StoreRegValue(83, 65534);
+        link.drive.image().StoreRegValue(125, 0x5678);
+        link.drive.image().StoreRegValue(126, 0x0012);
+        link.drive.image().StoreRegValue(190, 1);  // hidden
 
         QCOMPARE(link.transfer.DownloadAllPara(), 0);
         QStringList expected;
         for (int reg = 0; reg < 200; ++reg)
             if (!IsActionRegister(std::size_t(reg)))
-                expected << writeFrame(reg, link.master.RegValue()[static_cast<std::size_t>(reg)]);
+                expected << writeFrame(reg, link.drive.image().RegValue()[static_cast<std::size_t>(reg)]);
         QCOMPARE(expected.size(), 194);
         QCOMPARE(link.requests(), expected);
         QCOMPARE(link.messages(), QStringList{});
@@ -206,7 +204,7 @@ private slots:
         QCOMPARE(progress.percents.first(), 0.0);
         QCOMPARE(progress.percents.last(), 99.5);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(sim.get(26), 77);
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(sim.get(125), 0x5678);
@@ -237,7 +235,7 @@ private slots:
         QCOMPARE(sim.command("set 27 640"), QString("ok"));
         const int driveWord = sim.get(reg);
         QTemporaryDir dir;
-        ParamWords words = ParamTableWords(ParamTable());
+        ParamWords words = paramStartWords();
         words[std::size_t(reg)] = uint16_t(value);
         words[27] = 612;
         const std::string path = dir.filePath("set.vdcfg").toStdString();
@@ -253,10 +251,10 @@ private slots:
         // The drive still answers as a drive, not as its loader, and the
         // image and table keep the file's word.
         QCOMPARE(link.transfer.ReadAllPara(), 0);
-        QCOMPARE(int(link.table[94].value), 104);
+        QCOMPARE(int(link.table.value(94)), 104);
         QVERIFY(link.transfer.loadFromDisk(path));
-        QCOMPARE(int(link.master.RegValue()[std::size_t(reg)]), value);
-        QCOMPARE(int(link.table[std::size_t(reg)].value), value);
+        QCOMPARE(int(link.drive.image().RegValue()[std::size_t(reg)]), value);
+        QCOMPARE(int(link.table.value(std::size_t(reg))), value);
     }
 
     // A download that fails stops there, says where, and still copies the
@@ -275,10 +273,10 @@ private slots:
         progress.events.clear();
         for (std::size_t reg = 17; reg < 200; ++reg)
             if (ParamMap()[reg].access == ACCESS_RW)
-                link.master.StoreRegValue(reg, static_cast<uint16_t>(reg % 2 ? 1 : 0));
+                link.drive.image().StoreRegValue(reg, static_cast<uint16_t>(reg % 2 ? 1 : 0));
         const ParamWords image = [&] {
             ParamWords w{};
-            std::copy_n(link.master.RegValue().begin(), kParamCount, w.begin());
+            std::copy_n(link.drive.image().RegValue().begin(), kParamCount, w.begin());
             return w;
         }();
         if (failAt == 0)
@@ -295,13 +293,13 @@ private slots:
         QCOMPARE(link.messages(), (QStringList{"Modbus timeout", "Download fail!",
                                                QString("Download stopped at register %1").arg(failAt)}));
         QCOMPARE(tableWords(link.table), image);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
         QCOMPARE(sim.command("fault none"), QString("ok"));
         // Registers above the failed one were not written.
         for (int reg : {26, 60, 100, 102, 160, 188}) {
             const ParamDef& def = ParamMap()[static_cast<std::size_t>(reg)];
-            const int expected = reg < failAt ? image[static_cast<std::size_t>(reg)] : def.value;
+            const int expected = reg < failAt ? image[static_cast<std::size_t>(reg)] : def.startValue;
             QCOMPARE(sim.get(reg), expected);
         }
     }
@@ -332,12 +330,12 @@ private slots:
         QCOMPARE(refills, 1);
         if (save) {
             QCOMPARE(sim.command("eeprom 26"), QString("77"));
-            QCOMPARE(link.table[26].value, uint16_t(77));
+            QCOMPARE(link.table.value(26), uint16_t(77));
         } else {
             // The table shows what the drive reads back after restoring.
-            QCOMPARE(link.table[26].value, uint16_t(50));
-            QCOMPARE(link.table[20].value, uint16_t(2));
-            QCOMPARE(link.table[160].value, uint16_t(1400));
+            QCOMPARE(link.table.value(26), uint16_t(50));
+            QCOMPARE(link.table.value(20), uint16_t(2));
+            QCOMPARE(link.table.value(160), uint16_t(1400));
         }
     }
 
@@ -351,7 +349,7 @@ private slots:
         QCOMPARE(link.messages(), (QStringList{"Restore parameters to default", "Modbus timeout"}));
         QCOMPARE(link.delay.total, 2.0);
         QCOMPARE(refills, 0);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
     }
 
     // One edited value: the words written, and stored only on success.
@@ -382,10 +380,10 @@ private slots:
         QCOMPARE(link.messages(), QStringList{});  // nothing on success
         for (int k = 0; k < words.size(); ++k) {
             QCOMPARE(sim.get(reg + k), words[k]);
-            QCOMPARE(int(link.table[static_cast<std::size_t>(reg + k)].value), words[k]);
-            QCOMPARE(int(link.master.RegValue()[static_cast<std::size_t>(reg + k)]), words[k]);
+            QCOMPARE(int(link.table.value(static_cast<std::size_t>(reg + k))), words[k]);
+            QCOMPARE(int(link.drive.image().RegValue()[static_cast<std::size_t>(reg + k)]), words[k]);
         }
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
     }
 
     // Edits that send nothing, or fail: nothing stored.
@@ -425,12 +423,13 @@ private slots:
         if (!fault.isEmpty())
             QCOMPARE(sim.command("fault " + fault), QString("ok"));
         const ParamWords before = tableWords(link.table);
+        const auto image = link.drive.image().RegValue();
         QCOMPARE(int(link.transfer.writeParameter(reg, value)), result);
         QCOMPARE(link.requests().size(), sent);
         QCOMPARE(link.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.RegValue()[static_cast<std::size_t>(reg)], uint16_t(0));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QVERIFY(link.drive.image().RegValue() == image);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
     }
 
     // The high word is written only after the low word succeeded; when the
@@ -455,7 +454,8 @@ private slots:
         FlipOnFirstRx console;
         console.sim = &sim;
         console.next = &link.console;
-        ModbusMaster master(console, link.delay);
+        DriveLink drive(console, link.delay);
+        ModbusMaster& master = drive.master();
         std::string error;
         auto port = openSerialPort(sim.device(), SerialSettings{}, error);
         QVERIFY2(port, error.c_str());
@@ -466,15 +466,15 @@ private slots:
         QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
         console.flipped = false;
         link.console.lines.clear();
-        ParamTable table;
-        ParamTransfer transfer(master, table);
+        ParamTable table(drive.image());
+        ParamTransfer transfer(drive, table);
 
         QCOMPARE(transfer.writeParameter(131, -1), ParamTransfer::EditResult::WriteFailed);
         QCOMPARE(link.requests(), (QStringList{writeFrame(131, 65535), writeFrame(132, 65535)}));
         QCOMPARE(link.messages(), QStringList{"Modbus timeout"});
-        QCOMPARE(table[131].value, uint16_t(0));
-        QCOMPARE(table[132].value, uint16_t(0));
-        QCOMPARE(master.RegValue()[131], uint16_t(0));
+        QCOMPARE(table.value(131), uint16_t(0));
+        QCOMPARE(table.value(132), uint16_t(0));
+        QCOMPARE(drive.image().RegValue()[131], uint16_t(0));
     }
 
     // A file that cannot be read sends nothing, and the console says why.
@@ -494,11 +494,11 @@ private slots:
         START_SIM(sim, link, {"--noise", "0"});
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder.vdcfg"));
-        fillRegValue(link.master, 7);
+        fillRegValue(link.drive.image(), 7);
         QVERIFY(!link.transfer.loadFromDisk(name.isEmpty() ? std::string() : dir.filePath(name).toStdString()));
         QVERIFY(link.requests().isEmpty());
         QCOMPARE(link.messages(), QStringList{line.replace("DIR", dir.path())});
-        QVERIFY(std::all_of(link.master.RegValue().begin(), link.master.RegValue().end(),
+        QVERIFY(std::all_of(link.drive.image().RegValue().begin(), link.drive.image().RegValue().end(),
                             [](uint16_t w) { return w == 7; }));
     }
 
@@ -506,7 +506,7 @@ private slots:
     void loadFromDisk() {
         START_SIM(sim, link, {"--noise", "0"});
         QTemporaryDir dir;
-        ParamWords words = ParamTableWords(ParamTable());
+        ParamWords words = paramStartWords();
         words[26] = 88;
         words[83] = 65534;
         const std::string path = dir.filePath("set.vdcfg").toStdString();
@@ -516,7 +516,7 @@ private slots:
         QCOMPARE(link.requests().size(), 194);
         QCOMPARE(sim.get(26), 88);
         QCOMPARE(sim.get(83), 65534);
-        QCOMPARE(link.table[83].value, uint16_t(65534));
+        QCOMPARE(link.table.value(83), uint16_t(65534));
         // Loading twice downloads twice.
         QVERIFY(link.transfer.loadFromDisk(path));
         QCOMPARE(link.requests().size(), 388);

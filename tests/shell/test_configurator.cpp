@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
         QVERIFY2(lines[1].contains("RX:01 03 C8 "), qPrintable(lines[1]));
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
-        QCOMPARE(int(f.app->master().RegValue()[94]), sim.get(94));
+        QCOMPARE(int(f.app->link().image().RegValue()[94]), sim.get(94));
         qunsetenv("DRAVOLT_COM251");
     }
 

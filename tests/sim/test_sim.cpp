@@ -39,12 +39,12 @@ struct Drive {
     uint16_t at(int reg) {
         if (master.Modbus03Read(1, uint16_t(reg), 1) != MB_SUCCESS)
             return 0xDEAD;
-        return master.RegValue()[std::size_t(reg)];
+        return image.RegValue()[std::size_t(reg)];
     }
     int32_t at32(int low) {
         if (master.Modbus03Read(1, uint16_t(low), 2) != MB_SUCCESS)
             return -99999;
-        return ParamValue32(master.RegValue()[std::size_t(low)], master.RegValue()[std::size_t(low) + 1]);
+        return ParamValue32(image.RegValue()[std::size_t(low)], image.RegValue()[std::size_t(low) + 1]);
     }
     bool put(int reg, uint16_t value) { return master.Modbus06Write(1, uint16_t(reg), value) == MB_SUCCESS; }
 
@@ -63,7 +63,8 @@ struct Drive {
     SimProcess sim;
     RecordingConsole console;
     SleepDelay delay;
-    ModbusMaster master{console, delay};
+    RegisterImage image;
+    ModbusMaster master{console, delay, image};
     std::string error;
 };
 
@@ -96,14 +97,14 @@ private slots:
         QCOMPARE(int(drive.master.Modbus03Read(1, 100, 100)), 0);
         const auto& map = ParamMap();
         for (int reg = 0; reg < 200; ++reg) {
-            uint16_t expected = map[std::size_t(reg)].value;
+            uint16_t expected = map[std::size_t(reg)].startValue;
             if (reg == 11)
                 expected = 2400;  // 24 V
             if (reg == 93)
                 expected = 1;
             if (reg == 94)
                 expected = 104;
-            QCOMPARE(drive.master.RegValue()[std::size_t(reg)], expected);
+            QCOMPARE(drive.image.RegValue()[std::size_t(reg)], expected);
         }
     }
 
@@ -328,7 +329,7 @@ private slots:
         QCOMPARE(int(drive.master.Modbus03Read(1, 0, 100)), int(MB_SUCCESS));  // 8 bytes out, 205 back
         const qint64 wire = std::chrono::nanoseconds(wireTime(8 + 205, line)).count();
         QVERIFY2(clock.nsecsElapsed() >= wire, qPrintable(QString("%1 ns of %2").arg(clock.nsecsElapsed()).arg(wire)));
-        QCOMPARE(drive.master.RegValue()[93], uint16_t(1));  // the reply came whole: Driver ID
+        QCOMPARE(drive.image.RegValue()[93], uint16_t(1));  // the reply came whole: Driver ID
     }
 
     // The chip's bootstrap loader on --wire: the 4096 loader bytes take their
