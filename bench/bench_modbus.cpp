@@ -137,8 +137,12 @@ public:
         master_.Modbus03Read(1, 0, 1);
     }
     bool ok() const { return master_.ComIsOpen(); }
-    bool read() override { return master_.Modbus03Read(1, 0, kReadCount) == MB_SUCCESS && image_.RegValue()[99] == 99; }
-    bool write(int value) override { return master_.Modbus06Write(1, 27, static_cast<uint16_t>(value)) == MB_SUCCESS; }
+    bool read() override {
+        return master_.Modbus03Read(1, 0, kReadCount) == ModbusResult::MB_SUCCESS && image_.RegValue()[99] == 99;
+    }
+    bool write(int value) override {
+        return master_.Modbus06Write(1, 27, static_cast<uint16_t>(value)) == ModbusResult::MB_SUCCESS;
+    }
 
 private:
     NullConsole console_;

@@ -73,7 +73,7 @@ std::unique_ptr<SerialPort> CliContext::openPort(const SerialSettings& settings,
     return openPortByName(options.port, settings, error, portNumber);
 }
 
-int CliContext::driveFailed(uint16_t result) {
+int CliContext::driveFailed(ModbusResult result) {
     err.line(ModbusErrorString(result));
     return ExitDrive;
 }

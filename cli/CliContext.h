@@ -108,7 +108,7 @@ public:
     bool openTrafficLog();
 
     // Writes the text of a failed transaction to stderr; returns ExitDrive.
-    int driveFailed(uint16_t result);
+    int driveFailed(ModbusResult result);
     // Writes how many requests were repeated to stderr, when any were: a
     // marginal line shows without -v.
     void sayRepeats();

@@ -17,14 +17,14 @@ int cmdRead(CliContext& context, const CommandArgs& args) {
     if (args.size() > 1 && !parseNumber(args[1], 1, kMaxReadCount, count))
         return context.usageError("COUNT must be 1.." + std::to_string(kMaxReadCount) + ", not " + args[1]);
     if (start + count > static_cast<long>(kRegisterImageSize))
-        return context.usageError(ModbusErrorString(MB_OUT_OF_RANGE));
+        return context.usageError(ModbusErrorString(ModbusResult::MB_OUT_OF_RANGE));
 
     DriveLink* link = context.link();
     if (!link)
         return ExitPort;
-    uint16_t result = link->master().Modbus03Read(static_cast<uint16_t>(link->SlaveAddr()),
-                                                  static_cast<uint16_t>(start), static_cast<uint16_t>(count));
-    if (result != MB_SUCCESS)
+    ModbusResult result = link->master().Modbus03Read(static_cast<uint16_t>(link->SlaveAddr()),
+                                                      static_cast<uint16_t>(start), static_cast<uint16_t>(count));
+    if (result != ModbusResult::MB_SUCCESS)
         return context.driveFailed(result);
     std::string registers;
     for (long reg = start; reg < start + count; ++reg) {

@@ -77,7 +77,7 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
         return ExitPort;
     for (bool first = true;; first = false) {
         const auto started = std::chrono::steady_clock::now();
-        uint16_t result = MB_SUCCESS;
+        ModbusResult result = ModbusResult::MB_SUCCESS;
         // The poll writes a failure's text to the master's console, which is
         // stderr only with -v; without it the text goes there now.
         if (PollDriveInfo(*link, context.options.slave, &result) != PollOutcome::Ok) {

@@ -16,9 +16,10 @@ int cmdWrite(CliContext& context, const CommandArgs& args) {
     DriveLink* link = context.link();
     if (!link)
         return ExitPort;
-    uint16_t result = link->master().Modbus06Write(static_cast<uint16_t>(link->SlaveAddr()), static_cast<uint16_t>(reg),
-                                                   static_cast<uint16_t>(value & 0xFFFF));
-    return result == MB_SUCCESS ? ExitOk : context.driveFailed(result);
+    ModbusResult result = link->master().Modbus06Write(static_cast<uint16_t>(link->SlaveAddr()),
+                                                       static_cast<uint16_t>(reg),
+                                                       static_cast<uint16_t>(value & 0xFFFF));
+    return result == ModbusResult::MB_SUCCESS ? ExitOk : context.driveFailed(result);
 }
 
 }  // namespace dravolt::cli

@@ -11,8 +11,8 @@ using namespace dravolt;
 
 namespace {
 // The error text of a result, or nothing on success.
-QString resultText(uint16_t code) {
-    return code == MB_SUCCESS ? QString() : QString::fromUtf8(ModbusErrorString(code));
+QString resultText(ModbusResult code) {
+    return code == ModbusResult::MB_SUCCESS ? QString() : QString::fromUtf8(ModbusErrorString(code));
 }
 
 // Every field is sent as an unsigned 16-bit number; only the low 8 bits of
@@ -41,9 +41,9 @@ RegWriteTestWindow::~RegWriteTestWindow() = default;
 void RegWriteTestWindow::Modbus06TestCB() {
     if (link_.master().ComIsOpen() != 1)
         return;
-    const uint16_t code = Modbus06TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()),
-                                           static_cast<uint16_t>(ui->regAddress->value()),
-                                           static_cast<uint16_t>(ui->value->value()));
+    const ModbusResult code = Modbus06TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()),
+                                               static_cast<uint16_t>(ui->regAddress->value()),
+                                               static_cast<uint16_t>(ui->value->value()));
     ui->errorLabel->setText(resultText(code));
 }
 
@@ -78,8 +78,8 @@ void RegReadTestWindow::Modbus03TestCB() {
     const auto start = static_cast<uint16_t>(ui->firstRegister->value());
     const auto count = static_cast<uint16_t>(ui->count->value());
     std::vector<uint16_t> words;
-    const uint16_t code = Modbus03TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count,
-                                           words);
+    const ModbusResult code = Modbus03TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count,
+                                               words);
     const std::string refusal = ReadRequestError(count);
     ui->errorLabel->setText(refusal.empty() ? resultText(code) : QString::fromStdString(refusal));
 }

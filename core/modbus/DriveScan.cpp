@@ -79,12 +79,12 @@ bool DriveScan::step() {
         master_.openLink(std::move(port), 0);
         openBaud_ = baud;
     }
-    const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
+    const ModbusResult result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
     ++probesDone_;
-    if (result == MB_SUCCESS) {
+    if (result == ModbusResult::MB_SUCCESS) {
         found_.push_back({baud, slave_, image_.RegValue()[kRegDriverVer]});
         lastFound_ = true;
-    } else if (result == MB_PORT_ERROR) {
+    } else if (result == ModbusResult::MB_PORT_ERROR) {
         portError_ = ModbusErrorString(result);
         done_ = true;
         master_.closeLink();

@@ -40,8 +40,9 @@ constexpr uint8_t kExceptionFlag = 0x80;  // in the function code of an exceptio
 constexpr uint8_t kFnReadHolding = 0x03;
 constexpr uint8_t kFnWriteSingle = 0x06;
 
-// Result codes of the two transactions.
-enum ModbusResult : uint16_t {
+// Result codes of the two transactions. The numbers are the drive's own: logs
+// and users know them by number.
+enum class ModbusResult : uint16_t {
     MB_SUCCESS = 0,
     MB_SEND_FAIL = 1,       // nothing sent: the bus stayed busy (the register test windows)
     MB_INVALID_DEVICE = 2,  // reply from another slave address
@@ -57,7 +58,7 @@ enum ModbusResult : uint16_t {
 uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length);
 
 // Constant text of a result code; "Modbus unknow" for codes without one.
-const char* ModbusErrorString(uint16_t code);
+const char* ModbusErrorString(ModbusResult code);
 
 // Traffic-log text: prefix, then each byte as two upper-case hex digits and a blank.
 std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n);
@@ -88,14 +89,14 @@ public:
     // Returns a ModbusResult. Logs the TX line and, when bytes came, the RX
     // line. RegValue changes only on success. Refuses (nothing sent or logged) as
     // ReadRegisters does, and with MB_OUT_OF_RANGE when start + count > 500.
-    uint16_t Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
+    ModbusResult Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
 
     // Reads count registers from start into `words`, leaving RegValue alone:
     // for requests that are no part of the drive's image (another slave's
     // registers). `words` is set only on success. Refuses, nothing sent or
     // logged: MB_OUT_OF_RANGE unless count is 1-125, MB_BAD_SLAVE for slave
     // 0 (a broadcast has no reply) and 248-255.
-    uint16_t ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words);
+    ModbusResult ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words);
 
     // Writes one register and compares the echo. Returns a ModbusResult.
     // Never changes RegValue. Repeated after a failure (see setRetries) only
@@ -104,7 +105,7 @@ public:
     // sent, said so, and counts as done without a reply; 248-255 are refused
     // (MB_BAD_SLAVE, nothing sent).
     enum class Repeat { Never, Allowed };
-    uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never);
+    ModbusResult Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never);
 
     // How often a read, or a write that allows it, is sent again after a
     // time-out, a corrupt or a mismatched reply (0: never). Each repeat is a
@@ -143,11 +144,11 @@ public:
 private:
     using Request = std::array<uint8_t, kRequestSize>;
     struct Outcome {
-        uint16_t result;
+        ModbusResult result;
         bool repeatable;  // sending the request again may succeed
     };
     // The one transaction path: retries around exchange().
-    uint16_t transact(const Request& request, std::size_t expected, bool repeatable);
+    ModbusResult transact(const Request& request, std::size_t expected, bool repeatable);
     // One request and its reply of `expected` bytes in reply_.
     Outcome exchange(const Request& request, std::size_t expected);
     // Sends the request after the line's silence; the outcome when it could

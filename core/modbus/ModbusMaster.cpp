@@ -54,25 +54,25 @@ const char* const kEchoHint =
     "The adapter echoes what it sends: turn on echo (--echo, or the check box in the communication setup)";
 }  // namespace
 
-uint16_t ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t count) {
+ModbusResult ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t count) {
     if (static_cast<std::size_t>(start) + count > kRegisterImageSize)
-        return MB_OUT_OF_RANGE;
+        return ModbusResult::MB_OUT_OF_RANGE;
     std::vector<uint16_t> words;
-    const uint16_t result = ReadRegisters(slave, start, count, words);
-    if (result == MB_SUCCESS)
+    const ModbusResult result = ReadRegisters(slave, start, count, words);
+    if (result == ModbusResult::MB_SUCCESS)
         image_.StoreRegValues(start, words.data(), words.size());
     return result;
 }
 
-uint16_t ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words) {
+ModbusResult ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words) {
     if (count < 1 || count > kMaxReadCount)
-        return MB_OUT_OF_RANGE;
+        return ModbusResult::MB_OUT_OF_RANGE;
     // Only the low 8 bits travel in the frame.
     const auto address = static_cast<uint8_t>(slave & 0xFF);
     if (address == kBroadcastSlave || address > kLastSlave)
-        return MB_BAD_SLAVE;
-    const uint16_t result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
-    if (result == MB_SUCCESS) {
+        return ModbusResult::MB_BAD_SLAVE;
+    const ModbusResult result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
+    if (result == ModbusResult::MB_SUCCESS) {
         words.resize(count);
         for (uint16_t k = 0; k < count; ++k)
             words[k] = static_cast<uint16_t>(reply_[3 + 2 * k] << 8 | reply_[4 + 2 * k]);
@@ -80,10 +80,10 @@ uint16_t ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t co
     return result;
 }
 
-uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat) {
+ModbusResult ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat) {
     const auto address = static_cast<uint8_t>(slave & 0xFF);
     if (address > kLastSlave)
-        return MB_BAD_SLAVE;
+        return ModbusResult::MB_BAD_SLAVE;
     // A write's answer is a copy of its request, and so is an echoing
     // adapter's: only a read tells them apart. Without that, a write the
     // drive applied would be reported failed, and a move sent again.
@@ -94,11 +94,11 @@ uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t valu
     return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed);
 }
 
-uint16_t ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable) {
+ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable) {
     const int attempts = repeatable ? 1 + std::max(retries_, 0) : 1;
     for (int attempt = 1;; ++attempt) {
         const Outcome outcome = exchange(request, expected);
-        if (outcome.result == MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
+        if (outcome.result == ModbusResult::MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
             return outcome.result;
         ++repeatsSent_;
         console_.line(TrafficTimestamp() + "Repeat " + std::to_string(attempt) + " of " + std::to_string(retries_) +
@@ -137,7 +137,7 @@ bool ModbusMaster::awaitUnansweredReply(const Request& request) {
 
 ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t expected) {
     if (!port_)
-        return {MB_PORT_ERROR, false};
+        return {ModbusResult::MB_PORT_ERROR, false};
     if (!awaitUnansweredReply(request))
         return portLost();
     // Until the link knows whether the adapter echoes, this exchange looks
@@ -148,7 +148,7 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     const SerialPort::Clock::time_point sentAt = port_->lastActivity();
     if (request[0] == kBroadcastSlave) {
         notice("sent to every drive; a broadcast has no reply");
-        return {MB_SUCCESS, false};
+        return {ModbusResult::MB_SUCCESS, false};
     }
 
     bool copied = false;
@@ -158,7 +158,8 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     if (n > 0)
         logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
     const Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
-    const bool answered = outcome.result == MB_SUCCESS || isException(request, static_cast<std::size_t>(n));
+    const bool answered = outcome.result == ModbusResult::MB_SUCCESS ||
+                          isException(request, static_cast<std::size_t>(n));
     if (learning)
         learnFromAnswer(request, copied, answered, n);
     if (answered && unanswered_) {
@@ -197,7 +198,7 @@ std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, 
         notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
                " bytes of the request: it was not sent");
         settle();
-        return Outcome{MB_PORT_ERROR, false};
+        return Outcome{ModbusResult::MB_PORT_ERROR, false};
     }
     logFrame("TX:", request.data(), request.size());
     if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
@@ -206,7 +207,7 @@ std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, 
                    : "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
                      "echo (--echo, or the check box in the communication setup)");
         settle();
-        return Outcome{sent == kWriteEchoDiffers ? MB_CRC_ERROR : MB_TIMEOUT, true};
+        return Outcome{sent == kWriteEchoDiffers ? ModbusResult::MB_CRC_ERROR : ModbusResult::MB_TIMEOUT, true};
     }
     if (sent < 0)
         return portLost();
@@ -284,46 +285,46 @@ bool ModbusMaster::isException(const Request& request, std::size_t n) const {
 ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t expected, std::size_t n) {
     const uint8_t function = request[1];
     if (n == 0)
-        return {MB_TIMEOUT, true};
+        return {ModbusResult::MB_TIMEOUT, true};
     if (isException(request, n)) {
         notice(ModbusExceptionText(reply_[2]));
-        return {MB_MISSING_DATA, false};
+        return {ModbusResult::MB_MISSING_DATA, false};
     }
     // A read's true reply never starts with the request: that is the adapter's echo.
     if (function == kFnReadHolding && n >= 7 &&
         std::equal(reply_.begin(), reply_.begin() + static_cast<long>(std::min(n, kRequestSize)), request.begin())) {
         notice(kEchoHint);
-        return {MB_CRC_ERROR, false};
+        return {ModbusResult::MB_CRC_ERROR, false};
     }
     if (n < expected)
-        return {MB_MISSING_DATA, true};
+        return {ModbusResult::MB_MISSING_DATA, true};
     if (reply_[0] != request[0]) {
         notice("Reply from slave address " + std::to_string(reply_[0]) + ", not " + std::to_string(request[0]) +
                ": not taken");
         // A write's reply is compared whole: any difference is a corrupt reply.
-        return {function == kFnReadHolding ? MB_INVALID_DEVICE : MB_CRC_ERROR, true};
+        return {function == kFnReadHolding ? ModbusResult::MB_INVALID_DEVICE : ModbusResult::MB_CRC_ERROR, true};
     }
     if (!crcHolds(reply_.data(), expected))
-        return {MB_CRC_ERROR, true};
+        return {ModbusResult::MB_CRC_ERROR, true};
     if (reply_[1] != function) {
         notice("Reply with function code " + hexByte(reply_[1]) + ", not " + hexByte(function) + ": not taken");
-        return {MB_CRC_ERROR, true};
+        return {ModbusResult::MB_CRC_ERROR, true};
     }
     if (function == kFnReadHolding && reply_[2] != expected - 5) {
         notice("Reply with byte count " + std::to_string(reply_[2]) + ", not " + std::to_string(expected - 5) +
                ": not taken");
-        return {MB_CRC_ERROR, true};
+        return {ModbusResult::MB_CRC_ERROR, true};
     }
     if (function == kFnWriteSingle && !std::equal(request.begin(), request.end(), reply_.begin()))
-        return {MB_CRC_ERROR, true};
-    return {MB_SUCCESS, false};
+        return {ModbusResult::MB_CRC_ERROR, true};
+    return {ModbusResult::MB_SUCCESS, false};
 }
 
 ModbusMaster::Outcome ModbusMaster::portLost() {
     closeLink();
     if (onLinkLost)
         onLinkLost();
-    return {MB_PORT_ERROR, false};
+    return {ModbusResult::MB_PORT_ERROR, false};
 }
 
 std::chrono::steady_clock::duration ModbusMaster::timeout() const {

@@ -22,21 +22,21 @@ DriveStatus DecodeDriveStatus(const uint16_t* w) {
     return s;
 }
 
-PollOutcome PollDriveInfo(DriveLink& link, int slaveAddress, uint16_t* resultCode) {
+PollOutcome PollDriveInfo(DriveLink& link, int slaveAddress, ModbusResult* resultCode) {
     if (resultCode)
-        *resultCode = MB_SUCCESS;
+        *resultCode = ModbusResult::MB_SUCCESS;
     if (link.master().ComIsOpen() != 1)
         return PollOutcome::LinkClosed;
     BusLock bus(link.bus(), kDriveInfoBusStep, kDriveInfoBusBusyText);
     if (!bus.held())
         return PollOutcome::BusBusy;
     link.setSlaveAddr(slaveAddress);
-    const uint16_t code = link.master().Modbus03Read(static_cast<uint16_t>(link.SlaveAddr()), kDriveInfoFirst,
-                                                     kDriveInfoCount);
+    const ModbusResult code = link.master().Modbus03Read(static_cast<uint16_t>(link.SlaveAddr()), kDriveInfoFirst,
+                                                         kDriveInfoCount);
     bus.release();
     if (resultCode)
         *resultCode = code;
-    if (code != MB_SUCCESS) {
+    if (code != ModbusResult::MB_SUCCESS) {
         link.master().console().line(ModbusErrorString(code));
         return PollOutcome::Failed;
     }

@@ -69,8 +69,9 @@ int MotionTest::withBus(const std::function<void()>& work) {
 }
 
 void MotionTest::write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
-    const uint16_t code = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), reg, value, repeat);
-    if (code != MB_SUCCESS)
+    const ModbusResult code = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), reg, value,
+                                                           repeat);
+    if (code != ModbusResult::MB_SUCCESS)
         link_.master().console().line(ModbusErrorString(code));
 }
 

@@ -59,9 +59,9 @@ int ParamTransfer::ReadAllPara() {
     std::array<uint16_t, kParamCount> words{};
     for (uint16_t block = 0; block < 2; ++block) {
         std::vector<uint16_t> blockWords;
-        uint16_t rc = link_.master().ReadRegisters(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock,
-                                                   blockWords);
-        if (rc != MB_SUCCESS) {
+        ModbusResult rc = link_.master().ReadRegisters(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock,
+                                                       blockWords);
+        if (rc != ModbusResult::MB_SUCCESS) {
             say().line(TrafficTimestamp(true) + ModbusErrorString(rc));
             progressBar.end();
             return -1;
@@ -100,9 +100,9 @@ int ParamTransfer::DownloadAllPara() {
     for (uint16_t i = 0; i < kParamCount; ++i) {
         if (IsActionRegister(i))
             continue;
-        uint16_t rc = link_.master().Modbus06Write(slave, i, link_.image().RegValue()[i],
-                                                   ModbusMaster::Repeat::Allowed);
-        if (rc != MB_SUCCESS) {
+        ModbusResult rc = link_.master().Modbus06Write(slave, i, link_.image().RegValue()[i],
+                                                       ModbusMaster::Repeat::Allowed);
+        if (rc != ModbusResult::MB_SUCCESS) {
             say().line(ModbusErrorString(rc));
             say().line("Download fail!");
             say().line(DownloadStoppedText(i));
@@ -132,12 +132,12 @@ int ParamTransfer::EEPROM_CB(DriveCommand command) {
         return -1;
     takeSlaveAddress();
     const DriveCommandRow row = driveCommandRow(command);
-    uint16_t rc = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), row.reg, 1);
+    ModbusResult rc = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), row.reg, 1);
     say().line(row.sent);
     // The drive needs the time to finish the command before it is read again.
     link_.master().delay().pauseWithEvents(kDriveCommandWaitSeconds);
     bus.release();
-    if (rc != MB_SUCCESS) {
+    if (rc != ModbusResult::MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
         return -1;
     }
@@ -166,12 +166,12 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
     const auto lowWord = static_cast<uint16_t>(value & 0xFFFF);
     const auto highWord = static_cast<uint16_t>((value >> 16) & 0xFFFF);
 
-    uint16_t rc = link_.master().Modbus06Write(slave, static_cast<uint16_t>(reg), lowWord,
-                                               ModbusMaster::Repeat::Allowed);
-    if (rc == MB_SUCCESS && wide)
+    ModbusResult rc = link_.master().Modbus06Write(slave, static_cast<uint16_t>(reg), lowWord,
+                                                   ModbusMaster::Repeat::Allowed);
+    if (rc == ModbusResult::MB_SUCCESS && wide)
         rc = link_.master().Modbus06Write(slave, static_cast<uint16_t>(reg + 1), highWord,
                                           ModbusMaster::Repeat::Allowed);
-    if (rc != MB_SUCCESS) {
+    if (rc != ModbusResult::MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
     } else {
         link_.image().StoreRegValue(reg, lowWord);
@@ -179,9 +179,9 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
             link_.image().StoreRegValue(reg + 1, highWord);
     }
     bus.release();
-    if (rc == MB_SUCCESS)
+    if (rc == ModbusResult::MB_SUCCESS)
         announceValues();
-    return rc == MB_SUCCESS ? EditResult::Written : EditResult::WriteFailed;
+    return rc == ModbusResult::MB_SUCCESS ? EditResult::Written : EditResult::WriteFailed;
 }
 
 bool ParamTransfer::saveToDisk(const std::string& path) {

@@ -142,9 +142,9 @@ private slots:
     void pollFailureLeavesImage() {
         link->image().StoreRegValue(11, 1234);
         drive.silent = true;
-        uint16_t code = 0;
+        ModbusResult code = ModbusResult::MB_SUCCESS;
         QCOMPARE(PollDriveInfo(*link, 1, &code), PollOutcome::Failed);
-        QCOMPARE(code, MB_TIMEOUT);
+        QCOMPARE(code, ModbusResult::MB_TIMEOUT);
         QCOMPARE(console.newest(), std::string("Modbus timeout"));
         QCOMPARE(link->image().RegValue()[11], 1234);
         QCOMPARE(link->bus().BusBusy(), 0);

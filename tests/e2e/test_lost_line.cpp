@@ -40,7 +40,8 @@ constexpr int kGuardMs = 60000;   // a guard against a hang, never a time limit
 enum How { Silent, Unplugged };
 
 QString failureText(How how) {
-    return QString::fromLatin1(ModbusErrorString(how == Silent ? MB_TIMEOUT : MB_PORT_ERROR));
+    return QString::fromLatin1(
+        ModbusErrorString(how == Silent ? ModbusResult::MB_TIMEOUT : ModbusResult::MB_PORT_ERROR));
 }
 QString armCommand(How how, int answered) {
     return how == Silent ? QStringLiteral("fault-after %1 no-reply").arg(answered)

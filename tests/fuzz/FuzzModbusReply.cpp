@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t address = static_cast<uint16_t>((data[1] << 8 | data[2]) % 600);
     const uint16_t value = static_cast<uint16_t>(data[3] << 8 | data[4]);
     const auto before = image.RegValue();
-    uint16_t result = isRead ? master.Modbus03Read(1, address, value % 256) : master.Modbus06Write(1, address, value);
-    if (result > MB_PORT_ERROR || (result != MB_SUCCESS && image.RegValue() != before))
+    ModbusResult result = isRead ? master.Modbus03Read(1, address, value % 256)
+                                 : master.Modbus06Write(1, address, value);
+    if (result > ModbusResult::MB_PORT_ERROR || (result != ModbusResult::MB_SUCCESS && image.RegValue() != before))
         std::abort();
     if (!isRead && image.RegValue() != before)
         std::abort();

@@ -111,7 +111,8 @@ private slots:
         std::string error;
         auto port = openSerialPort(cable.endA, SerialSettings{}, error);
         QVERIFY2(port, error.c_str());
-        port->setTimeout(result == MB_TIMEOUT || result == MB_MISSING_DATA ? 0.3 : 2.0);
+        port->setTimeout(result == int(ModbusResult::MB_TIMEOUT) || result == int(ModbusResult::MB_MISSING_DATA) ? 0.3
+                                                                                                                 : 2.0);
         RecordingConsole console;
         SleepDelay delay;
         RegisterImage image;
@@ -121,18 +122,18 @@ private slots:
         if (write) {
             // A read first shows the link the adapter does not echo: a write's
             // reply is a copy of the request, as an echo would be.
-            QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+            QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
             QCOMPARE(int(master.Modbus06Write(uint16_t(slave), uint16_t(address), uint16_t(countOrValue))), result);
-            if (result == MB_SUCCESS) {
+            if (result == int(ModbusResult::MB_SUCCESS)) {
                 QCOMPARE(int(master.Modbus03Read(1, uint16_t(address), 1)), 0);
                 QCOMPARE(int(image.RegValue()[std::size_t(address)]), countOrValue);
             }
         } else {
             QCOMPARE(int(master.Modbus03Read(uint16_t(slave), uint16_t(address), uint16_t(countOrValue))), result);
-            for (int i = address; result == MB_SUCCESS && i < address + countOrValue; ++i)
+            for (int i = address; result == int(ModbusResult::MB_SUCCESS) && i < address + countOrValue; ++i)
                 QCOMPARE(int(image.RegValue()[std::size_t(i)]), 3 * i + 1);
         }
-        if (result == MB_MISSING_DATA) {
+        if (result == int(ModbusResult::MB_MISSING_DATA)) {
             // libmodbus's exception reply: illegal data address.
             uint8_t function = write ? 0x86 : 0x83;
             uint8_t body[] = {1, function, 2, 0, 0};

@@ -45,7 +45,7 @@ private slots:
             if (link->master.ComIsOpen() != 1)
                 return 0;
             for (uint16_t first : {0, 100})
-                if (link->master.Modbus03Read(1, first, 100) != MB_SUCCESS)
+                if (link->master.Modbus03Read(1, first, 100) != ModbusResult::MB_SUCCESS)
                     return -1;
             return 0;
         };

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(link->drive.image().RegValue()[11], 0xBEEF);
         QVERIFY(error(readWindow.get()).isEmpty());
         std::vector<uint16_t> words;
-        QCOMPARE(int(Modbus03TestSend(link->drive, 1, 11, 2, words)), int(MB_SUCCESS));
+        QCOMPARE(int(Modbus03TestSend(link->drive, 1, 11, 2, words)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(words.size(), std::size_t(2));
         QCOMPARE(int(words[0]), 2400);
         QCOMPARE(link->drive.image().RegValue()[11], 0xBEEF);
@@ -109,7 +109,7 @@ private slots:
         QTest::addColumn<int>("slave");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("shown");
-        const QString refused = ModbusErrorString(MB_BAD_SLAVE);
+        const QString refused = ModbusErrorString(ModbusResult::MB_BAD_SLAVE);
         QTest::newRow("broadcast write") << true << 0 << 1 << QString();
         QTest::newRow("broadcast read") << false << 0 << 0 << refused;
         QTest::newRow("write to 248") << true << 248 << 0 << refused;
@@ -168,7 +168,7 @@ private slots:
                  std::string("Read of 126 registers refused, nothing sent: one read asks for 1 to 125 registers"));
         QVERIFY(ReadRequestError(0).find("refused") != std::string::npos);
         std::vector<uint16_t> words;
-        QCOMPARE(int(Modbus03TestSend(link->drive, 1, 0, 126, words)), int(MB_OUT_OF_RANGE));
+        QCOMPARE(int(Modbus03TestSend(link->drive, 1, 0, 126, words)), int(ModbusResult::MB_OUT_OF_RANGE));
         QCOMPARE(link->requests(), 0);
         QCOMPARE(link->console.newest(), ReadRequestError(126));
     }

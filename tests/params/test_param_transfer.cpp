@@ -463,7 +463,7 @@ private slots:
         master.openLink(std::move(port), 0);
         // A read first shows the link the adapter does not echo (see TransferLink::open).
         console.flipped = true;
-        QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
         console.flipped = false;
         link.console.lines.clear();
         ParamTable table(drive.image());
