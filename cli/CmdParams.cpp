@@ -63,7 +63,7 @@ struct DriveSession {
             return context.usageError("--port is needed");
         if (!open())
             return ExitPort;
-        return transfer->ReadAllPara() == 0 ? ExitOk : readFailed;
+        return transfer->ReadAllPara() == TransferResult::Done ? ExitOk : readFailed;
     }
     ParamWords image() const {
         ParamWords words{};
@@ -133,14 +133,14 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
         context.err.line("dravolt: cannot read " + loaded.error);
         return ExitFile;
     }
-    if (drive.transfer->DownloadAllPara() != 0)
+    if (drive.transfer->DownloadAllPara() != TransferResult::Done)
         return ExitDrive;
     if (!options.verify)
         return ExitOk;
     // A drive may answer a write and still keep its old value (a value it
     // rejects silently): only reading back shows what landed.
     const ParamWords written = drive.image();
-    if (drive.transfer->ReadAllPara() != 0)
+    if (drive.transfer->ReadAllPara() != TransferResult::Done)
         return ExitDrive;
     const ParamWords read = drive.image();
     const std::vector<int> mismatches = ParamWriteMismatches(written, read);

@@ -9,7 +9,7 @@
 
 using namespace dravolt;
 
-MotionTestWindow::MotionTestWindow(DriveLink& link, std::function<int()> readAllPara, QWidget* parent)
+MotionTestWindow::MotionTestWindow(DriveLink& link, std::function<TransferResult()> readAllPara, QWidget* parent)
     : QFrame(parent),
       ui(std::make_unique<Ui::MotionTestWindow>()),
       link_(link),

@@ -5,6 +5,7 @@
 // shows the register image right after all parameters were read.
 
 #include "core/motion/MotionTest.h"
+#include "core/params/ParamTransfer.h"
 #include "configurator/shell/Localizable.h"
 
 #include <QFrame>
@@ -23,9 +24,9 @@ class MotionTestWindow;
 class MotionTestWindow : public QFrame, public dravolt::Localizable {
     Q_OBJECT
 public:
-    // readAllPara reads all parameters into the register image (0 when read
-    // or the link is closed, -1 on failure).
-    MotionTestWindow(dravolt::DriveLink& link, std::function<int()> readAllPara, QWidget* parent = nullptr);
+    // readAllPara reads all parameters into the register image.
+    MotionTestWindow(dravolt::DriveLink& link, std::function<dravolt::TransferResult()> readAllPara,
+                     QWidget* parent = nullptr);
     ~MotionTestWindow() override;
 
     dravolt::MotionTest& motion() { return motion_; }
@@ -72,7 +73,7 @@ private:
     std::unique_ptr<Ui::MotionTestWindow> ui;
     dravolt::DriveLink& link_;
     dravolt::MotionTest motion_;
-    std::function<int()> readAllPara_;
+    std::function<dravolt::TransferResult()> readAllPara_;
     std::vector<IoControls> io_;
     std::vector<MotionControl> buttons_;
 };

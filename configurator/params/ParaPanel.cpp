@@ -166,7 +166,7 @@ void ParaPanel::cellCommitted(int row) {
 }
 
 void ParaPanel::PASettingCB(int reg, qint64 value) {
-    if (transfer_.writeParameter(reg, value) != ParamTransfer::EditResult::Written)
+    if (transfer_.writeParameter(reg, value) != TransferResult::Done)
         return;
     // A refill while the write waited for the bus showed the old value:
     // show what the drive now holds.

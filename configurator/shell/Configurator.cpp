@@ -80,7 +80,7 @@ void Configurator::setSlaveAddressField(int address) { main_->ui.SlaveAddress->s
 
 void Configurator::setFirmwareVersion(double version) { main_->ui.firmwareVersion->setText(QString::number(version)); }
 
-int Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
+TransferResult Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
 
 QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
 

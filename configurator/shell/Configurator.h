@@ -132,9 +132,8 @@ public:
     void setSlaveAddressField(int address);
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
-    // ReadAllPara of the parameter transfers, for the motion-test refresh: 0
-    // when read or the link is closed, -1 on failure.
-    int readAllParameters();
+    // ReadAllPara of the parameter transfers, for the motion-test refresh.
+    TransferResult readAllParameters();
     void showWindow(QWidget* w);
 
     // Settings.

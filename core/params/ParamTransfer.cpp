@@ -44,12 +44,12 @@ void ParamTransfer::announceValues() {
         valuesChanged();
 }
 
-int ParamTransfer::ReadAllPara() {
+TransferResult ParamTransfer::ReadAllPara() {
     if (link_.master().ComIsOpen() != 1)
-        return 0;
+        return TransferResult::LinkClosed;
     BusLock bus(link_.bus(), kParamBusWaitStep, kReadBusyMessage);
     if (!bus.held())
-        return -1;
+        return TransferResult::BusBusy;
     takeSlaveAddress();
     ProgressObserver& progressBar = bar();
     progressBar.begin();
@@ -64,7 +64,7 @@ int ParamTransfer::ReadAllPara() {
         if (rc != ModbusResult::MB_SUCCESS) {
             say().line(TrafficTimestamp(true) + ModbusErrorString(rc));
             progressBar.end();
-            return -1;
+            return TransferResult::Failed;
         }
         std::copy(blockWords.begin(), blockWords.end(), words.begin() + kReadBlock * block);
         progressBar.setPercent(50.0 * (block + 1));
@@ -74,17 +74,17 @@ int ParamTransfer::ReadAllPara() {
     bus.release();
     progressBar.end();
     announceValues();
-    return 0;
+    return TransferResult::Done;
 }
 
-int ParamTransfer::RefreshParaPanel() {
-    const int result = ReadAllPara();
+TransferResult ParamTransfer::RefreshParaPanel() {
+    const TransferResult result = ReadAllPara();
     if (refillTable)
         refillTable();
     return result;
 }
 
-int ParamTransfer::DownloadAllPara() {
+TransferResult ParamTransfer::DownloadAllPara() {
     failedRegister_ = -1;
     // Waited for like every other transfer: a drive command's wait lets the
     // buttons run, and a download must not write into the drive's EEPROM
@@ -92,7 +92,7 @@ int ParamTransfer::DownloadAllPara() {
     // is drawn gets in between.
     BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
-        return -1;
+        return TransferResult::BusBusy;
     ProgressObserver& progressBar = bar();
     progressBar.begin();
     takeSlaveAddress();
@@ -115,21 +115,21 @@ int ParamTransfer::DownloadAllPara() {
     bus.release();
     announceValues();
     progressBar.end();
-    return failedRegister_ < 0 ? 0 : -1;
+    return failedRegister_ < 0 ? TransferResult::Done : TransferResult::Failed;
 }
 
-int ParamTransfer::WriteAllReg() {
+TransferResult ParamTransfer::WriteAllReg() {
     if (link_.master().ComIsOpen() != 1)
-        return 0;
+        return TransferResult::LinkClosed;
     return DownloadAllPara();
 }
 
-int ParamTransfer::EEPROM_CB(DriveCommand command) {
+TransferResult ParamTransfer::EEPROM_CB(DriveCommand command) {
     if (link_.master().ComIsOpen() != 1)
-        return -1;
+        return TransferResult::LinkClosed;
     BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
-        return -1;
+        return TransferResult::BusBusy;
     takeSlaveAddress();
     const DriveCommandRow row = driveCommandRow(command);
     ModbusResult rc = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), row.reg, 1);
@@ -139,27 +139,29 @@ int ParamTransfer::EEPROM_CB(DriveCommand command) {
     bus.release();
     if (rc != ModbusResult::MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
-        return -1;
+        return TransferResult::Failed;
     }
-    return RefreshParaPanel() == 0 ? 0 : kReadBackFailed;
+    const TransferResult readBack = RefreshParaPanel();
+    return readBack == TransferResult::Done || readBack == TransferResult::LinkClosed ? TransferResult::Done
+                                                                                      : TransferResult::ReadBackFailed;
 }
 
-ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) {
+TransferResult ParamTransfer::writeParameter(int reg, int64_t value) {
     if (reg < 0 || reg >= static_cast<int>(kParamCount) || !ParamHasRow(reg) || table_[reg].access != ACCESS_RW)
-        return EditResult::ReadOnly;
+        return TransferResult::ReadOnly;
     if (link_.master().ComIsOpen() != 1)
-        return EditResult::LinkClosed;
+        return TransferResult::LinkClosed;
     const ParamDef& def = table_[reg];
     const int32_t low = ParamEntryMin(def);
     const int32_t high = ParamEntryMax(def);
     if (value < low || value > high) {
         say().line(std::string("Out of range, not written: ") + def.name + " " + std::to_string(value) + " (" +
                    std::to_string(low) + " ... " + std::to_string(high) + ")");
-        return EditResult::OutOfRange;
+        return TransferResult::OutOfRange;
     }
     BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
-        return EditResult::BusBusy;
+        return TransferResult::BusBusy;
     takeSlaveAddress();
     const auto slave = static_cast<uint16_t>(link_.SlaveAddr());
     const bool wide = def.dataType == PARAM_32LO;
@@ -181,7 +183,7 @@ ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) 
     bus.release();
     if (rc == ModbusResult::MB_SUCCESS)
         announceValues();
-    return rc == ModbusResult::MB_SUCCESS ? EditResult::Written : EditResult::WriteFailed;
+    return rc == ModbusResult::MB_SUCCESS ? TransferResult::Done : TransferResult::Failed;
 }
 
 bool ParamTransfer::saveToDisk(const std::string& path) {
@@ -204,7 +206,7 @@ bool ParamTransfer::loadFromDisk(const std::string& path) {
         announceValues();
         return true;
     }
-    return DownloadAllPara() == 0;
+    return DownloadAllPara() == TransferResult::Done;
 }
 
 }  // namespace dravolt

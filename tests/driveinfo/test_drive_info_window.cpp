@@ -91,7 +91,7 @@ private slots:
     // What the user does: jog from the motion-test window and watch the
     // counters and the speed move here.
     void jogMovesCountersAndSpeed() {
-        MotionTestWindow motion(link->drive, [] { return 0; });
+        MotionTestWindow motion(link->drive, [] { return TransferResult::Done; });
         motion.show();
         auto* jogSpeed = motion.findChild<QSpinBox*>("jogSpeed");
         jogSpeed->setValue(300);  // written to register 77

@@ -184,7 +184,7 @@ private slots:
         link.transfer.progress = &progress;
 
         // The drive's set, then one value changed in the image for a download.
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         link.drive.image().StoreRegValue(27, 612);
         const ParamWords tableBefore = words(link.table);
         ParamWords image{};
@@ -193,9 +193,9 @@ private slots:
         progress.events.clear();
 
         QCOMPARE(line.sim->command(armCommand(How(how), answered)), QString("ok"));
-        const int result = download ? link.transfer.DownloadAllPara() : link.transfer.ReadAllPara();
+        const TransferResult result = download ? link.transfer.DownloadAllPara() : link.transfer.ReadAllPara();
 
-        QCOMPARE(result, -1);
+        QCOMPARE(result, TransferResult::Failed);
         QCOMPARE(link.requests(), answered + 1);
         if (download) {
             QCOMPARE(link.messages(), (QStringList{failureText(How(how)), "Download fail!",
@@ -216,11 +216,11 @@ private slots:
         // Reconnect: the same transfer now runs through.
         QVERIFY2(link.recover(line, How(how)), link.error.c_str());
         if (download) {
-            QCOMPARE(link.transfer.DownloadAllPara(), 0);
+            QCOMPARE(link.transfer.DownloadAllPara(), TransferResult::Done);
             QCOMPARE(link.requests(), 194);
             QCOMPARE(line.sim->get(27), 612);
         } else {
-            QCOMPARE(link.transfer.ReadAllPara(), 0);
+            QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
             QCOMPARE(link.messages(), QStringList{"Parameters read success."});
             QCOMPARE(int(link.table.value(94)), line.sim->get(94));
         }

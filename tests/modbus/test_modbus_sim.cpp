@@ -188,13 +188,13 @@ private slots:
         QVERIFY(link.open(sim.device()));
         ParamTable table(link.image);
         ParamTransfer transfer(link.drive, table);
-        QCOMPARE(transfer.ReadAllPara(), -1);
+        QCOMPARE(transfer.ReadAllPara(), TransferResult::Failed);
         // At once again, while the drive still works on the late one: each
         // upload either fails or brings every register to its own place.
         int successes = 0;
         for (int upload = 0; upload < 6; ++upload) {
             fillRegValue(link.image, 0);
-            if (transfer.ReadAllPara() != 0)
+            if (transfer.ReadAllPara() != TransferResult::Done)
                 continue;
             ++successes;
             for (int reg = 0; reg < 200; ++reg)

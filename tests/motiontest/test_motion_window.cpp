@@ -43,11 +43,11 @@ private slots:
         auto readAll = [this] {
             ++parameterReads;
             if (link->master.ComIsOpen() != 1)
-                return 0;
+                return TransferResult::LinkClosed;
             for (uint16_t first : {0, 100})
                 if (link->master.Modbus03Read(1, first, 100) != ModbusResult::MB_SUCCESS)
-                    return -1;
-            return 0;
+                    return TransferResult::Failed;
+            return TransferResult::Done;
         };
         w = std::make_unique<MotionTestWindow>(link->drive, readAll);
         w->show();
@@ -61,7 +61,7 @@ private slots:
     void initReadsWhenTheLinkIsOpen() {
         QCOMPARE(parameterReads, 1);
         link->master.closeLink();
-        MotionTestWindow closed(link->drive, [this] { return ++parameterReads, 0; });
+        MotionTestWindow closed(link->drive, [this] { return ++parameterReads, TransferResult::Done; });
         QCOMPARE(parameterReads, 1);
     }
 

@@ -39,7 +39,7 @@ private slots:
         link.transfer.slaveAddress = [] { return 1; };
         link.drive.setSlaveAddr(9);  // replaced by the provider before the first frame
 
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         QCOMPARE(link.requests(), (QStringList{"TX:01 03 00 00 00 64 44 21 ", "TX:01 03 00 64 00 64 05 FE "}));
         QCOMPARE(link.messages(), QStringList{"Parameters read success."});
         QCOMPARE(link.drive.image().RegValue()[83], uint16_t(65534));
@@ -61,14 +61,15 @@ private slots:
         drive.image().StoreRegValue(26, 99);
         int refills = 0;
         transfer.refillTable = [&refills] { ++refills; };
-        QCOMPARE(transfer.ReadAllPara(), 0);
-        transfer.RefreshParaPanel();
+        QCOMPARE(transfer.ReadAllPara(), TransferResult::LinkClosed);
+        QCOMPARE(transfer.RefreshParaPanel(), TransferResult::LinkClosed);
         QCOMPARE(refills, 1);
         QCOMPARE(table.value(26), uint16_t(99));
         QCOMPARE(drive.image().RegValue()[26], uint16_t(99));
         QVERIFY(console.lines.empty());
-        QCOMPARE(transfer.WriteAllReg(), 0);
-        QCOMPARE(transfer.EEPROM_CB(DriveCommand::SaveToDriver), -1);
+        QCOMPARE(transfer.WriteAllReg(), TransferResult::LinkClosed);
+        QCOMPARE(transfer.EEPROM_CB(DriveCommand::SaveToDriver), TransferResult::LinkClosed);
+        QCOMPARE(transfer.writeParameter(27, 600), TransferResult::LinkClosed);
         QVERIFY(console.lines.empty());
     }
 
@@ -92,7 +93,7 @@ private slots:
         START_SIM(sim, link, {"--fault", fault});
         fillRegValue(link.drive.image(), 0xEEEE);
         const ParamWords before = tableWords(link.table);
-        QCOMPARE(link.transfer.ReadAllPara(), -1);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Failed);
         QCOMPARE(link.requests().size(), 1);
         const QString last = QString::fromStdString(link.console.newest());
         auto match = kReadFailure.match(last);
@@ -115,7 +116,7 @@ private slots:
         const ParamWords before = tableWords(link.table);
         progress.onPercent = [&sim](double) { sim.command("fault no-reply"); };
 
-        QCOMPARE(link.transfer.ReadAllPara(), -1);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Failed);
         QCOMPARE(link.requests().size(), 2);
         QVERIFY(kReadFailure.match(QString::fromStdString(link.console.newest())).captured(2) == "Modbus timeout");
         for (std::size_t i = 0; i < 200; ++i)
@@ -151,20 +152,20 @@ private slots:
             if (freedAfter && link.delay.withEvents == freedAfter)
                 link.drive.bus().ReleaseBus();
         };
-        int result = 0;
+        TransferResult result = TransferResult::Done;
         switch (requester) {
         case 0: result = link.transfer.ReadAllPara(); break;
         case 1: result = link.transfer.EEPROM_CB(DriveCommand::SaveToDriver); break;
         case 3: result = link.transfer.DownloadAllPara(); break;
-        default: result = link.transfer.writeParameter(27, 600) == ParamTransfer::EditResult::Written ? 0 : -1;
+        default: result = link.transfer.writeParameter(27, 600);
         }
         if (message.isEmpty()) {
-            QCOMPARE(result, 0);
+            QCOMPARE(result, TransferResult::Done);
             QCOMPARE(link.delay.withEvents - (requester == 1 ? 1 : 0), waits);
             QVERIFY(!link.requests().isEmpty());
             QCOMPARE(link.drive.bus().BusBusy(), 0);
         } else {
-            QCOMPARE(result, -1);
+            QCOMPARE(result, TransferResult::BusBusy);
             QCOMPARE(link.delay.withEvents, waits);
             QCOMPARE(link.delay.total, 0.4);
             QCOMPARE(link.messages(), QStringList{message});
@@ -179,7 +180,7 @@ private slots:
     // image into the table.
     void download() {
         START_SIM(sim, link, {"--noise", "0"});
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         link.console.lines.clear();
         progress.percents.clear();
         progress.events.clear();
@@ -189,7 +190,7 @@ private slots:
         link.drive.image().StoreRegValue(126, 0x0012);
         link.drive.image().StoreRegValue(190, 1);  // hidden
 
-        QCOMPARE(link.transfer.DownloadAllPara(), 0);
+        QCOMPARE(link.transfer.DownloadAllPara(), TransferResult::Done);
         QStringList expected;
         for (int reg = 0; reg < 200; ++reg)
             if (!IsActionRegister(std::size_t(reg)))
@@ -250,7 +251,7 @@ private slots:
         QCOMPARE(sim.get(1), 0);  // no move or jog runs
         // The drive still answers as a drive, not as its loader, and the
         // image and table keep the file's word.
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         QCOMPARE(int(link.table.value(94)), 104);
         QVERIFY(link.transfer.loadFromDisk(path));
         QCOMPARE(int(link.drive.image().RegValue()[std::size_t(reg)]), value);
@@ -267,7 +268,7 @@ private slots:
     void downloadFails() {
         QFETCH(int, failAt);
         START_SIM(sim, link, {"--noise", "0"});
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         link.console.lines.clear();
         progress.percents.clear();
         progress.events.clear();
@@ -287,7 +288,7 @@ private slots:
                     sim.command("fault no-reply");
             };
 
-        QCOMPARE(link.transfer.DownloadAllPara(), -1);
+        QCOMPARE(link.transfer.DownloadAllPara(), TransferResult::Failed);
         QCOMPARE(link.transfer.failedRegister(), failAt);
         QCOMPARE(link.requests().size(), downloadWritesBefore(failAt) + 1);
         QCOMPARE(link.messages(), (QStringList{"Modbus timeout", "Download fail!",
@@ -321,7 +322,8 @@ private slots:
         int refills = 0;
         link.transfer.refillTable = [&refills] { ++refills; };
 
-        QCOMPARE(link.transfer.EEPROM_CB(save ? DriveCommand::SaveToDriver : DriveCommand::RestoreToDefault), 0);
+        QCOMPARE(link.transfer.EEPROM_CB(save ? DriveCommand::SaveToDriver : DriveCommand::RestoreToDefault),
+                 TransferResult::Done);
         QCOMPARE(link.requests().first(), writeFrame(reg, 1));
         QCOMPARE(link.requests().size(), 3);  // the command, then both read blocks
         QCOMPARE(link.messages(), (QStringList{line, "Parameters read success."}));
@@ -344,7 +346,7 @@ private slots:
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         int refills = 0;
         link.transfer.refillTable = [&refills] { ++refills; };
-        QCOMPARE(link.transfer.EEPROM_CB(DriveCommand::RestoreToDefault), -1);
+        QCOMPARE(link.transfer.EEPROM_CB(DriveCommand::RestoreToDefault), TransferResult::Failed);
         QCOMPARE(link.requests(), QStringList{writeFrame(91, 1)});
         QCOMPARE(link.messages(), (QStringList{"Restore parameters to default", "Modbus timeout"}));
         QCOMPARE(link.delay.total, 2.0);
@@ -372,7 +374,7 @@ private slots:
         QFETCH(QList<int>, words);
         START_SIM(sim, link, {"--noise", "0"});
         link.transfer.slaveAddress = [] { return 1; };
-        QCOMPARE(link.transfer.writeParameter(reg, value), ParamTransfer::EditResult::Written);
+        QCOMPARE(link.transfer.writeParameter(reg, value), TransferResult::Done);
         QStringList expected;
         for (int k = 0; k < words.size(); ++k)
             expected << writeFrame(reg + k, words[k]);
@@ -394,7 +396,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("message");
-        using R = ParamTransfer::EditResult;
+        using R = TransferResult;
         QTest::newRow("read-only Driver ID") << 93 << qint64(5) << "" << int(R::ReadOnly) << 0 << "";
         QTest::newRow("high word has no row") << 74 << qint64(5) << "" << int(R::ReadOnly) << 0 << "";
         QTest::newRow("hidden register") << 18 << qint64(5) << "" << int(R::ReadOnly) << 0 << "";
@@ -407,9 +409,9 @@ private slots:
                                                     "(-1073741824 ... 1073741823)";
         QTest::newRow("no label 17 for App")
             << 20 << qint64(21) << "" << int(R::OutOfRange) << 0 << "Out of range, not written: App 21 (0 ... 20)";
-        QTest::newRow("write fails") << 83 << qint64(-2) << "bad-crc" << int(R::WriteFailed) << 1 << "Modbus CRC error";
+        QTest::newRow("write fails") << 83 << qint64(-2) << "bad-crc" << int(R::Failed) << 1 << "Modbus CRC error";
         QTest::newRow("low word fails: no high word")
-            << 131 << qint64(-1) << "no-reply" << int(R::WriteFailed) << 1 << "Modbus timeout";
+            << 131 << qint64(-1) << "no-reply" << int(R::Failed) << 1 << "Modbus timeout";
     }
     void editsRefused() {
         QFETCH(int, reg);
@@ -469,7 +471,7 @@ private slots:
         ParamTable table(drive.image());
         ParamTransfer transfer(drive, table);
 
-        QCOMPARE(transfer.writeParameter(131, -1), ParamTransfer::EditResult::WriteFailed);
+        QCOMPARE(transfer.writeParameter(131, -1), TransferResult::Failed);
         QCOMPARE(link.requests(), (QStringList{writeFrame(131, 65535), writeFrame(132, 65535)}));
         QCOMPARE(link.messages(), QStringList{"Modbus timeout"});
         QCOMPARE(table.value(131), uint16_t(0));
