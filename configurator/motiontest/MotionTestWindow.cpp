@@ -144,7 +144,7 @@ void MotionTestWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-int MotionTestWindow::MotionTestCB(MotionButton button, ButtonEvent event) {
+MotionResult MotionTestWindow::MotionTestCB(MotionButton button, ButtonEvent event) {
     return motion_.MotionTestCB(button, event);
 }
 
@@ -160,19 +160,21 @@ uint16_t MotionTestWindow::registerOf(const QSpinBox* field) const {
     return kRegJogSpeed;
 }
 
-int MotionTestWindow::ModBusRegRW(QSpinBox* field) { return motion_.ModBusRegRW(registerOf(field), field->value()); }
+MotionResult MotionTestWindow::ModBusRegRW(QSpinBox* field) {
+    return motion_.ModBusRegRW(registerOf(field), field->value());
+}
 
-int MotionTestWindow::ModBusRegRW32Bit() { return motion_.ModBusRegRW32Bit(ui->ppPulse->value()); }
+MotionResult MotionTestWindow::ModBusRegRW32Bit() { return motion_.ModBusRegRW32Bit(ui->ppPulse->value()); }
 
-int MotionTestWindow::ModBusIOCFG(IoWord which) {
+MotionResult MotionTestWindow::ModBusIOCFG(IoWord which) {
     for (const IoControls& c : io_) {
         if (c.which != which)
             continue;
-        const int result = motion_.ModBusIOCFG(which, c.function->value(), c.polarity->currentIndex());
+        const MotionResult result = motion_.ModBusIOCFG(which, c.function->value(), c.polarity->currentIndex());
         c.word->setText(QString::number(motion_.ioWord(which)));
         return result;
     }
-    return 0;
+    return MotionResult::Done;
 }
 
-int MotionTestWindow::MB_CLR(uint16_t reg) { return motion_.MB_CLR(reg); }
+MotionResult MotionTestWindow::MB_CLR(uint16_t reg) { return motion_.MB_CLR(reg); }

@@ -40,11 +40,11 @@ public slots:
     void UpdateScopePanel();
     void closeScopepanel();
     void TEST_SCOPECB();
-    int MotionTestCB(dravolt::MotionButton button, dravolt::ButtonEvent event);
-    int ModBusRegRW(QSpinBox* field);
-    int ModBusRegRW32Bit();
-    int ModBusIOCFG(dravolt::IoWord which);
-    int MB_CLR(uint16_t reg);
+    dravolt::MotionResult MotionTestCB(dravolt::MotionButton button, dravolt::ButtonEvent event);
+    dravolt::MotionResult ModBusRegRW(QSpinBox* field);
+    dravolt::MotionResult ModBusRegRW32Bit();
+    dravolt::MotionResult ModBusIOCFG(dravolt::IoWord which);
+    dravolt::MotionResult MB_CLR(uint16_t reg);
 
 signals:
     // Register 94 x 0.01 after each refresh, for the main window's status bar.
