@@ -49,12 +49,11 @@ int main(int argc, char** argv) {
     port->setTimeout(0.1);
     Silent console;
     SleepDelay delay;
-    ModbusMaster master(console, delay);
-    master.openLink(std::move(port), 0);
-    ParamTable table;
-    ParamTransfer transfer(master, table);
-    for (std::size_t i = 0; i < kParamCount; ++i)
-        master.StoreRegValue(i, table[i].value);
+    // The link's image starts with the map's start values: what is downloaded.
+    DriveLink link(console, delay);
+    link.master().openLink(std::move(port), 0);
+    ParamTable table(link.image());
+    ParamTransfer transfer(link, table);
 
     using Seconds = std::chrono::duration<double>;
     const std::size_t writes = kParamCount - kActionRegisters.size();

@@ -138,14 +138,17 @@ public:
     }
     bool ok() const { return master_.ComIsOpen(); }
     bool read() override {
-        return master_.Modbus03Read(1, 0, kReadCount) == MB_SUCCESS && master_.RegValue()[99] == 99;
+        return master_.Modbus03Read(1, 0, kReadCount) == ModbusResult::MB_SUCCESS && image_.RegValue()[99] == 99;
     }
-    bool write(int value) override { return master_.Modbus06Write(1, 27, static_cast<uint16_t>(value)) == MB_SUCCESS; }
+    bool write(int value) override {
+        return master_.Modbus06Write(1, 27, static_cast<uint16_t>(value)) == ModbusResult::MB_SUCCESS;
+    }
 
 private:
     NullConsole console_;
     SleepDelay delay_;
-    ModbusMaster master_{console_, delay_};
+    RegisterImage image_;
+    ModbusMaster master_{console_, delay_, image_};
 };
 
 class LibmodbusSession final : public Session {

@@ -29,9 +29,9 @@ bool CliContext::openTrafficLog() {
     return true;
 }
 
-ModbusMaster* CliContext::master() {
-    if (master_)
-        return master_.get();
+DriveLink* CliContext::link() {
+    if (link_)
+        return link_.get();
     std::string error;
     const PortChoice chosen = parsePortChoice(options.port);
     std::unique_ptr<SerialPort> port = openLinkPort(chosen, serialSettings(), options.timeoutMs / 1000.0, error);
@@ -41,13 +41,14 @@ ModbusMaster* CliContext::master() {
     }
     if (const std::string notice = port->notice(); !notice.empty())
         err.line("dravolt: " + notice);
-    master_ = std::make_unique<ModbusMaster>(traffic_, delay_);
-    master_->setSlaveAddr(options.slave);
-    master_->setRetries(options.retries);
+    link_ = std::make_unique<DriveLink>(traffic_, delay_);
+    link_->setSlaveAddr(options.slave);
+    ModbusMaster& master = link_->master();
+    master.setRetries(options.retries);
     // What did not match, an exception, an echo: said with the failure, not only in the traffic log.
-    master_->setNoticeConsole(&err);
-    master_->openLink(std::move(port), chosen.number);
-    return master_.get();
+    master.setNoticeConsole(&err);
+    master.openLink(std::move(port), chosen.number);
+    return link_.get();
 }
 
 SerialSettings CliContext::serialSettings() const {
@@ -72,13 +73,13 @@ std::unique_ptr<SerialPort> CliContext::openPort(const SerialSettings& settings,
     return openPortByName(options.port, settings, error, portNumber);
 }
 
-int CliContext::driveFailed(uint16_t result) {
+int CliContext::driveFailed(ModbusResult result) {
     err.line(ModbusErrorString(result));
     return ExitDrive;
 }
 
 void CliContext::sayRepeats() {
-    const int repeats = master_ ? master_->repeatsSent() : 0;
+    const int repeats = link_ ? link_->master().repeatsSent() : 0;
     if (repeats > 0)
         err.line(std::to_string(repeats) + (repeats == 1 ? " repeat" : " repeats") + " on this run");
 }

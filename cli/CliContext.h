@@ -5,7 +5,7 @@
 // A command is one handler in its own file (CmdRead.cpp, ...) and one row
 // in the command table of main.cpp, which drives parsing and --help.
 
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 #include "core/text/Number.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
@@ -89,10 +89,10 @@ class CliContext {
 public:
     CliContext(const CliOptions& options, Console& out, Console& err);
 
-    // The master on the open port; opened on the first call. Null when the
+    // The link on the open port; opened on the first call. Null when the
     // port cannot be opened, after its error text went to stderr (then
     // return ExitPort).
-    ModbusMaster* master();
+    DriveLink* link();
 
     // The port settings of the line options.
     SerialSettings serialSettings() const;
@@ -108,7 +108,7 @@ public:
     bool openTrafficLog();
 
     // Writes the text of a failed transaction to stderr; returns ExitDrive.
-    int driveFailed(uint16_t result);
+    int driveFailed(ModbusResult result);
     // Writes how many requests were repeated to stderr, when any were: a
     // marginal line shows without -v.
     void sayRepeats();
@@ -127,7 +127,7 @@ private:
     AppendFileConsole trafficFile_;
     TeeConsole traffic_;
     SleepDelay delay_;
-    std::unique_ptr<ModbusMaster> master_;
+    std::unique_ptr<DriveLink> link_;
 };
 
 using CommandArgs = std::vector<std::string>;

@@ -8,20 +8,20 @@ namespace dravolt::cli {
 
 namespace {
 int driveCommand(CliContext& context, DriveCommand command) {
-    ModbusMaster* master = context.master();
-    if (!master)
+    DriveLink* link = context.link();
+    if (!link)
         return ExitPort;
-    ParamTable table;
-    ParamTransfer transfer(*master, table);
+    ParamTable table(link->image());
+    ParamTransfer transfer(*link, table);
     transfer.messages = &context.err;
     const int slave = context.options.slave;
     transfer.slaveAddress = [slave] { return slave; };
-    const int result = transfer.EEPROM_CB(command);
-    if (result == ParamTransfer::kReadBackFailed)
+    const TransferResult result = transfer.EEPROM_CB(command);
+    if (result == TransferResult::ReadBackFailed)
         context.err.line(
             "dravolt: the command was sent, but the parameters could not be read back after it: "
             "not confirmed.");
-    return result == 0 ? ExitOk : ExitDrive;
+    return result == TransferResult::Done ? ExitOk : ExitDrive;
 }
 }  // namespace
 

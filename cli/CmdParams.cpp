@@ -45,11 +45,11 @@ struct DriveSession {
     explicit DriveSession(CliContext& context) : context(context) {}
 
     bool open() {
-        master = context.master();
-        if (!master)
+        link = context.link();
+        if (!link)
             return false;
-        table = std::make_unique<ParamTable>();
-        transfer = std::make_unique<ParamTransfer>(*master, *table);
+        table = std::make_unique<ParamTable>(link->image());
+        transfer = std::make_unique<ParamTransfer>(*link, *table);
         transfer->messages = &context.err;
         transfer->progress = &progress;
         const int slave = context.options.slave;
@@ -63,16 +63,16 @@ struct DriveSession {
             return context.usageError("--port is needed");
         if (!open())
             return ExitPort;
-        return transfer->ReadAllPara() == 0 ? ExitOk : readFailed;
+        return transfer->ReadAllPara() == TransferResult::Done ? ExitOk : readFailed;
     }
     ParamWords image() const {
         ParamWords words{};
-        std::copy_n(master->RegValue().begin(), kParamCount, words.begin());
+        std::copy_n(link->image().RegValue().begin(), kParamCount, words.begin());
         return words;
     }
 
     CliContext& context;
-    ModbusMaster* master = nullptr;
+    DriveLink* link = nullptr;
     std::unique_ptr<ParamTable> table;
     std::unique_ptr<ParamTransfer> transfer;
     TextProgress progress;
@@ -126,21 +126,21 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
     DriveSession drive(context);
     if (const int exit = drive.openAndRead(ExitDrive); exit != ExitOk)
         return exit;
-    auto image = drive.master->RegValue();
+    auto image = drive.link->image().RegValue();
     ParamFileResult loaded = ReadParamFile(args[1], image.data());
-    drive.master->StoreRegValues(0, image.data(), image.size());
+    drive.link->image().StoreRegValues(0, image.data(), image.size());
     if (!loaded.ok) {
         context.err.line("dravolt: cannot read " + loaded.error);
         return ExitFile;
     }
-    if (drive.transfer->DownloadAllPara() != 0)
+    if (drive.transfer->DownloadAllPara() != TransferResult::Done)
         return ExitDrive;
     if (!options.verify)
         return ExitOk;
     // A drive may answer a write and still keep its old value (a value it
     // rejects silently): only reading back shows what landed.
     const ParamWords written = drive.image();
-    if (drive.transfer->ReadAllPara() != 0)
+    if (drive.transfer->ReadAllPara() != TransferResult::Done)
         return ExitDrive;
     const ParamWords read = drive.image();
     const std::vector<int> mismatches = ParamWriteMismatches(written, read);

@@ -17,18 +17,18 @@ int cmdRead(CliContext& context, const CommandArgs& args) {
     if (args.size() > 1 && !parseNumber(args[1], 1, kMaxReadCount, count))
         return context.usageError("COUNT must be 1.." + std::to_string(kMaxReadCount) + ", not " + args[1]);
     if (start + count > static_cast<long>(kRegisterImageSize))
-        return context.usageError(ModbusErrorString(MB_OUT_OF_RANGE));
+        return context.usageError(ModbusErrorString(ModbusResult::MB_OUT_OF_RANGE));
 
-    ModbusMaster* master = context.master();
-    if (!master)
+    DriveLink* link = context.link();
+    if (!link)
         return ExitPort;
-    uint16_t result = master->Modbus03Read(static_cast<uint16_t>(master->SlaveAddr()), static_cast<uint16_t>(start),
-                                           static_cast<uint16_t>(count));
-    if (result != MB_SUCCESS)
+    ModbusResult result = link->master().Modbus03Read(static_cast<uint16_t>(link->SlaveAddr()),
+                                                      static_cast<uint16_t>(start), static_cast<uint16_t>(count));
+    if (result != ModbusResult::MB_SUCCESS)
         return context.driveFailed(result);
     std::string registers;
     for (long reg = start; reg < start + count; ++reg) {
-        const std::string value = std::to_string(master->RegValue()[static_cast<std::size_t>(reg)]);
+        const std::string value = std::to_string(link->image().RegValue()[static_cast<std::size_t>(reg)]);
         if (!json)
             context.out.line(std::to_string(reg) + " " + value);
         else

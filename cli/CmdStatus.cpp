@@ -72,25 +72,25 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
     if (watch && !parseInterval(*watch, interval))
         return context.usageError("--watch needs seconds from 0.05 to 3600, not " + *watch);
 
-    ModbusMaster* master = context.master();
-    if (!master)
+    DriveLink* link = context.link();
+    if (!link)
         return ExitPort;
     for (bool first = true;; first = false) {
         const auto started = std::chrono::steady_clock::now();
-        uint16_t result = MB_SUCCESS;
+        ModbusResult result = ModbusResult::MB_SUCCESS;
         // The poll writes a failure's text to the master's console, which is
         // stderr only with -v; without it the text goes there now.
-        if (PollDriveInfo(*master, context.options.slave, &result) != PollOutcome::Ok) {
+        if (PollDriveInfo(*link, context.options.slave, &result) != PollOutcome::Ok) {
             if (!context.options.verbose)
                 context.err.line(ModbusErrorString(result));
             return ExitDrive;
         }
         if (json) {
-            printStatusJson(context.out, DecodeDriveStatus(master->RegValue().data()));
+            printStatusJson(context.out, DecodeDriveStatus(link->image().RegValue().data()));
         } else {
             if (!first)
                 context.out.line("");
-            printStatus(context.out, DecodeDriveStatus(master->RegValue().data()));
+            printStatus(context.out, DecodeDriveStatus(link->image().RegValue().data()));
         }
         std::fflush(stdout);
         if (!watch)

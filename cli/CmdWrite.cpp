@@ -13,12 +13,13 @@ int cmdWrite(CliContext& context, const CommandArgs& args) {
     if (!parseNumber(args[1], -32768, 65535, value))
         return context.usageError("VALUE must be -32768..65535, not " + args[1]);
 
-    ModbusMaster* master = context.master();
-    if (!master)
+    DriveLink* link = context.link();
+    if (!link)
         return ExitPort;
-    uint16_t result = master->Modbus06Write(static_cast<uint16_t>(master->SlaveAddr()), static_cast<uint16_t>(reg),
-                                            static_cast<uint16_t>(value & 0xFFFF));
-    return result == MB_SUCCESS ? ExitOk : context.driveFailed(result);
+    ModbusResult result = link->master().Modbus06Write(static_cast<uint16_t>(link->SlaveAddr()),
+                                                       static_cast<uint16_t>(reg),
+                                                       static_cast<uint16_t>(value & 0xFFFF));
+    return result == ModbusResult::MB_SUCCESS ? ExitOk : context.driveFailed(result);
 }
 
 }  // namespace dravolt::cli

@@ -23,7 +23,7 @@ bool ownedByDrive(int address) { return address < 16 || address == kRegDriverId 
 DriveModel::DriveModel(Identity identity, Clock::time_point now) : identity_(identity), last_(now) {
     const auto& map = ParamMap();
     for (int i = 0; i < kRegisterCount; ++i)
-        registers_[static_cast<std::size_t>(i)] = map[static_cast<std::size_t>(i)].value;
+        registers_[static_cast<std::size_t>(i)] = map[static_cast<std::size_t>(i)].startValue;
     registers_[kRegDriverId] = identity_.driverId;
     registers_[kRegDriverVer] = identity_.driverVersion;
     eeprom_ = registers_;

@@ -41,8 +41,8 @@ template <std::size_t N, class... Lamps> std::array<QLabel*, N> lampsOf(Lamps*..
 
 }  // namespace
 
-DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
-    : QFrame(parent), ui(std::make_unique<Ui::DriveInfoWindow>()), master_(master) {
+DriveInfoWindow::DriveInfoWindow(DriveLink& link, QWidget* parent)
+    : QFrame(parent), ui(std::make_unique<Ui::DriveInfoWindow>()), link_(link) {
     ui->setupUi(this);
     const auto alarms = alarmLamps();
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i) {
@@ -53,7 +53,7 @@ DriveInfoWindow::DriveInfoWindow(ModbusMaster& master, QWidget* parent)
         makeLamp(lamp, kIoColour);
     for (QLabel* lamp : {ui->output1, ui->drvStatus})
         makeLamp(lamp, kIoColour);
-    showStatus(DecodeDriveStatus(master_.RegValue().data()));
+    showStatus(DecodeDriveStatus(link_.image().RegValue().data()));
     connect(ui->closeButton, &QPushButton::clicked, this, &DriveInfoWindow::closeDrvInfo);
     connect(ui->plotButton, &QPushButton::clicked, this, &DriveInfoWindow::plotRequested);
 }
@@ -73,8 +73,8 @@ std::array<QLabel*, kInputNames.size()> DriveInfoWindow::inputLamps() const {
 }
 
 void DriveInfoWindow::GetDrvInfo() {
-    const int slave = slaveAddress ? slaveAddress() : master_.SlaveAddr();
-    switch (PollDriveInfo(master_, slave)) {
+    const int slave = slaveAddress ? slaveAddress() : link_.SlaveAddr();
+    switch (PollDriveInfo(link_, slave)) {
     case PollOutcome::LinkClosed: break;
     case PollOutcome::BusBusy:
     case PollOutcome::Failed:
@@ -83,7 +83,7 @@ void DriveInfoWindow::GetDrvInfo() {
         stopPolling();
         break;
     case PollOutcome::Ok: {
-        const DriveStatus status = DecodeDriveStatus(master_.RegValue().data());
+        const DriveStatus status = DecodeDriveStatus(link_.image().RegValue().data());
         showStatus(status);
         setStale(false);
         emit statusRead(status);
@@ -95,7 +95,7 @@ void DriveInfoWindow::GetDrvInfo() {
 }
 
 void DriveInfoWindow::showLinkState() {
-    if (master_.ComIsOpen() != 1)
+    if (link_.master().ComIsOpen() != 1)
         setStale(true);
 }
 

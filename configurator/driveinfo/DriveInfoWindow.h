@@ -22,7 +22,7 @@ class DriveInfoWindow;
 class DriveInfoWindow : public QFrame, public dravolt::Localizable {
     Q_OBJECT
 public:
-    explicit DriveInfoWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);
+    explicit DriveInfoWindow(dravolt::DriveLink& link, QWidget* parent = nullptr);
     ~DriveInfoWindow() override;
 
     // The main window's drive-information timer: GetDrvInfo switches it off
@@ -66,6 +66,6 @@ private:
     void stopPolling();
 
     std::unique_ptr<Ui::DriveInfoWindow> ui;
-    dravolt::ModbusMaster& master_;
+    dravolt::DriveLink& link_;
     QPointer<QTimer> timer_;
 };

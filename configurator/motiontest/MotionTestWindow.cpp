@@ -9,11 +9,11 @@
 
 using namespace dravolt;
 
-MotionTestWindow::MotionTestWindow(ModbusMaster& master, std::function<int()> readAllPara, QWidget* parent)
+MotionTestWindow::MotionTestWindow(DriveLink& link, std::function<TransferResult()> readAllPara, QWidget* parent)
     : QFrame(parent),
       ui(std::make_unique<Ui::MotionTestWindow>()),
-      master_(master),
-      motion_(master),
+      link_(link),
+      motion_(link),
       readAllPara_(std::move(readAllPara)) {
     ui->setupUi(this);
     initTestPanel();
@@ -56,7 +56,7 @@ void MotionTestWindow::initTestPanel() {
     connect(ui->clear16Button, &QPushButton::clicked, this, [this] { MB_CLR(kRegClear16); });
     connect(ui->closeButton, &QPushButton::clicked, this, &MotionTestWindow::closeScopepanel);
 
-    if (master_.ComIsOpen() == 1 && readAllPara_)
+    if (link_.master().ComIsOpen() == 1 && readAllPara_)
         readAllPara_();
 }
 
@@ -107,9 +107,9 @@ bool MotionTestWindow::eventFilter(QObject* watched, QEvent* event) {
 void MotionTestWindow::UpdateScopePanel() {
     if (readAllPara_)
         readAllPara_();  // a failed read leaves the image as it was; fill from it anyway
-    if (master_.ComIsOpen() != 1)
+    if (link_.master().ComIsOpen() != 1)
         return;
-    const auto& image = master_.RegValue();
+    const auto& image = link_.image().RegValue();
     const std::pair<QSpinBox*, uint16_t> words[] = {{ui->ppAcc, kRegPpAcc},
                                                     {ui->ppSpeed, kRegPpSpeed},
                                                     {ui->jogAcc, kRegJogAcc},
@@ -144,7 +144,7 @@ void MotionTestWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-int MotionTestWindow::MotionTestCB(MotionButton button, ButtonEvent event) {
+MotionResult MotionTestWindow::MotionTestCB(MotionButton button, ButtonEvent event) {
     return motion_.MotionTestCB(button, event);
 }
 
@@ -160,19 +160,21 @@ uint16_t MotionTestWindow::registerOf(const QSpinBox* field) const {
     return kRegJogSpeed;
 }
 
-int MotionTestWindow::ModBusRegRW(QSpinBox* field) { return motion_.ModBusRegRW(registerOf(field), field->value()); }
+MotionResult MotionTestWindow::ModBusRegRW(QSpinBox* field) {
+    return motion_.ModBusRegRW(registerOf(field), field->value());
+}
 
-int MotionTestWindow::ModBusRegRW32Bit() { return motion_.ModBusRegRW32Bit(ui->ppPulse->value()); }
+MotionResult MotionTestWindow::ModBusRegRW32Bit() { return motion_.ModBusRegRW32Bit(ui->ppPulse->value()); }
 
-int MotionTestWindow::ModBusIOCFG(IoWord which) {
+MotionResult MotionTestWindow::ModBusIOCFG(IoWord which) {
     for (const IoControls& c : io_) {
         if (c.which != which)
             continue;
-        const int result = motion_.ModBusIOCFG(which, c.function->value(), c.polarity->currentIndex());
+        const MotionResult result = motion_.ModBusIOCFG(which, c.function->value(), c.polarity->currentIndex());
         c.word->setText(QString::number(motion_.ioWord(which)));
         return result;
     }
-    return 0;
+    return MotionResult::Done;
 }
 
-int MotionTestWindow::MB_CLR(uint16_t reg) { return motion_.MB_CLR(reg); }
+MotionResult MotionTestWindow::MB_CLR(uint16_t reg) { return motion_.MB_CLR(reg); }

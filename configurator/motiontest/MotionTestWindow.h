@@ -5,6 +5,7 @@
 // shows the register image right after all parameters were read.
 
 #include "core/motion/MotionTest.h"
+#include "core/params/ParamTransfer.h"
 #include "configurator/shell/Localizable.h"
 
 #include <QFrame>
@@ -23,9 +24,9 @@ class MotionTestWindow;
 class MotionTestWindow : public QFrame, public dravolt::Localizable {
     Q_OBJECT
 public:
-    // readAllPara reads all parameters into the register image (0 when read
-    // or the link is closed, -1 on failure).
-    MotionTestWindow(dravolt::ModbusMaster& master, std::function<int()> readAllPara, QWidget* parent = nullptr);
+    // readAllPara reads all parameters into the register image.
+    MotionTestWindow(dravolt::DriveLink& link, std::function<dravolt::TransferResult()> readAllPara,
+                     QWidget* parent = nullptr);
     ~MotionTestWindow() override;
 
     dravolt::MotionTest& motion() { return motion_; }
@@ -39,11 +40,11 @@ public slots:
     void UpdateScopePanel();
     void closeScopepanel();
     void TEST_SCOPECB();
-    int MotionTestCB(dravolt::MotionButton button, dravolt::ButtonEvent event);
-    int ModBusRegRW(QSpinBox* field);
-    int ModBusRegRW32Bit();
-    int ModBusIOCFG(dravolt::IoWord which);
-    int MB_CLR(uint16_t reg);
+    dravolt::MotionResult MotionTestCB(dravolt::MotionButton button, dravolt::ButtonEvent event);
+    dravolt::MotionResult ModBusRegRW(QSpinBox* field);
+    dravolt::MotionResult ModBusRegRW32Bit();
+    dravolt::MotionResult ModBusIOCFG(dravolt::IoWord which);
+    dravolt::MotionResult MB_CLR(uint16_t reg);
 
 signals:
     // Register 94 x 0.01 after each refresh, for the main window's status bar.
@@ -70,9 +71,9 @@ private:
     uint16_t registerOf(const QSpinBox* field) const;
 
     std::unique_ptr<Ui::MotionTestWindow> ui;
-    dravolt::ModbusMaster& master_;
+    dravolt::DriveLink& link_;
     dravolt::MotionTest motion_;
-    std::function<int()> readAllPara_;
+    std::function<dravolt::TransferResult()> readAllPara_;
     std::vector<IoControls> io_;
     std::vector<MotionControl> buttons_;
 };

@@ -11,8 +11,8 @@ using namespace dravolt;
 
 namespace {
 // The error text of a result, or nothing on success.
-QString resultText(uint16_t code) {
-    return code == MB_SUCCESS ? QString() : QString::fromUtf8(ModbusErrorString(code));
+QString resultText(ModbusResult code) {
+    return code == ModbusResult::MB_SUCCESS ? QString() : QString::fromUtf8(ModbusErrorString(code));
 }
 
 // Every field is sent as an unsigned 16-bit number; only the low 8 bits of
@@ -24,8 +24,8 @@ void setUpSlaveField(QSpinBox* field) {
 }
 }  // namespace
 
-RegWriteTestWindow::RegWriteTestWindow(ModbusMaster& master, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::RegWriteTestWindow>()), master_(master) {
+RegWriteTestWindow::RegWriteTestWindow(DriveLink& link, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::RegWriteTestWindow>()), link_(link) {
     ui->setupUi(this);
     // These bench-test windows are never relabelled: their texts are English
     // in either language, like the error texts they show.
@@ -39,11 +39,11 @@ RegWriteTestWindow::RegWriteTestWindow(ModbusMaster& master, QWidget* parent)
 RegWriteTestWindow::~RegWriteTestWindow() = default;
 
 void RegWriteTestWindow::Modbus06TestCB() {
-    if (master_.ComIsOpen() != 1)
+    if (link_.master().ComIsOpen() != 1)
         return;
-    const uint16_t code = Modbus06TestSend(master_, static_cast<uint16_t>(ui->slaveAddress->value()),
-                                           static_cast<uint16_t>(ui->regAddress->value()),
-                                           static_cast<uint16_t>(ui->value->value()));
+    const ModbusResult code = Modbus06TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()),
+                                               static_cast<uint16_t>(ui->regAddress->value()),
+                                               static_cast<uint16_t>(ui->value->value()));
     ui->errorLabel->setText(resultText(code));
 }
 
@@ -54,8 +54,8 @@ void RegWriteTestWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-RegReadTestWindow::RegReadTestWindow(ModbusMaster& master, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::RegReadTestWindow>()), master_(master) {
+RegReadTestWindow::RegReadTestWindow(DriveLink& link, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::RegReadTestWindow>()), link_(link) {
     ui->setupUi(this);
     setUpSlaveField(ui->slaveAddress);
     // The registers read are shown in the traffic log, never stored in the
@@ -73,13 +73,13 @@ RegReadTestWindow::RegReadTestWindow(ModbusMaster& master, QWidget* parent)
 RegReadTestWindow::~RegReadTestWindow() = default;
 
 void RegReadTestWindow::Modbus03TestCB() {
-    if (master_.ComIsOpen() != 1)
+    if (link_.master().ComIsOpen() != 1)
         return;
     const auto start = static_cast<uint16_t>(ui->firstRegister->value());
     const auto count = static_cast<uint16_t>(ui->count->value());
     std::vector<uint16_t> words;
-    const uint16_t code = Modbus03TestSend(master_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count,
-                                           words);
+    const ModbusResult code = Modbus03TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count,
+                                               words);
     const std::string refusal = ReadRequestError(count);
     ui->errorLabel->setText(refusal.empty() ? resultText(code) : QString::fromStdString(refusal));
 }

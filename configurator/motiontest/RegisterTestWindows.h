@@ -3,7 +3,7 @@
 // read (function 3) to the slave address entered on the window. The frames
 // show in the console's traffic log; the windows show only an error text.
 
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,7 +16,7 @@ class RegReadTestWindow;
 class RegWriteTestWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit RegWriteTestWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);
+    explicit RegWriteTestWindow(dravolt::DriveLink& link, QWidget* parent = nullptr);
     ~RegWriteTestWindow() override;
 
 public slots:
@@ -28,13 +28,13 @@ protected:
 
 private:
     std::unique_ptr<Ui::RegWriteTestWindow> ui;
-    dravolt::ModbusMaster& master_;
+    dravolt::DriveLink& link_;
 };
 
 class RegReadTestWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit RegReadTestWindow(dravolt::ModbusMaster& master, QWidget* parent = nullptr);
+    explicit RegReadTestWindow(dravolt::DriveLink& link, QWidget* parent = nullptr);
     ~RegReadTestWindow() override;
 
 public slots:
@@ -46,5 +46,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::RegReadTestWindow> ui;
-    dravolt::ModbusMaster& master_;
+    dravolt::DriveLink& link_;
 };

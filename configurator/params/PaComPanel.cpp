@@ -11,8 +11,8 @@
 
 namespace dravolt {
 
-PaComPanel::PaComPanel(ModbusMaster& master, const ParamTable& table, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::PaComPanel>()), master_(master), table_(table) {
+PaComPanel::PaComPanel(DriveLink& link, const ParamTable& table, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::PaComPanel>()), link_(link), table_(table) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("PaComPanel"));
     if (parent)
@@ -71,7 +71,7 @@ void PaComPanel::FillPaComValues(Source source, int column) {
     switch (source) {
     case Source::File1: words = comparison_.File1Value; break;
     case Source::File2: words = comparison_.File2Value; break;
-    case Source::Image: std::copy_n(master_.RegValue().begin(), kParamCount, words.begin()); break;
+    case Source::Image: std::copy_n(link_.image().RegValue().begin(), kParamCount, words.begin()); break;
     }
     QTableWidget* view = ui_->PaComTable;
     view->setUpdatesEnabled(false);
@@ -111,7 +111,7 @@ void PaComPanel::ComparePara() {
     if (PaComSource() == 1) {
         ui_->PaComTable->horizontalHeaderItem(kComSecond)->setText(QStringLiteral("Drver value"));
         FillPaComValues(Source::Image, kComSecond);
-        std::copy_n(master_.RegValue().begin(), kParamCount, other.begin());
+        std::copy_n(link_.image().RegValue().begin(), kParamCount, other.begin());
     } else {
         ui_->PaComTable->horizontalHeaderItem(kComSecond)->setText(QStringLiteral("Parameters file 2"));
         FillPaComValues(Source::File2, kComSecond);

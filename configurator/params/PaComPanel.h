@@ -3,7 +3,7 @@
 // (the values last read from the drive), rows that differ marked yellow and
 // visited one by one. It only reads files and the image.
 
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 #include "core/params/ParamCompare.h"
 #include "configurator/params/ParamFileDialog.h"
 
@@ -40,7 +40,7 @@ public:
 
     // InitPaComPanel: the window, with its rows built from the start-up
     // values of `table`.
-    PaComPanel(ModbusMaster& master, const ParamTable& table, QWidget* parent = nullptr);
+    PaComPanel(DriveLink& link, const ParamTable& table, QWidget* parent = nullptr);
     ~PaComPanel() override;
 
     void BuildPaComTable();
@@ -71,7 +71,7 @@ private:
     bool chooseFile(const QString& title, ParamWords& words, QLineEdit* pathControl);
 
     std::unique_ptr<Ui::PaComPanel> ui_;
-    ModbusMaster& master_;
+    DriveLink& link_;
     const ParamTable& table_;
     ParamComparison comparison_;
     ParamFileDialog* fileDialog_ = nullptr;

@@ -40,7 +40,7 @@ ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
     transfer_.refillTable = [this] { refill(); };
     transfer_.valuesChanged = [this] { showValues(); };
 
-    paCom_ = new PaComPanel(transfer_.master(), transfer_.table(), parent);
+    paCom_ = new PaComPanel(transfer_.link(), transfer_.table(), parent);
     paCom_->setFileDialog(fileDialog_);
 
     // Tree item 0 (all registers) selected; the table fills when the window opens.
@@ -166,7 +166,7 @@ void ParaPanel::cellCommitted(int row) {
 }
 
 void ParaPanel::PASettingCB(int reg, qint64 value) {
-    if (transfer_.writeParameter(reg, value) != ParamTransfer::EditResult::Written)
+    if (transfer_.writeParameter(reg, value) != TransferResult::Done)
         return;
     // A refill while the write waited for the bus showed the old value:
     // show what the drive now holds.

@@ -39,7 +39,7 @@ public:
 };
 }  // namespace
 
-Configurator::Configurator(Options options) : options_(std::move(options)), master_(console_, delay_) {}
+Configurator::Configurator(Options options) : options_(std::move(options)), link_(console_, delay_) {}
 
 Configurator::~Configurator() { delete main_; }
 
@@ -67,7 +67,7 @@ void Configurator::setSlaveAddressField(int address) { main_->ui.SlaveAddress->s
 
 void Configurator::setFirmwareVersion(double version) { main_->ui.firmwareVersion->setText(QString::number(version)); }
 
-int Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
+TransferResult Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
 
 QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
 
@@ -266,8 +266,8 @@ void Configurator::launch(LaunchedProgram& launched, const QString& program) {
 void Configurator::DownloadDsp() {
     launch(updater_, updaterProgram());
     // Free the port for the updater; no console line.
-    if (master_.ComIsOpen() == 1) {
-        master_.closeLink();
+    if (link_.master().ComIsOpen() == 1) {
+        link_.master().closeLink();
         window<CommSetupWindow>()->setConnected(false);
     }
 }
@@ -299,7 +299,7 @@ void Configurator::TimerPoll() {
     if (auto* info = window<DriveInfoWindow>())
         info->showLinkState();
     if (auto* para = window<ParaPanel>())
-        para->setDriveCommandsEnabled(master_.ComIsOpen() == 1);
+        para->setDriveCommandsEnabled(link_.master().ComIsOpen() == 1);
 }
 
 void Configurator::CheckAppTimerCB() {

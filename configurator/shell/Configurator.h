@@ -9,11 +9,11 @@
 // (a refresh for the motion test and the parameters, the poll for the drive
 // information). start() makes them in the table's order into windows(); the
 // shell and the tests reach them with window(WindowId) or window<Class>().
-//  - Windows talk to the drive through master() (RegValue, BusBusy,
-//    ComIsOpen, ...), write lines with console(), wait with events through
-//    delay().
+//  - Windows talk to the drive through link() (its image's RegValue, its
+//    bus guard's BusBusy, its master's ComIsOpen, ...), write lines with
+//    console(), wait with events through delay().
 //  - Before a parameter operation or a status poll, copy the main window's
-//    slave-address field: `master().setSlaveAddr(slaveAddressField());`
+//    slave-address field: `link().setSlaveAddr(slaveAddressField());`
 //  - openWindow(id) runs the row's step, then shows the window: the buttons
 //    (SubFucCB), the menu commands and a successful connect (motion test) go
 //    through it.
@@ -92,12 +92,13 @@ public:
     bool start();
 
     // Program state.
-    ModbusMaster& master() { return master_; }
+    DriveLink& link() { return link_; }
+    ModbusMaster& master() { return link_.master(); }
     Console& console() { return console_; }
     Delay& delay() { return delay_; }
     // The register map with its current values, and the transfers of all
     // parameters (the slave address comes from the main window's field).
-    ParamTable& paramTable() { return paramTable_; }
+    const ParamTable& paramTable() const { return paramTable_; }
     ParamTransfer& paramTransfer() { return paramTransfer_; }
 
     // Windows.
@@ -113,9 +114,8 @@ public:
     void setSlaveAddressField(int address);
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
-    // ReadAllPara of the parameter transfers, for the motion-test refresh: 0
-    // when read or the link is closed, -1 on failure.
-    int readAllParameters();
+    // ReadAllPara of the parameter transfers, for the motion-test refresh.
+    TransferResult readAllParameters();
     void showWindow(QWidget* w);
     // The window's step before showing (its row's), then showWindow.
     void openWindow(WindowId id);
@@ -170,9 +170,9 @@ private:
     Options options_;
     GuiConsole console_;
     QtDelay delay_;
-    ModbusMaster master_;
-    ParamTable paramTable_;
-    ParamTransfer paramTransfer_{master_, paramTable_};
+    DriveLink link_;
+    ParamTable paramTable_{link_.image()};
+    ParamTransfer paramTransfer_{link_, paramTable_};
     Launcher launcher_;
     LaunchedProgram updater_{launcher_};
     LaunchedProgram calculator_{launcher_};

@@ -33,9 +33,9 @@ QWidget* makeComSetup(Configurator& shell, QWidget* parent) {
     return com;
 }
 
-QWidget* makeRegWrite(Configurator& shell, QWidget* parent) { return new RegWriteTestWindow(shell.master(), parent); }
+QWidget* makeRegWrite(Configurator& shell, QWidget* parent) { return new RegWriteTestWindow(shell.link(), parent); }
 
-QWidget* makeRegRead(Configurator& shell, QWidget* parent) { return new RegReadTestWindow(shell.master(), parent); }
+QWidget* makeRegRead(Configurator& shell, QWidget* parent) { return new RegReadTestWindow(shell.link(), parent); }
 
 // The motion-profile calculator (initProfilePanel).
 QWidget* makeProfile(Configurator&, QWidget* parent) { return new ProfileWindow(parent); }
@@ -53,7 +53,7 @@ QWidget* takePaCom(Configurator& shell, QWidget*) { return shell.window<ParaPane
 
 // Drive information, polled at every tick of drvInfoTimer().
 QWidget* makeDrvInfo(Configurator& shell, QWidget* parent) {
-    auto* info = new DriveInfoWindow(shell.master(), parent);
+    auto* info = new DriveInfoWindow(shell.link(), parent);
     info->setPollTimer(shell.drvInfoTimer());
     info->slaveAddress = [&shell] { return shell.slaveAddressField(); };
     QObject::connect(shell.drvInfoTimer(), &QTimer::timeout, info, &DriveInfoWindow::GetDrvInfo);
@@ -66,7 +66,7 @@ void startDrvInfoPoll(Configurator& shell, QWidget*) { shell.drvInfoTimer()->sta
 // the parameter transfers' ReadAllPara.
 QWidget* makeMotionTest(Configurator& shell, QWidget* parent) {
     auto* motion = new MotionTestWindow(
-        shell.master(), [&shell] { return shell.readAllParameters(); }, parent);
+        shell.link(), [&shell] { return shell.readAllParameters(); }, parent);
     QObject::connect(motion, &MotionTestWindow::firmwareVersionChanged, &shell, &Configurator::setFirmwareVersion);
     return motion;
 }

@@ -27,12 +27,12 @@ LoaderResult PingToDrv(ModbusMaster& master) {
     master.delay().pause(kProbeReadPause);
 
     master.delay().pause(kProbeRepeatPause);
-    const uint16_t result = master.ReadRegisters(kDriveSlave, kProbeRegister, 1, unused);
+    const ModbusResult result = master.ReadRegisters(kDriveSlave, kProbeRegister, 1, unused);
     master.delay().pause(kProbeReadPause);
-    return result == MB_SUCCESS ? LoaderResult::NoError : LoaderResult::BslInitError;
+    return result == ModbusResult::MB_SUCCESS ? LoaderResult::NoError : LoaderResult::BslInitError;
 }
 
-uint16_t ResetBMI(ModbusMaster& master) {
+ModbusResult ResetBMI(ModbusMaster& master) {
     return master.Modbus06Write(kDriveSlave, kRegBootRequest, kBootValue, ModbusMaster::Repeat::Never,
                                 ModbusMaster::Answer::MayNotCome);
 }

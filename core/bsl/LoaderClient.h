@@ -44,7 +44,7 @@ LoaderResult PingToDrv(ModbusMaster& master);
 // Sends the boot request that restarts the chip into its bootstrap loader: a
 // write whose answer may not come (the drive restarts). The master's result:
 // MB_SUCCESS when answered right or not at all.
-uint16_t ResetBMI(ModbusMaster& master);
+ModbusResult ResetBMI(ModbusMaster& master);
 
 // The BSL handshake (0x00, 0x6C -> 0x5D): NoError or BslInitError.
 LoaderResult init_ASC_BSL(LoaderLink& link);

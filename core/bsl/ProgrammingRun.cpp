@@ -176,8 +176,10 @@ RunStep ProgrammingRun::stepOpen() {
 RunStep ProgrammingRun::stepEnterBootstrap() {
     // The probe and the boot request are Modbus transactions. Their traffic
     // log is no part of the run's lines; what explains a failure is.
+    // A master needs an image; the probe (ReadRegisters) leaves it alone.
     DroppedLines traffic;
-    ModbusMaster master(traffic, delay_);
+    RegisterImage image;
+    ModbusMaster master(traffic, delay_, image);
     master.setNoticeConsole(&console_);
     master.openLink(std::move(port_), 0);
     if (PingToDrv(master) != LoaderResult::NoError) {
@@ -190,8 +192,8 @@ RunStep ProgrammingRun::stepEnterBootstrap() {
     delay_.pause(kStepPause);
     // A wrong answer is said, and the run goes on: it may have come from a
     // drive on its way into its loader, which the handshake then meets.
-    const uint16_t boot = ResetBMI(master);
-    if (boot != MB_SUCCESS)
+    const ModbusResult boot = ResetBMI(master);
+    if (boot != ModbusResult::MB_SUCCESS)
         console_.line(ModbusErrorString(boot));
     inBootstrap_ = true;
     delay_.pause(kBootPause);

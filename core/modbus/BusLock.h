@@ -1,7 +1,7 @@
 #pragma once
 // The bus held for one piece of work, given back on every way out.
 
-#include "core/modbus/Modbus.h"
+#include "core/modbus/BusGuard.h"
 
 #include <string>
 
@@ -9,13 +9,13 @@ namespace dravolt {
 
 class BusLock {
 public:
-    // Looks for the bus as ModbusMaster::AcquireBus does: up to four looks,
+    // Looks for the bus as BusGuard::AcquireBus does: up to four looks,
     // `step` seconds apart with event processing, `message` to the console
     // when it stays busy (held() is false then).
-    BusLock(ModbusMaster& master, double step, const std::string& message)
-        : master_(master), held_(master.AcquireBus(step, message)) {}
+    BusLock(BusGuard& guard, double step, const std::string& message)
+        : guard_(guard), held_(guard.AcquireBus(step, message)) {}
     // Takes the bus at once, without looking.
-    explicit BusLock(ModbusMaster& master) : master_(master), held_(true) { master.TakeBus(); }
+    explicit BusLock(BusGuard& guard) : guard_(guard), held_(true) { guard.TakeBus(); }
     ~BusLock() { release(); }
     BusLock(const BusLock&) = delete;
     BusLock& operator=(const BusLock&) = delete;
@@ -25,12 +25,12 @@ public:
     // events needs it); later calls do nothing.
     void release() {
         if (held_)
-            master_.ReleaseBus();
+            guard_.ReleaseBus();
         held_ = false;
     }
 
 private:
-    ModbusMaster& master_;
+    BusGuard& guard_;
     bool held_;
 };
 

@@ -51,7 +51,7 @@ bool ParseSlaveRange(const std::string& text, int& first, int& last, std::string
 }
 
 DriveScan::DriveScan(ScanPlan plan, PortOpener opener, Console& traffic)
-    : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic, delay_), slave_(plan_.firstSlave) {
+    : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic, delay_, image_), slave_(plan_.firstSlave) {
     done_ = plan_.bauds.empty() || plan_.firstSlave > plan_.lastSlave;
 }
 
@@ -79,12 +79,12 @@ bool DriveScan::step() {
         master_.openLink(std::move(port), 0);
         openBaud_ = baud;
     }
-    const uint16_t result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
+    const ModbusResult result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
     ++probesDone_;
-    if (result == MB_SUCCESS) {
-        found_.push_back({baud, slave_, master_.RegValue()[kRegDriverVer]});
+    if (result == ModbusResult::MB_SUCCESS) {
+        found_.push_back({baud, slave_, image_.RegValue()[kRegDriverVer]});
         lastFound_ = true;
-    } else if (result == MB_PORT_ERROR) {
+    } else if (result == ModbusResult::MB_PORT_ERROR) {
         portError_ = ModbusErrorString(result);
         done_ = true;
         master_.closeLink();

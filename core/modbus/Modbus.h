@@ -1,6 +1,6 @@
 #pragma once
 // Modbus RTU master: read holding registers (0x03) and write single register
-// (0x06), the register image and the bus guard.
+// (0x06) on one link.
 //
 // Request frame, the same for both functions:
 //   byte 0   slave address (low 8 bits)
@@ -12,6 +12,7 @@
 // Write reply: an exact echo of the request.
 // Exception reply: slave, function | 0x80, exception code, CRC (5 bytes).
 
+#include "core/modbus/RegisterImage.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
@@ -27,12 +28,11 @@
 
 namespace dravolt {
 
-constexpr std::size_t kRegisterImageSize = 500;  // words of RegValue
-constexpr std::size_t kReplyBufferSize = 400;    // bytes of the shared reply buffer
-constexpr uint16_t kMaxReadCount = 125;          // registers one read may ask for, as Modbus allows
-constexpr uint8_t kBroadcastSlave = 0;           // every drive takes a write to it, none answers
-constexpr uint8_t kLastSlave = 247;              // 248-255 are reserved
-constexpr uint16_t kEchoProbeRegister = 0;       // read before the first write: every drive has it
+constexpr std::size_t kReplyBufferSize = 400;  // bytes of the shared reply buffer
+constexpr uint16_t kMaxReadCount = 125;        // registers one read may ask for, as Modbus allows
+constexpr uint8_t kBroadcastSlave = 0;         // every drive takes a write to it, none answers
+constexpr uint8_t kLastSlave = 247;            // 248-255 are reserved
+constexpr uint16_t kEchoProbeRegister = 0;     // read before the first write: every drive has it
 constexpr std::size_t kRequestSize = 8;
 constexpr std::size_t kExceptionReplySize = 5;
 constexpr uint8_t kExceptionFlag = 0x80;  // in the function code of an exception reply
@@ -40,8 +40,9 @@ constexpr uint8_t kExceptionFlag = 0x80;  // in the function code of an exceptio
 constexpr uint8_t kFnReadHolding = 0x03;
 constexpr uint8_t kFnWriteSingle = 0x06;
 
-// Result codes of the two transactions.
-enum ModbusResult : uint16_t {
+// Result codes of the two transactions. The numbers are the drive's own: logs
+// and users know them by number.
+enum class ModbusResult : uint16_t {
     MB_SUCCESS = 0,
     MB_SEND_FAIL = 1,       // nothing sent: the bus stayed busy (the register test windows)
     MB_INVALID_DEVICE = 2,  // reply from another slave address
@@ -57,7 +58,7 @@ enum ModbusResult : uint16_t {
 uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length);
 
 // Constant text of a result code; "Modbus unknow" for codes without one.
-const char* ModbusErrorString(uint16_t code);
+const char* ModbusErrorString(ModbusResult code);
 
 // Traffic-log text: prefix, then each byte as two upper-case hex digits and a blank.
 std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n);
@@ -71,11 +72,12 @@ std::string ModbusExceptionText(uint8_t code);
 // The 8-byte request frame, CRC included.
 std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value);
 
-// The configurator's link to one drive: the open port, the link state, the
-// register image and the bus guard. One object per program (or per test).
+// The link to one drive: the open port, the link state and the one
+// transaction path. Its reads fill the register image it is given.
 class ModbusMaster {
 public:
-    ModbusMaster(Console& console, Delay& delay) : console_(console), delay_(delay) {}
+    ModbusMaster(Console& console, Delay& delay, RegisterImage& image)
+        : console_(console), delay_(delay), image_(image) {}
 
     // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
     void openLink(std::unique_ptr<SerialPort> port, int portNumber);
@@ -83,18 +85,18 @@ public:
     void closeLink();
     SerialPort* port() const { return port_.get(); }
 
-    // Reads count registers from start into RegValue[start..]. Returns a
-    // ModbusResult. Logs the TX line and, when bytes came, the RX line.
-    // RegValue changes only on success. Refuses (nothing sent or logged) as
+    // Reads count registers from start into the image's RegValue[start..].
+    // Returns a ModbusResult. Logs the TX line and, when bytes came, the RX
+    // line. RegValue changes only on success. Refuses (nothing sent or logged) as
     // ReadRegisters does, and with MB_OUT_OF_RANGE when start + count > 500.
-    uint16_t Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
+    ModbusResult Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
 
     // Reads count registers from start into `words`, leaving RegValue alone:
     // for requests that are no part of the drive's image (another slave's
     // registers). `words` is set only on success. Refuses, nothing sent or
     // logged: MB_OUT_OF_RANGE unless count is 1-125, MB_BAD_SLAVE for slave
     // 0 (a broadcast has no reply) and 248-255.
-    uint16_t ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words);
+    ModbusResult ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words);
 
     // Writes one register and compares the echo. Returns a ModbusResult.
     // Never changes RegValue. Repeated after a failure (see setRetries) only
@@ -107,8 +109,8 @@ public:
     // restart before it answers) counts as done when nothing comes at all;
     // a wrong or exception answer fails it as any other.
     enum class Answer { Expected, MayNotCome };
-    uint16_t Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never,
-                           Answer answer = Answer::Expected);
+    ModbusResult Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat = Repeat::Never,
+                               Answer answer = Answer::Expected);
 
     // How often a read, or a write that allows it, is sent again after a
     // time-out, a corrupt or a mismatched reply (0: never). Each repeat is a
@@ -137,43 +139,29 @@ public:
     // exception, an echo): the traffic console unless set.
     void setNoticeConsole(Console* notices) { notices_ = notices; }
 
-    // Bus guard: looks at BusBusy up to four times, waiting `step` seconds
-    // with event processing after each look that finds it set. Returns true
-    // with BusBusy set, or false after writing `message` to the console.
-    bool AcquireBus(double step, const std::string& message);
-    // Takes the bus at once, without looking (BusLock's caller already knows it is free).
-    void TakeBus() { busBusy_ = 1; }
-    void ReleaseBus() { busBusy_ = 0; }
-    int BusBusy() const { return busBusy_; }
-
     Console& console() { return console_; }
     Delay& delay() { return delay_; }
-
-    // The register image: filled by successful reads; StoreRegValue puts in
-    // what the drive holds without a read (a value just written, a file loaded).
-    const std::array<uint16_t, kRegisterImageSize>& RegValue() const { return regValue_; }
-    void StoreRegValue(std::size_t reg, uint16_t value) { regValue_[reg] = value; }
-    void StoreRegValues(std::size_t first, const uint16_t* words, std::size_t count);
 
     // Set by openLink and closeLink only.
     int ComIsOpen() const { return comIsOpen_; }
     int ComPortNum() const { return comPortNum_; }
 
-    // The slave of the last status refresh or transfer: the motion commands
-    // address the drive the user last looked at.
-    int SlaveAddr() const { return slaveAddr_; }
-    void setSlaveAddr(int slave) { slaveAddr_ = slave; }
-
 private:
     using Request = std::array<uint8_t, kRequestSize>;
     struct Outcome {
-        uint16_t result;
+        ModbusResult result;
         bool repeatable;  // sending the request again may succeed
     };
     // The one transaction path: retries around exchange().
-    uint16_t transact(const Request& request, std::size_t expected, bool repeatable, Answer answer = Answer::Expected);
+    ModbusResult transact(const Request& request, std::size_t expected, bool repeatable,
+                          Answer answer = Answer::Expected);
     // One request and its reply of `expected` bytes in reply_.
     Outcome exchange(const Request& request, std::size_t expected);
+    // Sends the request after the line's silence; the outcome when it could
+    // not be sent whole, nothing when it went out.
+    std::optional<Outcome> send(const Request& request, bool learning);
+    // What the answer to a request sent while the echo was unknown showed.
+    void learnFromAnswer(const Request& request, bool copied, bool answered, int n);
     // Reads the reply into reply_ after the `have` bytes already there: an
     // exception is complete after its five bytes, anything else after
     // `expected`. The byte count, or negative on a port error.
@@ -198,6 +186,7 @@ private:
 
     Console& console_;
     Delay& delay_;
+    RegisterImage& image_;
     std::unique_ptr<SerialPort> port_;
     std::array<uint8_t, kReplyBufferSize> reply_{};
     int retries_ = 0;
@@ -208,11 +197,8 @@ private:
     // The request whose last try got no whole reply: that reply may still
     // arrive, late, and must not be taken for another request's.
     std::optional<Request> unanswered_;
-    std::array<uint16_t, kRegisterImageSize> regValue_{};
-    int busBusy_ = 0;
     int comIsOpen_ = 0;
     int comPortNum_ = 0;
-    int slaveAddr_ = 1;
 };
 
 }  // namespace dravolt

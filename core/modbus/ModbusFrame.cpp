@@ -20,17 +20,18 @@ uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length) {
     return crc;
 }
 
-const char* ModbusErrorString(uint16_t code) {
+const char* ModbusErrorString(ModbusResult code) {
     switch (code) {
-    case MB_SUCCESS: return "Success";
-    case MB_SEND_FAIL: return "Modbus send fail";
-    case MB_INVALID_DEVICE: return "Modbus invail device";
-    case MB_CRC_ERROR: return "Modbus CRC error";
-    case MB_MISSING_DATA: return "Modbus Missing data";
-    case MB_TIMEOUT: return "Modbus timeout";
-    case MB_OUT_OF_RANGE: return "Modbus request out of range (1 to 125 registers, ending at register 499)";
-    case MB_PORT_ERROR: return "Modbus port error (serial port closed or unplugged)";
-    case MB_BAD_SLAVE:
+    case ModbusResult::MB_SUCCESS: return "Success";
+    case ModbusResult::MB_SEND_FAIL: return "Modbus send fail";
+    case ModbusResult::MB_INVALID_DEVICE: return "Modbus invail device";
+    case ModbusResult::MB_CRC_ERROR: return "Modbus CRC error";
+    case ModbusResult::MB_MISSING_DATA: return "Modbus Missing data";
+    case ModbusResult::MB_TIMEOUT: return "Modbus timeout";
+    case ModbusResult::MB_OUT_OF_RANGE:
+        return "Modbus request out of range (1 to 125 registers, ending at register 499)";
+    case ModbusResult::MB_PORT_ERROR: return "Modbus port error (serial port closed or unplugged)";
+    case ModbusResult::MB_BAD_SLAVE:
         return "Modbus slave address refused, nothing sent: a drive answers at 1 to 247; 0 (every drive) takes "
                "writes only";
     default: return "Modbus unknow";

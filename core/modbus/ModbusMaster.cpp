@@ -1,4 +1,4 @@
-// The two transactions, the link and the bus guard.
+// The two transactions and the link.
 
 #include "core/modbus/Modbus.h"
 
@@ -32,10 +32,6 @@ void ModbusMaster::closeLink() {
     comIsOpen_ = 0;
 }
 
-void ModbusMaster::StoreRegValues(std::size_t first, const uint16_t* words, std::size_t count) {
-    std::copy_n(words, count, regValue_.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
 void ModbusMaster::logFrame(const char* prefix, const uint8_t* bytes, std::size_t n) {
     console_.line(TrafficTimestamp() + FormatFrameHex(prefix, bytes, n));
 }
@@ -58,25 +54,25 @@ const char* const kEchoHint =
     "The adapter echoes what it sends: turn on echo (--echo, or the check box in the communication setup)";
 }  // namespace
 
-uint16_t ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t count) {
+ModbusResult ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t count) {
     if (static_cast<std::size_t>(start) + count > kRegisterImageSize)
-        return MB_OUT_OF_RANGE;
+        return ModbusResult::MB_OUT_OF_RANGE;
     std::vector<uint16_t> words;
-    const uint16_t result = ReadRegisters(slave, start, count, words);
-    if (result == MB_SUCCESS)
-        StoreRegValues(start, words.data(), words.size());
+    const ModbusResult result = ReadRegisters(slave, start, count, words);
+    if (result == ModbusResult::MB_SUCCESS)
+        image_.StoreRegValues(start, words.data(), words.size());
     return result;
 }
 
-uint16_t ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words) {
+ModbusResult ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words) {
     if (count < 1 || count > kMaxReadCount)
-        return MB_OUT_OF_RANGE;
+        return ModbusResult::MB_OUT_OF_RANGE;
     // Only the low 8 bits travel in the frame.
     const auto address = static_cast<uint8_t>(slave & 0xFF);
     if (address == kBroadcastSlave || address > kLastSlave)
-        return MB_BAD_SLAVE;
-    const uint16_t result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
-    if (result == MB_SUCCESS) {
+        return ModbusResult::MB_BAD_SLAVE;
+    const ModbusResult result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
+    if (result == ModbusResult::MB_SUCCESS) {
         words.resize(count);
         for (uint16_t k = 0; k < count; ++k)
             words[k] = static_cast<uint16_t>(reply_[3 + 2 * k] << 8 | reply_[4 + 2 * k]);
@@ -84,10 +80,10 @@ uint16_t ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_t co
     return result;
 }
 
-uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat, Answer answer) {
+ModbusResult ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t value, Repeat repeat, Answer answer) {
     const auto address = static_cast<uint8_t>(slave & 0xFF);
     if (address > kLastSlave)
-        return MB_BAD_SLAVE;
+        return ModbusResult::MB_BAD_SLAVE;
     // A write's answer is a copy of its request, and so is an echoing
     // adapter's: only a read tells them apart. Without that, a write the
     // drive applied would be reported failed, and a move sent again.
@@ -98,14 +94,14 @@ uint16_t ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t valu
     return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed, answer);
 }
 
-uint16_t ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable, Answer answer) {
+ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable, Answer answer) {
     const int attempts = repeatable ? 1 + std::max(retries_, 0) : 1;
     for (int attempt = 1;; ++attempt) {
         const Outcome outcome = exchange(request, expected);
         // Nothing came, as the request allowed: the drive may have restarted.
-        if (outcome.result == MB_TIMEOUT && answer == Answer::MayNotCome)
-            return MB_SUCCESS;
-        if (outcome.result == MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
+        if (outcome.result == ModbusResult::MB_TIMEOUT && answer == Answer::MayNotCome)
+            return ModbusResult::MB_SUCCESS;
+        if (outcome.result == ModbusResult::MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
             return outcome.result;
         ++repeatsSent_;
         console_.line(TrafficTimestamp() + "Repeat " + std::to_string(attempt) + " of " + std::to_string(retries_) +
@@ -144,42 +140,18 @@ bool ModbusMaster::awaitUnansweredReply(const Request& request) {
 
 ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t expected) {
     if (!port_)
-        return {MB_PORT_ERROR, false};
+        return {ModbusResult::MB_PORT_ERROR, false};
     if (!awaitUnansweredReply(request))
         return portLost();
-    // Bytes waiting now answer no request of ours; the slave needs the
-    // silence to see where our frame begins.
-    awaitFrameSilence(*port_);
-    port_->flushInput();
     // Until the link knows whether the adapter echoes, this exchange looks
     // for the copy of its request itself.
     const bool learning = !echoLearned_;
-    if (learning)
-        port_->setAdapterEcho(false);
-    const int sent = port_->write(request.data(), request.size());
-    if (learning)
-        port_->setAdapterEcho(assumedEcho_);
-    if (sent >= 0 && sent < static_cast<int>(request.size())) {
-        notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
-               " bytes of the request: it was not sent");
-        settle();
-        return {MB_PORT_ERROR, false};
-    }
-    logFrame("TX:", request.data(), request.size());
-    if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
-        notice(sent == kWriteEchoDiffers
-                   ? "Collision on the line: the adapter's echo differs from the request sent"
-                   : "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
-                     "echo (--echo, or the check box in the communication setup)");
-        settle();
-        return {sent == kWriteEchoDiffers ? MB_CRC_ERROR : MB_TIMEOUT, true};
-    }
-    if (sent < 0)
-        return portLost();
+    if (const std::optional<Outcome> failed = send(request, learning))
+        return *failed;
     const SerialPort::Clock::time_point sentAt = port_->lastActivity();
     if (request[0] == kBroadcastSlave) {
         notice("sent to every drive; a broadcast has no reply");
-        return {MB_SUCCESS, false};
+        return {ModbusResult::MB_SUCCESS, false};
     }
 
     bool copied = false;
@@ -189,20 +161,10 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     if (n > 0)
         logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
     const Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
-    const bool answered = outcome.result == MB_SUCCESS || isException(request, static_cast<std::size_t>(n));
-    if (learning) {
-        // A read's reply never equals its request, so a copy ahead of it is
-        // the echo; a write's reply does, so only a second answer after the
-        // copy tells.
-        if (copied && (request[1] == kFnReadHolding || answered))
-            learnEcho(true);
-        else if (!copied && answered)
-            learnEcho(false);
-        else if (copied && n == 0)
-            notice(
-                "Only one copy of the request came back, which may be the adapter's echo with no drive "
-                "answering: the write is not taken as done");
-    }
+    const bool answered = outcome.result == ModbusResult::MB_SUCCESS ||
+                          isException(request, static_cast<std::size_t>(n));
+    if (learning)
+        learnFromAnswer(request, copied, answered, n);
     if (answered && unanswered_) {
         // The reply taken may be the late one of the earlier try of this
         // request; this try's own reply then follows, and must not be taken
@@ -223,6 +185,50 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         settle();
     }
     return outcome;
+}
+
+std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, bool learning) {
+    // Bytes waiting now answer no request of ours; the slave needs the
+    // silence to see where our frame begins.
+    awaitFrameSilence(*port_);
+    port_->flushInput();
+    if (learning)
+        port_->setAdapterEcho(false);
+    const int sent = port_->write(request.data(), request.size());
+    if (learning)
+        port_->setAdapterEcho(assumedEcho_);
+    if (sent >= 0 && sent < static_cast<int>(request.size())) {
+        notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
+               " bytes of the request: it was not sent");
+        settle();
+        return Outcome{ModbusResult::MB_PORT_ERROR, false};
+    }
+    logFrame("TX:", request.data(), request.size());
+    if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
+        notice(sent == kWriteEchoDiffers
+                   ? "Collision on the line: the adapter's echo differs from the request sent"
+                   : "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
+                     "echo (--echo, or the check box in the communication setup)");
+        settle();
+        return Outcome{sent == kWriteEchoDiffers ? ModbusResult::MB_CRC_ERROR : ModbusResult::MB_TIMEOUT, true};
+    }
+    if (sent < 0)
+        return portLost();
+    return std::nullopt;
+}
+
+void ModbusMaster::learnFromAnswer(const Request& request, bool copied, bool answered, int n) {
+    // A read's reply never equals its request, so a copy ahead of it is
+    // the echo; a write's reply does, so only a second answer after the
+    // copy tells.
+    if (copied && (request[1] == kFnReadHolding || answered))
+        learnEcho(true);
+    else if (!copied && answered)
+        learnEcho(false);
+    else if (copied && n == 0)
+        notice(
+            "Only one copy of the request came back, which may be the adapter's echo with no drive "
+            "answering: the write is not taken as done");
 }
 
 int ModbusMaster::readReply(const Request& request, std::size_t expected, std::size_t have) {
@@ -282,46 +288,46 @@ bool ModbusMaster::isException(const Request& request, std::size_t n) const {
 ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t expected, std::size_t n) {
     const uint8_t function = request[1];
     if (n == 0)
-        return {MB_TIMEOUT, true};
+        return {ModbusResult::MB_TIMEOUT, true};
     if (isException(request, n)) {
         notice(ModbusExceptionText(reply_[2]));
-        return {MB_MISSING_DATA, false};
+        return {ModbusResult::MB_MISSING_DATA, false};
     }
     // A read's true reply never starts with the request: that is the adapter's echo.
     if (function == kFnReadHolding && n >= 7 &&
         std::equal(reply_.begin(), reply_.begin() + static_cast<long>(std::min(n, kRequestSize)), request.begin())) {
         notice(kEchoHint);
-        return {MB_CRC_ERROR, false};
+        return {ModbusResult::MB_CRC_ERROR, false};
     }
     if (n < expected)
-        return {MB_MISSING_DATA, true};
+        return {ModbusResult::MB_MISSING_DATA, true};
     if (reply_[0] != request[0]) {
         notice("Reply from slave address " + std::to_string(reply_[0]) + ", not " + std::to_string(request[0]) +
                ": not taken");
         // A write's reply is compared whole: any difference is a corrupt reply.
-        return {function == kFnReadHolding ? MB_INVALID_DEVICE : MB_CRC_ERROR, true};
+        return {function == kFnReadHolding ? ModbusResult::MB_INVALID_DEVICE : ModbusResult::MB_CRC_ERROR, true};
     }
     if (!crcHolds(reply_.data(), expected))
-        return {MB_CRC_ERROR, true};
+        return {ModbusResult::MB_CRC_ERROR, true};
     if (reply_[1] != function) {
         notice("Reply with function code " + hexByte(reply_[1]) + ", not " + hexByte(function) + ": not taken");
-        return {MB_CRC_ERROR, true};
+        return {ModbusResult::MB_CRC_ERROR, true};
     }
     if (function == kFnReadHolding && reply_[2] != expected - 5) {
         notice("Reply with byte count " + std::to_string(reply_[2]) + ", not " + std::to_string(expected - 5) +
                ": not taken");
-        return {MB_CRC_ERROR, true};
+        return {ModbusResult::MB_CRC_ERROR, true};
     }
     if (function == kFnWriteSingle && !std::equal(request.begin(), request.end(), reply_.begin()))
-        return {MB_CRC_ERROR, true};
-    return {MB_SUCCESS, false};
+        return {ModbusResult::MB_CRC_ERROR, true};
+    return {ModbusResult::MB_SUCCESS, false};
 }
 
 ModbusMaster::Outcome ModbusMaster::portLost() {
     closeLink();
     if (onLinkLost)
         onLinkLost();
-    return {MB_PORT_ERROR, false};
+    return {ModbusResult::MB_PORT_ERROR, false};
 }
 
 std::chrono::steady_clock::duration ModbusMaster::timeout() const {
@@ -330,17 +336,5 @@ std::chrono::steady_clock::duration ModbusMaster::timeout() const {
 }
 
 void ModbusMaster::settle() { drainUntilQuiet(*port_, timeout()); }
-
-bool ModbusMaster::AcquireBus(double step, const std::string& message) {
-    for (int look = 0; look < 4 && busBusy_; ++look) {
-        delay_.pauseWithEvents(step);
-        if (look == 3) {
-            console_.line(message);
-            return false;
-        }
-    }
-    busBusy_ = 1;
-    return true;
-}
 
 }  // namespace dravolt

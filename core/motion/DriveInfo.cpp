@@ -22,22 +22,22 @@ DriveStatus DecodeDriveStatus(const uint16_t* w) {
     return s;
 }
 
-PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resultCode) {
+PollOutcome PollDriveInfo(DriveLink& link, int slaveAddress, ModbusResult* resultCode) {
     if (resultCode)
-        *resultCode = MB_SUCCESS;
-    if (master.ComIsOpen() != 1)
+        *resultCode = ModbusResult::MB_SUCCESS;
+    if (link.master().ComIsOpen() != 1)
         return PollOutcome::LinkClosed;
-    BusLock bus(master, kDriveInfoBusStep, kDriveInfoBusBusyText);
+    BusLock bus(link.bus(), kDriveInfoBusStep, kDriveInfoBusBusyText);
     if (!bus.held())
         return PollOutcome::BusBusy;
-    master.setSlaveAddr(slaveAddress);
-    const uint16_t code = master.Modbus03Read(static_cast<uint16_t>(master.SlaveAddr()), kDriveInfoFirst,
-                                              kDriveInfoCount);
+    link.setSlaveAddr(slaveAddress);
+    const ModbusResult code = link.master().Modbus03Read(static_cast<uint16_t>(link.SlaveAddr()), kDriveInfoFirst,
+                                                         kDriveInfoCount);
     bus.release();
     if (resultCode)
         *resultCode = code;
-    if (code != MB_SUCCESS) {
-        master.console().line(ModbusErrorString(code));
+    if (code != ModbusResult::MB_SUCCESS) {
+        link.master().console().line(ModbusErrorString(code));
         return PollOutcome::Failed;
     }
     return PollOutcome::Ok;

@@ -4,7 +4,7 @@
 // status, and the poll that reads them.
 
 #include "core/DriveRegisters.h"
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 
 #include <array>
 #include <cstdint>
@@ -53,6 +53,6 @@ enum class PollOutcome {
 // One status poll: takes the bus (kDriveInfoBusStep), sets SlaveAddr to
 // slaveAddress, reads the status block, gives the bus back. The caller stops
 // polling on anything but Ok and LinkClosed. resultCode gets the read's code.
-PollOutcome PollDriveInfo(ModbusMaster& master, int slaveAddress, uint16_t* resultCode = nullptr);
+PollOutcome PollDriveInfo(DriveLink& link, int slaveAddress, ModbusResult* resultCode = nullptr);
 
 }  // namespace dravolt

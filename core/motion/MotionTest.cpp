@@ -58,23 +58,24 @@ uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity) {
 
 double FirmwareVersion(uint16_t word) { return word * 0.01; }
 
-int MotionTest::withBus(const std::function<void()>& work) {
-    if (master_.ComIsOpen() != 1)
-        return 0;
-    BusLock bus(master_, kMotionBusStep, kMotionBusBusyText);
+MotionResult MotionTest::withBus(const std::function<void()>& work) {
+    if (link_.master().ComIsOpen() != 1)
+        return MotionResult::LinkClosed;
+    BusLock bus(link_.bus(), kMotionBusStep, kMotionBusBusyText);
     if (!bus.held())
-        return -1;
+        return MotionResult::BusBusy;
     work();
-    return 0;
+    return MotionResult::Done;
 }
 
 void MotionTest::write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
-    const uint16_t code = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr()), reg, value, repeat);
-    if (code != MB_SUCCESS)
-        master_.console().line(ModbusErrorString(code));
+    const ModbusResult code = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), reg, value,
+                                                           repeat);
+    if (code != ModbusResult::MB_SUCCESS)
+        link_.master().console().line(ModbusErrorString(code));
 }
 
-int MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {
+MotionResult MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {
     auto& releases = releases_[static_cast<int>(button)];
     if (event == ButtonEvent::Commit)
         ++releases;
@@ -90,11 +91,11 @@ int MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {
     });
 }
 
-int MotionTest::ModBusRegRW(uint16_t reg, int64_t value) {
+MotionResult MotionTest::ModBusRegRW(uint16_t reg, int64_t value) {
     return withBus([&] { write(reg, static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF)); });
 }
 
-int MotionTest::ModBusRegRW32Bit(int64_t value) {
+MotionResult MotionTest::ModBusRegRW32Bit(int64_t value) {
     return withBus([&] {
         const PulseWords words = SplitPulseCount(value);
         write(kRegPpPulse, words.low);
@@ -112,23 +113,23 @@ uint16_t& MotionTest::ioWord(IoWord which) {
     return GPINPUT1;
 }
 
-int MotionTest::ModBusIOCFG(IoWord which, int function, int polarity) {
+MotionResult MotionTest::ModBusIOCFG(IoWord which, int function, int polarity) {
     return withBus([&] {
         uint16_t& word = ioWord(which);
         word = RebuildIoWord(which, word, function, polarity);
         // The image holds the new word even if the write fails.
-        master_.StoreRegValue(IoRegister(which), word);
+        link_.image().StoreRegValue(IoRegister(which), word);
         write(IoRegister(which), word);
     });
 }
 
-int MotionTest::MB_CLR(uint16_t reg) {
+MotionResult MotionTest::MB_CLR(uint16_t reg) {
     return withBus([&] { write(reg, 1); });
 }
 
 void MotionTest::loadIoWords() {
     for (IoWord w : {IoWord::In1, IoWord::In2, IoWord::In3, IoWord::Out1})
-        ioWord(w) = master_.RegValue()[IoRegister(w)];
+        ioWord(w) = link_.image().RegValue()[IoRegister(w)];
 }
 
 }  // namespace dravolt

@@ -4,7 +4,7 @@
 // commands, each sent behind the write guard.
 
 #include "core/DriveRegisters.h"
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 
 #include <array>
 #include <cstdint>
@@ -46,22 +46,30 @@ uint16_t RebuildIoWord(IoWord which, uint16_t old, int function, int polarity);
 // kRegDriverVer as the firmware version shown in the status bar (123 -> 1.23).
 double FirmwareVersion(uint16_t word);
 
+// What a handler of the motion-test window came to. A failed write is no
+// result of its own: its text is in the console.
+enum class MotionResult {
+    Done,        // the writes were sent
+    LinkClosed,  // nothing done
+    BusBusy,     // the bus stayed busy: nothing sent
+};
+
 // The writes of the motion-test window. Each handler does nothing while the
-// link is closed; otherwise it takes the bus (kMotionBusStep) or writes
-// "总线忙，等待超时" and returns -1 without sending; a failed write puts its
-// result text in the console. Handlers return 0 otherwise.
+// link is closed (LinkClosed); otherwise it takes the bus (kMotionBusStep) or
+// writes "总线忙，等待超时" and returns BusBusy without sending; a failed
+// write puts its result text in the console. Handlers return Done otherwise.
 class MotionTest {
 public:
-    explicit MotionTest(ModbusMaster& master) : master_(master) {}
+    explicit MotionTest(DriveLink& link) : link_(link) {}
 
-    int MotionTestCB(MotionButton button, ButtonEvent event);
+    MotionResult MotionTestCB(MotionButton button, ButtonEvent event);
     // A 16-bit field: the value as an unsigned 16-bit pattern.
-    int ModBusRegRW(uint16_t reg, int64_t value);
-    int ModBusRegRW32Bit(int64_t value);
+    MotionResult ModBusRegRW(uint16_t reg, int64_t value);
+    MotionResult ModBusRegRW32Bit(int64_t value);
     // Rebuilds the word from the selectors, stores it in the working copy and
     // RegValue, then writes it.
-    int ModBusIOCFG(IoWord which, int function, int polarity);
-    int MB_CLR(uint16_t reg);
+    MotionResult ModBusIOCFG(IoWord which, int function, int polarity);
+    MotionResult MB_CLR(uint16_t reg);
 
     // Loads the working copies GPINPUT1..GPOUT1 from the register image.
     void loadIoWords();
@@ -73,12 +81,12 @@ public:
     uint16_t GPOUT1 = 0;
 
 private:
-    // Runs `work` with the bus taken. 0 after the work or when the link is
-    // closed (nothing done), -1 when the bus stayed busy.
-    int withBus(const std::function<void()>& work);
+    // Runs `work` with the bus taken: Done after the work, LinkClosed
+    // (nothing done) or BusBusy.
+    MotionResult withBus(const std::function<void()>& work);
     void write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat = ModbusMaster::Repeat::Never);
 
-    ModbusMaster& master_;
+    DriveLink& link_;
     // Releases seen per button: a jog press that had to wait for the bus
     // while its button was released again must not start the jog afterwards.
     std::array<unsigned, 4> releases_{};

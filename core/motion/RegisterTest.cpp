@@ -12,32 +12,32 @@ std::string ReadRequestError(uint16_t count) {
     return {};
 }
 
-uint16_t Modbus06TestSend(ModbusMaster& master, uint16_t slave, uint16_t reg, uint16_t value) {
-    if (master.ComIsOpen() != 1)
-        return MB_SUCCESS;
-    BusLock bus(master, kMotionBusStep, kMotionBusBusyText);
+ModbusResult Modbus06TestSend(DriveLink& link, uint16_t slave, uint16_t reg, uint16_t value) {
+    if (link.master().ComIsOpen() != 1)
+        return ModbusResult::MB_SUCCESS;
+    BusLock bus(link.bus(), kMotionBusStep, kMotionBusBusyText);
     if (!bus.held())
-        return MB_SEND_FAIL;
-    const uint16_t code = master.Modbus06Write(slave, reg, value);
-    if (code != MB_SUCCESS)
-        master.console().line(ModbusErrorString(code));
+        return ModbusResult::MB_SEND_FAIL;
+    const ModbusResult code = link.master().Modbus06Write(slave, reg, value);
+    if (code != ModbusResult::MB_SUCCESS)
+        link.master().console().line(ModbusErrorString(code));
     return code;
 }
 
-uint16_t Modbus03TestSend(ModbusMaster& master, uint16_t slave, uint16_t start, uint16_t count,
-                          std::vector<uint16_t>& words) {
-    if (master.ComIsOpen() != 1)
-        return MB_SUCCESS;
+ModbusResult Modbus03TestSend(DriveLink& link, uint16_t slave, uint16_t start, uint16_t count,
+                              std::vector<uint16_t>& words) {
+    if (link.master().ComIsOpen() != 1)
+        return ModbusResult::MB_SUCCESS;
     if (const std::string refusal = ReadRequestError(count); !refusal.empty()) {
-        master.console().line(refusal);
-        return MB_OUT_OF_RANGE;
+        link.master().console().line(refusal);
+        return ModbusResult::MB_OUT_OF_RANGE;
     }
-    BusLock bus(master, kMotionBusStep, kMotionBusBusyText);
+    BusLock bus(link.bus(), kMotionBusStep, kMotionBusBusyText);
     if (!bus.held())
-        return MB_SEND_FAIL;
-    const uint16_t code = master.ReadRegisters(slave, start, count, words);
-    if (code != MB_SUCCESS)
-        master.console().line(ModbusErrorString(code));
+        return ModbusResult::MB_SEND_FAIL;
+    const ModbusResult code = link.master().ReadRegisters(slave, start, count, words);
+    if (code != ModbusResult::MB_SUCCESS)
+        link.master().console().line(ModbusErrorString(code));
     return code;
 }
 

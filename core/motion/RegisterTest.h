@@ -4,7 +4,7 @@
 // goes to the caller, never into the register image: the registers of
 // another slave must not be downloaded into the drive's later.
 
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 
 #include <string>
 #include <vector>
@@ -16,14 +16,14 @@ namespace dravolt {
 std::string ReadRequestError(uint16_t count);
 
 // The send buttons. Nothing happens while the link is closed (returns
-// MB_SUCCESS, nothing sent or written). They take the bus as the motion
+// ModbusResult::MB_SUCCESS, nothing sent or written). They take the bus as the motion
 // test does (kMotionBusStep, kMotionBusBusyText): when it stays busy they
-// return MB_SEND_FAIL, nothing sent. A refused read writes its reason to
-// the console and returns MB_OUT_OF_RANGE without sending; a failed
+// return ModbusResult::MB_SEND_FAIL, nothing sent. A refused read writes its reason to
+// the console and returns ModbusResult::MB_OUT_OF_RANGE without sending; a failed
 // transaction writes its result text. Returns the result code; a read's
 // registers go to `words`.
-uint16_t Modbus06TestSend(ModbusMaster& master, uint16_t slave, uint16_t reg, uint16_t value);
-uint16_t Modbus03TestSend(ModbusMaster& master, uint16_t slave, uint16_t start, uint16_t count,
-                          std::vector<uint16_t>& words);
+ModbusResult Modbus06TestSend(DriveLink& link, uint16_t slave, uint16_t reg, uint16_t value);
+ModbusResult Modbus03TestSend(DriveLink& link, uint16_t slave, uint16_t start, uint16_t count,
+                              std::vector<uint16_t>& words);
 
 }  // namespace dravolt

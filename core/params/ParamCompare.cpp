@@ -9,7 +9,7 @@ namespace dravolt {
 ParamWords ParamTableWords(const ParamTable& table) {
     ParamWords words{};
     for (std::size_t i = 0; i < kParamCount; ++i)
-        words[i] = table[i].value;
+        words[i] = table.value(i);
     return words;
 }
 

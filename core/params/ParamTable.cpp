@@ -7,7 +7,7 @@ namespace dravolt {
 namespace {
 
 // clang-format off
-// name, initial value, default, unit, min, max, access, type, enumerated, visible.
+// name, start value, default, unit, min, max, access, type, enumerated, visible.
 // A 32HI record is marked visible where its low word owns a row; it never
 // gets a row of its own.
 constexpr std::array<ParamDef, kParamCount> kParamMap{{
@@ -239,6 +239,11 @@ const std::vector<LabelList>& labelLists() {
 
 const std::array<ParamDef, kParamCount>& ParamMap() { return kParamMap; }
 
+void StoreParamStartValues(RegisterImage& image) {
+    for (std::size_t i = 0; i < kParamCount; ++i)
+        image.StoreRegValue(i, kParamMap[i].startValue);
+}
+
 bool ParamGroupRange(int group, int& first, int& end) {
     if (group == 0) {
         first = 0;
@@ -286,14 +291,15 @@ int32_t ParamValue32(uint16_t low, uint16_t high) {
 }
 
 int32_t ParamDecodedValue(const ParamTable& table, int reg) {
-    const ParamDef& def = table[static_cast<std::size_t>(reg)];
-    switch (def.dataType) {
-    case PARAM_S16: return ParamSigned16(def.value);
+    const auto at = static_cast<std::size_t>(reg);
+    const uint16_t word = table.value(at);
+    switch (table[at].dataType) {
+    case PARAM_S16: return ParamSigned16(word);
     case PARAM_32LO:
         if (reg + 1 < static_cast<int>(kParamCount))
-            return ParamValue32(def.value, table[static_cast<std::size_t>(reg) + 1].value);
-        return def.value;
-    default: return def.value;
+            return ParamValue32(word, table.value(at + 1));
+        return word;
+    default: return word;
     }
 }
 

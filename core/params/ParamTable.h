@@ -1,10 +1,10 @@
 #pragma once
 // The drive's register map: 200 holding registers 0..199, one ParamDef per
-// register, record i describing register i. The map itself is constant data;
-// a ParamTable is the program's (or a test's) working copy whose `value`
-// fields follow the register image and single edits.
+// register, record i describing register i. The map is constant data; the
+// values live in the register image only, and a ParamTable reads them there.
 
 #include "core/DriveRegisters.h"
+#include "core/modbus/RegisterImage.h"
 
 #include <array>
 #include <cstddef>
@@ -31,7 +31,7 @@ constexpr int32_t kParam32Max = 0x3FFFFFFF;
 
 struct ParamDef {
     const char* name;       // display name (UTF-8)
-    uint16_t value;         // current value; the only field that changes at run time
+    uint16_t startValue;    // the image's word before anything was read, written or loaded
     uint16_t defaultValue;  // the drive's own default
     const char* unit;
     int32_t minValue;
@@ -42,23 +42,26 @@ struct ParamDef {
     int16_t visible;     // 1: the register may own a table row (see ParamRows)
 };
 
-// The compiled-in map, `value` holding each register's value at start.
+// The compiled-in map.
 const std::array<ParamDef, kParamCount>& ParamMap();
 
-// A working copy of the map. Each program or test builds its own.
+// Puts each register's startValue into the image (a link's image at start).
+void StoreParamStartValues(RegisterImage& image);
+
+// The map seen with the values of one register image.
 class ParamTable {
 public:
-    ParamTable() : records(ParamMap()) {}
+    explicit ParamTable(const RegisterImage& image) : image_(image) {}
 
-    ParamDef& operator[](std::size_t i) { return records[i]; }
-    const ParamDef& operator[](std::size_t i) const { return records[i]; }
+    const ParamDef& operator[](std::size_t i) const { return ParamMap()[i]; }
+    // The value of register i: its word in the image.
+    uint16_t value(std::size_t i) const { return image_.RegValue()[i]; }
     static constexpr std::size_t size() { return kParamCount; }
-    auto begin() { return records.begin(); }
-    auto end() { return records.end(); }
-    auto begin() const { return records.begin(); }
-    auto end() const { return records.end(); }
+    auto begin() const { return ParamMap().begin(); }
+    auto end() const { return ParamMap().end(); }
 
-    std::array<ParamDef, kParamCount> records;
+private:
+    const RegisterImage& image_;
 };
 
 // Register range of a parameter group: 0 -> 0..200, 1 -> 0..100, 2 -> 100..200
@@ -76,7 +79,7 @@ std::vector<int> ParamRows(int first, int end);
 // Value decoding of register words.
 int32_t ParamSigned16(uint16_t word);               // 65535 -> -1
 int32_t ParamValue32(uint16_t low, uint16_t high);  // high * 65536 + low, as signed 32-bit
-// The value of register `reg` as the tables show it, from the `value` fields:
+// The value of register `reg` as the tables show it, from the image:
 // U16 as is, S16 signed, 32LO combined with the next record, 32HI its own word.
 int32_t ParamDecodedValue(const ParamTable& table, int reg);
 

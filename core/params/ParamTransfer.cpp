@@ -6,6 +6,10 @@
 #include "core/modbus/BusLock.h"
 #include "core/params/ParamFile.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace dravolt {
 
 namespace {
@@ -28,71 +32,77 @@ DriveCommandRow driveCommandRow(DriveCommand command) {
 
 std::string DownloadStoppedText(int reg) { return "Download stopped at register " + std::to_string(reg); }
 
-ParamTransfer::ParamTransfer(ModbusMaster& master, ParamTable& table) : master_(master), table_(table) {}
+ParamTransfer::ParamTransfer(DriveLink& link, const ParamTable& table) : link_(link), table_(table) {}
 
 void ParamTransfer::takeSlaveAddress() {
     if (slaveAddress)
-        master_.setSlaveAddr(slaveAddress());
+        link_.setSlaveAddr(slaveAddress());
 }
 
-void ParamTransfer::RegToParaTable() {
-    for (std::size_t i = 0; i < kParamCount; ++i)
-        table_[i].value = master_.RegValue()[i];
+void ParamTransfer::announceValues() {
     if (valuesChanged)
         valuesChanged();
 }
 
-int ParamTransfer::ReadAllPara() {
-    if (master_.ComIsOpen() != 1)
-        return 0;
-    BusLock bus(master_, kParamBusWaitStep, kReadBusyMessage);
+TransferResult ParamTransfer::ReadAllPara() {
+    if (link_.master().ComIsOpen() != 1)
+        return TransferResult::LinkClosed;
+    BusLock bus(link_.bus(), kParamBusWaitStep, kReadBusyMessage);
     if (!bus.held())
-        return -1;
+        return TransferResult::BusBusy;
     takeSlaveAddress();
     ProgressObserver& progressBar = bar();
     progressBar.begin();
-    const auto slave = static_cast<uint16_t>(master_.SlaveAddr());
+    const auto slave = static_cast<uint16_t>(link_.SlaveAddr());
+    // The image takes the words only when both blocks came: half a read
+    // would show the table half old, half new.
+    std::array<uint16_t, kParamCount> words{};
     for (uint16_t block = 0; block < 2; ++block) {
-        uint16_t rc = master_.Modbus03Read(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock);
-        if (rc != MB_SUCCESS) {
+        std::vector<uint16_t> blockWords;
+        ModbusResult rc = link_.master().ReadRegisters(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock,
+                                                       blockWords);
+        if (rc != ModbusResult::MB_SUCCESS) {
             say().line(TrafficTimestamp(true) + ModbusErrorString(rc));
             progressBar.end();
-            return -1;
+            return TransferResult::Failed;
         }
+        std::copy(blockWords.begin(), blockWords.end(), words.begin() + kReadBlock * block);
         progressBar.setPercent(50.0 * (block + 1));
     }
+    link_.image().StoreRegValues(0, words.data(), words.size());
     say().line("Parameters read success.");
     bus.release();
     progressBar.end();
-    RegToParaTable();
-    return 0;
+    announceValues();
+    return TransferResult::Done;
 }
 
-int ParamTransfer::RefreshParaPanel() {
-    const int result = ReadAllPara();
+TransferResult ParamTransfer::RefreshParaPanel() {
+    const TransferResult result = ReadAllPara();
     if (refillTable)
         refillTable();
     return result;
 }
 
-int ParamTransfer::DownloadAllPara() {
+TransferResult ParamTransfer::DownloadAllPara() {
     failedRegister_ = -1;
     // Waited for like every other transfer: a drive command's wait lets the
     // buttons run, and a download must not write into the drive's EEPROM
     // save. Taken before the pop-up appears, so that no poll started while it
     // is drawn gets in between.
-    BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);
+    BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
-        return -1;
+        return TransferResult::BusBusy;
     ProgressObserver& progressBar = bar();
     progressBar.begin();
     takeSlaveAddress();
-    const auto slave = static_cast<uint16_t>(master_.SlaveAddr());
+    const auto slave = static_cast<uint16_t>(link_.SlaveAddr());
     for (uint16_t i = 0; i < kParamCount; ++i) {
         if (IsActionRegister(i))
             continue;
-        uint16_t rc = master_.Modbus06Write(slave, i, master_.RegValue()[i], ModbusMaster::Repeat::Allowed);
-        if (rc != MB_SUCCESS) {
+        ModbusResult rc = link_.master().Modbus06Write(slave, i, link_.image().RegValue()[i],
+                                                       ModbusMaster::Repeat::Allowed);
+        if (rc != ModbusResult::MB_SUCCESS) {
             say().line(ModbusErrorString(rc));
             say().line("Download fail!");
             say().line(DownloadStoppedText(i));
@@ -100,83 +110,84 @@ int ParamTransfer::DownloadAllPara() {
             break;
         }
         progressBar.setPercent(100.0 * i / kParamCount);
-        master_.delay().pause(kDownloadGapSeconds);
+        link_.master().delay().pause(kDownloadGapSeconds);
     }
     bus.release();
-    RegToParaTable();
+    announceValues();
     progressBar.end();
-    return failedRegister_ < 0 ? 0 : -1;
+    return failedRegister_ < 0 ? TransferResult::Done : TransferResult::Failed;
 }
 
-int ParamTransfer::WriteAllReg() {
-    if (master_.ComIsOpen() != 1)
-        return 0;
+TransferResult ParamTransfer::WriteAllReg() {
+    if (link_.master().ComIsOpen() != 1)
+        return TransferResult::LinkClosed;
     return DownloadAllPara();
 }
 
-int ParamTransfer::EEPROM_CB(DriveCommand command) {
-    if (master_.ComIsOpen() != 1)
-        return -1;
-    BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);
+TransferResult ParamTransfer::EEPROM_CB(DriveCommand command) {
+    if (link_.master().ComIsOpen() != 1)
+        return TransferResult::LinkClosed;
+    BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
-        return -1;
+        return TransferResult::BusBusy;
     takeSlaveAddress();
     const DriveCommandRow row = driveCommandRow(command);
-    uint16_t rc = master_.Modbus06Write(static_cast<uint16_t>(master_.SlaveAddr()), row.reg, 1);
+    ModbusResult rc = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), row.reg, 1);
     say().line(row.sent);
     // The drive needs the time to finish the command before it is read again.
-    master_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
+    link_.master().delay().pauseWithEvents(kDriveCommandWaitSeconds);
     bus.release();
-    if (rc != MB_SUCCESS) {
+    if (rc != ModbusResult::MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
-        return -1;
+        return TransferResult::Failed;
     }
-    return RefreshParaPanel() == 0 ? 0 : kReadBackFailed;
+    const TransferResult readBack = RefreshParaPanel();
+    return readBack == TransferResult::Done || readBack == TransferResult::LinkClosed ? TransferResult::Done
+                                                                                      : TransferResult::ReadBackFailed;
 }
 
-ParamTransfer::EditResult ParamTransfer::writeParameter(int reg, int64_t value) {
+TransferResult ParamTransfer::writeParameter(int reg, int64_t value) {
     if (reg < 0 || reg >= static_cast<int>(kParamCount) || !ParamHasRow(reg) || table_[reg].access != ACCESS_RW)
-        return EditResult::ReadOnly;
-    if (master_.ComIsOpen() != 1)
-        return EditResult::LinkClosed;
+        return TransferResult::ReadOnly;
+    if (link_.master().ComIsOpen() != 1)
+        return TransferResult::LinkClosed;
     const ParamDef& def = table_[reg];
     const int32_t low = ParamEntryMin(def);
     const int32_t high = ParamEntryMax(def);
     if (value < low || value > high) {
         say().line(std::string("Out of range, not written: ") + def.name + " " + std::to_string(value) + " (" +
                    std::to_string(low) + " ... " + std::to_string(high) + ")");
-        return EditResult::OutOfRange;
+        return TransferResult::OutOfRange;
     }
-    BusLock bus(master_, kParamBusWaitStep, kSaveBusyMessage);
+    BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
-        return EditResult::BusBusy;
+        return TransferResult::BusBusy;
     takeSlaveAddress();
-    const auto slave = static_cast<uint16_t>(master_.SlaveAddr());
+    const auto slave = static_cast<uint16_t>(link_.SlaveAddr());
     const bool wide = def.dataType == PARAM_32LO;
     const auto lowWord = static_cast<uint16_t>(value & 0xFFFF);
     const auto highWord = static_cast<uint16_t>((value >> 16) & 0xFFFF);
 
-    uint16_t rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg), lowWord, ModbusMaster::Repeat::Allowed);
-    if (rc == MB_SUCCESS && wide)
-        rc = master_.Modbus06Write(slave, static_cast<uint16_t>(reg + 1), highWord, ModbusMaster::Repeat::Allowed);
-    if (rc != MB_SUCCESS) {
+    ModbusResult rc = link_.master().Modbus06Write(slave, static_cast<uint16_t>(reg), lowWord,
+                                                   ModbusMaster::Repeat::Allowed);
+    if (rc == ModbusResult::MB_SUCCESS && wide)
+        rc = link_.master().Modbus06Write(slave, static_cast<uint16_t>(reg + 1), highWord,
+                                          ModbusMaster::Repeat::Allowed);
+    if (rc != ModbusResult::MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
     } else {
-        table_[reg].value = lowWord;
-        master_.StoreRegValue(reg, lowWord);
-        if (wide) {
-            table_[reg + 1].value = highWord;
-            master_.StoreRegValue(reg + 1, highWord);
-        }
+        link_.image().StoreRegValue(reg, lowWord);
+        if (wide)
+            link_.image().StoreRegValue(reg + 1, highWord);
     }
     bus.release();
-    if (rc == MB_SUCCESS && valuesChanged)
-        valuesChanged();
-    return rc == MB_SUCCESS ? EditResult::Written : EditResult::WriteFailed;
+    if (rc == ModbusResult::MB_SUCCESS)
+        announceValues();
+    return rc == ModbusResult::MB_SUCCESS ? TransferResult::Done : TransferResult::Failed;
 }
 
 bool ParamTransfer::saveToDisk(const std::string& path) {
-    ParamFileResult result = WriteParamFile(path, master_.RegValue().data());
+    ParamFileResult result = WriteParamFile(path, link_.image().RegValue().data());
     if (!result.ok)
         say().line("Save to disk fail! " + result.error);
     return result.ok;
@@ -184,16 +195,18 @@ bool ParamTransfer::saveToDisk(const std::string& path) {
 
 bool ParamTransfer::loadFromDisk(const std::string& path) {
     // The file replaces the words it holds, the rest of the image stays.
-    auto image = master_.RegValue();
+    auto image = link_.image().RegValue();
     ParamFileResult result = ReadParamFile(path, image.data());
-    master_.StoreRegValues(0, image.data(), image.size());
+    link_.image().StoreRegValues(0, image.data(), image.size());
     if (!result.ok) {
         say().line("Load from disk fail! " + result.error);
         return false;
     }
-    if (master_.ComIsOpen() != 1)
+    if (link_.master().ComIsOpen() != 1) {
+        announceValues();
         return true;
-    return DownloadAllPara() == 0;
+    }
+    return DownloadAllPara() == TransferResult::Done;
 }
 
 }  // namespace dravolt

@@ -1,13 +1,13 @@
 #pragma once
-// Moving the 200 parameter registers between the drive, the register image,
-// the parameter table and parameter files, and the drive's two commands
+// Moving the 200 parameter registers between the drive, the register image
+// (which the parameter table shows) and parameter files, and the drive's two commands
 // (save to EEPROM, restore defaults). The parameter window and the CLI both
 // run these; they differ only in the progress observer, the slave-address
 // provider and the refill hook they install.
 
 #include "core/DriveRegisters.h"
 #include "core/ProgressObserver.h"
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 #include "core/params/ParamTable.h"
 
 #include <cstdint>
@@ -23,6 +23,17 @@ public:
 
 enum class DriveCommand { SaveToDriver, RestoreToDefault };
 
+// What a transfer, a drive command or an edit of one value came to.
+enum class TransferResult {
+    Done,            // read or written; a drive command's read-back came
+    LinkClosed,      // no link: nothing sent
+    BusBusy,         // the bus stayed busy: nothing sent
+    Failed,          // a read or a write failed; the console says which
+    ReadBackFailed,  // a drive command was sent, but the read after it failed: not confirmed
+    ReadOnly,        // an edit of a register that is not read-write: nothing sent
+    OutOfRange,      // an edit outside the entry limits: nothing sent
+};
+
 // Bus-guard steps and give-up messages of this subsystem's requesters.
 constexpr double kParamBusWaitStep = 0.1;  // seconds
 constexpr const char* kReadBusyMessage = "Bus busy,Time out";
@@ -33,15 +44,15 @@ constexpr double kDriveCommandWaitSeconds = 2.0;  // after a drive command, befo
 
 class ParamTransfer {
 public:
-    ParamTransfer(ModbusMaster& master, ParamTable& table);
+    ParamTransfer(DriveLink& link, const ParamTable& table);
 
     // The slave address, fetched afresh before each operation talks (the
     // main window's field, the CLI's --slave). Unset: SlaveAddr as it is.
     std::function<int()> slaveAddress;
     // Refills the parameter table on screen after a read (RefreshParaPanel).
     std::function<void()> refillTable;
-    // Runs whenever ParamTable's values changed: copied from the image (a
-    // read, a download, a file loaded) or an edit written.
+    // Runs whenever the parameters' words in the image changed: a read, a
+    // download, a file loaded or an edit written.
     std::function<void()> valuesChanged;
     // The progress pop-up; null shows nothing.
     ProgressObserver* progress = nullptr;
@@ -49,43 +60,42 @@ public:
     // master's console, beside the traffic log, as in the configurator.
     Console* messages = nullptr;
 
-    // Reads registers 0..199 in two blocks of 100 into RegValue, then copies
-    // them into ParamTable. Returns 0 when read or when the link is closed
-    // (nothing sent), -1 when the bus stayed busy or a read failed; after a
-    // failure ParamTable is unchanged and RegValue keeps any block read.
-    int ReadAllPara();
+    // Reads registers 0..199 in two blocks of 100, and puts them into RegValue
+    // once both came. Returns Done, LinkClosed (nothing sent), BusBusy or
+    // Failed; after a failure RegValue, and so the parameter table, is
+    // unchanged.
+    TransferResult ReadAllPara();
     // ReadAllPara, then the refill hook whatever the result; ReadAllPara's result.
-    int RefreshParaPanel();
-    // ParamTable value i = RegValue word i, for i = 0..199.
-    void RegToParaTable();
+    TransferResult RefreshParaPanel();
     // Writes registers 0..199 from RegValue, kDownloadGapSeconds apart, all
     // but kActionRegisters; stops at the first failure. Waits for the bus as
     // the drive commands do (kSaveBusyMessage when it stays busy: nothing
-    // sent, -1, failedRegister() -1). Once the bus is held, copies RegValue
-    // into ParamTable in any case. Returns 0, or -1 with failedRegister()
-    // naming where it stopped.
-    int DownloadAllPara();
+    // sent, BusBusy, failedRegister() -1). Once the bus is held, valuesChanged
+    // runs in any case. Returns Done, or Failed with failedRegister() naming
+    // where it stopped.
+    TransferResult DownloadAllPara();
     int failedRegister() const { return failedRegister_; }
 
     // The parameter window's buttons.
     void ReadAllReg() { RefreshParaPanel(); }
-    // Downloads when the link is open; returns DownloadAllPara's result, or 0.
-    int WriteAllReg();
+    // Downloads when the link is open; returns DownloadAllPara's result, or LinkClosed.
+    TransferResult WriteAllReg();
     // Writes 1 to kRegSaveToEeprom or kRegRestoreDefaults, waits
-    // kDriveCommandWaitSeconds, then reads everything back. Returns 0, or -1
-    // when the link is closed, the bus stayed busy or the write failed,
-    // kReadBackFailed when the command was sent but the read after it
-    // failed: the drive's answer to the command is then not confirmed.
-    static constexpr int kReadBackFailed = -2;
-    int EEPROM_CB(DriveCommand command);
+    // kDriveCommandWaitSeconds, then reads everything back. Returns Done,
+    // LinkClosed, BusBusy or Failed (the write), ReadBackFailed when the
+    // command was sent but the read after it failed: the drive's answer to
+    // the command is then not confirmed. A link closed during the wait
+    // reads nothing back and counts as Done, as the read-back of a closed
+    // link sends nothing.
+    TransferResult EEPROM_CB(DriveCommand command);
 
     // One edited value of the parameter table: `value` is the number entered
     // (the label's position for a labelled register). Values outside the
     // entry limits are refused. Writes register reg (and reg + 1 after a
     // successful low word of a 32-bit value) and stores the words in
-    // ParamTable and RegValue only when every write succeeded.
-    enum class EditResult { Written, ReadOnly, LinkClosed, OutOfRange, BusBusy, WriteFailed };
-    EditResult writeParameter(int reg, int64_t value);
+    // RegValue only when every write succeeded. Returns Done, ReadOnly,
+    // LinkClosed, OutOfRange, BusBusy or Failed.
+    TransferResult writeParameter(int reg, int64_t value);
 
     // Saves RegValue words 0..199 to `path` whole or not at all. A failure is
     // reported on the console and leaves any old file as it was.
@@ -96,16 +106,17 @@ public:
     // Returns false when the file could not be read or the download failed.
     bool loadFromDisk(const std::string& path);
 
-    ModbusMaster& master() { return master_; }
-    ParamTable& table() { return table_; }
+    DriveLink& link() { return link_; }
+    const ParamTable& table() const { return table_; }
 
 private:
     void takeSlaveAddress();
     ProgressObserver& bar() { return progress ? *progress : nullProgress_; }
-    Console& say() { return messages ? *messages : master_.console(); }
+    Console& say() { return messages ? *messages : link_.master().console(); }
+    void announceValues();
 
-    ModbusMaster& master_;
-    ParamTable& table_;
+    DriveLink& link_;
+    const ParamTable& table_;
     NullProgress nullProgress_;
     int failedRegister_ = -1;
 };

@@ -258,7 +258,8 @@ private slots:
         auto owned = std::make_unique<FakePort>();
         FakePort& line = *owned;
         line.onWrite = [&](const Bytes&, FakePort& p) { p.queue(p.writes.size() == 1 ? firstReply : secondReply); };
-        ModbusMaster master(console, delay);
+        RegisterImage image;
+        ModbusMaster master(console, delay, image);
         master.openLink(std::move(owned), 1);
         QCOMPARE(int(PingToDrv(master)), result);
         QCOMPARE(line.writes, (std::vector<Bytes>{bytesOf("010300000001840A"), bytesOf("010300000001840A")}));
@@ -271,12 +272,12 @@ private slots:
         QTest::addColumn<Bytes>("answer");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("said");
-        QTest::newRow("no answer") << Bytes{} << int(MB_SUCCESS) << QString();
-        QTest::newRow("answered") << bytesOf("0106005C00018818") << int(MB_SUCCESS) << QString();
-        QTest::newRow("exception") << bytesOf("018602C3A1") << int(MB_MISSING_DATA)
+        QTest::newRow("no answer") << Bytes{} << int(ModbusResult::MB_SUCCESS) << QString();
+        QTest::newRow("answered") << bytesOf("0106005C00018818") << int(ModbusResult::MB_SUCCESS) << QString();
+        QTest::newRow("exception") << bytesOf("018602C3A1") << int(ModbusResult::MB_MISSING_DATA)
                                    << QString("Modbus exception 2 (illegal data address)");
-        QTest::newRow("spoilt answer") << bytesOf("0106005C00018819") << int(MB_CRC_ERROR) << QString();
-        QTest::newRow("cut short") << bytesOf("0106005C") << int(MB_MISSING_DATA) << QString();
+        QTest::newRow("spoilt answer") << bytesOf("0106005C00018819") << int(ModbusResult::MB_CRC_ERROR) << QString();
+        QTest::newRow("cut short") << bytesOf("0106005C") << int(ModbusResult::MB_MISSING_DATA) << QString();
     }
     void bootRequest() {
         QFETCH(Bytes, answer);
@@ -287,7 +288,8 @@ private slots:
         const Bytes probe = bytesOf("010300000001840A");
         line.onWrite = [&](const Bytes& b, FakePort& p) { p.queue(b == probe ? bytesOf("01030200017984") : answer); };
         RecordingConsole notices;
-        ModbusMaster master(console, delay);
+        RegisterImage image;
+        ModbusMaster master(console, delay, image);
         master.setNoticeConsole(&notices);
         master.openLink(std::move(owned), 1);
         QCOMPARE(int(PingToDrv(master)), 0);

@@ -4,6 +4,7 @@
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
 
 #include <QJsonArray>
@@ -18,7 +19,7 @@ using namespace dravolt;
 namespace {
 QString describe(const CliResult& run) { return QString("exit %1, stderr: %2").arg(run.exitCode).arg(run.err); }
 
-ParamWords startWords() { return ParamTableWords(ParamTable()); }
+ParamWords startWords() { return paramStartWords(); }
 
 QString save(const QTemporaryDir& dir, const QString& name, const ParamWords& words) {
     const QString path = dir.filePath(name);

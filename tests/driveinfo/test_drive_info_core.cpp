@@ -100,53 +100,54 @@ private slots:
     void pollReadsRegisters0To25() {
         drive.regs[11] = 2400;
         drive.regs[26] = 77;  // past the poll
-        QCOMPARE(PollDriveInfo(*master, 1), PollOutcome::Ok);
+        const uint16_t past = link->image().RegValue()[26];
+        QCOMPARE(PollDriveInfo(*link, 1), PollOutcome::Ok);
         const std::vector<uint8_t> request{0x01, 0x03, 0x00, 0x00, 0x00, 0x1A, 0xC4, 0x01};
         QCOMPARE(port->writes.at(0), request);
-        QCOMPARE(master->RegValue()[11], 2400);
-        QCOMPARE(master->RegValue()[26], 0);
-        QCOMPARE(master->BusBusy(), 0);
+        QCOMPARE(link->image().RegValue()[11], 2400);
+        QCOMPARE(link->image().RegValue()[26], past);
+        QCOMPARE(link->bus().BusBusy(), 0);
         QCOMPARE(console.lines.size(), size_t(2));  // TX and RX
     }
 
     void pollCopiesTheSlaveAddress() {
         drive.silent = true;
-        PollDriveInfo(*master, 5);
-        QCOMPARE(master->SlaveAddr(), 5);
+        PollDriveInfo(*link, 5);
+        QCOMPARE(link->SlaveAddr(), 5);
         QCOMPARE(port->writes.at(0).at(0), uint8_t(5));
     }
 
     void pollWithLinkClosedDoesNothing() {
         master->closeLink();
         port = nullptr;  // went with the link: the fake drive counts what reached it
-        master->TakeBus();
-        QCOMPARE(PollDriveInfo(*master, 1), PollOutcome::LinkClosed);
+        link->bus().TakeBus();
+        QCOMPARE(PollDriveInfo(*link, 1), PollOutcome::LinkClosed);
         QVERIFY(drive.writes.empty() && drive.reads == 0);
         QVERIFY(console.lines.empty());
         QCOMPARE(delay.withEvents, 0);
     }
 
     void pollDuringHeldBus() {
-        master->TakeBus();
-        master->StoreRegValue(11, 1234);
-        QCOMPARE(PollDriveInfo(*master, 1), PollOutcome::BusBusy);
+        link->bus().TakeBus();
+        link->image().StoreRegValue(11, 1234);
+        QCOMPARE(PollDriveInfo(*link, 1), PollOutcome::BusBusy);
         QVERIFY(port->written.empty());
         QCOMPARE(console.lines, std::vector<std::string>{"Bus busy"});
         QCOMPARE(delay.withEvents, 4);
         QCOMPARE(delay.total + 1, 0.2 + 1);
-        QCOMPARE(master->BusBusy(), 1);
-        QCOMPARE(master->RegValue()[11], 1234);
+        QCOMPARE(link->bus().BusBusy(), 1);
+        QCOMPARE(link->image().RegValue()[11], 1234);
     }
 
     void pollFailureLeavesImage() {
-        master->StoreRegValue(11, 1234);
+        link->image().StoreRegValue(11, 1234);
         drive.silent = true;
-        uint16_t code = 0;
-        QCOMPARE(PollDriveInfo(*master, 1, &code), PollOutcome::Failed);
-        QCOMPARE(code, MB_TIMEOUT);
+        ModbusResult code = ModbusResult::MB_SUCCESS;
+        QCOMPARE(PollDriveInfo(*link, 1, &code), PollOutcome::Failed);
+        QCOMPARE(code, ModbusResult::MB_TIMEOUT);
         QCOMPARE(console.newest(), std::string("Modbus timeout"));
-        QCOMPARE(master->RegValue()[11], 1234);
-        QCOMPARE(master->BusBusy(), 0);
+        QCOMPARE(link->image().RegValue()[11], 1234);
+        QCOMPARE(link->bus().BusBusy(), 0);
     }
 };
 

@@ -25,7 +25,7 @@ class DriveInfoWindowTest : public QObject, SimOnLink {
     void startSim(const QStringList& args) {
         const QString failed = startLinked(args);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        w = std::make_unique<DriveInfoWindow>(link->master);
+        w = std::make_unique<DriveInfoWindow>(link->drive);
         timer = std::make_unique<QTimer>();
         timer->setInterval(500);
         w->setPollTimer(timer.get());
@@ -83,7 +83,7 @@ private slots:
         startSim({"--slave", "3"});
         w->slaveAddress = [] { return 3; };
         w->GetDrvInfo();
-        QCOMPARE(link->master.SlaveAddr(), 3);
+        QCOMPARE(link->drive.SlaveAddr(), 3);
         QVERIFY(timer->isActive());
         QVERIFY(!text("busVoltage").isEmpty());
     }
@@ -91,7 +91,7 @@ private slots:
     // What the user does: jog from the motion-test window and watch the
     // counters and the speed move here.
     void jogMovesCountersAndSpeed() {
-        MotionTestWindow motion(link->master, [] { return 0; });
+        MotionTestWindow motion(link->drive, [] { return TransferResult::Done; });
         motion.show();
         auto* jogSpeed = motion.findChild<QSpinBox*>("jogSpeed");
         jogSpeed->setValue(300);  // written to register 77
@@ -137,11 +137,11 @@ private slots:
     }
 
     void pollDuringHeldBus() {
-        link->master.TakeBus();
+        link->drive.bus().TakeBus();
         w->GetDrvInfo();
         QCOMPARE(link->console.lines, std::vector<std::string>{"Bus busy"});
         QVERIFY(!timer->isActive());
-        QCOMPARE(link->master.BusBusy(), 1);
+        QCOMPARE(link->drive.bus().BusBusy(), 1);
         QCOMPARE(link->delay.withEvents, 4);
     }
 

@@ -37,12 +37,12 @@ private slots:
     void init() {
         const QString failed = startLinked({"--noise", "0"});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        info = std::make_unique<DriveInfoWindow>(link->master);
+        info = std::make_unique<DriveInfoWindow>(link->drive);
         plot = std::make_unique<PlotWindow>();
         connect(info.get(), &DriveInfoWindow::statusRead, plot.get(), &PlotWindow::addStatus);
         plot->show();
-        motion = std::make_unique<MotionTest>(link->master);
-        QCOMPARE(motion->ModBusRegRW(kRegJogSpeed, 300), 0);
+        motion = std::make_unique<MotionTest>(link->drive);
+        QCOMPARE(motion->ModBusRegRW(kRegJogSpeed, 300), MotionResult::Done);
     }
     void cleanup() {
         motion.reset();
@@ -55,13 +55,13 @@ private slots:
     // point per poll, the speed rising to the jog speed, the pulses growing.
     void fillsWhileTheDriveJogs() {
         poll(2);
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), MotionResult::Done);
         poll(4);
         QCOMPARE(sim->command("alarm 0x0002"), QString("ok"));
         poll(2);
         QCOMPARE(sim->command("alarm 0"), QString("ok"));
         poll(2);
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Commit), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Commit), MotionResult::Done);
         poll(2);
 
         const QList<QPointF> speed = points(PlotSeries::Speed);
@@ -88,7 +88,7 @@ private slots:
 
     // The CSV holds exactly the rows on screen, the columns switched on.
     void exportHasTheRowsShown() {
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), MotionResult::Done);
         poll(5);
         plot->findChild<QCheckBox*>("busVoltageCheck")->setChecked(false);
         QVERIFY(!plot->series(PlotSeries::BusVoltage)->visible());
@@ -126,7 +126,7 @@ private slots:
     }
 
     void pauseStopsNewPoints() {
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), MotionResult::Done);
         poll(3);
         QTest::mouseClick(button("pauseButton"), Qt::LeftButton);
         QVERIFY(plot->isPaused());

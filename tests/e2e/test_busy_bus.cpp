@@ -136,15 +136,15 @@ private slots:
         // The set the drive is to hold after a download: the drive's own
         // with three parameters changed.
         ParamWords image{};
-        std::copy_n(bench.app->master().RegValue().begin(), kParamCount, image.begin());
+        std::copy_n(bench.app->link().image().RegValue().begin(), kParamCount, image.begin());
         image[27] = uint16_t(image[27] + 1);
         image[83] = 65534;
         image[160] = uint16_t(image[160] + 1);
 
         switch (Operation(operation)) {
         case Download:
-            bench.app->master().StoreRegValues(kFirstParameter, image.data() + kFirstParameter,
-                                               image.size() - kFirstParameter);
+            bench.app->link().image().StoreRegValues(kFirstParameter, image.data() + kFirstParameter,
+                                                     image.size() - kFirstParameter);
             bench.click(control<QPushButton>(bench.para(), "ParaDownload"));
             break;
         case Upload: bench.click(control<QPushButton>(bench.para(), "ParaUpload")); break;
@@ -197,7 +197,7 @@ private slots:
         bool edited = false;
         bool uploaded = false;
         QTimer::singleShot(0, table, [&] {  // inside the wait after "Save to driver"
-            QVERIFY(bench.app->master().BusBusy());
+            QVERIFY(bench.app->link().bus().BusBusy());
             table->editItem(table->item(rowOfRegister(table, kHomeOffset), kColValue));
             auto* spin = table->findChild<QSpinBox*>("ParamNumberEditor");
             QVERIFY(spin);
@@ -215,7 +215,7 @@ private slots:
             });
         });
         bench.click(control<QPushButton>(bench.para(), "ParaSaveToDriver"));
-        QTRY_VERIFY_WITH_TIMEOUT(edited && uploaded && !bench.app->master().BusBusy(), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(edited && uploaded && !bench.app->link().bus().BusBusy(), kGuardMs);
         QCoreApplication::processEvents();
 
         const QStringList lines = bench.consoleLines();
@@ -248,11 +248,11 @@ private slots:
         bench.app->drvInfoTimer()->stop();
         const ParamWords before = bench.driveWords();
         ParamWords image{};
-        std::copy_n(bench.app->master().RegValue().begin(), kParamCount, image.begin());
+        std::copy_n(bench.app->link().image().RegValue().begin(), kParamCount, image.begin());
         image[27] = uint16_t(image[27] + 1);
         image[160] = uint16_t(image[160] + 1);
         if (button == "ParaDownload") {
-            bench.app->master().StoreRegValues(0, image.data(), image.size());
+            bench.app->link().image().StoreRegValues(0, image.data(), image.size());
         } else {
             const QString file = bench.dir.filePath("set.vdcfg");
             QVERIFY(WriteParamFile(file.toStdString(), image.data()).ok);
@@ -263,12 +263,12 @@ private slots:
 
         bool pressed = false;
         QTimer::singleShot(0, bench.para(), [&] {  // inside the wait after "Save to driver"
-            QVERIFY(bench.app->master().BusBusy());
+            QVERIFY(bench.app->link().bus().BusBusy());
             bench.click(control<QPushButton>(bench.para(), qPrintable(button)));
             pressed = true;
         });
         bench.click(control<QPushButton>(bench.para(), "ParaSaveToDriver"));
-        QTRY_VERIFY_WITH_TIMEOUT(pressed && !bench.app->master().BusBusy(), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pressed && !bench.app->link().bus().BusBusy(), kGuardMs);
         QCoreApplication::processEvents();
 
         const QStringList lines = bench.consoleLines();

@@ -16,7 +16,7 @@
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
-#include "tests/support/RegisterImage.h"
+#include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
 
 #include <QApplication>
@@ -40,7 +40,8 @@ constexpr int kGuardMs = 60000;   // a guard against a hang, never a time limit
 enum How { Silent, Unplugged };
 
 QString failureText(How how) {
-    return QString::fromLatin1(ModbusErrorString(how == Silent ? MB_TIMEOUT : MB_PORT_ERROR));
+    return QString::fromLatin1(
+        ModbusErrorString(how == Silent ? ModbusResult::MB_TIMEOUT : ModbusResult::MB_PORT_ERROR));
 }
 QString armCommand(How how, int answered) {
     return how == Silent ? QStringLiteral("fault-after %1 no-reply").arg(answered)
@@ -67,9 +68,10 @@ struct Line {
 struct Link {
     RecordingConsole console;
     RecordingDelay delay;
-    ModbusMaster master{console, delay};
-    ParamTable table;
-    ParamTransfer transfer{master, table};
+    DriveLink drive{console, delay};
+    ModbusMaster& master = drive.master();
+    ParamTable table{drive.image()};
+    ParamTransfer transfer{drive, table};
     std::string error;
 
     // Plugs the drive in and connects to it.
@@ -182,18 +184,18 @@ private slots:
         link.transfer.progress = &progress;
 
         // The drive's set, then one value changed in the image for a download.
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
-        link.master.StoreRegValue(27, 612);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
+        link.drive.image().StoreRegValue(27, 612);
         const ParamWords tableBefore = words(link.table);
         ParamWords image{};
-        std::copy_n(link.master.RegValue().begin(), kParamCount, image.begin());
+        std::copy_n(link.drive.image().RegValue().begin(), kParamCount, image.begin());
         link.console.lines.clear();
         progress.events.clear();
 
         QCOMPARE(line.sim->command(armCommand(How(how), answered)), QString("ok"));
-        const int result = download ? link.transfer.DownloadAllPara() : link.transfer.ReadAllPara();
+        const TransferResult result = download ? link.transfer.DownloadAllPara() : link.transfer.ReadAllPara();
 
-        QCOMPARE(result, -1);
+        QCOMPARE(result, TransferResult::Failed);
         QCOMPARE(link.requests(), answered + 1);
         if (download) {
             QCOMPARE(link.messages(), (QStringList{failureText(How(how)), "Download fail!",
@@ -206,7 +208,7 @@ private slots:
             QCOMPARE(words(link.table), tableBefore);
         }
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         // A silent drive leaves the link open; a port that is gone closes it.
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
         QCOMPARE(link.master.port() != nullptr, how == Silent);
@@ -214,13 +216,13 @@ private slots:
         // Reconnect: the same transfer now runs through.
         QVERIFY2(link.recover(line, How(how)), link.error.c_str());
         if (download) {
-            QCOMPARE(link.transfer.DownloadAllPara(), 0);
+            QCOMPARE(link.transfer.DownloadAllPara(), TransferResult::Done);
             QCOMPARE(link.requests(), 194);
             QCOMPARE(line.sim->get(27), 612);
         } else {
-            QCOMPARE(link.transfer.ReadAllPara(), 0);
+            QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
             QCOMPARE(link.messages(), QStringList{"Parameters read success."});
-            QCOMPARE(int(link.table[94].value), line.sim->get(94));
+            QCOMPARE(int(link.table.value(94)), line.sim->get(94));
         }
     }
 
@@ -269,7 +271,7 @@ private slots:
         QVERIFY(panel->isVisible());
         for (const char* name : {"ParaUpload", "ParaDownload", "ParaSaveToDriver", "ParaRestoreDefault"})
             QVERIFY2(panel->findChild<QPushButton*>(name)->isEnabled(), name);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
 
         QVERIFY2(link.recover(line, How(how)), link.error.c_str());
@@ -297,7 +299,7 @@ private slots:
         Link link(line);
         QVERIFY2(link.connected(), link.error.c_str());
         QCOMPARE(line.sim->command("set 11 2400"), QString("ok"));
-        DriveInfoWindow window(link.master);
+        DriveInfoWindow window(link.drive);
         QTimer timer;
         timer.setInterval(10);
         window.setPollTimer(&timer);
@@ -316,7 +318,7 @@ private slots:
         QCOMPARE(link.requests(), answered + 1);
         QCOMPARE(link.messages(), QStringList{failureText(How(how))});
         QCOMPARE(busVoltage->text().toDouble(), 24.0);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(link.master.ComIsOpen(), how == Silent ? 1 : 0);
         QVERIFY(window.isVisible());
 
@@ -349,7 +351,7 @@ private slots:
         QFETCH(int, stoppedAt);
         Line line;
         QVERIFY2(line.plugIn(), qPrintable(line.sim->errorText()));
-        ParamWords words = ParamTableWords(ParamTable());
+        ParamWords words = paramStartWords();
         words[27] = 612;
         const int drive160 = line.sim->get(160);
         words[160] = uint16_t(drive160 + 1);
@@ -418,7 +420,7 @@ private slots:
         QVERIFY(app.window(WindowId::Para)->isVisible());
         QVERIFY(!anyProgressShown());
         QCOMPARE(app.master().ComIsOpen(), 0);
-        QCOMPARE(app.master().BusBusy(), 0);
+        QCOMPARE(app.link().bus().BusBusy(), 0);
         QVERIFY(!com.connectedShown());
         const QString gone =
             "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.";
@@ -436,7 +438,7 @@ private slots:
         QCOMPARE(consoleTop(), QString("ModBus/RTU Acitve"));
         QCOMPARE(app.master().ComIsOpen(), 1);
         QVERIFY(com.connectedShown());
-        QCOMPARE(int(app.paramTransfer().table()[27].value), 655);
+        QCOMPARE(int(app.paramTransfer().table().value(27)), 655);
 
         poll->stop();
         QCOMPARE(line.sim->command("set 27 656"), QString("ok"));

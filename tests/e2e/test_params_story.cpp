@@ -65,9 +65,9 @@ private slots:
         QTest::keyClick(spin, Qt::Key_Return);
         // The view commits the editor through a queued call, and the commit
         // queues the write.
-        QTRY_COMPARE_WITH_TIMEOUT(app.paramTable()[83].value, uint16_t(65534), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.paramTable().value(83), uint16_t(65534), 60000);
         QCOMPARE(sim.get(83), 65534);
-        QCOMPARE(app.paramTable()[83].value, uint16_t(65534));
+        QCOMPARE(app.paramTable().value(83), uint16_t(65534));
 
         // Save the set to a file.
         const QString file = dir.filePath("story.vdcfg");

@@ -112,7 +112,8 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         RecordingConsole console;
         SleepDelay delay;
-        ModbusMaster master(console, delay);
+        RegisterImage image;
+        ModbusMaster master(console, delay, image);
         SerialSettings line;
         line.baud = 9600;
         std::string error;
@@ -120,11 +121,11 @@ private slots:
         QVERIFY2(port, error.c_str());
         port->setTimeout(0.05);
         master.openLink(std::move(port), 1);
-        QCOMPARE(int(master.Modbus03Read(1, 0, 26)), int(MB_SUCCESS));
-        QCOMPARE(int(master.Modbus03Read(1, 0, 100)), int(MB_SUCCESS));
-        QCOMPARE(int(master.Modbus06Write(1, 83, 5)), int(MB_SUCCESS));
+        QCOMPARE(int(master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(master.Modbus03Read(1, 0, 100)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(master.Modbus06Write(1, 83, 5)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
-        QCOMPARE(int(master.Modbus03Read(1, 0, 26)), int(MB_TIMEOUT));
+        QCOMPARE(int(master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_TIMEOUT));
     }
 };
 

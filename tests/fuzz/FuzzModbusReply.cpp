@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     RecordingConsole console;
     RecordingDelay delay;
-    ModbusMaster master(console, delay);
+    RegisterImage image;
+    ModbusMaster master(console, delay, image);
     auto owned = std::make_unique<FakePort>();
     FakePort& port = *owned;
     master.openLink(std::move(owned), 1);
@@ -25,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool isRead = data[0] & 1;
     const uint16_t address = static_cast<uint16_t>((data[1] << 8 | data[2]) % 600);
     const uint16_t value = static_cast<uint16_t>(data[3] << 8 | data[4]);
-    const auto before = master.RegValue();
-    uint16_t result = isRead ? master.Modbus03Read(1, address, value % 256) : master.Modbus06Write(1, address, value);
-    if (result > MB_PORT_ERROR || (result != MB_SUCCESS && master.RegValue() != before))
+    const auto before = image.RegValue();
+    ModbusResult result = isRead ? master.Modbus03Read(1, address, value % 256)
+                                 : master.Modbus06Write(1, address, value);
+    if (result > ModbusResult::MB_PORT_ERROR || (result != ModbusResult::MB_SUCCESS && image.RegValue() != before))
         std::abort();
-    if (!isRead && master.RegValue() != before)
+    if (!isRead && image.RegValue() != before)
         std::abort();
     return 0;
 }

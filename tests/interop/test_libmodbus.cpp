@@ -111,27 +111,29 @@ private slots:
         std::string error;
         auto port = openSerialPort(cable.endA, SerialSettings{}, error);
         QVERIFY2(port, error.c_str());
-        port->setTimeout(result == MB_TIMEOUT || result == MB_MISSING_DATA ? 0.3 : 2.0);
+        port->setTimeout(result == int(ModbusResult::MB_TIMEOUT) || result == int(ModbusResult::MB_MISSING_DATA) ? 0.3
+                                                                                                                 : 2.0);
         RecordingConsole console;
         SleepDelay delay;
-        ModbusMaster master(console, delay);
+        RegisterImage image;
+        ModbusMaster master(console, delay, image);
         master.openLink(std::move(port), 0);
 
         if (write) {
             // A read first shows the link the adapter does not echo: a write's
             // reply is a copy of the request, as an echo would be.
-            QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+            QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
             QCOMPARE(int(master.Modbus06Write(uint16_t(slave), uint16_t(address), uint16_t(countOrValue))), result);
-            if (result == MB_SUCCESS) {
+            if (result == int(ModbusResult::MB_SUCCESS)) {
                 QCOMPARE(int(master.Modbus03Read(1, uint16_t(address), 1)), 0);
-                QCOMPARE(int(master.RegValue()[std::size_t(address)]), countOrValue);
+                QCOMPARE(int(image.RegValue()[std::size_t(address)]), countOrValue);
             }
         } else {
             QCOMPARE(int(master.Modbus03Read(uint16_t(slave), uint16_t(address), uint16_t(countOrValue))), result);
-            for (int i = address; result == MB_SUCCESS && i < address + countOrValue; ++i)
-                QCOMPARE(int(master.RegValue()[std::size_t(i)]), 3 * i + 1);
+            for (int i = address; result == int(ModbusResult::MB_SUCCESS) && i < address + countOrValue; ++i)
+                QCOMPARE(int(image.RegValue()[std::size_t(i)]), 3 * i + 1);
         }
-        if (result == MB_MISSING_DATA) {
+        if (result == int(ModbusResult::MB_MISSING_DATA)) {
             // libmodbus's exception reply: illegal data address.
             uint8_t function = write ? 0x86 : 0x83;
             uint8_t body[] = {1, function, 2, 0, 0};
@@ -162,7 +164,7 @@ private slots:
             for (int i = 0; i < 100; ++i) {
                 int reg = 100 * block + i;
                 if (reg != 11 && reg != 93 && reg != 94)
-                    QCOMPARE(words[i], map[std::size_t(reg)].value);
+                    QCOMPARE(words[i], map[std::size_t(reg)].startValue);
             }
         }
         QCOMPARE(modbus_read_registers(peer.ctx, 150, 60, words), -1);  // past 199

@@ -1,11 +1,16 @@
 // Frames, CRC, log format and result codes of the Modbus master, on a fake port.
 
+#include "core/modbus/BusGuard.h"
 #include "core/modbus/Modbus.h"
 #include "platform/serial/EchoPort.h"
 #include "platform/serial/FakePort.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 using namespace dravolt;
 using Bytes = std::vector<uint8_t>;
@@ -20,6 +25,7 @@ class ModbusFrames : public QObject {
     FakePort* port = nullptr;
     RecordingConsole console;
     RecordingDelay delay;
+    RegisterImage image;
     std::unique_ptr<ModbusMaster> master;
 
     // The drive answers each request with `reply` (bytes queued before a
@@ -42,7 +48,8 @@ class ModbusFrames : public QObject {
 private slots:
     void init() {
         console.lines.clear();
-        master = std::make_unique<ModbusMaster>(console, delay);
+        image = RegisterImage();
+        master = std::make_unique<ModbusMaster>(console, delay, image);
         auto fake = std::make_unique<FakePort>();
         port = fake.get();
         master->openLink(std::move(fake), 3);
@@ -50,7 +57,7 @@ private slots:
         // not echo, as a configurator's first status read does: from then on
         // a write's reply is taken for what it is.
         replyWith({0x01, 0x03, 0x02, 0x00, 0x00, 0xB8, 0x44});
-        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(master->echoLearned(), std::optional<bool>(false));
         port->onWrite = nullptr;
         port->written.clear();
@@ -126,7 +133,27 @@ private slots:
     void errorStrings() {
         QFETCH(int, code);
         QFETCH(QString, text);
-        QCOMPARE(QString(ModbusErrorString(static_cast<uint16_t>(code))), text);
+        QCOMPARE(QString(ModbusErrorString(static_cast<ModbusResult>(code))), text);
+    }
+
+    // A result is its own type: it cannot pass for a register value or a
+    // count, yet keeps the numbers the console and the logs show.
+    void resultsAreTheirOwnType() {
+        static_assert(!std::is_convertible_v<ModbusResult, uint16_t>);
+        static_assert(!std::is_convertible_v<uint16_t, ModbusResult>);
+        static_assert(std::is_same_v<decltype(std::declval<ModbusMaster&>().Modbus03Read(1, 0, 1)), ModbusResult>);
+        static_assert(std::is_same_v<decltype(std::declval<ModbusMaster&>().Modbus06Write(1, 0, 1)), ModbusResult>);
+        const std::vector<std::pair<ModbusResult, int>> numbers{{ModbusResult::MB_SUCCESS, 0},
+                                                                {ModbusResult::MB_SEND_FAIL, 1},
+                                                                {ModbusResult::MB_INVALID_DEVICE, 2},
+                                                                {ModbusResult::MB_CRC_ERROR, 3},
+                                                                {ModbusResult::MB_MISSING_DATA, 4},
+                                                                {ModbusResult::MB_TIMEOUT, 5},
+                                                                {ModbusResult::MB_OUT_OF_RANGE, 16},
+                                                                {ModbusResult::MB_PORT_ERROR, 17},
+                                                                {ModbusResult::MB_BAD_SLAVE, 18}};
+        for (const auto& [result, number] : numbers)
+            QCOMPARE(int(result), number);
     }
 
     // Read outcomes: the reply the fake port plays, the result, and what the log holds.
@@ -162,8 +189,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(bool, rxLogged);
         QFETCH(QString, notice);
-        master->StoreRegValue(10, 7);
-        master->StoreRegValue(11, 8);
+        image.StoreRegValue(10, 7);
+        image.StoreRegValue(11, 8);
         replyWith(reply);
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         QCOMPARE(port->written, (Bytes{0x01, 0x03, 0x00, 0x0A, 0x00, 0x02, 0xE4, 0x09}));
@@ -176,11 +203,11 @@ private slots:
             QVERIFY(console.lines[1].ends_with(FormatFrameHex("RX:", reply.data(), n)));
         }
         if (result == 0) {
-            QCOMPARE(master->RegValue()[10], uint16_t(0x1234));
-            QCOMPARE(master->RegValue()[11], uint16_t(0xFFFF));
+            QCOMPARE(image.RegValue()[10], uint16_t(0x1234));
+            QCOMPARE(image.RegValue()[11], uint16_t(0xFFFF));
         } else {
-            QCOMPARE(master->RegValue()[10], uint16_t(7));
-            QCOMPARE(master->RegValue()[11], uint16_t(8));
+            QCOMPARE(image.RegValue()[10], uint16_t(7));
+            QCOMPARE(image.RegValue()[11], uint16_t(8));
         }
     }
 
@@ -191,23 +218,23 @@ private slots:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("result");
-        QTest::newRow("no registers") << 1 << 0 << 0 << int(MB_OUT_OF_RANGE);
-        QTest::newRow("126 registers") << 1 << 0 << 126 << int(MB_OUT_OF_RANGE);
-        QTest::newRow("past the image") << 1 << 400 << 101 << int(MB_OUT_OF_RANGE);
-        QTest::newRow("last 100 fits") << 1 << 400 << 100 << int(MB_TIMEOUT);
-        QTest::newRow("125 fit") << 1 << 0 << 125 << int(MB_TIMEOUT);
-        QTest::newRow("broadcast") << 0 << 0 << 1 << int(MB_BAD_SLAVE);
-        QTest::newRow("slave 248") << 248 << 0 << 1 << int(MB_BAD_SLAVE);
-        QTest::newRow("slave 255") << 255 << 0 << 1 << int(MB_BAD_SLAVE);
-        QTest::newRow("slave 256 travels as 0") << 256 << 0 << 1 << int(MB_BAD_SLAVE);
-        QTest::newRow("slave 247 fits") << 247 << 0 << 1 << int(MB_TIMEOUT);
+        QTest::newRow("no registers") << 1 << 0 << 0 << int(ModbusResult::MB_OUT_OF_RANGE);
+        QTest::newRow("126 registers") << 1 << 0 << 126 << int(ModbusResult::MB_OUT_OF_RANGE);
+        QTest::newRow("past the image") << 1 << 400 << 101 << int(ModbusResult::MB_OUT_OF_RANGE);
+        QTest::newRow("last 100 fits") << 1 << 400 << 100 << int(ModbusResult::MB_TIMEOUT);
+        QTest::newRow("125 fit") << 1 << 0 << 125 << int(ModbusResult::MB_TIMEOUT);
+        QTest::newRow("broadcast") << 0 << 0 << 1 << int(ModbusResult::MB_BAD_SLAVE);
+        QTest::newRow("slave 248") << 248 << 0 << 1 << int(ModbusResult::MB_BAD_SLAVE);
+        QTest::newRow("slave 255") << 255 << 0 << 1 << int(ModbusResult::MB_BAD_SLAVE);
+        QTest::newRow("slave 256 travels as 0") << 256 << 0 << 1 << int(ModbusResult::MB_BAD_SLAVE);
+        QTest::newRow("slave 247 fits") << 247 << 0 << 1 << int(ModbusResult::MB_TIMEOUT);
     }
     void readRefusedBeforeSending() {
         QFETCH(int, slave);
         QFETCH(int, start);
         QFETCH(int, count);
         QFETCH(int, result);
-        const bool refused = result != MB_TIMEOUT;
+        const bool refused = result != int(ModbusResult::MB_TIMEOUT);
         QCOMPARE(int(master->Modbus03Read(uint16_t(slave), uint16_t(start), uint16_t(count))), result);
         QCOMPARE(port->written.empty(), refused);
         QCOMPARE(console.lines.empty(), refused);
@@ -220,12 +247,12 @@ private slots:
     // A read for the caller leaves the register image as it was.
     void readRegistersLeavesTheImage() {
         replyWith({0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35});
-        master->StoreRegValue(10, 7);
+        image.StoreRegValue(10, 7);
         std::vector<uint16_t> words;
-        QCOMPARE(int(master->ReadRegisters(1, 10, 2, words)), int(MB_SUCCESS));
+        QCOMPARE(int(master->ReadRegisters(1, 10, 2, words)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(words, (std::vector<uint16_t>{0x1234, 0xFFFF}));
-        QCOMPARE(master->RegValue()[10], uint16_t(7));
-        QCOMPARE(master->RegValue()[11], uint16_t(0));
+        QCOMPARE(image.RegValue()[10], uint16_t(7));
+        QCOMPARE(image.RegValue()[11], uint16_t(0));
     }
 
     // Slave 0 is every drive: a write goes out and is not awaited; 248-255
@@ -234,19 +261,20 @@ private slots:
         QTest::addColumn<int>("slave");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("broadcast") << 0 << int(MB_SUCCESS) << "sent to every drive; a broadcast has no reply";
+        QTest::newRow("broadcast") << 0 << int(ModbusResult::MB_SUCCESS)
+                                   << "sent to every drive; a broadcast has no reply";
         QTest::newRow("256 travels as broadcast")
-            << 256 << int(MB_SUCCESS) << "sent to every drive; a broadcast has no reply";
-        QTest::newRow("248") << 248 << int(MB_BAD_SLAVE) << QString();
-        QTest::newRow("255") << 255 << int(MB_BAD_SLAVE) << QString();
+            << 256 << int(ModbusResult::MB_SUCCESS) << "sent to every drive; a broadcast has no reply";
+        QTest::newRow("248") << 248 << int(ModbusResult::MB_BAD_SLAVE) << QString();
+        QTest::newRow("255") << 255 << int(ModbusResult::MB_BAD_SLAVE) << QString();
     }
     void writeSlaveAddresses() {
         QFETCH(int, slave);
         QFETCH(int, result);
         QFETCH(QString, notice);
         QCOMPARE(int(master->Modbus06Write(uint16_t(slave), 27, 640)), result);
-        QCOMPARE(port->writes.size(), std::size_t(result == MB_SUCCESS ? 1 : 0));
-        if (result == MB_SUCCESS) {
+        QCOMPARE(port->writes.size(), std::size_t(result == int(ModbusResult::MB_SUCCESS) ? 1 : 0));
+        if (result == int(ModbusResult::MB_SUCCESS)) {
             QCOMPARE(console.lines.size(), std::size_t(2));
             QVERIFY(console.lines[0].ends_with("TX:00 06 00 1B 02 80 F8 DC "));
             QCOMPARE(QString::fromStdString(console.lines[1]), notice);
@@ -266,7 +294,7 @@ private slots:
             if (sent[1] == kFnWriteSingle)
                 line.queue(sent);
         };
-        QCOMPARE(int(master->Modbus06Write(1, 27, 612)), int(MB_TIMEOUT));
+        QCOMPARE(int(master->Modbus06Write(1, 27, 612)), int(ModbusResult::MB_TIMEOUT));
         QCOMPARE(fresh->writes.size(), std::size_t(2));
         QCOMPARE(fresh->writes[0], (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
         QCOMPARE(fresh->writes[1][1], kFnWriteSingle);
@@ -280,8 +308,8 @@ private slots:
     // request went out.
     void shortWriteIsAPortError() {
         port->acceptAtMost = 5;
-        QCOMPARE(int(master->Modbus06Write(1, 90, 1)), int(MB_PORT_ERROR));
-        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(MB_PORT_ERROR));
+        QCOMPARE(int(master->Modbus06Write(1, 90, 1)), int(ModbusResult::MB_PORT_ERROR));
+        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(ModbusResult::MB_PORT_ERROR));
         for (const auto& line : console.lines)
             QVERIFY2(line.find("TX:") == std::string::npos, line.c_str());
         QVERIFY(hasLine(console.lines, "The port took 5 of the 8 bytes of the request: it was not sent"));
@@ -289,8 +317,8 @@ private slots:
 
     void portErrorIsNotAByteCount() {
         port->broken = true;
-        QCOMPARE(int(master->Modbus03Read(1, 0, 26)), int(MB_PORT_ERROR));
-        QCOMPARE(int(master->Modbus06Write(1, 90, 1)), int(MB_PORT_ERROR));
+        QCOMPARE(int(master->Modbus03Read(1, 0, 26)), int(ModbusResult::MB_PORT_ERROR));
+        QCOMPARE(int(master->Modbus06Write(1, 90, 1)), int(ModbusResult::MB_PORT_ERROR));
         for (const auto& line : console.lines)
             QVERIFY(line.find("RX:") == std::string::npos);
     }
@@ -307,19 +335,19 @@ private slots:
     void writeResults() {
         QFETCH(Bytes, reply);
         QFETCH(int, result);
-        auto before = master->RegValue();
+        auto before = image.RegValue();
         replyWith(reply);
         QCOMPARE(int(master->Modbus06Write(1, 90, 1)), result);
-        QVERIFY(master->RegValue() == before);
+        QVERIFY(image.RegValue() == before);
     }
 
     // Bytes waiting before a request (a late reply to an earlier one) are
     // emptied away, never taken for its reply.
     void bytesWaitingBeforeTheRequestAreNoReply() {
         port->queue({0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02, 0x2A, 0x32});  // a good reply, registers 1 and 2
-        QCOMPARE(int(master->Modbus03Read(1, 10, 2)), int(MB_TIMEOUT));
+        QCOMPARE(int(master->Modbus03Read(1, 10, 2)), int(ModbusResult::MB_TIMEOUT));
         QVERIFY(port->inputFlushes >= 1);
-        QCOMPARE(master->RegValue()[10], uint16_t(0));
+        QCOMPARE(image.RegValue()[10], uint16_t(0));
     }
 
     // With retries, a read or a parameter write is sent again after a
@@ -354,9 +382,9 @@ private slots:
         const Bytes good = kind == 0 ? Bytes{0x01, 0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF, 0xBF, 0x35}
                                      : Bytes{0x01, 0x06, 0x00, 0x0A, 0x00, 0x02, 0x28, 0x09};
         repliesInTurn({first, good});
-        const uint16_t got = kind == 0   ? master->Modbus03Read(1, 10, 2)
-                             : kind == 1 ? master->Modbus06Write(1, 10, 2, ModbusMaster::Repeat::Allowed)
-                                         : master->Modbus06Write(1, 10, 2);
+        const ModbusResult got = kind == 0   ? master->Modbus03Read(1, 10, 2)
+                                 : kind == 1 ? master->Modbus06Write(1, 10, 2, ModbusMaster::Repeat::Allowed)
+                                             : master->Modbus06Write(1, 10, 2);
         QCOMPARE(int(got), result);
         QCOMPARE(int(port->writes.size()), requests);
         const bool repeatLogged = std::any_of(console.lines.begin(), console.lines.end(), [](const std::string& line) {
@@ -365,7 +393,7 @@ private slots:
         QCOMPARE(repeatLogged, requests == 2);
         QCOMPARE(master->repeatsSent(), requests - 1);
         if (kind == 0 && result == 0)
-            QCOMPARE(master->RegValue()[10], uint16_t(0x1234));
+            QCOMPARE(image.RegValue()[10], uint16_t(0x1234));
     }
 
     // An echoing adapter's port reads its echo back before the reply; an
@@ -407,12 +435,12 @@ private slots:
         SerialSettings settings;
         settings.adapterEcho = true;
         master->openLink(withAdapterEcho(std::move(fake), settings), 3);
-        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        QCOMPARE(int(master->Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(master->echoLearned(), std::optional<bool>(true));
-        QCOMPARE(master->RegValue()[0], uint16_t(5));
+        QCOMPARE(image.RegValue()[0], uint16_t(5));
         QCOMPARE(int(master->Modbus03Read(1, 10, 2)), result);
         if (result == 0)
-            QCOMPARE(master->RegValue()[11], uint16_t(0xFFFF));
+            QCOMPARE(image.RegValue()[11], uint16_t(0xFFFF));
         else
             QVERIFY2(hasLine(console.lines, notice.toStdString()), console.lines.back().c_str());
     }
@@ -435,8 +463,9 @@ private slots:
     }
 
     void busGuardGivesUpAfterFourLooks() {
-        master->TakeBus();
-        QVERIFY(!master->AcquireBus(0.1, "Bus busy"));
+        BusGuard guard(console, delay);
+        guard.TakeBus();
+        QVERIFY(!guard.AcquireBus(0.1, "Bus busy"));
         QCOMPARE(delay.withEvents, 4);
         QCOMPARE(console.newest(), std::string("Bus busy"));
         QVERIFY(port->written.empty());
@@ -444,7 +473,7 @@ private slots:
 
     void busGuardTakesFreedBus() {
         RecordingDelay freeing;
-        ModbusMaster other(console, freeing);
+        BusGuard other(console, freeing);
         other.TakeBus();
         freeing.onEventPause = [&] {
             if (freeing.withEvents == 3)

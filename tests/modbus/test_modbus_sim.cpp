@@ -7,7 +7,7 @@
 #include "core/params/ParamTable.h"
 #include "core/params/ParamTransfer.h"
 #include "platform/serial/LineSilence.h"
-#include "tests/support/RegisterImage.h"
+#include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -18,11 +18,13 @@ using namespace dravolt;
 namespace {
 constexpr double kTimeout = 0.1;  // the configurator's default ComTimeOut
 
-// A master on the simulator's pty, time-out as the configurator sets it.
+// A drive link on the simulator's pty, time-out as the configurator sets it.
 struct Link {
     RecordingConsole console;
     SleepDelay delay;
-    ModbusMaster master{console, delay};
+    DriveLink drive{console, delay};
+    ModbusMaster& master = drive.master();
+    RegisterImage& image = drive.image();
     std::string error;
 
     bool open(const std::string& device, const SerialSettings& settings = {}) {
@@ -97,25 +99,26 @@ private slots:
         QVERIFY2(link.open(sim.device()), link.error.c_str());
         auto& master = link.master;
         if (write) {
-            QCOMPARE(int(master.Modbus03Read(uint16_t(driveSlave), 26, 1)), int(MB_SUCCESS));
+            QCOMPARE(int(master.Modbus03Read(uint16_t(driveSlave), 26, 1)), int(ModbusResult::MB_SUCCESS));
             if (!fault.isEmpty())
                 QCOMPARE(sim.command("fault " + fault), QString("ok"));
             link.console.lines.clear();
         }
-        fillRegValue(master, 0xBEEF);
+        fillRegValue(link.image, 0xBEEF);
 
         QElapsedTimer clock;
         clock.start();
-        uint16_t got = write ? master.Modbus06Write(uint16_t(slave), uint16_t(address), 600)
-                             : master.Modbus03Read(uint16_t(slave), uint16_t(address), 20);
+        ModbusResult got = write ? master.Modbus06Write(uint16_t(slave), uint16_t(address), 600)
+                                 : master.Modbus03Read(uint16_t(slave), uint16_t(address), 20);
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(int(got), result);
 
         // TX always; RX whenever a byte came.
         const auto& lines = link.console.lines;
-        QCOMPARE(lines.size(), std::size_t((result == MB_TIMEOUT ? 1 : 2) + (notice.isEmpty() ? 0 : 1)));
+        QCOMPARE(lines.size(),
+                 std::size_t((result == int(ModbusResult::MB_TIMEOUT) ? 1 : 2) + (notice.isEmpty() ? 0 : 1)));
         QVERIFY(lines[0].find("TX:") != std::string::npos);
-        if (result != MB_TIMEOUT)
+        if (result != int(ModbusResult::MB_TIMEOUT))
             QVERIFY(lines[1].find("RX:") != std::string::npos);
         if (!notice.isEmpty())
             QCOMPARE(QString::fromStdString(lines[2]), notice);
@@ -123,19 +126,19 @@ private slots:
         // an exception is complete after its five bytes.
         if (notice.startsWith("Modbus exception"))
             QVERIFY2(elapsed < qint64(kTimeout * 1000), qPrintable(QString::number(elapsed)));
-        else if (result == MB_MISSING_DATA || result == MB_TIMEOUT)
+        else if (result == int(ModbusResult::MB_MISSING_DATA) || result == int(ModbusResult::MB_TIMEOUT))
             QVERIFY2(elapsed >= qint64(kTimeout * 1000) - 5, qPrintable(QString::number(elapsed)));
 
-        if (!write && result == MB_SUCCESS) {
-            QCOMPARE(master.RegValue()[26], uint16_t(50));      // "Idle current"
-            QCOMPARE(master.RegValue()[27], uint16_t(500));     // "Idle time"
-            QCOMPARE(master.RegValue()[28], uint16_t(128));     // "Filter time"
-            QCOMPARE(master.RegValue()[19], uint16_t(0xBEEF));  // outside the read
+        if (!write && result == int(ModbusResult::MB_SUCCESS)) {
+            QCOMPARE(link.image.RegValue()[26], uint16_t(50));      // "Idle current"
+            QCOMPARE(link.image.RegValue()[27], uint16_t(500));     // "Idle time"
+            QCOMPARE(link.image.RegValue()[28], uint16_t(128));     // "Filter time"
+            QCOMPARE(link.image.RegValue()[19], uint16_t(0xBEEF));  // outside the read
         } else if (!write) {
-            for (auto word : master.RegValue())
+            for (auto word : link.image.RegValue())
                 QCOMPARE(word, uint16_t(0xBEEF));
         }
-        if (write && result == MB_SUCCESS)
+        if (write && result == int(ModbusResult::MB_SUCCESS))
             QCOMPARE(sim.get(address), 600);
     }
 
@@ -161,16 +164,16 @@ private slots:
         QVERIFY(link.open(sim.device(), settings));
         link.master.port()->setTimeout(0.2);
         auto& master = link.master;
-        QCOMPARE(int(master.Modbus03Read(1, 0, 100)), int(MB_TIMEOUT));
+        QCOMPARE(int(master.Modbus03Read(1, 0, 100)), int(ModbusResult::MB_TIMEOUT));
         int successes = 0;
         for (int round = 0; round < 6; ++round) {
             const uint16_t start = round % 2 ? 0 : 100;
-            fillRegValue(master, 0);
-            if (master.Modbus03Read(1, start, 100) != MB_SUCCESS)
+            fillRegValue(link.image, 0);
+            if (master.Modbus03Read(1, start, 100) != ModbusResult::MB_SUCCESS)
                 continue;
             ++successes;
             for (int reg = start; reg < start + 100; ++reg)
-                QCOMPARE(int(master.RegValue()[reg]), 1000 + reg);
+                QCOMPARE(int(link.image.RegValue()[reg]), 1000 + reg);
         }
         QVERIFY(successes >= 4);  // the line is clean again after the late reply
     }
@@ -183,19 +186,19 @@ private slots:
             QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
         Link link;
         QVERIFY(link.open(sim.device()));
-        ParamTable table;
-        ParamTransfer transfer(link.master, table);
-        QCOMPARE(transfer.ReadAllPara(), -1);
+        ParamTable table(link.image);
+        ParamTransfer transfer(link.drive, table);
+        QCOMPARE(transfer.ReadAllPara(), TransferResult::Failed);
         // At once again, while the drive still works on the late one: each
         // upload either fails or brings every register to its own place.
         int successes = 0;
         for (int upload = 0; upload < 6; ++upload) {
-            fillRegValue(link.master, 0);
-            if (transfer.ReadAllPara() != 0)
+            fillRegValue(link.image, 0);
+            if (transfer.ReadAllPara() != TransferResult::Done)
                 continue;
             ++successes;
             for (int reg = 0; reg < 200; ++reg)
-                QCOMPARE(int(link.master.RegValue()[reg]), 1000 + reg);
+                QCOMPARE(int(link.image.RegValue()[reg]), 1000 + reg);
         }
         QVERIFY(successes >= 3);
     }
@@ -242,10 +245,10 @@ private slots:
         master.setRetries(retries);
         for (int round = 0; round < 4; ++round) {
             const uint16_t start = round % 2 ? 100 : 0;
-            fillRegValue(master, 0);
-            const bool read = master.Modbus03Read(1, start, 100) == MB_SUCCESS;
+            fillRegValue(link.image, 0);
+            const bool read = master.Modbus03Read(1, start, 100) == ModbusResult::MB_SUCCESS;
             for (int reg = start; reg < start + 100; ++reg)
-                QCOMPARE(int(master.RegValue()[reg]), read ? 1000 + reg : 0);
+                QCOMPARE(int(link.image.RegValue()[reg]), read ? 1000 + reg : 0);
         }
         const auto& lines = link.console.lines;
         QVERIFY(std::any_of(lines.begin(), lines.end(),
@@ -278,14 +281,14 @@ private slots:
         QVERIFY(link.open(sim.device(), settings));
         auto& master = link.master;
         QVERIFY(!master.echoLearned());
-        QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(MB_SUCCESS));
-        QCOMPARE(int(master.RegValue()[27]), 500);
+        QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(link.image.RegValue()[27]), 500);
         QCOMPARE(master.echoLearned(), std::optional<bool>(adapterEchoes));
         QCOMPARE(master.port()->settings().adapterEcho, adapterEchoes);
-        QCOMPARE(int(master.Modbus06Write(1, 27, 612)), int(MB_SUCCESS));
+        QCOMPARE(int(master.Modbus06Write(1, 27, 612)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(sim.get(27), 612);
-        QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(MB_SUCCESS));
-        QCOMPARE(int(master.RegValue()[27]), 612);
+        QCOMPARE(int(master.Modbus03Read(1, 26, 3)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(link.image.RegValue()[27]), 612);
         const auto& lines = link.console.lines;
         const auto said = [&lines](const char* text) { return std::count(lines.begin(), lines.end(), text); };
         QCOMPARE(said("The adapter echoes what it sends: echo handling is on for this link"),
@@ -306,16 +309,16 @@ private slots:
         QTest::addColumn<bool>("echoes");
         QTest::addColumn<QString>("notice");
         QTest::newRow("echoing line, no drive at the address")
-            << QStringList{"--wire", "--echo", "--slave", "2"} << false << int(MB_TIMEOUT) << 500 << true
+            << QStringList{"--wire", "--echo", "--slave", "2"} << false << int(ModbusResult::MB_TIMEOUT) << 500 << true
             << "The adapter echoes what it sends: echo handling is on for this link";
         QTest::newRow("told it echoes, adapter silent")
-            << QStringList{"--wire"} << true << int(MB_SUCCESS) << 612 << false
+            << QStringList{"--wire"} << true << int(ModbusResult::MB_SUCCESS) << 612 << false
             << "The adapter does not echo what it sends: echo handling is off for this link";
         QTest::newRow("echoing line, not told")
-            << QStringList{"--wire", "--echo"} << false << int(MB_SUCCESS) << 612 << true
+            << QStringList{"--wire", "--echo"} << false << int(ModbusResult::MB_SUCCESS) << 612 << true
             << "The adapter echoes what it sends: echo handling is on for this link";
         QTest::newRow("echoing line, told")
-            << QStringList{"--wire", "--echo"} << true << int(MB_SUCCESS) << 612 << true << QString();
+            << QStringList{"--wire", "--echo"} << true << int(ModbusResult::MB_SUCCESS) << 612 << true << QString();
     }
     void writeBeforeTheEchoIsKnown() {
         QFETCH(QStringList, simArgs);
@@ -355,7 +358,7 @@ private slots:
         link.master.port()->setTimeout(2.0);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(int(link.master.Modbus06Write(0, 27, 640)), int(MB_SUCCESS));
+        QCOMPARE(int(link.master.Modbus06Write(0, 27, 640)), int(ModbusResult::MB_SUCCESS));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(sim.get(27), 640);
         const auto& lines = link.console.lines;
@@ -384,11 +387,11 @@ private slots:
         settings.adapterEcho = echo;
         Link link;
         QVERIFY(link.open(sim.device(), settings));
-        const uint16_t read = link.master.Modbus03Read(1, 26, 3);
-        const uint16_t write = link.master.Modbus06Write(1, 27, 612);
-        QCOMPARE(int(read), int(MB_SUCCESS));
-        QCOMPARE(int(link.master.RegValue()[27]), 500);
-        QCOMPARE(int(write), int(MB_SUCCESS));
+        const ModbusResult read = link.master.Modbus03Read(1, 26, 3);
+        const ModbusResult write = link.master.Modbus06Write(1, 27, 612);
+        QCOMPARE(int(read), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(link.image.RegValue()[27]), 500);
+        QCOMPARE(int(write), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(sim.get(27), 612);
         const auto& lines = link.console.lines;
         QCOMPARE(std::count(lines.begin(), lines.end(),
@@ -413,8 +416,8 @@ private slots:
         Link link;
         QVERIFY(link.open(sim.device(), settings));
         for (int round = 0; round < 20; ++round) {
-            QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_SUCCESS));
-            QCOMPARE(int(link.master.Modbus06Write(1, 27, uint16_t(500 + round))), int(MB_SUCCESS));
+            QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_SUCCESS));
+            QCOMPARE(int(link.master.Modbus06Write(1, 27, uint16_t(500 + round))), int(ModbusResult::MB_SUCCESS));
         }
         QCOMPARE(sim.command("early-requests"), QString("0"));
 
@@ -440,8 +443,8 @@ private slots:
         QVERIFY(link.open(sim.device()));
         const uint8_t garbage[] = {0x01, 0x03, 0x00};
         QCOMPARE(link.master.port()->write(garbage, sizeof garbage), 3);
-        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_TIMEOUT));
-        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_SUCCESS));
+        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_TIMEOUT));
+        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_SUCCESS));
     }
 
     void switchesChangeAtRunTime() {
@@ -450,11 +453,11 @@ private slots:
         Link link;
         QVERIFY(link.open(sim.device()));
         QCOMPARE(sim.command("fault bad-crc"), QString("ok"));
-        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_CRC_ERROR));
+        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_CRC_ERROR));
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
-        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_TIMEOUT));
+        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_TIMEOUT));
         QCOMPARE(sim.command("fault none"), QString("ok"));
-        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_SUCCESS));
+        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_SUCCESS));
         QVERIFY(sim.command("fault sideways").startsWith("error"));
     }
 
@@ -467,8 +470,8 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             Link link;
             QVERIFY2(link.open(sim.device()), link.error.c_str());
-            QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_SUCCESS));
-            QCOMPARE(int(link.master.Modbus06Write(1, 27, uint16_t(700 + round))), int(MB_SUCCESS));
+            QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_SUCCESS));
+            QCOMPARE(int(link.master.Modbus06Write(1, 27, uint16_t(700 + round))), int(ModbusResult::MB_SUCCESS));
         }
         QCOMPARE(sim.get(27), 702);
 
@@ -476,7 +479,7 @@ private slots:
         QVERIFY(link.open(sim.device()));
         link.master.port()->setTimeout(2.0);
         QCOMPARE(sim.command("hangup"), QString("ok"));
-        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(MB_PORT_ERROR));
+        QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_PORT_ERROR));
         for (const auto& line : link.console.lines)
             QVERIFY(line.find("RX:") == std::string::npos);
         QCOMPARE(sim.command("quit"), QString("ok"));

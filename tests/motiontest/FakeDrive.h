@@ -2,10 +2,10 @@
 // A fake drive behind a FakePort for tests of the configurator's requesters:
 // it echoes writes (storing them in `regs`) and answers reads from `regs`.
 // `silent` makes it stop answering, as an unplugged drive would.
-// FakeDriveLink is a master linked to one, made afresh by reset().
+// FakeDriveLink is a drive link to one, made afresh by reset().
 
 #include "core/DriveRegisters.h"
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 #include "platform/serial/FakePort.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
@@ -52,13 +52,15 @@ struct FakeDriveLink {
     dravolt::RecordingDelay delay;
     dravolt::FakePort* port = nullptr;  // owned by the master's link
     FakeDrive drive;
-    std::unique_ptr<dravolt::ModbusMaster> master;
+    std::unique_ptr<dravolt::DriveLink> link;
+    dravolt::ModbusMaster* master = nullptr;
 
     void reset() {
         console.lines.clear();
         delay = dravolt::RecordingDelay();
         drive = FakeDrive();
-        master = std::make_unique<dravolt::ModbusMaster>(console, delay);
+        link = std::make_unique<dravolt::DriveLink>(console, delay);
+        master = &link->master();
         auto fake = std::make_unique<dravolt::FakePort>();
         port = fake.get();
         drive.attach(*port);

@@ -20,7 +20,7 @@ class MotionCore : public QObject, FakeDriveLink {
 private slots:
     void init() {
         reset();
-        motion = std::make_unique<MotionTest>(*master);
+        motion = std::make_unique<MotionTest>(*link);
     }
 
     void pulseWords_data() {
@@ -43,9 +43,9 @@ private slots:
         QCOMPARE(w.high, high);
         QCOMPARE(JoinPulseCount(w.low, w.high), static_cast<int32_t>(count));
         // And on the wire: low word to 73 first, then the high word to 74.
-        QCOMPARE(motion->ModBusRegRW32Bit(count), 0);
+        QCOMPARE(motion->ModBusRegRW32Bit(count), MotionResult::Done);
         QCOMPARE(drive.writes, (Writes{{73, low}, {74, high}}));
-        QCOMPARE(master->BusBusy(), 0);
+        QCOMPARE(link->bus().BusBusy(), 0);
     }
 
     void pulseRefresh() {
@@ -60,14 +60,14 @@ private slots:
                 p.queue(frame);
             first = false;
         };
-        QCOMPARE(motion->ModBusRegRW32Bit(70000), 0);
+        QCOMPARE(motion->ModBusRegRW32Bit(70000), MotionResult::Done);
         QCOMPARE(port->writes.size(), size_t(2));
         QCOMPARE(port->writes[1][3], uint8_t(74));
         int timeouts = 0;
         for (const auto& l : console.lines)
             timeouts += l == "Modbus timeout";
         QCOMPARE(timeouts, 1);
-        QCOMPARE(master->BusBusy(), 0);
+        QCOMPARE(link->bus().BusBusy(), 0);
     }
 
     void ioWords_data() {
@@ -92,11 +92,11 @@ private slots:
         QFETCH(int, expected);
         QCOMPARE(RebuildIoWord(which, static_cast<uint16_t>(old), function, polarity), expected);
         // Through the handler: refresh from the image, change, write.
-        master->StoreRegValue(IoRegister(which), static_cast<uint16_t>(old));
+        link->image().StoreRegValue(IoRegister(which), static_cast<uint16_t>(old));
         motion->loadIoWords();
-        QCOMPARE(motion->ModBusIOCFG(which, function, polarity), 0);
+        QCOMPARE(motion->ModBusIOCFG(which, function, polarity), MotionResult::Done);
         QCOMPARE(motion->ioWord(which), expected);
-        QCOMPARE(master->RegValue()[IoRegister(which)], expected);
+        QCOMPARE(link->image().RegValue()[IoRegister(which)], expected);
         QCOMPARE(drive.writes, (Writes{{IoRegister(which), expected}}));
     }
 
@@ -110,10 +110,10 @@ private slots:
 
     void ioWordKeptInImageWhenWriteFails() {
         drive.silent = true;
-        master->StoreRegValue(60, 0x00E3);
+        link->image().StoreRegValue(60, 0x00E3);
         motion->loadIoWords();
-        QCOMPARE(motion->ModBusIOCFG(IoWord::In1, 5, 1), 0);
-        QCOMPARE(master->RegValue()[60], 0x00E5);
+        QCOMPARE(motion->ModBusIOCFG(IoWord::In1, 5, 1), MotionResult::Done);
+        QCOMPARE(link->image().RegValue()[60], 0x00E5);
         QCOMPARE(motion->GPINPUT1, 0x00E5);
         QCOMPARE(console.newest(), std::string("Modbus timeout"));
     }
@@ -134,9 +134,9 @@ private slots:
         QFETCH(MotionButton, button);
         QFETCH(ButtonEvent, event);
         QFETCH(Writes, writes);
-        QCOMPARE(motion->MotionTestCB(button, event), 0);
+        QCOMPARE(motion->MotionTestCB(button, event), MotionResult::Done);
         QCOMPARE(drive.writes, writes);
-        QCOMPARE(master->BusBusy(), 0);
+        QCOMPARE(link->bus().BusBusy(), 0);
         QVERIFY(console.lines.size() == 2 * writes.size());  // TX and RX lines only
     }
 
@@ -163,81 +163,81 @@ private slots:
             if (!std::exchange(lost, false))
                 answer(frame, p);
         };
-        QCOMPARE(motion->MotionTestCB(button, event), 0);
+        QCOMPARE(motion->MotionTestCB(button, event), MotionResult::Done);
         QCOMPARE(drive.writes, writes);
         QCOMPARE(int(port->writes.size()), requests);
         QCOMPARE(console.newest() == "Modbus timeout", writes.empty());
     }
 
     void otherWrites() {
-        QCOMPARE(motion->ModBusRegRW(kRegJogSpeed, 600), 0);
-        QCOMPARE(motion->ModBusRegRW(kRegPpAcc, -1), 0);
-        QCOMPARE(motion->MB_CLR(kRegClearPulse), 0);
-        QCOMPARE(motion->MB_CLR(kRegClear16), 0);
+        QCOMPARE(motion->ModBusRegRW(kRegJogSpeed, 600), MotionResult::Done);
+        QCOMPARE(motion->ModBusRegRW(kRegPpAcc, -1), MotionResult::Done);
+        QCOMPARE(motion->MB_CLR(kRegClearPulse), MotionResult::Done);
+        QCOMPARE(motion->MB_CLR(kRegClear16), MotionResult::Done);
         QCOMPARE(drive.writes, (Writes{{77, 600}, {70, 0xFFFF}, {85, 1}, {16, 1}}));
     }
 
     void linkClosedSendsNothing() {
         master->closeLink();
         port = nullptr;  // went with the link: the fake drive counts what reached it
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), 0);
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Commit), 0);
-        QCOMPARE(motion->ModBusRegRW(kRegPpSpeed, 100), 0);
-        QCOMPARE(motion->ModBusRegRW32Bit(70000), 0);
-        QCOMPARE(motion->ModBusIOCFG(IoWord::In1, 5, 1), 0);
-        QCOMPARE(motion->MB_CLR(kRegClearPulse), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), MotionResult::LinkClosed);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Commit), MotionResult::LinkClosed);
+        QCOMPARE(motion->ModBusRegRW(kRegPpSpeed, 100), MotionResult::LinkClosed);
+        QCOMPARE(motion->ModBusRegRW32Bit(70000), MotionResult::LinkClosed);
+        QCOMPARE(motion->ModBusIOCFG(IoWord::In1, 5, 1), MotionResult::LinkClosed);
+        QCOMPARE(motion->MB_CLR(kRegClearPulse), MotionResult::LinkClosed);
         QVERIFY(drive.writes.empty() && drive.reads == 0);
         QVERIFY(console.lines.empty());
         QCOMPARE(delay.withEvents, 0);
-        QCOMPARE(master->RegValue()[60], 0);
+        QCOMPARE(link->image().RegValue()[60], 0);
     }
 
     void busHeldGivesUp() {
-        master->TakeBus();
-        master->StoreRegValue(60, 0x00E3);
+        link->bus().TakeBus();
+        link->image().StoreRegValue(60, 0x00E3);
         motion->loadIoWords();
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), -1);
-        QCOMPARE(motion->ModBusIOCFG(IoWord::In1, 5, 1), -1);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), MotionResult::BusBusy);
+        QCOMPARE(motion->ModBusIOCFG(IoWord::In1, 5, 1), MotionResult::BusBusy);
         QVERIFY(port->written.empty());
         QCOMPARE(console.lines, (std::vector<std::string>{"总线忙，等待超时", "总线忙，等待超时"}));
         QCOMPARE(delay.withEvents, 8);  // four waits of 0.1 s each
         QCOMPARE(delay.total, 0.8);
-        QCOMPARE(master->BusBusy(), 1);  // left as the other requester set it
-        QCOMPARE(master->RegValue()[60], 0x00E3);
+        QCOMPARE(link->bus().BusBusy(), 1);  // left as the other requester set it
+        QCOMPARE(link->image().RegValue()[60], 0x00E3);
     }
 
     void busFreedDuringWait() {
-        master->TakeBus();
+        link->bus().TakeBus();
         delay.onEventPause = [this] {
             if (delay.withEvents == 2)
-                master->ReleaseBus();
+                link->bus().ReleaseBus();
         };
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog2, ButtonEvent::Press), MotionResult::Done);
         QCOMPARE(drive.writes, (Writes{{18, 3}}));
-        QCOMPARE(master->BusBusy(), 0);
+        QCOMPARE(link->bus().BusBusy(), 0);
     }
 
     // The jog button was let go while its press still waited for the bus:
     // the release stops the motor and the late press must not start it again.
     void releaseWhilePressWaits() {
-        master->TakeBus();
+        link->bus().TakeBus();
         delay.onEventPause = [this] {
             if (delay.withEvents == 1) {
-                master->ReleaseBus();  // the other requester finishes
+                link->bus().ReleaseBus();  // the other requester finishes
                 motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Commit);
             }
         };
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), MotionResult::Done);
         QCOMPARE(drive.writes, (Writes{{18, 6}}));
-        QCOMPARE(master->BusBusy(), 0);
+        QCOMPARE(link->bus().BusBusy(), 0);
         // The next press of that button runs normally.
         delay.onEventPause = nullptr;
-        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), 0);
+        QCOMPARE(motion->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press), MotionResult::Done);
         QCOMPARE(drive.writes, (Writes{{18, 6}, {18, 4}}));
     }
 
     void writesUseSlaveAddrAsItStands() {
-        master->setSlaveAddr(7);
+        link->setSlaveAddr(7);
         drive.silent = true;
         motion->MB_CLR(kRegClearPulse);
         QCOMPARE(port->writes.at(0).at(0), uint8_t(7));

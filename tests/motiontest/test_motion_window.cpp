@@ -43,13 +43,13 @@ private slots:
         auto readAll = [this] {
             ++parameterReads;
             if (link->master.ComIsOpen() != 1)
-                return 0;
+                return TransferResult::LinkClosed;
             for (uint16_t first : {0, 100})
-                if (link->master.Modbus03Read(1, first, 100) != MB_SUCCESS)
-                    return -1;
-            return 0;
+                if (link->master.Modbus03Read(1, first, 100) != ModbusResult::MB_SUCCESS)
+                    return TransferResult::Failed;
+            return TransferResult::Done;
         };
-        w = std::make_unique<MotionTestWindow>(link->master, readAll);
+        w = std::make_unique<MotionTestWindow>(link->drive, readAll);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
@@ -61,7 +61,7 @@ private slots:
     void initReadsWhenTheLinkIsOpen() {
         QCOMPARE(parameterReads, 1);
         link->master.closeLink();
-        MotionTestWindow closed(link->master, [this] { return ++parameterReads, 0; });
+        MotionTestWindow closed(link->drive, [this] { return ++parameterReads, TransferResult::Done; });
         QCOMPARE(parameterReads, 1);
     }
 
@@ -96,7 +96,7 @@ private slots:
         find<QSpinBox>("jogSpeed")->setValue(55);
         find<QSpinBox>("jogSpeed")->blockSignals(false);
         link->master.closeLink();
-        link->master.StoreRegValue(77, 999);
+        link->drive.image().StoreRegValue(77, 999);
         w->UpdateScopePanel();
         QCOMPARE(find<QSpinBox>("jogSpeed")->value(), 55);
     }
@@ -106,7 +106,7 @@ private slots:
         w->UpdateScopePanel();
         enter(find<QSpinBox>("in1Function"), 5);
         QCOMPARE(sim->get(60), 0x00E5);
-        QCOMPARE(link->master.RegValue()[60], 0x00E5);
+        QCOMPARE(link->drive.image().RegValue()[60], 0x00E5);
         QCOMPARE(find<QLineEdit>("in1Word")->text(), "229");
         find<QComboBox>("in1Polarity")->setCurrentIndex(0);
         emit find<QComboBox>("in1Polarity")->activated(0);
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(sim->get(1) & 1, 0);
         QTest::mouseClick(button("jogButton2"), Qt::LeftButton);
         QCOMPARE(link->writesTo(18), (QList<int>{4, 6, 3, 6}));
-        QCOMPARE(link->master.BusBusy(), 0);
+        QCOMPARE(link->drive.bus().BusBusy(), 0);
     }
 
     void positioningPressSendsOne() {
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(link->writesTo(18), QList<int>{2});
         QTest::mouseClick(button("moveButton2"), Qt::LeftButton);
         QCOMPARE(link->writesTo(18), (QList<int>{2, 1}));
-        QCOMPARE(link->master.BusBusy(), 0);
+        QCOMPARE(link->drive.bus().BusBusy(), 0);
     }
 
     void keyboardActivationSendsOnlyTheRelease() {
@@ -190,12 +190,12 @@ private slots:
     }
 
     void busHeldGivesUp() {
-        link->master.TakeBus();
+        link->drive.bus().TakeBus();
         QTest::mousePress(button("jogButton1"), Qt::LeftButton);
         QCOMPARE(link->console.newest(), std::string("总线忙，等待超时"));
         QCOMPARE(link->writesTo(18), QList<int>{});
-        QCOMPARE(link->master.BusBusy(), 1);
-        link->master.ReleaseBus();
+        QCOMPARE(link->drive.bus().BusBusy(), 1);
+        link->drive.bus().ReleaseBus();
         QTest::mouseRelease(button("jogButton1"), Qt::LeftButton);
         QCOMPARE(link->writesTo(18), QList<int>{6});
     }

@@ -33,8 +33,8 @@ private slots:
     void init() {
         const QString failed = startLinked({"--noise", "0"}, 0.1);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        writeWindow = std::make_unique<RegWriteTestWindow>(link->master);
-        readWindow = std::make_unique<RegReadTestWindow>(link->master);
+        writeWindow = std::make_unique<RegWriteTestWindow>(link->drive);
+        readWindow = std::make_unique<RegReadTestWindow>(link->drive);
     }
     void cleanup() {
         writeWindow.reset();
@@ -66,40 +66,40 @@ private slots:
     // the drive.
     void readLeavesTheImage() {
         QCOMPARE(sim->command("set 11 2400"), QString("ok"));
-        link->master.StoreRegValue(11, 0xBEEF);
+        link->drive.image().StoreRegValue(11, 0xBEEF);
         setFields(readWindow.get(), 1, 0, 26);
         send(readWindow.get());
         QVERIFY(QString::fromStdString(link->console.lines[0]).contains("TX:01 03 00 00 00 1A C4 01 "));
         QVERIFY(QString::fromStdString(link->console.lines[1]).contains("RX:01 03 34 "));
-        QCOMPARE(link->master.RegValue()[11], 0xBEEF);
+        QCOMPARE(link->drive.image().RegValue()[11], 0xBEEF);
         QVERIFY(error(readWindow.get()).isEmpty());
         std::vector<uint16_t> words;
-        QCOMPARE(int(Modbus03TestSend(link->master, 1, 11, 2, words)), int(MB_SUCCESS));
+        QCOMPARE(int(Modbus03TestSend(link->drive, 1, 11, 2, words)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(words.size(), std::size_t(2));
         QCOMPARE(int(words[0]), 2400);
-        QCOMPARE(link->master.RegValue()[11], 0xBEEF);
+        QCOMPARE(link->drive.image().RegValue()[11], 0xBEEF);
     }
 
     // Like every requester, the windows wait for the bus and send nothing
     // when it stays busy.
     void takeTheBusGuard() {
         const int before = sim->get(77);
-        link->master.TakeBus();
+        link->drive.bus().TakeBus();
         setFields(writeWindow.get(), 1, 77, 5);
         send(writeWindow.get());
         setFields(readWindow.get(), 1, 0, 26);
         send(readWindow.get());
         QCOMPARE(link->requests(), 0);
         QCOMPARE(sim->get(77), before);
-        QCOMPARE(link->master.BusBusy(), 1);
+        QCOMPARE(link->drive.bus().BusBusy(), 1);
         QCOMPARE(link->delay.withEvents, 8);
         QCOMPARE(link->console.newest(), std::string(kMotionBusBusyText));
         QCOMPARE(error(writeWindow.get()), "Modbus send fail");
         QCOMPARE(error(readWindow.get()), "Modbus send fail");
-        link->master.ReleaseBus();
+        link->drive.bus().ReleaseBus();
         send(writeWindow.get());
         QCOMPARE(sim->get(77), 5);
-        QCOMPARE(link->master.BusBusy(), 0);
+        QCOMPARE(link->drive.bus().BusBusy(), 0);
     }
 
     // Slave 0 reaches every drive: a write goes out unanswered, a read is
@@ -109,7 +109,7 @@ private slots:
         QTest::addColumn<int>("slave");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("shown");
-        const QString refused = ModbusErrorString(MB_BAD_SLAVE);
+        const QString refused = ModbusErrorString(ModbusResult::MB_BAD_SLAVE);
         QTest::newRow("broadcast write") << true << 0 << 1 << QString();
         QTest::newRow("broadcast read") << false << 0 << 0 << refused;
         QTest::newRow("write to 248") << true << 248 << 0 << refused;
@@ -168,7 +168,7 @@ private slots:
                  std::string("Read of 126 registers refused, nothing sent: one read asks for 1 to 125 registers"));
         QVERIFY(ReadRequestError(0).find("refused") != std::string::npos);
         std::vector<uint16_t> words;
-        QCOMPARE(int(Modbus03TestSend(link->master, 1, 0, 126, words)), int(MB_OUT_OF_RANGE));
+        QCOMPARE(int(Modbus03TestSend(link->drive, 1, 0, 126, words)), int(ModbusResult::MB_OUT_OF_RANGE));
         QCOMPARE(link->requests(), 0);
         QCOMPARE(link->console.newest(), ReadRequestError(126));
     }
@@ -179,11 +179,11 @@ private slots:
         send(writeWindow.get());
         QCOMPARE(link->console.newest(), std::string("Modbus timeout"));
         QCOMPARE(error(writeWindow.get()), "Modbus timeout");
-        link->master.StoreRegValue(5, 77);
+        link->drive.image().StoreRegValue(5, 77);
         setFields(readWindow.get(), 1, 0, 26);
         send(readWindow.get());
         QCOMPARE(link->console.newest(), std::string("Modbus timeout"));
-        QCOMPARE(link->master.RegValue()[5], 77);
+        QCOMPARE(link->drive.image().RegValue()[5], 77);
     }
 
     void linkClosedSendsNothing() {

@@ -1,5 +1,5 @@
 #pragma once
-// A ModbusMaster and a ParamTransfer on a dravolt-sim pty, for the tests of
+// A DriveLink and a ParamTransfer on a dravolt-sim pty, for the tests of
 // the parameter transfers. The delay records the pauses instead of sleeping
 // (the 10 ms gaps of a download, the 2 s after a drive command). The port's
 // time-out is generous, not the configurator's 0.1 s: these tests run under
@@ -20,9 +20,10 @@ constexpr double kTimeout = 1.0;
 struct TransferLink {
     dravolt::RecordingConsole console;
     dravolt::RecordingDelay delay;
-    dravolt::ModbusMaster master{console, delay};
-    dravolt::ParamTable table;
-    dravolt::ParamTransfer transfer{master, table};
+    dravolt::DriveLink drive{console, delay};
+    dravolt::ModbusMaster& master = drive.master();
+    dravolt::ParamTable table{drive.image()};
+    dravolt::ParamTransfer transfer{drive, table};
     std::string error;
 
     bool open(const std::string& device) {

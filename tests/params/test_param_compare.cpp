@@ -1,6 +1,7 @@
 // Value cells as the tables show them, and the comparison of parameter sets.
 
 #include "core/params/ParamCompare.h"
+#include "tests/support/ImageFill.h"
 
 #include <QtTest>
 
@@ -104,7 +105,7 @@ private slots:
     void differences() {
         QFETCH(Changes, changes);
         QFETCH(Rows, rows);
-        ParamWords a = ParamTableWords(ParamTable());
+        ParamWords a = paramStartWords();
         ParamWords b = withChanges(a, changes);
         std::vector<int> found = ParamDiffRows(a, b);
         QCOMPARE(Rows(found.begin(), found.end()), rows);
@@ -135,7 +136,7 @@ private slots:
                 bold << reg;
         QTEST(bold, "bold");
         QCOMPARE(ParamDefaultWords()[167], uint16_t(5600));
-        QVERIFY(ParamDiffersFromDefault(17, ParamTableWords(ParamTable())));  // initial 0, default 1
+        QVERIFY(ParamDiffersFromDefault(17, paramStartWords()));  // initial 0, default 1
     }
 
     void stepping_data() {

@@ -106,7 +106,7 @@ private slots:
         QVERIFY(!valueCell(73)->font().bold());
 
         // Restore to default: read back, only the identity differs.
-        QCOMPARE(link->transfer.EEPROM_CB(DriveCommand::RestoreToDefault), 0);
+        QCOMPARE(link->transfer.EEPROM_CB(DriveCommand::RestoreToDefault), TransferResult::Done);
         QCOMPARE(sim->get(28), 128);
         QCOMPARE(boldRows(), (Regs{93, 94}));
     }

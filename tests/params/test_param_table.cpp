@@ -11,7 +11,7 @@ class ParamTableTest : public QObject {
 private slots:
     void fieldOrder() {
         ParamDef def{"n", 1, 2, "u", -3, 4, ACCESS_RW, PARAM_S16, 1, 0};
-        QCOMPARE(def.value, uint16_t(1));
+        QCOMPARE(def.startValue, uint16_t(1));
         QCOMPARE(def.defaultValue, uint16_t(2));
         QCOMPARE(def.minValue, -3);
         QCOMPARE(def.maxValue, 4);
@@ -123,11 +123,10 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, enumerated);
         QFETCH(bool, row);
-        ParamTable table;
-        const ParamDef& def = table[std::size_t(reg)];
+        const ParamDef& def = ParamMap()[std::size_t(reg)];
         QCOMPARE(QString::fromUtf8(def.name), name);
         QCOMPARE(QString::fromUtf8(def.unit), unit);
-        QCOMPARE(int(def.value), initial);
+        QCOMPARE(int(def.startValue), initial);
         QCOMPARE(int(def.defaultValue), defaultValue);
         QCOMPARE(def.minValue, minValue);
         QCOMPARE(def.maxValue, maxValue);
@@ -223,10 +222,11 @@ private slots:
         QFETCH(int, low);
         QFETCH(int, high);
         QFETCH(int, value);
-        ParamTable table;
-        table[std::size_t(reg)].value = uint16_t(low);
+        RegisterImage image;
+        const ParamTable table(image);
+        image.StoreRegValue(std::size_t(reg), uint16_t(low));
         if (high >= 0)
-            table[std::size_t(reg) + 1].value = uint16_t(high);
+            image.StoreRegValue(std::size_t(reg) + 1, uint16_t(high));
         QCOMPARE(ParamDecodedValue(table, reg), value);
         if (high >= 0)
             QCOMPARE(ParamValue32(uint16_t(low), uint16_t(high)), value);
@@ -284,12 +284,15 @@ private slots:
             }
     }
 
-    void eachTableIsItsOwn() {
-        ParamTable first;
-        first[27].value = 42;
-        ParamTable second;
-        QCOMPARE(second[27].value, uint16_t(500));
-        QCOMPARE(ParamMap()[27].value, uint16_t(500));
+    void eachImageIsItsOwn() {
+        RegisterImage first;
+        RegisterImage second;
+        StoreParamStartValues(first);
+        StoreParamStartValues(second);
+        first.StoreRegValue(27, 42);
+        QCOMPARE(ParamTable(first).value(27), uint16_t(42));
+        QCOMPARE(ParamTable(second).value(27), uint16_t(500));
+        QCOMPARE(ParamMap()[27].startValue, uint16_t(500));
     }
 };
 

@@ -4,7 +4,7 @@
 #include "TransferLink.h"
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
-#include "tests/support/RegisterImage.h"
+#include "tests/support/ImageFill.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,17 +37,17 @@ private slots:
         QCOMPARE(sim.command("set 131 65535"), QString("ok"));
         QCOMPARE(sim.command("set 199 7"), QString("ok"));
         link.transfer.slaveAddress = [] { return 1; };
-        link.master.setSlaveAddr(9);  // replaced by the provider before the first frame
+        link.drive.setSlaveAddr(9);  // replaced by the provider before the first frame
 
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         QCOMPARE(link.requests(), (QStringList{"TX:01 03 00 00 00 64 44 21 ", "TX:01 03 00 64 00 64 05 FE "}));
         QCOMPARE(link.messages(), QStringList{"Parameters read success."});
-        QCOMPARE(link.master.RegValue()[83], uint16_t(65534));
-        QCOMPARE(link.table[83].value, uint16_t(65534));
-        QCOMPARE(link.table[131].value, uint16_t(65535));
-        QCOMPARE(link.table[199].value, uint16_t(7));
-        QCOMPARE(link.table[94].value, uint16_t(104));  // "Driver Ver" of the simulator
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.image().RegValue()[83], uint16_t(65534));
+        QCOMPARE(link.table.value(83), uint16_t(65534));
+        QCOMPARE(link.table.value(131), uint16_t(65535));
+        QCOMPARE(link.table.value(199), uint16_t(7));
+        QCOMPARE(link.table.value(94), uint16_t(104));  // "Driver Ver" of the simulator
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
         QCOMPARE(progress.percents, (QList<double>{50, 100}));
     }
@@ -55,20 +55,21 @@ private slots:
     void readAllWithLinkClosed() {
         RecordingConsole console;
         RecordingDelay delay;
-        ModbusMaster master(console, delay);
-        ParamTable table;
-        ParamTransfer transfer(master, table);
-        master.StoreRegValue(26, 99);
+        DriveLink drive(console, delay);
+        ParamTable table(drive.image());
+        ParamTransfer transfer(drive, table);
+        drive.image().StoreRegValue(26, 99);
         int refills = 0;
         transfer.refillTable = [&refills] { ++refills; };
-        QCOMPARE(transfer.ReadAllPara(), 0);
-        transfer.RefreshParaPanel();
+        QCOMPARE(transfer.ReadAllPara(), TransferResult::LinkClosed);
+        QCOMPARE(transfer.RefreshParaPanel(), TransferResult::LinkClosed);
         QCOMPARE(refills, 1);
-        QCOMPARE(table[26].value, uint16_t(50));
-        QCOMPARE(master.RegValue()[26], uint16_t(99));
+        QCOMPARE(table.value(26), uint16_t(99));
+        QCOMPARE(drive.image().RegValue()[26], uint16_t(99));
         QVERIFY(console.lines.empty());
-        QCOMPARE(transfer.WriteAllReg(), 0);
-        QCOMPARE(transfer.EEPROM_CB(DriveCommand::SaveToDriver), -1);
+        QCOMPARE(transfer.WriteAllReg(), TransferResult::LinkClosed);
+        QCOMPARE(transfer.EEPROM_CB(DriveCommand::SaveToDriver), TransferResult::LinkClosed);
+        QCOMPARE(transfer.writeParameter(27, 600), TransferResult::LinkClosed);
         QVERIFY(console.lines.empty());
     }
 
@@ -90,9 +91,9 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, text);
         START_SIM(sim, link, {"--fault", fault});
-        fillRegValue(link.master, 0xEEEE);
+        fillRegValue(link.drive.image(), 0xEEEE);
         const ParamWords before = tableWords(link.table);
-        QCOMPARE(link.transfer.ReadAllPara(), -1);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Failed);
         QCOMPARE(link.requests().size(), 1);
         const QString last = QString::fromStdString(link.console.newest());
         auto match = kReadFailure.match(last);
@@ -100,30 +101,28 @@ private slots:
         QVERIFY(!match.captured(1).startsWith('0') || match.captured(1) == "0");
         QCOMPARE(match.captured(2), text);
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.RegValue()[50], uint16_t(0xEEEE));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.image().RegValue()[50], uint16_t(0xEEEE));
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
     }
 
-    // The second block fails: words 0-99 are the drive's, 100-199 stay, and
-    // the parameter table keeps all its old values.
+    // The second block fails: the image, and so the parameter table, keeps
+    // all its old words, the first block's too.
     void secondBlockFails() {
         START_SIM(sim, link, {"--noise", "0"});
         QCOMPARE(sim.command("set 26 77"), QString("ok"));
         QCOMPARE(sim.command("set 160 1500"), QString("ok"));
-        fillRegValue(link.master, 0xEEEE);
+        fillRegValue(link.drive.image(), 0xEEEE);
         const ParamWords before = tableWords(link.table);
         progress.onPercent = [&sim](double) { sim.command("fault no-reply"); };
 
-        QCOMPARE(link.transfer.ReadAllPara(), -1);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Failed);
         QCOMPARE(link.requests().size(), 2);
         QVERIFY(kReadFailure.match(QString::fromStdString(link.console.newest())).captured(2) == "Modbus timeout");
-        QCOMPARE(link.master.RegValue()[26], uint16_t(77));
-        QCOMPARE(link.master.RegValue()[99], uint16_t(0));
-        for (std::size_t i = 100; i < 200; ++i)
-            QCOMPARE(link.master.RegValue()[i], uint16_t(0xEEEE));
+        for (std::size_t i = 0; i < 200; ++i)
+            QCOMPARE(link.drive.image().RegValue()[i], uint16_t(0xEEEE));
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
     }
 
@@ -148,31 +147,31 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, waits);
         START_SIM(sim, link, {"--noise", "0"});
-        link.master.TakeBus();
+        link.drive.bus().TakeBus();
         link.delay.onEventPause = [&] {
             if (freedAfter && link.delay.withEvents == freedAfter)
-                link.master.ReleaseBus();
+                link.drive.bus().ReleaseBus();
         };
-        int result = 0;
+        TransferResult result = TransferResult::Done;
         switch (requester) {
         case 0: result = link.transfer.ReadAllPara(); break;
         case 1: result = link.transfer.EEPROM_CB(DriveCommand::SaveToDriver); break;
         case 3: result = link.transfer.DownloadAllPara(); break;
-        default: result = link.transfer.writeParameter(27, 600) == ParamTransfer::EditResult::Written ? 0 : -1;
+        default: result = link.transfer.writeParameter(27, 600);
         }
         if (message.isEmpty()) {
-            QCOMPARE(result, 0);
+            QCOMPARE(result, TransferResult::Done);
             QCOMPARE(link.delay.withEvents - (requester == 1 ? 1 : 0), waits);
             QVERIFY(!link.requests().isEmpty());
-            QCOMPARE(link.master.BusBusy(), 0);
+            QCOMPARE(link.drive.bus().BusBusy(), 0);
         } else {
-            QCOMPARE(result, -1);
+            QCOMPARE(result, TransferResult::BusBusy);
             QCOMPARE(link.delay.withEvents, waits);
             QCOMPARE(link.delay.total, 0.4);
             QCOMPARE(link.messages(), QStringList{message});
             QVERIFY(link.requests().isEmpty());
             QCOMPARE(progress.events, QStringList{});
-            QCOMPARE(link.master.BusBusy(), 1);  // still the other requester's
+            QCOMPARE(link.drive.bus().BusBusy(), 1);  // still the other requester's
         }
     }
 
@@ -181,21 +180,21 @@ private slots:
     // image into the table.
     void download() {
         START_SIM(sim, link, {"--noise", "0"});
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         link.console.lines.clear();
         progress.percents.clear();
         progress.events.clear();
-        link.master.StoreRegValue(26, 77);
-        link.master.StoreRegValue(83, 65534);
-        link.master.StoreRegValue(125, 0x5678);
-        link.master.StoreRegValue(126, 0x0012);
-        link.master.StoreRegValue(190, 1);  // hidden
+        link.drive.image().StoreRegValue(26, 77);
+        link.drive.image().StoreRegValue(83, 65534);
+        link.drive.image().StoreRegValue(125, 0x5678);
+        link.drive.image().StoreRegValue(126, 0x0012);
+        link.drive.image().StoreRegValue(190, 1);  // hidden
 
-        QCOMPARE(link.transfer.DownloadAllPara(), 0);
+        QCOMPARE(link.transfer.DownloadAllPara(), TransferResult::Done);
         QStringList expected;
         for (int reg = 0; reg < 200; ++reg)
             if (!IsActionRegister(std::size_t(reg)))
-                expected << writeFrame(reg, link.master.RegValue()[static_cast<std::size_t>(reg)]);
+                expected << writeFrame(reg, link.drive.image().RegValue()[static_cast<std::size_t>(reg)]);
         QCOMPARE(expected.size(), 194);
         QCOMPARE(link.requests(), expected);
         QCOMPARE(link.messages(), QStringList{});
@@ -206,7 +205,7 @@ private slots:
         QCOMPARE(progress.percents.first(), 0.0);
         QCOMPARE(progress.percents.last(), 99.5);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(sim.get(26), 77);
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(sim.get(125), 0x5678);
@@ -237,7 +236,7 @@ private slots:
         QCOMPARE(sim.command("set 27 640"), QString("ok"));
         const int driveWord = sim.get(reg);
         QTemporaryDir dir;
-        ParamWords words = ParamTableWords(ParamTable());
+        ParamWords words = paramStartWords();
         words[std::size_t(reg)] = uint16_t(value);
         words[27] = 612;
         const std::string path = dir.filePath("set.vdcfg").toStdString();
@@ -252,11 +251,11 @@ private slots:
         QCOMPARE(sim.get(1), 0);  // no move or jog runs
         // The drive still answers as a drive, not as its loader, and the
         // image and table keep the file's word.
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
-        QCOMPARE(int(link.table[94].value), 104);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
+        QCOMPARE(int(link.table.value(94)), 104);
         QVERIFY(link.transfer.loadFromDisk(path));
-        QCOMPARE(int(link.master.RegValue()[std::size_t(reg)]), value);
-        QCOMPARE(int(link.table[std::size_t(reg)].value), value);
+        QCOMPARE(int(link.drive.image().RegValue()[std::size_t(reg)]), value);
+        QCOMPARE(int(link.table.value(std::size_t(reg))), value);
     }
 
     // A download that fails stops there, says where, and still copies the
@@ -269,16 +268,16 @@ private slots:
     void downloadFails() {
         QFETCH(int, failAt);
         START_SIM(sim, link, {"--noise", "0"});
-        QCOMPARE(link.transfer.ReadAllPara(), 0);
+        QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         link.console.lines.clear();
         progress.percents.clear();
         progress.events.clear();
         for (std::size_t reg = 17; reg < 200; ++reg)
             if (ParamMap()[reg].access == ACCESS_RW)
-                link.master.StoreRegValue(reg, static_cast<uint16_t>(reg % 2 ? 1 : 0));
+                link.drive.image().StoreRegValue(reg, static_cast<uint16_t>(reg % 2 ? 1 : 0));
         const ParamWords image = [&] {
             ParamWords w{};
-            std::copy_n(link.master.RegValue().begin(), kParamCount, w.begin());
+            std::copy_n(link.drive.image().RegValue().begin(), kParamCount, w.begin());
             return w;
         }();
         if (failAt == 0)
@@ -289,19 +288,19 @@ private slots:
                     sim.command("fault no-reply");
             };
 
-        QCOMPARE(link.transfer.DownloadAllPara(), -1);
+        QCOMPARE(link.transfer.DownloadAllPara(), TransferResult::Failed);
         QCOMPARE(link.transfer.failedRegister(), failAt);
         QCOMPARE(link.requests().size(), downloadWritesBefore(failAt) + 1);
         QCOMPARE(link.messages(), (QStringList{"Modbus timeout", "Download fail!",
                                                QString("Download stopped at register %1").arg(failAt)}));
         QCOMPARE(tableWords(link.table), image);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
         QCOMPARE(progress.events, (QStringList{"begin", "end"}));
         QCOMPARE(sim.command("fault none"), QString("ok"));
         // Registers above the failed one were not written.
         for (int reg : {26, 60, 100, 102, 160, 188}) {
             const ParamDef& def = ParamMap()[static_cast<std::size_t>(reg)];
-            const int expected = reg < failAt ? image[static_cast<std::size_t>(reg)] : def.value;
+            const int expected = reg < failAt ? image[static_cast<std::size_t>(reg)] : def.startValue;
             QCOMPARE(sim.get(reg), expected);
         }
     }
@@ -323,7 +322,8 @@ private slots:
         int refills = 0;
         link.transfer.refillTable = [&refills] { ++refills; };
 
-        QCOMPARE(link.transfer.EEPROM_CB(save ? DriveCommand::SaveToDriver : DriveCommand::RestoreToDefault), 0);
+        QCOMPARE(link.transfer.EEPROM_CB(save ? DriveCommand::SaveToDriver : DriveCommand::RestoreToDefault),
+                 TransferResult::Done);
         QCOMPARE(link.requests().first(), writeFrame(reg, 1));
         QCOMPARE(link.requests().size(), 3);  // the command, then both read blocks
         QCOMPARE(link.messages(), (QStringList{line, "Parameters read success."}));
@@ -332,12 +332,12 @@ private slots:
         QCOMPARE(refills, 1);
         if (save) {
             QCOMPARE(sim.command("eeprom 26"), QString("77"));
-            QCOMPARE(link.table[26].value, uint16_t(77));
+            QCOMPARE(link.table.value(26), uint16_t(77));
         } else {
             // The table shows what the drive reads back after restoring.
-            QCOMPARE(link.table[26].value, uint16_t(50));
-            QCOMPARE(link.table[20].value, uint16_t(2));
-            QCOMPARE(link.table[160].value, uint16_t(1400));
+            QCOMPARE(link.table.value(26), uint16_t(50));
+            QCOMPARE(link.table.value(20), uint16_t(2));
+            QCOMPARE(link.table.value(160), uint16_t(1400));
         }
     }
 
@@ -346,12 +346,12 @@ private slots:
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         int refills = 0;
         link.transfer.refillTable = [&refills] { ++refills; };
-        QCOMPARE(link.transfer.EEPROM_CB(DriveCommand::RestoreToDefault), -1);
+        QCOMPARE(link.transfer.EEPROM_CB(DriveCommand::RestoreToDefault), TransferResult::Failed);
         QCOMPARE(link.requests(), QStringList{writeFrame(91, 1)});
         QCOMPARE(link.messages(), (QStringList{"Restore parameters to default", "Modbus timeout"}));
         QCOMPARE(link.delay.total, 2.0);
         QCOMPARE(refills, 0);
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
     }
 
     // One edited value: the words written, and stored only on success.
@@ -374,7 +374,7 @@ private slots:
         QFETCH(QList<int>, words);
         START_SIM(sim, link, {"--noise", "0"});
         link.transfer.slaveAddress = [] { return 1; };
-        QCOMPARE(link.transfer.writeParameter(reg, value), ParamTransfer::EditResult::Written);
+        QCOMPARE(link.transfer.writeParameter(reg, value), TransferResult::Done);
         QStringList expected;
         for (int k = 0; k < words.size(); ++k)
             expected << writeFrame(reg + k, words[k]);
@@ -382,10 +382,10 @@ private slots:
         QCOMPARE(link.messages(), QStringList{});  // nothing on success
         for (int k = 0; k < words.size(); ++k) {
             QCOMPARE(sim.get(reg + k), words[k]);
-            QCOMPARE(int(link.table[static_cast<std::size_t>(reg + k)].value), words[k]);
-            QCOMPARE(int(link.master.RegValue()[static_cast<std::size_t>(reg + k)]), words[k]);
+            QCOMPARE(int(link.table.value(static_cast<std::size_t>(reg + k))), words[k]);
+            QCOMPARE(int(link.drive.image().RegValue()[static_cast<std::size_t>(reg + k)]), words[k]);
         }
-        QCOMPARE(link.master.BusBusy(), 0);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
     }
 
     // Edits that send nothing, or fail: nothing stored.
@@ -396,7 +396,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("message");
-        using R = ParamTransfer::EditResult;
+        using R = TransferResult;
         QTest::newRow("read-only Driver ID") << 93 << qint64(5) << "" << int(R::ReadOnly) << 0 << "";
         QTest::newRow("high word has no row") << 74 << qint64(5) << "" << int(R::ReadOnly) << 0 << "";
         QTest::newRow("hidden register") << 18 << qint64(5) << "" << int(R::ReadOnly) << 0 << "";
@@ -409,9 +409,9 @@ private slots:
                                                     "(-1073741824 ... 1073741823)";
         QTest::newRow("no label 17 for App")
             << 20 << qint64(21) << "" << int(R::OutOfRange) << 0 << "Out of range, not written: App 21 (0 ... 20)";
-        QTest::newRow("write fails") << 83 << qint64(-2) << "bad-crc" << int(R::WriteFailed) << 1 << "Modbus CRC error";
+        QTest::newRow("write fails") << 83 << qint64(-2) << "bad-crc" << int(R::Failed) << 1 << "Modbus CRC error";
         QTest::newRow("low word fails: no high word")
-            << 131 << qint64(-1) << "no-reply" << int(R::WriteFailed) << 1 << "Modbus timeout";
+            << 131 << qint64(-1) << "no-reply" << int(R::Failed) << 1 << "Modbus timeout";
     }
     void editsRefused() {
         QFETCH(int, reg);
@@ -425,12 +425,13 @@ private slots:
         if (!fault.isEmpty())
             QCOMPARE(sim.command("fault " + fault), QString("ok"));
         const ParamWords before = tableWords(link.table);
+        const auto image = link.drive.image().RegValue();
         QCOMPARE(int(link.transfer.writeParameter(reg, value)), result);
         QCOMPARE(link.requests().size(), sent);
         QCOMPARE(link.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(tableWords(link.table), before);
-        QCOMPARE(link.master.RegValue()[static_cast<std::size_t>(reg)], uint16_t(0));
-        QCOMPARE(link.master.BusBusy(), 0);
+        QVERIFY(link.drive.image().RegValue() == image);
+        QCOMPARE(link.drive.bus().BusBusy(), 0);
     }
 
     // The high word is written only after the low word succeeded; when the
@@ -455,7 +456,8 @@ private slots:
         FlipOnFirstRx console;
         console.sim = &sim;
         console.next = &link.console;
-        ModbusMaster master(console, link.delay);
+        DriveLink drive(console, link.delay);
+        ModbusMaster& master = drive.master();
         std::string error;
         auto port = openSerialPort(sim.device(), SerialSettings{}, error);
         QVERIFY2(port, error.c_str());
@@ -463,18 +465,18 @@ private slots:
         master.openLink(std::move(port), 0);
         // A read first shows the link the adapter does not echo (see TransferLink::open).
         console.flipped = true;
-        QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(MB_SUCCESS));
+        QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
         console.flipped = false;
         link.console.lines.clear();
-        ParamTable table;
-        ParamTransfer transfer(master, table);
+        ParamTable table(drive.image());
+        ParamTransfer transfer(drive, table);
 
-        QCOMPARE(transfer.writeParameter(131, -1), ParamTransfer::EditResult::WriteFailed);
+        QCOMPARE(transfer.writeParameter(131, -1), TransferResult::Failed);
         QCOMPARE(link.requests(), (QStringList{writeFrame(131, 65535), writeFrame(132, 65535)}));
         QCOMPARE(link.messages(), QStringList{"Modbus timeout"});
-        QCOMPARE(table[131].value, uint16_t(0));
-        QCOMPARE(table[132].value, uint16_t(0));
-        QCOMPARE(master.RegValue()[131], uint16_t(0));
+        QCOMPARE(table.value(131), uint16_t(0));
+        QCOMPARE(table.value(132), uint16_t(0));
+        QCOMPARE(drive.image().RegValue()[131], uint16_t(0));
     }
 
     // A file that cannot be read sends nothing, and the console says why.
@@ -494,11 +496,11 @@ private slots:
         START_SIM(sim, link, {"--noise", "0"});
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder.vdcfg"));
-        fillRegValue(link.master, 7);
+        fillRegValue(link.drive.image(), 7);
         QVERIFY(!link.transfer.loadFromDisk(name.isEmpty() ? std::string() : dir.filePath(name).toStdString()));
         QVERIFY(link.requests().isEmpty());
         QCOMPARE(link.messages(), QStringList{line.replace("DIR", dir.path())});
-        QVERIFY(std::all_of(link.master.RegValue().begin(), link.master.RegValue().end(),
+        QVERIFY(std::all_of(link.drive.image().RegValue().begin(), link.drive.image().RegValue().end(),
                             [](uint16_t w) { return w == 7; }));
     }
 
@@ -506,7 +508,7 @@ private slots:
     void loadFromDisk() {
         START_SIM(sim, link, {"--noise", "0"});
         QTemporaryDir dir;
-        ParamWords words = ParamTableWords(ParamTable());
+        ParamWords words = paramStartWords();
         words[26] = 88;
         words[83] = 65534;
         const std::string path = dir.filePath("set.vdcfg").toStdString();
@@ -516,7 +518,7 @@ private slots:
         QCOMPARE(link.requests().size(), 194);
         QCOMPARE(sim.get(26), 88);
         QCOMPARE(sim.get(83), 65534);
-        QCOMPARE(link.table[83].value, uint16_t(65534));
+        QCOMPARE(link.table.value(83), uint16_t(65534));
         // Loading twice downloads twice.
         QVERIFY(link.transfer.loadFromDisk(path));
         QCOMPARE(link.requests().size(), 388);

@@ -6,7 +6,7 @@
 #include "configurator/params/ParaPanel.h"
 #include "configurator/params/ParamCellDelegate.h"
 #include "core/params/ParamFile.h"
-#include "tests/support/RegisterImage.h"
+#include "tests/support/ImageFill.h"
 #include "tests/support/ParamTableRows.h"
 
 #include <QComboBox>
@@ -28,7 +28,7 @@ QString cellText(QTableWidget* table, int reg, int column) {
     int row = rowOfRegister(table, reg);
     return row < 0 ? QString() : table->item(row, column)->text();
 }
-ParamWords wordsWith(const Changes& changes, ParamWords words = ParamTableWords(ParamTable())) {
+ParamWords wordsWith(const Changes& changes, ParamWords words = paramStartWords()) {
     for (const auto& [reg, word] : changes)
         words[static_cast<std::size_t>(reg)] = static_cast<uint16_t>(word);
     return words;
@@ -45,7 +45,7 @@ class ParamWindowsTest : public QObject {
     Q_OBJECT
     RecordingConsole console;
     RecordingDelay delay;
-    std::unique_ptr<ModbusMaster> master;
+    std::unique_ptr<DriveLink> link;
     std::unique_ptr<ParamTable> params;
     std::unique_ptr<ParamTransfer> transfer;
     std::unique_ptr<QWidget> mainWindow;
@@ -82,9 +82,9 @@ private slots:
         console.lines.clear();
         dialogs.answers.clear();
         dialogs.asked.clear();
-        master = std::make_unique<ModbusMaster>(console, delay);
-        params = std::make_unique<ParamTable>();
-        transfer = std::make_unique<ParamTransfer>(*master, *params);
+        link = std::make_unique<DriveLink>(console, delay);
+        params = std::make_unique<ParamTable>(link->image());
+        transfer = std::make_unique<ParamTransfer>(*link, *params);
         mainWindow = std::make_unique<QWidget>();
         panel = new ParaPanel(*transfer, mainWindow.get());
         panel->setFileDialog(&dialogs);
@@ -155,7 +155,7 @@ private slots:
         QFETCH(int, reg);
         QFETCH(QString, shown);
         for (const auto& [r, word] : values)
-            (*params)[static_cast<std::size_t>(r)].value = static_cast<uint16_t>(word);
+            link->image().StoreRegValue(static_cast<std::size_t>(r), static_cast<uint16_t>(word));
         panel->FillParaTable(0);
         QCOMPARE(cellText(panel->table(), reg, kColValue), shown);
     }
@@ -228,8 +228,8 @@ private slots:
         QCoreApplication::processEvents();  // the view commits the editor through a queued call
         QCoreApplication::processEvents();  // and the commit queues the write
         QCOMPARE(cell->text(), QString("-2"));
-        QCOMPARE((*params)[83].value, uint16_t(0));
-        QCOMPARE(master->RegValue()[83], uint16_t(0));
+        QCOMPARE(params->value(83), uint16_t(0));
+        QCOMPARE(link->image().RegValue()[83], uint16_t(0));
         QVERIFY(console.lines.empty());
     }
 
@@ -264,11 +264,12 @@ private slots:
     }
 
     void fileButtonsWithLinkClosed() {
-        master->StoreRegValue(5, 10);
-        master->StoreRegValue(7, 0x0D0A);
+        fillRegValue(link->image(), 0);
+        link->image().StoreRegValue(5, 10);
+        link->image().StoreRegValue(7, 0x0D0A);
         // Loading before a file was chosen does nothing.
         control<QPushButton>(panel, "ParaReadFromDisk")->click();
-        QCOMPARE(master->RegValue()[5], uint16_t(10));
+        QCOMPARE(link->image().RegValue()[5], uint16_t(10));
         QCOMPARE(panel->loadPath(), QString());
 
         const QString saved = dir.filePath("panel.vdcfg");
@@ -283,12 +284,12 @@ private slots:
         QCOMPARE(dialogs.asked, (QStringList{"save: Save parameters to disk", "open: Read parameters from disk",
                                              "open: Read parameters from disk"}));
 
-        // The link is closed: the file goes into the image only.
-        fillRegValue(*master, 0);
+        // The link is closed: the file goes into the image, which the table shows, and nothing is sent.
+        fillRegValue(link->image(), 0);
         control<QPushButton>(panel, "ParaReadFromDisk")->click();
-        QCOMPARE(master->RegValue()[5], uint16_t(10));
-        QCOMPARE(master->RegValue()[7], uint16_t(0x0D0A));
-        QCOMPARE((*params)[5].value, uint16_t(0));
+        QCOMPARE(link->image().RegValue()[5], uint16_t(10));
+        QCOMPARE(link->image().RegValue()[7], uint16_t(0x0D0A));
+        QCOMPARE(params->value(5), uint16_t(10));
         QVERIFY(console.lines.empty());
     }
 
@@ -387,9 +388,9 @@ private slots:
     void againstImage() {
         const ParamWords a = wordsWith({});
         compareSets(a, a);
-        master->StoreRegValues(0, a.data(), a.size());
-        master->StoreRegValue(83, 65534);  // "Home offset" -2
-        master->StoreRegValue(1, 9);       // hidden
+        link->image().StoreRegValues(0, a.data(), a.size());
+        link->image().StoreRegValue(83, 65534);  // "Home offset" -2
+        link->image().StoreRegValue(1, 9);       // hidden
         com()->setPaComSource(1);
         QCOMPARE(com()->PaComSource(), 1);
         control<QPushButton>(com(), "CompPA")->click();

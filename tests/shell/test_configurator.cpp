@@ -383,7 +383,7 @@ private slots:
         qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
         Fixture f;
         QVERIFY(f.app->start());
-        uint16_t refreshResult = 0xFFFF;
+        ModbusResult refreshResult = ModbusResult(0xFFFF);
         f.app->windows().setBeforeShow(WindowId::MotionTest,
                                        [&] { refreshResult = f.app->master().Modbus03Read(1, 0, 100); });
         f.com().setPortNumber(251);
@@ -391,7 +391,7 @@ private slots:
         f.com().show();
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
 
-        QCOMPARE(refreshResult, uint16_t(MB_SUCCESS));
+        QCOMPARE(refreshResult, ModbusResult::MB_SUCCESS);
         QCOMPARE(f.app->master().ComIsOpen(), 1);
         QVERIFY(f.com().connectedShown());
         QCOMPARE(f.com().ui.connect->text(), QStringLiteral("断开"));
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
         QVERIFY2(lines[1].contains("RX:01 03 C8 "), qPrintable(lines[1]));
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
-        QCOMPARE(int(f.app->master().RegValue()[94]), sim.get(94));
+        QCOMPARE(int(f.app->link().image().RegValue()[94]), sim.get(94));
         qunsetenv("DRAVOLT_COM251");
     }
 
@@ -432,7 +432,7 @@ private slots:
         f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QCOMPARE(f.app->master().ComIsOpen(), 1);
-        QCOMPARE(f.app->master().Modbus03Read(uint16_t(f.app->slaveAddressField()), 94, 1), uint16_t(MB_SUCCESS));
+        QCOMPARE(f.app->master().Modbus03Read(uint16_t(f.app->slaveAddressField()), 94, 1), ModbusResult::MB_SUCCESS);
         QVERIFY(!f.com().ui.FindDrive->isEnabled());
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QVERIFY(f.com().ui.FindDrive->isEnabled());
@@ -471,7 +471,7 @@ private slots:
         Fixture f;
         QVERIFY(f.app->start());
         qint64 firstReadMs = -1;
-        uint16_t firstResult = 0;
+        ModbusResult firstResult = ModbusResult::MB_SUCCESS;
         int consoleLinesAtRefresh = -1;
         f.app->windows().setBeforeShow(WindowId::MotionTest, [&] {
             consoleLinesAtRefresh = f.consoleLines().size();
@@ -486,7 +486,7 @@ private slots:
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
 
         QCOMPARE(consoleLinesAtRefresh, 0);
-        QCOMPARE(firstResult, uint16_t(MB_TIMEOUT));
+        QCOMPARE(firstResult, ModbusResult::MB_TIMEOUT);
         QCOMPARE(f.app->master().ComIsOpen(), 1);
         QCOMPARE(f.app->master().ComPortNum(), 251);
         QVERIFY(f.com().connectedShown());
@@ -498,7 +498,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(f.app->master().Modbus03Read(1, 0, 10), uint16_t(MB_TIMEOUT));
+        QCOMPARE(f.app->master().Modbus03Read(1, 0, 10), ModbusResult::MB_TIMEOUT);
         const qint64 laterReadMs = clock.elapsed();
         QVERIFY2(firstReadMs >= qint64(kFreshPortTimeoutSeconds * 1000) - 10, qPrintable(QString::number(firstReadMs)));
         QVERIFY2(laterReadMs >= 2490, qPrintable(QString::number(laterReadMs)));

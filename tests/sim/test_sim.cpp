@@ -37,16 +37,18 @@ struct Drive {
 
     // Register values read over Modbus.
     uint16_t at(int reg) {
-        if (master.Modbus03Read(1, uint16_t(reg), 1) != MB_SUCCESS)
+        if (master.Modbus03Read(1, uint16_t(reg), 1) != ModbusResult::MB_SUCCESS)
             return 0xDEAD;
-        return master.RegValue()[std::size_t(reg)];
+        return image.RegValue()[std::size_t(reg)];
     }
     int32_t at32(int low) {
-        if (master.Modbus03Read(1, uint16_t(low), 2) != MB_SUCCESS)
+        if (master.Modbus03Read(1, uint16_t(low), 2) != ModbusResult::MB_SUCCESS)
             return -99999;
-        return ParamValue32(master.RegValue()[std::size_t(low)], master.RegValue()[std::size_t(low) + 1]);
+        return ParamValue32(image.RegValue()[std::size_t(low)], image.RegValue()[std::size_t(low) + 1]);
     }
-    bool put(int reg, uint16_t value) { return master.Modbus06Write(1, uint16_t(reg), value) == MB_SUCCESS; }
+    bool put(int reg, uint16_t value) {
+        return master.Modbus06Write(1, uint16_t(reg), value) == ModbusResult::MB_SUCCESS;
+    }
 
     // Raw exchange: the request (CRC appended) and up to `count` reply bytes.
     Bytes raw(Bytes request, std::size_t count) {
@@ -63,7 +65,8 @@ struct Drive {
     SimProcess sim;
     RecordingConsole console;
     SleepDelay delay;
-    ModbusMaster master{console, delay};
+    RegisterImage image;
+    ModbusMaster master{console, delay, image};
     std::string error;
 };
 
@@ -96,14 +99,14 @@ private slots:
         QCOMPARE(int(drive.master.Modbus03Read(1, 100, 100)), 0);
         const auto& map = ParamMap();
         for (int reg = 0; reg < 200; ++reg) {
-            uint16_t expected = map[std::size_t(reg)].value;
+            uint16_t expected = map[std::size_t(reg)].startValue;
             if (reg == 11)
                 expected = 2400;  // 24 V
             if (reg == 93)
                 expected = 1;
             if (reg == 94)
                 expected = 104;
-            QCOMPARE(drive.master.RegValue()[std::size_t(reg)], expected);
+            QCOMPARE(drive.image.RegValue()[std::size_t(reg)], expected);
         }
     }
 
@@ -276,12 +279,12 @@ private slots:
         QCOMPARE(drive.sim.command("mode"), QString("bootstrap"));
         // No loader behind this line: silence.
         drive.master.port()->setTimeout(0.2);
-        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(MB_TIMEOUT));
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_TIMEOUT));
         // A power cycle does not bring the firmware back: the chip starts in its
         // bootstrap loader again until a run ends with the closing command.
         QCOMPARE(drive.sim.command("restart"), QString("ok"));
         QCOMPARE(drive.sim.command("mode"), QString("bootstrap"));
-        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(MB_TIMEOUT));
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_TIMEOUT));
     }
 
     // --in-bootstrap starts the drive as a failed run leaves it; without a
@@ -325,10 +328,10 @@ private slots:
         QVERIFY2(drive.ok(), qPrintable(drive.why()));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 100)), int(MB_SUCCESS));  // 8 bytes out, 205 back
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 100)), int(ModbusResult::MB_SUCCESS));  // 8 bytes out, 205 back
         const qint64 wire = std::chrono::nanoseconds(wireTime(8 + 205, line)).count();
         QVERIFY2(clock.nsecsElapsed() >= wire, qPrintable(QString("%1 ns of %2").arg(clock.nsecsElapsed()).arg(wire)));
-        QCOMPARE(drive.master.RegValue()[93], uint16_t(1));  // the reply came whole: Driver ID
+        QCOMPARE(drive.image.RegValue()[93], uint16_t(1));  // the reply came whole: Driver ID
     }
 
     // The chip's bootstrap loader on --wire: the 4096 loader bytes take their
@@ -336,7 +339,7 @@ private slots:
     void wireTimesTheLoaderUpload() {
         Drive drive({"--wire"});
         QVERIFY2(drive.ok(), qPrintable(drive.why()));
-        QCOMPARE(int(drive.master.Modbus06Write(1, 0x5C, 1)), int(MB_SUCCESS));
+        QCOMPARE(int(drive.master.Modbus06Write(1, 0x5C, 1)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(drive.sim.command("mode"), QString("bootstrap"));
         bsl::LoaderLink link{*drive.master.port(), drive.console, drive.delay, nullptr, {}};
         QCOMPARE(int(bsl::init_ASC_BSL(link)), 0);
@@ -379,11 +382,11 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("answered");
         QTest::addColumn<int>("then");  // result of request answered + 1
-        QTest::newRow("silent after 3") << "fault-after 3 no-reply" << 3 << int(MB_TIMEOUT);
-        QTest::newRow("bad CRC after 1") << "fault-after 1 bad-crc" << 1 << int(MB_CRC_ERROR);
-        QTest::newRow("silent at once") << "fault-after 0 no-reply" << 0 << int(MB_TIMEOUT);
-        QTest::newRow("hang up after 4") << "hangup-after 4" << 4 << int(MB_PORT_ERROR);
-        QTest::newRow("hang up at once") << "hangup-after 0" << 0 << int(MB_PORT_ERROR);
+        QTest::newRow("silent after 3") << "fault-after 3 no-reply" << 3 << int(ModbusResult::MB_TIMEOUT);
+        QTest::newRow("bad CRC after 1") << "fault-after 1 bad-crc" << 1 << int(ModbusResult::MB_CRC_ERROR);
+        QTest::newRow("silent at once") << "fault-after 0 no-reply" << 0 << int(ModbusResult::MB_TIMEOUT);
+        QTest::newRow("hang up after 4") << "hangup-after 4" << 4 << int(ModbusResult::MB_PORT_ERROR);
+        QTest::newRow("hang up at once") << "hangup-after 0" << 0 << int(ModbusResult::MB_PORT_ERROR);
     }
     void switchesAfterRequests() {
         QFETCH(QString, command);
@@ -393,14 +396,14 @@ private slots:
         QVERIFY2(drive.ok(), qPrintable(drive.why()));
         QCOMPARE(drive.sim.command(command), QString("ok"));
         for (int i = 0; i < answered; ++i) {
-            const uint16_t rc = i % 2 ? drive.master.Modbus06Write(1, 27, uint16_t(600 + i))
-                                      : drive.master.Modbus03Read(1, 0, 26);
-            QCOMPARE(int(rc), int(MB_SUCCESS));
+            const ModbusResult rc = i % 2 ? drive.master.Modbus06Write(1, 27, uint16_t(600 + i))
+                                          : drive.master.Modbus03Read(1, 0, 26);
+            QCOMPARE(int(rc), int(ModbusResult::MB_SUCCESS));
         }
         QCOMPARE(int(drive.master.Modbus03Read(1, 0, 100)), then);
         // A fault stays on; a hung-up line stays gone.
         QCOMPARE(int(drive.master.Modbus06Write(1, 27, 700)), then);
-        if (then == MB_PORT_ERROR)
+        if (then == int(ModbusResult::MB_PORT_ERROR))
             QVERIFY(!QFileInfo::exists(drive.sim.deviceName()));
         QCOMPARE(drive.sim.command("fault-after 1 sideways"), QString("error unknown fault: sideways"));
         QCOMPARE(drive.sim.command("hangup-after x"), QString("error not a count: x"));

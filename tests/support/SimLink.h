@@ -1,9 +1,9 @@
 #pragma once
-// A Modbus master on a simulator's pty, for window and end-to-end tests: the
+// A drive link on a simulator's pty, for window and end-to-end tests: the
 // port opened as the configurator opens it, a console that keeps the lines
 // and a delay that lets Qt run events during the bus guard's waits.
 
-#include "core/modbus/Modbus.h"
+#include "core/link/DriveLink.h"
 #include "tests/support/SimProcess.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,8 @@ public:
 struct SimLink {
     dravolt::RecordingConsole console;
     EventDelay delay;
-    dravolt::ModbusMaster master{console, delay};
+    dravolt::DriveLink drive{console, delay};
+    dravolt::ModbusMaster& master = drive.master();
     std::string error;
 
     // A generous time-out: replies are merely awaited here, on a loaded machine

@@ -59,7 +59,8 @@ private slots:
         const QString console = app->mainWindow()->ui.console->toPlainText();
         QVERIFY2(console.startsWith("ModBus/RTU Acitve\n"), qPrintable(console));
         // The connect reads the drive for the motion test, which shows its firmware version.
-        QCOMPARE(app->mainWindow()->ui.firmwareVersion->text(), QString::number(app->master().RegValue()[94] * 0.01));
+        QCOMPARE(app->mainWindow()->ui.firmwareVersion->text(),
+                 QString::number(app->link().image().RegValue()[94] * 0.01));
     }
 
     void cleanupTestCase() {
@@ -75,15 +76,16 @@ private slots:
         QVERIFY(para->isVisible());
         QTableWidget* table = para->table();
         QCOMPARE(table->rowCount(), 93);
-        const auto& image = app->master().RegValue();
+        const auto& image = app->link().image().RegValue();
         for (int row = 0; row < table->rowCount(); ++row) {
             const int reg = table->item(row, 0)->data(Qt::DisplayRole).toInt();
             const ParamDef& def = app->paramTable()[std::size_t(reg)];
-            QCOMPARE(def.value, image[reg]);
-            const uint16_t atStart = ParamMap()[std::size_t(reg)].value;
+            const uint16_t value = app->paramTable().value(std::size_t(reg));
+            QCOMPARE(value, image[reg]);
+            const uint16_t atStart = ParamMap()[std::size_t(reg)].startValue;
             if (def.access == ACCESS_RW)
-                QVERIFY2(def.value == atStart,
-                         qPrintable(QString("register %1: %2, at start %3").arg(reg).arg(def.value).arg(atStart)));
+                QVERIFY2(value == atStart,
+                         qPrintable(QString("register %1: %2, at start %3").arg(reg).arg(value).arg(atStart)));
         }
     }
 
@@ -108,13 +110,13 @@ private slots:
         QFile saved(file);
         QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(file));
         const QByteArray bytes = saved.readAll();
-        const std::vector<uint8_t> expected = EncodeParamFile(app->master().RegValue().data());
+        const std::vector<uint8_t> expected = EncodeParamFile(app->link().image().RegValue().data());
         QCOMPARE(bytes, QByteArray(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size())));
         std::vector<uint16_t> words(kParamCount, 0xFFFF);
         QCOMPARE(DecodeParamFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), words.data()),
                  std::size_t(kParamCount));
         for (int reg = 0; reg < int(kParamCount); ++reg)
-            QCOMPARE(words[std::size_t(reg)], app->master().RegValue()[reg]);
+            QCOMPARE(words[std::size_t(reg)], app->link().image().RegValue()[reg]);
         QCOMPARE(dialogs.asked, QStringList{"save: Save parameters to disk"});
     }
 };

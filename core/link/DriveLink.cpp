@@ -1,0 +1,11 @@
+#include "core/link/DriveLink.h"
+
+#include "core/params/ParamTable.h"
+
+namespace dravolt {
+
+DriveLink::DriveLink(Console& console, Delay& delay) : master_(console, delay, image_), bus_(console, delay) {
+    StoreParamStartValues(image_);
+}
+
+}  // namespace dravolt
