@@ -31,4 +31,12 @@ void AppendFileConsole::line(const std::string& text) {
 
 bool AppendFileConsole::appendSynced(const std::string& text, std::string& error) { return put(text, true, error); }
 
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
+    if (path.empty()) {
+        error = "no file chosen";
+        return false;
+    }
+    return writeSystemFile(path, data, size, error);
+}
+
 }  // namespace dravolt

@@ -16,6 +16,9 @@ std::string temporaryName(const std::string& name, unsigned long pid, unsigned a
 // program) is ended first, so that this one stands on its own.
 std::string lineToAppend(const std::string& text, bool afterCutLine);
 
+// WriteWholeFile on a chosen path (never empty): each system's own calls.
+bool writeSystemFile(const std::string& path, const void* data, std::size_t size, std::string& error);
+
 // The reason for an append that took only `written` of the line's `size` bytes.
 std::string shortAppendText(std::size_t written, std::size_t size);
 

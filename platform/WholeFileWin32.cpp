@@ -83,12 +83,8 @@ std::filesystem::path finalTarget(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
+bool writeSystemFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
     namespace fs = std::filesystem;
-    if (path.empty()) {
-        error = "no file chosen";
-        return false;
-    }
     const fs::path target = finalTarget(widen(path));
     fs::path folder = target.parent_path();
     if (folder.empty())

@@ -64,8 +64,14 @@ std::string unsupportedSettingsText(const std::string& name, const SerialSetting
            std::to_string(settings.parity) + ", " + std::to_string(settings.stopBits) + " stop bits.";
 }
 
-std::string unmappedPortText(const std::string& knownPorts) {
-    return "No serial device is mapped to this port number. Ports found: " + knownPorts + ".";
+std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
+                                           std::string& errorText) {
+    // An empty device is a port number that names none.
+    if (device.empty()) {
+        errorText = "No serial device is mapped to this port number. Ports found: " + knownPorts() + ".";
+        return nullptr;
+    }
+    return openSystemPort(device, settings, errorText);
 }
 
 std::unique_ptr<SerialPort> openSerialPort(int portNumber, const SerialSettings& settings, std::string& errorText) {

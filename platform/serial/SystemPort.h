@@ -56,7 +56,11 @@ bool lineSettingsValid(const SerialSettings& settings);
 // The text for settings that no port of this system takes; `name` is the device as the user calls it.
 std::string unsupportedSettingsText(const std::string& name, const SerialSettings& settings);
 
-// The text for a port number that names no device; `knownPorts` lists those found.
-std::string unmappedPortText(const std::string& knownPorts);
+// The ports this system lists, for messages: "none found" when there are none.
+std::string knownPorts();
+
+// Opens a device that names a port (never empty): each system's own call.
+std::unique_ptr<SerialPort> openSystemPort(const std::string& device, const SerialSettings& settings,
+                                           std::string& errorText);
 
 }  // namespace dravolt

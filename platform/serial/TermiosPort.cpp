@@ -83,12 +83,16 @@ std::string latencyNotice(const std::string& device) {
     return advice;
 }
 
+}  // namespace
+
 std::string knownPorts() {
     std::string list;
     for (const auto& port : listSerialPorts())
         list += (list.empty() ? "" : ", ") + std::to_string(port.number) + " (" + port.device + ")";
     return list.empty() ? "none found" : list;
 }
+
+namespace {
 
 std::string openErrorText(const std::string& device, int error) {
     switch (error) {
@@ -212,12 +216,8 @@ std::string configureLine(int fd, termios tio, const SerialSettings& settings, s
 
 }  // namespace
 
-std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
+std::unique_ptr<SerialPort> openSystemPort(const std::string& device, const SerialSettings& settings,
                                            std::string& errorText) {
-    if (device.empty()) {
-        errorText = unmappedPortText(knownPorts());
-        return nullptr;
-    }
     speed_t speed = baudConstant(settings.baud);
     if (speed == 0 || !lineSettingsValid(settings)) {
         errorText = unsupportedSettingsText(device, settings);

@@ -24,12 +24,16 @@ std::string displayName(const std::string& device) {
     return device.rfind("\\\\.\\", 0) == 0 ? device.substr(4) : device;
 }
 
+}  // namespace
+
 std::string knownPorts() {
     std::string list;
     for (const auto& port : listSerialPorts())
         list += (list.empty() ? "" : ", ") + displayName(port.device);
     return list.empty() ? "none found" : list;
 }
+
+namespace {
 
 std::string openErrorText(const std::string& device, DWORD error) {
     const std::string name = displayName(device);
@@ -109,12 +113,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialPort> openSerialPort(const std::string& device, const SerialSettings& settings,
+std::unique_ptr<SerialPort> openSystemPort(const std::string& device, const SerialSettings& settings,
                                            std::string& errorText) {
-    if (device.empty()) {
-        errorText = unmappedPortText(knownPorts());
-        return nullptr;
-    }
     if (!lineSettingsValid(settings)) {
         errorText = unsupportedSettingsText(displayName(device), settings);
         return nullptr;
