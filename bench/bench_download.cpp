@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     for (int run = 0; run < kRuns; ++run) {
         const auto start = Clock::now();
-        if (transfer.DownloadAllPara() != 0) {
+        if (transfer.DownloadAllPara() != TransferResult::Done) {
             std::fprintf(stderr, "bench: the download failed\n");
             ::kill(sim.pid, SIGTERM);
             return 1;
