@@ -1,0 +1,51 @@
+#pragma once
+// What the end-of-line station keeps of one unit: one row of the records
+// database, written in one transaction when the unit ends. The station fills
+// it (core/station), a RecordSink keeps it (records/: SQLite on the station
+// PC, PostgreSQL for a whole line), `dravolt records` lists it.
+
+#include <string>
+#include <vector>
+
+namespace dravolt {
+
+// One step of a unit's run, in the order the steps ran.
+struct StepRecord {
+    std::string name;    // "flash", "identity", "download", "verify", "eeprom", "motion"
+    std::string result;  // "pass", "fail", "skipped", "stopped"
+    double seconds = 0;
+    std::string reason;  // empty unless the step failed or was stopped
+};
+
+struct UnitRecord {
+    std::string started;  // UTC, ISO 8601 with milliseconds: "2026-12-31T02:15:07.123Z"
+    std::string ended;
+    std::string host;     // the station PC's name
+    std::string port;     // as given to --port
+    int unit = 0;         // the station's count on that port, from 1
+    std::string serial;   // typed or scanned with --ask-serial; empty otherwise
+    int driverId = -1;    // word 93; -1 when never read
+    std::string versionBefore;  // word 94 as the status bar shows it ("1.04"); empty when never read
+    std::string versionAfter;
+    std::string firmwareName;  // the file's name without its folder; empty without a flash step
+    std::string firmwareSha256;  // lower-case hex of the file's bytes
+    std::string paramName;
+    std::string paramSha256;
+    std::vector<StepRecord> steps;
+    std::string result;  // "pass", "fail" or "stopped"
+    std::string failedStep;  // the step a "fail" or "stopped" ended in
+    std::string reason;      // its reason, one line
+    std::string programVersion;
+};
+
+// Keeps records. store() writes one record whole or not at all and returns
+// false with a one-line text in `message` when it could not; a sink that kept
+// the record somewhere else than asked (a shared database out of reach, the
+// record waiting in the local file) returns true and says so in `message`.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual bool store(const UnitRecord& record, std::string& message) = 0;
+};
+
+}  // namespace dravolt
