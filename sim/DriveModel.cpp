@@ -138,6 +138,10 @@ void DriveModel::start(uint16_t command) {
     pulseFraction_ = 0;
     store(kRegCommandSpeed, static_cast<uint16_t>(static_cast<int16_t>(direction_ * static_cast<int>(rpm))));
     store(kRegDriveStatus, static_cast<uint16_t>(registers_[kRegDriveStatus] | 1));
+    if (jog && alarmOnJog_ != 0) {
+        registers_[kRegAlarm] = alarmOnJog_;
+        alarmOnJog_ = 0;
+    }
 }
 
 void DriveModel::stop() {

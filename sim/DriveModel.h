@@ -51,6 +51,9 @@ public:
     void setStuck(int address) { stuck_.set(static_cast<std::size_t>(address)); }
 
     void setAlarm(uint16_t bits) { registers_[kRegAlarm] = bits; }
+    // Alarm bits that rise when the next jog starts (once), as a motor that
+    // fails under load does: an alarm during the jog, at an exact request.
+    void setAlarmOnJog(uint16_t bits) { alarmOnJog_ = bits; }
     // Amplitude of the bus-voltage noise in 0.01 V (0: exactly 24 V).
     void setNoise(int amplitude) { noise_ = amplitude < 0 ? 0 : amplitude; }
 
@@ -85,6 +88,7 @@ private:
     double pulseFraction_ = 0;
     int64_t pulsesLeft_ = 0;  // of a positioning move
     int noise_ = 5;
+    uint16_t alarmOnJog_ = 0;
     uint32_t random_ = 0x2545F491u;
 };
 

@@ -104,6 +104,14 @@ void SimControl::addRegisterCommands(DriveModel& drive) {
         drive.setAlarm(value);
         return std::string(kOk);
     });
+    addCommand("alarm-on-jog", 1, "VALUE", "alarm bits of register 0 that rise when the next jog starts (once)",
+               [&drive](const auto& args, auto) -> std::string {
+                   uint16_t value = 0;
+                   if (!parseWord(args[0], value))
+                       return "error not a value: " + args[0];
+                   drive.setAlarmOnJog(value);
+                   return std::string(kOk);
+               });
     addCommand("noise", 1, "N", "bus-voltage noise in 0.01 V around 24 V (default 5, 0 for none)",
                [&drive](const auto& args, auto) -> std::string {
                    long amplitude = 0;

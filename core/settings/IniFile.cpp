@@ -135,6 +135,25 @@ bool IniFile::writeToFile(const std::string& path, std::string* error) const {
     return false;
 }
 
+std::vector<IniFile::LineView> IniFile::lineViews() const {
+    std::vector<LineView> views;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        const std::string t = trim(line.raw);
+        LineKind kind = LineKind::Other;
+        if (line.kind == Kind::Section)
+            kind = LineKind::Section;
+        else if (line.kind == Kind::Key)
+            kind = LineKind::Key;
+        else if (t.empty())
+            kind = LineKind::Blank;
+        else if (t.front() == ';' || t.front() == '#')
+            kind = LineKind::Comment;
+        views.push_back({i + 1, kind, line.name, line.value});
+    }
+    return views;
+}
+
 std::vector<std::string> IniFile::keyNames(std::size_t section) const {
     std::vector<std::string> names;
     for (auto i : sections_[section].keys)

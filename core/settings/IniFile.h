@@ -48,6 +48,18 @@ public:
     // empty or not a whole integer within int range ("fast", "12abc").
     std::optional<int> intValue(std::size_t section, const std::string& key) const;
 
+    // The file line by line, for a reader that checks every line (the
+    // station's recipe names the line of each complaint): its number from 1,
+    // what it is, and for a section or key its name (and a key's value).
+    enum class LineKind { Blank, Comment, Section, Key, Other };
+    struct LineView {
+        std::size_t number;
+        LineKind kind;
+        std::string name;
+        std::string value;
+    };
+    std::vector<LineView> lineViews() const;
+
     // Name-based look-ups: the first section of that name.
     std::optional<std::size_t> findSection(const std::string& name) const;
     std::optional<int> intValue(const std::string& section, const std::string& key) const;

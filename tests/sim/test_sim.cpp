@@ -143,6 +143,24 @@ private slots:
         QCOMPARE(drive.at(0), uint16_t(0x18));
     }
 
+    // The alarm rises with the jog's start, not before: the station's motion
+    // check sees it during the jog at an exact request.
+    void alarmOnJog() {
+        Drive drive({"--alarm-on-jog", "0x02"});
+        QVERIFY2(drive.ok(), qPrintable(drive.why()));
+        QCOMPARE(drive.at(0), uint16_t(0));
+        QVERIFY(drive.put(77, 100));
+        QVERIFY(drive.put(18, 6));  // a stop starts nothing
+        QCOMPARE(drive.at(0), uint16_t(0));
+        QVERIFY(drive.put(18, 3));
+        QCOMPARE(drive.at(0), uint16_t(0x02));
+        QCOMPARE(drive.sim.command("alarm 0"), QString("ok"));
+        QVERIFY(drive.put(18, 6));
+        QVERIFY(drive.put(18, 3));  // once only
+        QCOMPARE(drive.at(0), uint16_t(0));
+        QVERIFY(drive.sim.command("alarm-on-jog x").startsWith("error"));
+    }
+
     void setPinsAStatusRegister() {
         Drive drive;
         QVERIFY2(drive.ok(), qPrintable(drive.why()));

@@ -1,0 +1,596 @@
+#include "core/station/StationRun.h"
+
+#include "core/DriveRegisters.h"
+#include "core/bsl/ProgrammingRun.h"
+#include "core/link/DriveLink.h"
+#include "core/link/PortChoice.h"
+#include "core/motion/DriveInfo.h"
+#include "core/motion/MotionTest.h"
+#include "core/params/ParamCompare.h"
+#include "core/params/ParamFile.h"
+#include "core/params/ParamTransfer.h"
+#include "core/text/Number.h"
+#include "platform/CalendarTime.h"
+#include "platform/Utf8Path.h"
+#include "platform/crypto/Sha256.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace dravolt::station {
+
+using Clock = std::chrono::steady_clock;
+
+std::string isoMilliseconds(std::chrono::system_clock::time_point time) {
+    const auto since = time.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since - seconds).count();
+    const std::tm utc = utcCalendar(static_cast<std::time_t>(seconds.count()));
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, ".%03dZ", static_cast<int>(millis));
+    return std::string(text) + tail;
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path, bool& ok) {
+    std::ifstream in = openInputFile(path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ok = static_cast<bool>(in) || in.eof();
+    return bytes.str();
+}
+
+std::string sha256Of(const std::string& bytes) {
+    std::string digest;
+    return Sha256OfBytes(bytes, digest) ? digest : std::string();
+}
+
+std::string fileName(const std::string& path) { return utf8FromPath(pathFromUtf8(path).filename()); }
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Lines of the port, each led by "PORT: "; the last one kept, so that a
+// failure's own line becomes the step's reason.
+class PortConsole final : public Console {
+public:
+    PortConsole(const std::string& port, Console& out) : prefix_(port + ": "), out_(out) {}
+    void line(const std::string& text) override {
+        last = text;
+        out_.line(prefix_ + text);
+    }
+    std::string last;
+
+private:
+    std::string prefix_;
+    Console& out_;
+};
+
+}  // namespace
+
+std::string fileSha256(const std::string& path) {
+    bool ok = false;
+    const std::string bytes = fileBytes(path, ok);
+    return ok ? sha256Of(bytes) : std::string();
+}
+
+std::string endLine(const UnitRecord& record) {
+    const std::string head = record.port + " ";
+    const std::string unit = "unit " + std::to_string(record.unit);
+    if (record.result == "pass")
+        return head + "PASS " + unit;
+    return head + (record.result == "stopped" ? "STOPPED " : "FAIL ") + unit + ": " + record.failedStep + ": " +
+           record.reason;
+}
+
+StationPort::StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
+                         const std::atomic<bool>& runFlag)
+    : recipe_(recipe), setup_(std::move(setup)), out_(out), traffic_(traffic), delay_(delay), runFlag_(runFlag) {}
+
+StationPort::~StationPort() = default;
+
+bool StationPort::openLink() {
+    if (link_ && link_->master().ComIsOpen() == 1)
+        return true;
+    const PortChoice chosen = parsePortChoice(setup_.port);
+    std::string error;
+    std::unique_ptr<SerialPort> port = openLinkPort(chosen, setup_.serial, setup_.timeoutSeconds, error);
+    if (!port) {
+        portError_ = error;
+        return false;
+    }
+    portError_.clear();
+    portErrorSaid_ = false;
+    if (!link_) {
+        link_ = std::make_unique<DriveLink>(traffic_, delay_);
+        link_->master().setRetries(setup_.retries);
+    }
+    link_->setSlaveAddr(setup_.slave);
+    link_->master().openLink(std::move(port), chosen.number);
+    return true;
+}
+
+void StationPort::closeLink() {
+    if (link_)
+        link_->master().closeLink();
+}
+
+bool StationPort::readWords(uint16_t start, uint16_t count, uint16_t* words) {
+    if (!openLink())
+        return false;
+    std::vector<uint16_t> read;
+    const ModbusResult result =
+        link_->master().ReadRegisters(static_cast<uint16_t>(setup_.slave), start, count, read);
+    if (result == ModbusResult::MB_PORT_ERROR)
+        closeLink();  // an adapter pulled out: opened afresh on the next read
+    if (result != ModbusResult::MB_SUCCESS)
+        return false;
+    std::copy(read.begin(), read.end(), words);
+    return true;
+}
+
+// Pauses in small pieces so that a stop request ends the wait at once.
+bool StationPort::pauseUnlessStopped(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (runFlag_) {
+        const double left = std::chrono::duration<double>(end - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        delay_.pause(left < 0.05 ? left : 0.05);
+    }
+    return false;
+}
+
+Presence StationPort::waitForDrive(uint16_t& version) {
+    PortConsole say(setup_.port, out_);
+    say.line("waiting for a drive");
+    while (runFlag_) {
+        const auto start = Clock::now();
+        if (readWords(kRegDriverVer, 1, &version))
+            return Presence::Answered;
+        if (!portError_.empty() && !portErrorSaid_) {
+            say.line(portError_ + " (trying again every " + formatFixed(kPresencePollSeconds, 1) + " s)");
+            portErrorSaid_ = true;
+        }
+        if (!pauseUnlessStopped(kPresencePollSeconds - secondsSince(start)))
+            break;
+    }
+    return Presence::Stopped;
+}
+
+Presence StationPort::waitForUnplug() {
+    PortConsole say(setup_.port, out_);
+    say.line("waiting until the drive is unplugged");
+    int silent = 0;
+    while (runFlag_) {
+        const auto start = Clock::now();
+        uint16_t word = 0;
+        silent = readWords(kRegDriverVer, 1, &word) ? 0 : silent + 1;
+        if (silent >= kGoneAfterSilentReads)
+            return Presence::Answered;
+        if (!pauseUnlessStopped(kPresencePollSeconds - secondsSince(start)))
+            break;
+    }
+    return Presence::Stopped;
+}
+
+// One unit's run: the steps in order, each recorded with its time.
+class StationPort::Unit {
+public:
+    Unit(StationPort& station, UnitRecord& record) : s_(station), r_(record), say_(station.setup_.port, station.out_) {}
+
+    void run(uint16_t versionBefore);
+
+private:
+    enum class Outcome { Pass, Fail, Skipped, Stopped };
+    // Runs one step: its line, its time, its record; false when the unit ends here.
+    template <typename Step>
+    bool step(const char* name, Step&& body);
+    Outcome flash(std::string& reason);
+    Outcome identity(std::string& reason);
+    Outcome download(std::string& reason);
+    Outcome verify(std::string& reason);
+    Outcome eeprom(std::string& reason);
+    Outcome motion(std::string& reason);
+    bool linkReady(std::string& reason);
+    std::string driveState();
+
+    StationPort& s_;
+    UnitRecord& r_;
+    PortConsole say_;
+    bool flashed_ = false;
+    ParamWords written_{};  // the parameter words the download sent
+};
+
+template <typename Step>
+bool StationPort::Unit::step(const char* name, Step&& body) {
+    const std::string unit = "unit " + std::to_string(r_.unit) + ": ";
+    StepRecord record;
+    record.name = name;
+    const auto start = Clock::now();
+    Outcome outcome = Outcome::Stopped;
+    if (s_.runFlag_)
+        outcome = body(record.reason);
+    record.seconds = secondsSince(start);
+    // A step cut short by a stop request is stopped, whatever it says.
+    if (outcome == Outcome::Fail && !s_.runFlag_)
+        outcome = Outcome::Stopped;
+    if (outcome == Outcome::Stopped)
+        record.reason = record.reason.empty() ? std::string("stopped") : "stopped; " + record.reason;
+    static const char* const kResults[] = {"pass", "fail", "skipped", "stopped"};
+    record.result = kResults[static_cast<int>(outcome)];
+    const std::string time = formatFixed(record.seconds, 1) + " s";
+    switch (outcome) {
+    case Outcome::Pass: say_.line(unit + name + " passed (" + time + ")"); break;
+    case Outcome::Skipped: say_.line(unit + name + " skipped: " + record.reason); break;
+    case Outcome::Fail:
+    case Outcome::Stopped:
+        say_.line(unit + name + (outcome == Outcome::Fail ? " FAILED (" : " stopped (") + time + "): " + record.reason);
+        say_.line(unit + "the drive: " + driveState());
+        r_.result = record.result;
+        r_.failedStep = name;
+        r_.reason = record.reason;
+        break;
+    }
+    if (outcome == Outcome::Skipped)
+        record.reason.clear();  // said on the console; the record's reason is for failures
+    r_.steps.push_back(record);
+    return outcome == Outcome::Pass || outcome == Outcome::Skipped;
+}
+
+// What the drive looks like after a failure: whether it answers, and what.
+std::string StationPort::Unit::driveState() {
+    uint16_t words[2] = {};
+    if (!s_.openLink())
+        return s_.portError_;
+    if (s_.readWords(kRegDriverId, 2, words))
+        return "answers, version " + versionText(words[1]) + ", driver ID " + std::to_string(words[0]);
+    return "does not answer";
+}
+
+bool StationPort::Unit::linkReady(std::string& reason) {
+    if (s_.openLink())
+        return true;
+    reason = s_.portError_;
+    return false;
+}
+
+StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
+    const Recipe& recipe = s_.recipe_;
+    if (s_.setup_.skipFlashIfCurrent && r_.versionBefore == versionText(static_cast<uint16_t>(recipe.version))) {
+        reason = "the drive reports " + r_.versionBefore + " already";
+        return Outcome::Skipped;
+    }
+    bsl::RunSettings settings;
+    settings.driveBaud = s_.setup_.serial.baud;
+    settings.bootBaud = recipe.bootBaud > 0 ? recipe.bootBaud : s_.setup_.serial.baud;
+    settings.firmwarePath = recipe.firmwarePath;
+    settings.kind = recipe.kind;
+    if (!recipe.loaderPath.empty())
+        settings.loaderPath = recipe.loaderPath;
+    settings.keyFile = recipe.keyFile;
+    settings.adapterEcho = s_.setup_.serial.adapterEcho;
+    settings.protectionRetries = 20;  // a line must go on: a chip that stays protected fails its unit
+    const std::string recover = "dravolt --port " + s_.setup_.port + " flash " + recipe.firmwarePath +
+                                (recipe.kind == bsl::FirmwareKind::Ehex ? " --kind ehex" : " --kind hex") +
+                                (recipe.bootBaud > 0 ? " --boot-baud " + std::to_string(recipe.bootBaud) : "") +
+                                " --recover";
+    settings.recoverHint = "A drive left in its bootstrap loader is reprogrammed with `" + recover + "`.";
+    settings.strandedHint =
+        "the drive waits in its bootstrap loader: power it off and on, then run `" + recover + "`";
+    // The run opens the port itself, at the drive's baud rate and then at the bootstrap's.
+    s_.closeLink();
+    bsl::RunObserver quiet;
+    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(s_.setup_.port), settings.adapterEcho), say_,
+                            s_.delay_, quiet);
+    const bool ok = run.runToFinish(s_.runFlag_);
+    if (!run.firmwareBytes().empty())
+        r_.firmwareSha256 = sha256Of(run.firmwareBytes());
+    if (ok) {
+        flashed_ = true;
+        return Outcome::Pass;
+    }
+    if (!s_.runFlag_ && run.failureLine().empty()) {
+        reason = run.strandedLine();
+        return Outcome::Stopped;
+    }
+    reason = run.failureLine().empty() ? std::string("the programming run failed") : run.failureLine();
+    if (!run.strandedLine().empty())
+        reason += "; " + run.strandedLine();
+    return Outcome::Fail;
+}
+
+StationPort::Unit::Outcome StationPort::Unit::identity(std::string& reason) {
+    const Recipe& recipe = s_.recipe_;
+    uint16_t words[2] = {};
+    // After a flash the drive restarts: it may take a moment to answer.
+    const auto start = Clock::now();
+    bool read = false;
+    while (!(read = s_.readWords(kRegDriverId, 2, words)) && flashed_ && secondsSince(start) < kRestartSeconds &&
+           s_.pauseUnlessStopped(kPresencePollSeconds)) {
+    }
+    if (!read) {
+        reason = s_.portError_.empty() ? "the drive does not answer (words 93 and 94)" : s_.portError_;
+        return Outcome::Fail;
+    }
+    r_.driverId = words[0];
+    r_.versionAfter = versionText(words[1]);
+    if (recipe.version >= 0 && words[1] != recipe.version) {
+        reason = "the drive reports version " + r_.versionAfter + ", the recipe wants " +
+                 versionText(static_cast<uint16_t>(recipe.version));
+        return Outcome::Fail;
+    }
+    if (recipe.driverId >= 0 && words[0] != recipe.driverId) {
+        reason = "the drive reports driver ID " + std::to_string(words[0]) + ", the recipe wants " +
+                 std::to_string(recipe.driverId);
+        return Outcome::Fail;
+    }
+    return Outcome::Pass;
+}
+
+namespace {
+// "3 registers did not take their values: 45 NAME wrote 1 read 0, ..."
+std::string mismatchText(const std::vector<int>& registers, const ParamWords& written, const ParamWords& read) {
+    std::string text = std::to_string(registers.size()) +
+                       (registers.size() == 1 ? " register did not keep its value: " : " registers did not keep their "
+                                                                                       "values: ");
+    for (std::size_t i = 0; i < registers.size() && i < 3; ++i) {
+        const auto reg = static_cast<std::size_t>(registers[i]);
+        text += (i ? ", " : "") + std::to_string(reg) + " " + ParamMap()[reg].name + " wrote " +
+                std::to_string(written[reg]) + " read " + std::to_string(read[reg]);
+    }
+    return text + (registers.size() > 3 ? ", ..." : "");
+}
+
+ParamWords paramWords(const RegisterImage& image) {
+    ParamWords words{};
+    std::copy_n(image.RegValue().begin(), kParamCount, words.begin());
+    return words;
+}
+}  // namespace
+
+// As `dravolt params put`: the drive is read first, so that the words a short
+// file does not cover keep the drive's values; then the file's words go down.
+StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
+    if (!linkReady(reason))
+        return Outcome::Fail;
+    DriveLink& link = *s_.link_;
+    ParamTable table(link.image());
+    ParamTransfer transfer(link, table);
+    transfer.messages = &say_;
+    const int slave = s_.setup_.slave;
+    transfer.slaveAddress = [slave] { return slave; };
+    if (transfer.ReadAllPara() != TransferResult::Done) {
+        reason = "the parameters could not be read before the download: " + say_.last;
+        return Outcome::Fail;
+    }
+    auto image = link.image().RegValue();
+    const ParamFileResult loaded = ReadParamFile(s_.recipe_.paramPath, image.data());
+    if (!loaded.ok) {
+        reason = "cannot read " + loaded.error;
+        return Outcome::Fail;
+    }
+    link.image().StoreRegValues(0, image.data(), image.size());
+    written_ = paramWords(link.image());
+    if (transfer.DownloadAllPara() != TransferResult::Done) {
+        reason = transfer.failedRegister() >= 0 ? DownloadStoppedText(transfer.failedRegister()) : say_.last;
+        return Outcome::Fail;
+    }
+    return Outcome::Pass;
+}
+
+// A drive may answer a write and still keep its old value: only reading back
+// shows what landed.
+StationPort::Unit::Outcome StationPort::Unit::verify(std::string& reason) {
+    if (!linkReady(reason))
+        return Outcome::Fail;
+    ParamTable table(s_.link_->image());
+    ParamTransfer transfer(*s_.link_, table);
+    transfer.messages = &say_;
+    const int slave = s_.setup_.slave;
+    transfer.slaveAddress = [slave] { return slave; };
+    if (transfer.ReadAllPara() != TransferResult::Done) {
+        reason = "the parameters could not be read back: " + say_.last;
+        return Outcome::Fail;
+    }
+    const ParamWords read = paramWords(s_.link_->image());
+    if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
+        reason = mismatchText(wrong, written_, read);
+        return Outcome::Fail;
+    }
+    return Outcome::Pass;
+}
+
+// The drive's save command, then everything read back (EEPROM_CB) and
+// compared with what the download wrote.
+StationPort::Unit::Outcome StationPort::Unit::eeprom(std::string& reason) {
+    if (!linkReady(reason))
+        return Outcome::Fail;
+    ParamTable table(s_.link_->image());
+    ParamTransfer transfer(*s_.link_, table);
+    transfer.messages = &say_;
+    const int slave = s_.setup_.slave;
+    transfer.slaveAddress = [slave] { return slave; };
+    const TransferResult result = transfer.EEPROM_CB(DriveCommand::SaveToDriver);
+    if (result == TransferResult::ReadBackFailed) {
+        reason = "the save command was sent, but the parameters could not be read back after it: not confirmed";
+        return Outcome::Fail;
+    }
+    if (result != TransferResult::Done || s_.link_->master().ComIsOpen() != 1) {
+        reason = "the save command failed: " + say_.last;
+        return Outcome::Fail;
+    }
+    if (!s_.recipe_.paramPath.empty()) {
+        const ParamWords read = paramWords(s_.link_->image());
+        if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
+            reason = "after the save, " + mismatchText(wrong, written_, read);
+            return Outcome::Fail;
+        }
+    }
+    return Outcome::Pass;
+}
+
+namespace {
+std::string alarmNames(uint16_t bits) {
+    std::string names;
+    for (const AlarmBit& alarm : kAlarmBits)
+        if (bits & (1u << alarm.bit))
+            names += (names.empty() ? "" : ", ") + std::string(alarm.name);
+    return names.empty() ? "bits " + std::to_string(bits) : names;
+}
+}  // namespace
+
+// A forward jog at the recipe's speed for its seconds, the status block read
+// throughout; then the readings judged while the motor still turns, and the
+// jog stopped whatever came of it.
+StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
+    if (!linkReady(reason))
+        return Outcome::Fail;
+    const MotionCheck& check = s_.recipe_.motion;
+    ModbusMaster& master = s_.link_->master();
+    const auto slave = static_cast<uint16_t>(s_.setup_.slave);
+    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
+        const ModbusResult result = master.Modbus06Write(slave, reg, value, repeat);
+        if (result != ModbusResult::MB_SUCCESS)
+            reason = std::string(what) + ": " + ModbusErrorString(result);
+        return result == ModbusResult::MB_SUCCESS;
+    };
+    uint16_t words[kDriveInfoCount] = {};
+    auto poll = [&] {
+        if (s_.readWords(kDriveInfoFirst, kDriveInfoCount, words))
+            return true;
+        reason = "the status could not be read";
+        return false;
+    };
+    if (!poll())
+        return Outcome::Fail;
+    if (check.noAlarm && words[kRegAlarm] != 0) {
+        reason = "an alarm before the jog: " + alarmNames(words[kRegAlarm]);
+        return Outcome::Fail;
+    }
+    if (!written(kRegClearPulse, 1, ModbusMaster::Repeat::Never, "clearing the counters") ||
+        !written(kRegJogSpeed, static_cast<uint16_t>(check.jogSpeed), ModbusMaster::Repeat::Allowed,
+                 "setting the jog speed"))
+        return Outcome::Fail;
+    const uint16_t jog = *MotionCommand(MotionButton::Jog2, ButtonEvent::Press);
+    const uint16_t halt = *MotionCommand(MotionButton::Jog2, ButtonEvent::Commit);
+    if (!written(kRegMotionCommand, jog, ModbusMaster::Repeat::Allowed, "starting the jog"))
+        return Outcome::Fail;
+
+    Outcome outcome = Outcome::Pass;
+    const auto start = Clock::now();
+    for (;;) {
+        const bool done = secondsSince(start) >= check.seconds;
+        if (!poll()) {
+            outcome = Outcome::Fail;
+            break;
+        }
+        if (check.noAlarm && words[kRegAlarm] != 0) {
+            reason = "an alarm during the jog: " + alarmNames(words[kRegAlarm]);
+            outcome = Outcome::Fail;
+            break;
+        }
+        if (done)
+            break;
+        const double left = check.seconds - secondsSince(start);
+        if (!s_.pauseUnlessStopped(left < 0.25 ? (left > 0 ? left : 0) : 0.25)) {
+            outcome = Outcome::Stopped;
+            break;
+        }
+    }
+    // The motor stops in any case; a stop that does not go out is said.
+    std::string stopProblem;
+    {
+        std::string kept = reason;
+        if (!written(kRegMotionCommand, halt, ModbusMaster::Repeat::Allowed, "stopping the jog"))
+            stopProblem = reason;
+        reason = kept;
+    }
+    if (outcome != Outcome::Pass) {
+        if (!stopProblem.empty())
+            reason += (reason.empty() ? "" : "; ") + stopProblem;
+        return outcome;
+    }
+    if (!stopProblem.empty()) {
+        reason = stopProblem;
+        return Outcome::Fail;
+    }
+    const DriveStatus status = DecodeDriveStatus(words);
+    if (std::abs(status.commandSpeed - check.jogSpeed) > check.speedTolerance) {
+        reason = "speed " + std::to_string(status.commandSpeed) + " RPM, the jog's is " +
+                 std::to_string(check.jogSpeed) + " +/- " + std::to_string(check.speedTolerance);
+        return Outcome::Fail;
+    }
+    const long long lag = static_cast<long long>(status.externalPulse) - status.commandPulse;
+    if (std::llabs(lag) > check.pulseTolerance) {
+        reason = "external pulses " + std::to_string(status.externalPulse) + " against command pulses " +
+                 std::to_string(status.commandPulse) + ": " + std::to_string(std::llabs(lag)) + " apart, at most " +
+                 std::to_string(check.pulseTolerance);
+        return Outcome::Fail;
+    }
+    if (status.commandPulse == 0) {
+        reason = "the command pulses did not move during the jog";
+        return Outcome::Fail;
+    }
+    if (status.busVoltage < check.busVoltageMin - 1e-9 || status.busVoltage > check.busVoltageMax + 1e-9) {
+        reason = "bus voltage " + formatFixed(status.busVoltage, 2) + " V, outside " +
+                 formatFixed(check.busVoltageMin, 2) + ".." + formatFixed(check.busVoltageMax, 2) + " V";
+        return Outcome::Fail;
+    }
+    return Outcome::Pass;
+}
+
+void StationPort::Unit::run(uint16_t versionBefore) {
+    const Recipe& recipe = s_.recipe_;
+    r_.versionBefore = versionText(versionBefore);
+    say_.line("unit " + std::to_string(r_.unit) + (r_.serial.empty() ? "" : " (serial " + r_.serial + ")") +
+              ": a drive answers, version " + r_.versionBefore);
+    r_.result = "pass";
+    auto steps = [&] {
+        if (!recipe.firmwarePath.empty() && !step("flash", [&](std::string& why) { return flash(why); }))
+            return;
+        if (!step("identity", [&](std::string& why) { return identity(why); }))
+            return;
+        if (!recipe.paramPath.empty()) {
+            if (!step("download", [&](std::string& why) { return download(why); }))
+                return;
+            if (!step("verify", [&](std::string& why) { return verify(why); }))
+                return;
+        }
+        if (recipe.saveEeprom && !step("eeprom", [&](std::string& why) { return eeprom(why); }))
+            return;
+        if (recipe.motion.enabled)
+            step("motion", [&](std::string& why) { return motion(why); });
+    };
+    steps();
+}
+
+UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t versionBefore) {
+    UnitRecord record;
+    record.started = isoMilliseconds(std::chrono::system_clock::now());
+    record.host = setup_.host;
+    record.port = setup_.port;
+    record.unit = unit;
+    record.serial = serial;
+    record.programVersion = setup_.programVersion;
+    if (!recipe_.firmwarePath.empty()) {
+        record.firmwareName = fileName(recipe_.firmwarePath);
+        record.firmwareSha256 = fileSha256(recipe_.firmwarePath);  // the programmed bytes' once flashed
+    }
+    if (!recipe_.paramPath.empty()) {
+        record.paramName = fileName(recipe_.paramPath);
+        record.paramSha256 = fileSha256(recipe_.paramPath);
+    }
+    Unit(*this, record).run(versionBefore);
+    record.ended = isoMilliseconds(std::chrono::system_clock::now());
+    return record;
+}
+
+}  // namespace dravolt::station

@@ -1,0 +1,107 @@
+#pragma once
+// One port of the end-of-line station: waiting for a drive, running the
+// recipe's steps on it, waiting until it is unplugged. The steps are the
+// parts the other commands use: the programming run (ProgrammingRun), the
+// parameter download and its read-back (ParamTransfer), the save to EEPROM
+// (ParamTransfer::EEPROM_CB) and a jog judged from the status block
+// (DecodeDriveStatus). Every step's result is checked before the next one
+// runs; the first failure ends the unit.
+//
+// Lines go to the console given, each led by "PORT: ". The unit's end line
+// ("PORT PASS unit 17") is the caller's: endLine() gives its text.
+//
+// Threads: one StationPort per thread; the only input from another thread is
+// the run flag, read between the steps and during every wait and the jog.
+
+#include "core/station/Recipe.h"
+#include "core/station/UnitRecord.h"
+#include "platform/Console.h"
+#include "platform/Delay.h"
+#include "platform/serial/SerialPort.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace dravolt {
+class DriveLink;
+}
+
+namespace dravolt::station {
+
+struct PortSetup {
+    std::string port;        // as given to --port
+    SerialSettings serial;   // the drive's line
+    double timeoutSeconds = 0.1;
+    int slave = 1;
+    int retries = 0;
+    bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
+    std::string host;                 // for the record
+    std::string programVersion;       // for the record
+};
+
+// Seconds between two reads of word 94 while waiting for a drive or for its
+// unplugging, and how many unanswered reads in a row mean it is gone: one
+// lost reply on a marginal line must not start the same unit again.
+constexpr double kPresencePollSeconds = 0.5;
+constexpr int kGoneAfterSilentReads = 3;
+// After a flash the drive restarts into its firmware: its identity is read
+// again for this long before the step gives up.
+constexpr double kRestartSeconds = 5.0;
+
+enum class Presence {
+    Answered,    // a drive answers (waitForDrive) or none does any more (waitForUnplug)
+    Stopped,     // the run flag was cleared
+    PortFailed,  // the port could not be opened: portError() says why
+};
+
+class StationPort {
+public:
+    StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
+                const std::atomic<bool>& runFlag);
+    ~StationPort();
+    StationPort(const StationPort&) = delete;
+    StationPort& operator=(const StationPort&) = delete;
+
+    // Says "PORT: waiting for a drive", then reads word 94 every half second
+    // until a drive answers; its version word in `version`.
+    Presence waitForDrive(uint16_t& version);
+    // Reads word 94 every half second until the drive has not answered
+    // kGoneAfterSilentReads times in a row.
+    Presence waitForUnplug();
+    // Runs the recipe's steps on the drive that answered with `versionBefore`;
+    // the record, filled whole.
+    UnitRecord runUnit(int unit, const std::string& serial, uint16_t versionBefore);
+
+    const std::string& portError() const { return portError_; }
+
+private:
+    class Unit;
+    bool openLink();
+    void closeLink();
+    bool readWords(uint16_t start, uint16_t count, uint16_t* words);
+    bool pauseUnlessStopped(double seconds);
+
+    const Recipe& recipe_;
+    PortSetup setup_;
+    Console& out_;
+    Console& traffic_;
+    Delay& delay_;
+    const std::atomic<bool>& runFlag_;
+    std::unique_ptr<DriveLink> link_;
+    std::string portError_;
+    bool portErrorSaid_ = false;
+};
+
+// "PORT PASS unit 17", "PORT FAIL unit 17: verify: REASON" or "PORT STOPPED
+// unit 17: motion: stopped".
+std::string endLine(const UnitRecord& record);
+
+// The moment as the records keep it: "2026-12-31T02:15:07.123Z".
+std::string isoMilliseconds(std::chrono::system_clock::time_point time);
+
+// Lower-case hex SHA-256 of a file's bytes; empty when it cannot be read.
+std::string fileSha256(const std::string& path);
+
+}  // namespace dravolt::station
