@@ -20,19 +20,19 @@ struct StepRecord {
 struct UnitRecord {
     std::string started;  // UTC, ISO 8601 with milliseconds: "2026-12-31T02:15:07.123Z"
     std::string ended;
-    std::string host;     // the station PC's name
-    std::string port;     // as given to --port
-    int unit = 0;         // the station's count on that port, from 1
-    std::string serial;   // typed or scanned with --ask-serial; empty otherwise
-    int driverId = -1;    // word 93; -1 when never read
+    std::string host;           // the station PC's name
+    std::string port;           // as given to --port
+    int unit = 0;               // the station's count on that port, from 1
+    std::string serial;         // typed or scanned with --ask-serial; empty otherwise
+    int driverId = -1;          // word 93; -1 when never read
     std::string versionBefore;  // word 94 as the status bar shows it ("1.04"); empty when never read
     std::string versionAfter;
-    std::string firmwareName;  // the file's name without its folder; empty without a flash step
+    std::string firmwareName;    // the file's name without its folder; empty without a flash step
     std::string firmwareSha256;  // lower-case hex of the file's bytes
     std::string paramName;
     std::string paramSha256;
     std::vector<StepRecord> steps;
-    std::string result;  // "pass", "fail" or "stopped"
+    std::string result;      // "pass", "fail" or "stopped"
     std::string failedStep;  // the step a "fail" or "stopped" ended in
     std::string reason;      // its reason, one line
     std::string programVersion;
