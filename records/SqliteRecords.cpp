@@ -1,0 +1,293 @@
+#include "records/SqliteRecords.h"
+
+#include <sqlite3.h>
+
+namespace dravolt::records {
+
+namespace {
+
+// How long a writer waits for another process's transaction on the file: a
+// unit's write takes milliseconds, so only a file held by something else
+// (a long query in the sqlite3 shell) makes it wait this long.
+constexpr int kBusyTimeoutMs = 30000;
+
+const std::string kUnitsTable = "CREATE TABLE units (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT NOT NULL, "
+                                "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
+                                "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
+                                "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
+                                "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
+                                "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, "
+                                "UNIQUE (host, port, started))";
+const std::string kStepsTable = "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), "
+                                "position INTEGER NOT NULL, name TEXT NOT NULL, result TEXT NOT NULL, "
+                                "seconds REAL NOT NULL, reason TEXT NOT NULL, PRIMARY KEY (unit_id, position))";
+
+// One prepared statement, finalized on every way out.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) { ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) == SQLITE_OK; }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return ok_; }
+    // Binds the values from placeholder `first` on; texts are always bound,
+    // never pasted into the statement.
+    bool bind(const std::vector<Field>& values, int first = 1) {
+        for (std::size_t i = 0; ok_ && i < values.size(); ++i) {
+            const int at = first + static_cast<int>(i);
+            ok_ = (values[i] ? sqlite3_bind_text(stmt_, at, values[i]->c_str(), static_cast<int>(values[i]->size()),
+                                                 SQLITE_TRANSIENT)
+                             : sqlite3_bind_null(stmt_, at)) == SQLITE_OK;
+        }
+        return ok_;
+    }
+    bool bind(int at, long long value) { return ok_ = ok_ && sqlite3_bind_int64(stmt_, at, value) == SQLITE_OK; }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    bool run() { return step() == SQLITE_DONE; }
+    // Ready to run again with new values.
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    long long integer(int column) { return sqlite3_column_int64(stmt_, column); }
+    Field field(int column) {
+        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)
+            return std::nullopt;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
+    std::vector<Field> fields(int first, std::size_t count) {
+        std::vector<Field> values;
+        for (std::size_t i = 0; i < count; ++i)
+            values.push_back(field(first + static_cast<int>(i)));
+        return values;
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    bool ok_ = false;
+};
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A transaction that is rolled back unless committed.
+class Transaction {
+public:
+    Transaction(sqlite3* db, bool write) : db_(db) { open_ = exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    ~Transaction() {
+        if (open_)
+            exec(db_, "ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool ok() const { return open_; }
+    bool commit() {
+        const bool done = exec(db_, "COMMIT");
+        open_ = !done && !sqlite3_get_autocommit(db_);
+        return done;
+    }
+
+private:
+    sqlite3* db_;
+    bool open_;
+};
+
+}  // namespace
+
+std::string SqliteRecords::failure(const char* what) const { return path_ + ": " + what + ": " + sqlite3_errmsg(db_); }
+
+std::unique_ptr<SqliteRecords> SqliteRecords::open(const std::string& path, bool forWriting, std::string& error) {
+    sqlite3* db = nullptr;
+    // The path is UTF-8, which sqlite3_open_v2 takes on every system.
+    const int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        error = path + ": cannot open the records file: " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<SqliteRecords> records(new SqliteRecords(db, path));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (!records->prepareSchema(forWriting, error))
+        return nullptr;
+    return records;
+}
+
+SqliteRecords::~SqliteRecords() { sqlite3_close(db_); }
+
+// The schema's version into `version` (0: an empty file, no tables yet);
+// false with the reason for a file that is no records file or a newer one.
+bool SqliteRecords::readSchemaVersion(long long& version, std::string& error) {
+    Statement tables(db_, "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) FROM sqlite_master "
+                          "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    if (tables.step() != SQLITE_ROW) {
+        error = failure("cannot read the records file");
+        return false;
+    }
+    version = 0;
+    if (tables.integer(1) == 0) {
+        if (tables.integer(0) == 0)
+            return true;
+        error = path_ + " is not a dravolt records file (it has tables but no schema_version)";
+        return false;
+    }
+    Statement found(db_, "SELECT max(version) FROM schema_version");
+    if (found.step() != SQLITE_ROW || !found.field(0)) {
+        error = path_ + " is not a dravolt records file (its schema_version table is empty)";
+        return false;
+    }
+    version = found.integer(0);
+    if (version > kSchemaVersion) {
+        error = newerSchemaText(path_, version);
+        return false;
+    }
+    return true;
+}
+
+// Checks the schema's version, then (for writing) puts the file in WAL mode
+// and makes the tables when missing. A newer file is refused before the
+// journal mode is set: that too would change it.
+bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
+    long long version = 0;
+    {
+        Transaction look(db_, false);
+        if (!look.ok()) {
+            error = failure("cannot read the records file");
+            return false;
+        }
+        if (!readSchemaVersion(version, error))
+            return false;
+    }
+    if (!forWriting)
+        return true;
+    if (Statement mode(db_, "PRAGMA journal_mode = WAL");
+        mode.step() != SQLITE_ROW || mode.field(0).value_or("") != "wal") {
+        error = failure("cannot keep a write-ahead log");
+        return false;
+    }
+    if (!exec(db_, "PRAGMA synchronous = FULL")) {
+        error = failure("cannot set synchronous writes");
+        return false;
+    }
+    // An older schema would be brought up to this one here, step by step, in
+    // one transaction; version 1 is the first.
+    if (version > 0)
+        return true;
+    // Under the write lock, looking again: another station may have made the
+    // tables since.
+    Transaction make(db_, true);
+    if (!make.ok() || !readSchemaVersion(version, error)) {
+        if (error.empty())
+            error = failure("cannot make the records tables");
+        return false;
+    }
+    if (version == 0 &&
+        (!exec(db_, "CREATE TABLE schema_version (version INTEGER NOT NULL)") ||
+         !exec(db_, ("INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")").c_str()) ||
+         !exec(db_, kUnitsTable.c_str()) || !exec(db_, kStepsTable.c_str()) ||
+         !exec(db_, "CREATE INDEX units_started ON units (started)"))) {
+        error = failure("cannot make the records tables");
+        return false;
+    }
+    if (!make.commit()) {
+        error = failure("cannot make the records tables");
+        return false;
+    }
+    return true;
+}
+
+bool SqliteRecords::store(const UnitRecord& record, const std::string& waitingFor, std::string& error) {
+    Transaction transaction(db_, true);
+    if (!transaction.ok()) {
+        error = failure("cannot write the record");
+        return false;
+    }
+    Statement unit(db_, "INSERT INTO units (" + columnList(kUnitColumns) + ", waiting_for) VALUES (" +
+                            placeholders('?', 1, kUnitColumns.size()) + ", ?" +
+                            std::to_string(kUnitColumns.size() + 1) + ")");
+    std::vector<Field> values = unitFields(record);
+    values.push_back(waitingFor.empty() ? Field() : Field(waitingFor));
+    if (!unit.bind(values) || !unit.run()) {
+        error = failure("cannot write the record");
+        return false;
+    }
+    const long long id = sqlite3_last_insert_rowid(db_);
+    Statement step(db_, "INSERT INTO steps (" + columnList(kStepColumns) + ") VALUES (" +
+                            placeholders('?', 1, kStepColumns.size()) + ")");
+    for (std::size_t i = 0; i < record.steps.size(); ++i) {
+        step.reset();
+        if (!step.bind(1, id) || !step.bind(stepFields(record.steps[i], static_cast<int>(i) + 1), 2) || !step.run()) {
+            error = failure("cannot write the record's steps");
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        error = failure("cannot commit the record");
+        return false;
+    }
+    return true;
+}
+
+bool SqliteRecords::readSteps(long long id, UnitRecord& record, std::string& error) {
+    Statement steps(db_, "SELECT name, result, seconds, reason FROM steps WHERE unit_id = ?1 ORDER BY position");
+    steps.bind(1, id);
+    int code;
+    while ((code = steps.step()) == SQLITE_ROW)
+        record.steps.push_back(stepFromFields(steps.fields(0, 4)));
+    if (code != SQLITE_DONE) {
+        error = failure("cannot read the steps");
+        return false;
+    }
+    return true;
+}
+
+bool SqliteRecords::select(const std::string& where, const std::vector<Field>& values, std::vector<Waiting>& rows,
+                           std::string& error) {
+    Transaction transaction(db_, false);  // one snapshot for the units and their steps
+    Statement units(db_,
+                    "SELECT id, " + columnList(kUnitColumns) + " FROM units WHERE " + where + " ORDER BY started, id");
+    if (!transaction.ok() || !units.bind(values)) {
+        error = failure("cannot read the records");
+        return false;
+    }
+    int code;
+    while ((code = units.step()) == SQLITE_ROW)
+        rows.push_back({units.integer(0), unitFromFields(units.fields(1, kUnitColumns.size()))});
+    if (code != SQLITE_DONE) {
+        error = failure("cannot read the records");
+        return false;
+    }
+    for (auto& row : rows)
+        if (!readSteps(row.id, row.record, error))
+            return false;
+    return true;
+}
+
+bool SqliteRecords::list(const RecordFilter& filter, std::vector<UnitRecord>& records, std::string& error) {
+    Statement present(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'units'");
+    if (present.step() != SQLITE_ROW)
+        return true;  // an empty file: no tables, no records
+    std::vector<Waiting> rows;
+    if (!select(filterCondition(false), {filter.since, filter.serial, filter.failedOnly ? "1" : "0"}, rows, error))
+        return false;
+    for (auto& row : rows)
+        records.push_back(std::move(row.record));
+    return true;
+}
+
+bool SqliteRecords::waiting(const std::string& target, std::vector<Waiting>& records, std::string& error) {
+    return select("waiting_for = ?1", {target}, records, error);
+}
+
+bool SqliteRecords::markSent(long long id, std::string& error) {
+    Statement sent(db_, "UPDATE units SET waiting_for = NULL WHERE id = ?1");
+    if (!sent.bind(1, id) || !sent.run()) {
+        error = failure("cannot mark a record as sent");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dravolt::records

@@ -1,0 +1,68 @@
+#pragma once
+// The records in an SQLite file: one station PC's records, and the outbox
+// of records that wait for a shared database out of reach.
+//
+// Several station processes on one PC write one file: the file is kept in
+// write-ahead-log mode, so readers never block the writer, and a writer that
+// finds the file locked waits (a busy time-out) instead of failing. Each unit
+// is written in one transaction (BEGIN IMMEDIATE: the write lock is taken at
+// the start, so two writers never deadlock upgrading a read lock).
+// synchronous=FULL: in WAL mode a commit then returns only after the log was
+// synced to disk, so a committed record survives a power loss too, not only
+// a crash of the program (NORMAL would keep it through a crash of the program
+// but may lose the last commits on a power loss). The price, one sync per
+// unit, is nothing beside a unit's minute on the line.
+
+#include "records/RecordSink.h"
+#include "records/RecordSchema.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace dravolt::records {
+
+class SqliteRecords {
+public:
+    // Opens `path` for storing (made, with its tables, when missing) or, with
+    // `forWriting` false, for reading only (a missing file is an error). Null
+    // with one line in `error`; a file of a newer schema is refused before
+    // anything in it is changed.
+    static std::unique_ptr<SqliteRecords> open(const std::string& path, bool forWriting, std::string& error);
+    ~SqliteRecords();
+    SqliteRecords(const SqliteRecords&) = delete;
+    SqliteRecords& operator=(const SqliteRecords&) = delete;
+
+    // Writes the record and its steps in one transaction; `waitingFor`
+    // non-empty marks it as waiting to be sent to that database (its masked
+    // URL). False with one line in `error`, nothing written.
+    bool store(const UnitRecord& record, const std::string& waitingFor, std::string& error);
+    bool list(const RecordFilter& filter, std::vector<UnitRecord>& records, std::string& error);
+
+    struct Waiting {
+        long long id = 0;
+        UnitRecord record;
+    };
+    // The records waiting for `target`, oldest first.
+    bool waiting(const std::string& target, std::vector<Waiting>& records, std::string& error);
+    // The record no longer waits: it has reached its database.
+    bool markSent(long long id, std::string& error);
+
+    const std::string& path() const { return path_; }
+
+private:
+    SqliteRecords(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    bool prepareSchema(bool forWriting, std::string& error);
+    bool readSchemaVersion(long long& version, std::string& error);
+    bool readSteps(long long id, UnitRecord& record, std::string& error);
+    bool select(const std::string& where, const std::vector<Field>& values, std::vector<Waiting>& rows,
+                std::string& error);
+    std::string failure(const char* what) const;
+
+    sqlite3* db_;
+    std::string path_;
+};
+
+}  // namespace dravolt::records

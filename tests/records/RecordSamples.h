@@ -1,0 +1,65 @@
+#pragma once
+// Test helper: unit records with every field set, told apart by a tag, and
+// their comparison field by field.
+
+#include "core/station/UnitRecord.h"
+
+#include <QTest>
+
+#include <string>
+
+inline dravolt::UnitRecord sampleRecord(const std::string& tag, int unit, const std::string& result = "pass") {
+    dravolt::UnitRecord r;
+    const std::string second = std::to_string(10 + unit % 50);
+    r.started = "2026-12-30T08:" + second + ":01.250Z";
+    r.ended = "2026-12-30T08:" + second + ":59.004Z";
+    r.host = "station-" + tag;
+    r.port = "/dev/ttyUSB" + std::to_string(unit % 2);
+    r.unit = unit;
+    r.serial = "SN-" + tag + "-" + std::to_string(unit) + " 'quoted'; -- \"Ü\"";
+    r.driverId = unit % 3 == 0 ? -1 : 7;
+    r.versionBefore = "1.03";
+    r.versionAfter = result == "pass" ? "1.04" : "";
+    r.firmwareName = "drive 1.04.hex";
+    r.firmwareSha256 = std::string(64, 'a');
+    r.paramName = "customer.txt";
+    r.paramSha256 = std::string(64, 'b');
+    r.steps = {{"flash", "pass", 12.375, ""}, {"identity", "pass", 0.1, ""}};
+    if (result == "pass") {
+        r.steps.push_back({"download", "pass", 1.0 / 3.0, ""});
+    } else {
+        r.steps.push_back({"download", result, 2.5, "register 12: no reply"});
+        r.failedStep = "download";
+        r.reason = "register 12: no reply";
+    }
+    r.result = result;
+    r.programVersion = "1.0.0.4";
+    return r;
+}
+
+inline void compareRecords(const dravolt::UnitRecord& a, const dravolt::UnitRecord& b) {
+    QCOMPARE(a.started, b.started);
+    QCOMPARE(a.ended, b.ended);
+    QCOMPARE(a.host, b.host);
+    QCOMPARE(a.port, b.port);
+    QCOMPARE(a.unit, b.unit);
+    QCOMPARE(a.serial, b.serial);
+    QCOMPARE(a.driverId, b.driverId);
+    QCOMPARE(a.versionBefore, b.versionBefore);
+    QCOMPARE(a.versionAfter, b.versionAfter);
+    QCOMPARE(a.firmwareName, b.firmwareName);
+    QCOMPARE(a.firmwareSha256, b.firmwareSha256);
+    QCOMPARE(a.paramName, b.paramName);
+    QCOMPARE(a.paramSha256, b.paramSha256);
+    QCOMPARE(a.result, b.result);
+    QCOMPARE(a.failedStep, b.failedStep);
+    QCOMPARE(a.reason, b.reason);
+    QCOMPARE(a.programVersion, b.programVersion);
+    QCOMPARE(a.steps.size(), b.steps.size());
+    for (std::size_t i = 0; i < a.steps.size(); ++i) {
+        QCOMPARE(a.steps[i].name, b.steps[i].name);
+        QCOMPARE(a.steps[i].result, b.steps[i].result);
+        QCOMPARE(a.steps[i].seconds, b.steps[i].seconds);
+        QCOMPARE(a.steps[i].reason, b.steps[i].reason);
+    }
+}

@@ -1,0 +1,286 @@
+// The records in an SQLite file: every field kept, several processes
+// writing one file at once, a committed record kept through a kill, the
+// schema's version (a newer file refused and left as it is), and the texts
+// the records command reads (dates, masked URLs).
+
+#include "records/RecordSink.h"
+#include "tests/records/RecordSamples.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace dravolt;
+
+namespace {
+
+// A writer process: `test_records_sqlite --write-records FILE TAG COUNT
+// [--kill]` stores COUNT records tagged TAG, then exits, or with --kill
+// kills itself the moment the last store returned.
+int writeRecords(int argc, char** argv) {
+    if (argc < 5)
+        return 2;
+    std::string error;
+    auto sink = openRecordSink(argv[2], error);
+    if (!sink) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const int count = std::atoi(argv[4]);
+    for (int unit = 1; unit <= count; ++unit) {
+        std::string message;
+        if (!sink->store(sampleRecord(argv[3], unit, unit % 4 == 0 ? "fail" : "pass"), message)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 1;
+        }
+    }
+    if (argc > 5 && std::string(argv[5]) == "--kill")
+        std::raise(SIGKILL);
+    return 0;
+}
+
+// One value of an SQL query on the file, as text ("" for none).
+std::string queryValue(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
+            sqlite3_column_text(stmt, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+bool execSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<UnitRecord> listAll(const QString& path) {
+    std::vector<UnitRecord> records;
+    std::string error;
+    if (!listRecords(path.toStdString(), {}, records, error))
+        qWarning("%s", error.c_str());
+    return records;
+}
+
+}  // namespace
+
+class TestRecordsSqlite : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every field of a record, its steps in order, texts with quotes and
+    // non-ASCII letters, comes back as stored; the file keeps a write-ahead
+    // log and says its schema's version.
+    void everyFieldKept() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("records é.sqlite");
+        std::string error;
+        auto sink = openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        const UnitRecord passed = sampleRecord("a", 1);
+        const UnitRecord failed = sampleRecord("a", 3, "fail");
+        std::string message = "stale";
+        QVERIFY2(sink->store(passed, message), message.c_str());
+        QCOMPARE(message, std::string());
+        QVERIFY2(sink->store(failed, message), message.c_str());
+        const auto records = listAll(path);
+        QCOMPARE(records.size(), std::size_t(2));
+        compareRecords(records[0], passed);
+        compareRecords(records[1], failed);
+        QCOMPARE(queryValue(path, "PRAGMA journal_mode"), std::string("wal"));
+        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("1"));
+        QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::string("6"));
+        QCOMPARE(queryValue(path, "SELECT driver_id IS NULL FROM units WHERE unit = 3"), std::string("1"));
+    }
+
+    // Three processes append to one new file at the same moment: every
+    // record of each is there once.
+    void processesWriteOneFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shared.sqlite");
+        constexpr int kCount = 40;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (const char* tag : {"p1", "p2", "p3"}) {
+            writers.push_back(std::make_unique<QProcess>());
+            writers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writers.back()->start(QCoreApplication::applicationFilePath(),
+                                  {"--write-records", path, tag, QString::number(kCount)});
+        }
+        for (auto& writer : writers) {
+            QVERIFY(writer->waitForFinished(-1));
+            QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        const auto records = listAll(path);
+        QCOMPARE(records.size(), std::size_t(3 * kCount));
+        for (const char* tag : {"p1", "p2", "p3"})
+            for (int unit = 1; unit <= kCount; ++unit) {
+                int found = 0;
+                for (const auto& record : records)
+                    found += record.host == std::string("station-") + tag && record.unit == unit;
+                QVERIFY2(found == 1, qPrintable(QString("%1 unit %2: %3 rows").arg(tag).arg(unit).arg(found)));
+            }
+        QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::to_string(3 * kCount * 3));
+    }
+
+    // A process killed right after its store returned: the record is in the
+    // file, whole, and the file opens again for the next writer.
+    void committedRecordSurvivesKill() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("killed.sqlite");
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {"--write-records", path, "k", "5", "--kill"});
+        QVERIFY(writer.waitForFinished(-1));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        auto records = listAll(path);
+        QCOMPARE(records.size(), std::size_t(5));
+        compareRecords(records[4], sampleRecord("k", 5));
+        std::string error, message;
+        auto sink = openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        QVERIFY2(sink->store(sampleRecord("k", 6), message), message.c_str());
+        QCOMPARE(listAll(path).size(), std::size_t(6));
+    }
+
+    // The same unit twice (same host, port and start): refused with one
+    // line, and nothing of the second is written, not even a step.
+    void duplicateRefusedWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("twice.sqlite");
+        std::string error, message;
+        auto sink = openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        QVERIFY(sink->store(sampleRecord("d", 1), message));
+        QVERIFY(!sink->store(sampleRecord("d", 1), message));
+        QVERIFY2(message.find("UNIQUE") != std::string::npos, message.c_str());
+        QVERIFY(message.find('\n') == std::string::npos);
+        QCOMPARE(queryValue(path, "SELECT count(*) FROM units"), std::string("1"));
+        QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::string("3"));
+    }
+
+    // Files this program must not write into: refused with one line naming
+    // the file, and left byte for byte as they were (a newer schema's file
+    // is not even switched to the write-ahead log).
+    void foreignFilesRefused_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("newer schema") << "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+                                         "INSERT INTO schema_version VALUES (2);"
+                                         "CREATE TABLE units (id INTEGER PRIMARY KEY, future TEXT);"
+                                      << "holds records of a newer dravolt (schema version 2, this one knows up to "
+                                         "1): it is left as it is";
+        QTest::newRow("another program's file") << "CREATE TABLE customers (name TEXT)"
+                                                << "is not a dravolt records file (it has tables but no "
+                                                   "schema_version)";
+        QTest::newRow("empty version table") << "CREATE TABLE schema_version (version INTEGER NOT NULL)"
+                                             << "is not a dravolt records file (its schema_version table is empty)";
+    }
+    void foreignFilesRefused() {
+        QFETCH(QString, sql);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("foreign.sqlite");
+        QVERIFY(execSql(path, sql.toUtf8().constData()));
+        const QByteArray before = fileBytes(path);
+        std::string error;
+        QVERIFY(!openRecordSink(path.toStdString(), error));
+        QCOMPARE(QString::fromStdString(error), path + " " + said);
+        std::vector<UnitRecord> records;
+        QVERIFY(!listRecords(path.toStdString(), {}, records, error));
+        QCOMPARE(QString::fromStdString(error), path + " " + said);
+        QCOMPARE(fileBytes(path), before);
+        QVERIFY(!QFile::exists(path + "-wal"));
+    }
+
+    // Listing never makes a file.
+    void missingFileListedAsError() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("none.sqlite");
+        std::vector<UnitRecord> records;
+        std::string error;
+        QVERIFY(!listRecords(path.toStdString(), {}, records, error));
+        QVERIFY2(QString::fromStdString(error).startsWith(path + ": cannot open the records file"), error.c_str());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void dates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("normalized");  // empty: refused
+        QTest::newRow("date") << "2026-12-31" << "2026-12-31";
+        QTest::newRow("minute") << "2026-12-31T02:15" << "2026-12-31T02:15";
+        QTest::newRow("second, Z") << "2026-12-31T02:15:07Z" << "2026-12-31T02:15:07";
+        QTest::newRow("fraction") << "2026-12-31t02:15:07.5" << "2026-12-31T02:15:07.5";
+        QTest::newRow("leap day") << "2028-02-29" << "2028-02-29";
+        QTest::newRow("no leap day") << "2027-02-29" << "";
+        QTest::newRow("century no leap") << "2100-02-29" << "";
+        QTest::newRow("month 13") << "2026-13-01" << "";
+        QTest::newRow("day 31 of April") << "2026-04-31" << "";
+        QTest::newRow("hour 24") << "2026-12-31T24:00" << "";
+        QTest::newRow("minute 60") << "2026-12-31T23:60" << "";
+        QTest::newRow("hour only") << "2026-12-31T02" << "";
+        QTest::newRow("Z after a date") << "2026-12-31Z" << "";
+        QTest::newRow("short year") << "26-12-31" << "";
+        QTest::newRow("slashes") << "2026/12/31" << "";
+        QTest::newRow("empty fraction") << "2026-12-31T02:15:07." << "";
+        QTest::newRow("words") << "yesterday" << "";
+        QTest::newRow("trailing text") << "2026-12-31 02:15" << "";
+    }
+    void dates() {
+        QFETCH(QString, text);
+        QFETCH(QString, normalized);
+        std::string out;
+        QCOMPARE(parseRecordsDate(text.toStdString(), out), !normalized.isEmpty());
+        if (!normalized.isEmpty())
+            QCOMPARE(QString::fromStdString(out), normalized);
+    }
+
+    void masked_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user and password") << "postgresql://line:s3cr%40t@db.local:5432/records"
+                                           << "postgresql://line:***@db.local:5432/records";
+        QTest::newRow("parameter") << "postgres://line@db/records?sslmode=require&password=x&application_name=a"
+                                   << "postgres://line@db/records?sslmode=require&password=***&application_name=a";
+        QTest::newRow("no password") << "postgresql://line@db/records" << "postgresql://line@db/records";
+        QTest::newRow("port but no user") << "postgresql://db:5432/records" << "postgresql://db:5432/records";
+        QTest::newRow("a file") << "a:b@c.sqlite" << "a:b@c.sqlite";
+    }
+    void masked() {
+        QFETCH(QString, place);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(maskedPlace(place.toStdString())), shown);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--write-records")
+        return writeRecords(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestRecordsSqlite test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_records_sqlite.moc"
