@@ -51,6 +51,10 @@ const OptionTable kFlashOptions = {{"--kind", "", "hex|ehex"},
                                    {"--protection-retries", "", "N"},
                                    {"--report", "", "FILE", "", 0, true},
                                    {"--recover"}};
+const OptionTable kStationOptions = {{"--once"},
+                                     {"--ask-serial"},
+                                     {"--records", "", "FILE|URL", "", 0, true},
+                                     {"--skip-flash-if-current"}};
 const OptionTable kKeyOptions = {{"--key-file", "", "PATH", "", 0, true}};
 const OptionTable kScanOptions = {{"--bauds", "", "B,B,..."},
                                   {"--slaves", "", "FIRST-LAST"},
@@ -117,6 +121,16 @@ const Command kCommands[] = {
      0, 0, true, cmdScan, &kScanOptions},
     {"ehex-encrypt", "IN.hex OUT.ehex [--key-file PATH]", "encrypt a HEX file into an EHEX file with the EHEX key", 2,
      2, false, cmdEhexEncrypt, &kKeyOptions},
+    {"station", "RECIPE [--once] [--ask-serial] [--records FILE|URL] [--skip-flash-if-current]",
+     "the end-of-line station: on each --port (several: all at once, each on its own), unit after unit: wait for a "
+     "drive (\"PORT: waiting for a drive\", word 94 read every 0.5 s), run the recipe's steps (flash, identity, "
+     "download, verify, eeprom, motion; each with its line and time), end with \"PORT PASS unit N\" or \"PORT FAIL "
+     "unit N: STEP: REASON\" and a record (--records: an SQLite file, default dravolt-records.sqlite, or a "
+     "postgresql:// URL), then wait until the drive is unplugged; --once: one unit per port, exit 0 all passed, 1 "
+     "not; --ask-serial: read each unit's serial number from stdin first; --skip-flash-if-current: no flash for a "
+     "drive that reports the recipe's version; Ctrl-C or SIGTERM ends the current step, records the unit as "
+     "stopped and exits; a bad recipe: one line naming its line, exit 2, before any drive is touched",
+     1, 1, true, cmdStation, &kStationOptions},
     {"ports", "[--format text|json]",
      "list the serial ports: number, device, the stable /dev/serial/by-id and by-path names, and for a USB adapter "
      "its vendor and product (ids and names) and serial number; any of them serves as --port. On Windows: the COM "
@@ -377,8 +391,8 @@ int checkCommand(const std::vector<std::string>& words, CliOptions& options, con
         return usage(std::string("usage: dravolt ") + command->name + " " + command->usage);
     if (command->needsPort && options.port.empty())
         return usage("--port is needed");
-    if (options.ports.size() > 1 && std::string(command->name) != "flash")
-        return usage("only flash takes more than one --port");
+    if (options.ports.size() > 1 && std::string(command->name) != "flash" && std::string(command->name) != "station")
+        return usage("only flash and station take more than one --port");
     for (auto& port : options.ports)
         if (int failed = resolveSerialPort(port); failed != ExitOk)
             return failed;

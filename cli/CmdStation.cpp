@@ -1,0 +1,220 @@
+// dravolt station RECIPE: the end-of-line station. Each --port is a station
+// of its own on a thread of its own: it waits for a drive, runs the recipe's
+// steps on it (core/station: the same programming run, transfers and
+// commands as `flash`, `params put --verify` and `save-eeprom`), ends the
+// unit with one PASS or FAIL line and a record, waits until the drive is
+// unplugged and starts again. Ctrl-C (and SIGTERM, SIGHUP; on Windows
+// Ctrl-Break and closing the console window) ends the current step: the unit
+// is recorded as stopped and the program ends.
+
+#include "cli/Commands.h"
+#include "core/link/PortChoice.h"
+#include "core/station/Recipe.h"
+#include "core/station/StationRun.h"
+#include "platform/HostName.h"
+#include "platform/StopRequests.h"
+#include "records/RecordSink.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace dravolt::cli {
+
+namespace {
+
+std::atomic<bool> runFlag{true};
+
+// Lines of every port's station, whole lines one at a time.
+class SharedConsole final : public Console {
+public:
+    explicit SharedConsole(Console& out) : out_(out) {}
+    void line(const std::string& text) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        out_.line(text);
+    }
+
+private:
+    Console& out_;
+    std::mutex lock_;
+};
+
+// The serial numbers typed or scanned on stdin, one line each. One port asks
+// at a time, so that the line that comes answers the port that asked.
+class SerialNumbers {
+public:
+    explicit SerialNumbers(Console& out) : out_(out) {}
+
+    // Reads stdin on a thread of its own: a stop request must not wait for
+    // a line. The thread is left blocked in its read when the program ends.
+    void start() {
+        std::thread([this] {
+            for (std::string line; std::getline(std::cin, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                std::lock_guard<std::mutex> hold(lock_);
+                lines_.push_back(line);
+                ready_.notify_all();
+            }
+            std::lock_guard<std::mutex> hold(lock_);
+            ended_ = true;
+            ready_.notify_all();
+        }).detach();
+    }
+
+    // The serial number of the port's next unit; false when stdin has ended
+    // or a stop was requested.
+    bool ask(const std::string& port, int unit, std::string& serial) {
+        std::lock_guard<std::mutex> turn(turn_);
+        for (;;) {
+            out_.line(port + ": serial number of unit " + std::to_string(unit) + "?");
+            std::unique_lock<std::mutex> hold(lock_);
+            while (lines_.empty() && !ended_ && runFlag)
+                ready_.wait_for(hold, std::chrono::milliseconds(50));
+            if (lines_.empty())
+                return false;
+            serial = lines_.front();
+            lines_.pop_front();
+            const auto first = serial.find_first_not_of(" \t");
+            if (first == std::string::npos)
+                continue;  // an empty line is no serial number: asked again
+            serial = serial.substr(first, serial.find_last_not_of(" \t") - first + 1);
+            return true;
+        }
+    }
+
+private:
+    Console& out_;
+    std::mutex turn_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+};
+
+// The unit's end line, in colour on a terminal.
+std::string coloured(const UnitRecord& record, bool colour) {
+    const std::string text = station::endLine(record);
+    if (!colour)
+        return text;
+    const char* code = record.result == "pass" ? "\033[1;32m" : record.result == "stopped" ? "\033[1;33m" : "\033[1;31m";
+    return code + text + "\033[0m";
+}
+
+struct PortTally {
+    int units = 0;
+    bool failed = false;   // a unit failed or was stopped
+    bool unkept = false;   // a record could not be kept
+};
+
+}  // namespace
+
+int cmdStation(CliContext& context, const CommandArgs& args) {
+    const CliOptions& options = context.options;
+    station::Recipe recipe;
+    if (std::string error; !station::readRecipe(args[0], recipe, error)) {
+        context.err.line("dravolt: " + error);
+        return ExitUsage;
+    }
+    const bool once = options.commandOption("--once") != nullptr;
+    const bool askSerial = options.commandOption("--ask-serial") != nullptr;
+    const std::string* recordsOption = options.commandOption("--records");
+    const std::string where = recordsOption ? *recordsOption : std::string(kDefaultRecordsFile);
+
+    // Everything that can be refused is, before a drive is touched: the
+    // records' place, each port.
+    std::string error;
+    std::unique_ptr<RecordSink> sink = openRecordSink(where, error);
+    if (!sink) {
+        context.err.line("dravolt: cannot keep the records in " + maskedPlace(where) + ": " + error);
+        return ExitFile;
+    }
+    for (const std::string& port : options.ports) {
+        std::unique_ptr<SerialPort> opened = openLinkPort(parsePortChoice(port), context.serialSettings(),
+                                                          options.timeoutMs / 1000.0, error);
+        if (!opened) {
+            context.err.line(error);
+            return ExitPort;
+        }
+    }
+
+    SharedConsole out(context.out);
+    std::mutex recordLock;
+    SerialNumbers serials(out);
+    if (askSerial)
+        serials.start();
+    const bool colour = ::isatty(STDOUT_FILENO) == 1
+#ifdef _WIN32
+                        && false  // an older console shows the escapes as text
+#endif
+        ;
+    const std::string host = hostName();
+
+    runFlag = true;
+    StopRequests stop(runFlag);
+    std::vector<PortTally> tallies(options.ports.size());
+    std::vector<std::thread> stations;
+    for (std::size_t i = 0; i < options.ports.size(); ++i)
+        stations.emplace_back([&, i] {
+            station::PortSetup setup;
+            setup.port = options.ports[i];
+            setup.serial = context.serialSettings();
+            setup.timeoutSeconds = options.timeoutMs / 1000.0;
+            setup.slave = options.slave;
+            setup.retries = options.retries;
+            setup.skipFlashIfCurrent = options.commandOption("--skip-flash-if-current") != nullptr;
+            setup.host = host;
+            setup.programVersion = DRAVOLT_VERSION;
+            SleepDelay delay;
+            station::StationPort line(recipe, setup, out, context.traffic(), delay, runFlag);
+            PortTally& tally = tallies[i];
+            while (runFlag) {
+                const int unit = tally.units + 1;
+                std::string serial;
+                if (askSerial && !serials.ask(setup.port, unit, serial))
+                    break;
+                uint16_t version = 0;
+                if (line.waitForDrive(version) != station::Presence::Answered)
+                    break;
+                const UnitRecord record = line.runUnit(unit, serial, version);
+                tally.units = unit;
+                tally.failed = tally.failed || record.result != "pass";
+                out.line(coloured(record, colour));
+                std::string message;
+                bool kept = false;
+                {
+                    std::lock_guard<std::mutex> hold(recordLock);
+                    kept = sink->store(record, message);
+                }
+                if (!kept) {
+                    tally.unkept = true;
+                    out.line(setup.port + ": the record of unit " + std::to_string(unit) + " was not kept: " + message);
+                } else if (!message.empty()) {
+                    out.line(setup.port + ": " + message);
+                }
+                if (once || record.result == "stopped")
+                    break;
+                if (line.waitForUnplug() != station::Presence::Answered)
+                    break;
+            }
+        });
+    for (auto& thread : stations)
+        thread.join();
+
+    bool failed = false;
+    bool unkept = false;
+    for (const PortTally& tally : tallies) {
+        // With --once every port owes one unit: none run (stopped while waiting) is no success.
+        failed = failed || tally.failed || (once && tally.units == 0);
+        unkept = unkept || tally.unkept;
+    }
+    return unkept ? ExitFile : failed ? ExitDrive : ExitOk;
+}
+
+}  // namespace dravolt::cli
