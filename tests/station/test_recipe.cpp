@@ -141,37 +141,36 @@ private slots:
         QTest::newRow("unknown section") << QByteArray("[drive]\nversion = 1\n\n[power]\nvolts = 24\n") << 4
                                          << "unknown section [power]";
         QTest::newRow("missing firmware") << "[firmware]\nfile = fw/nothing.hex\n" + drive << 2 << "no such file: ";
-        QTest::newRow("missing parameters")
-            << drive + "[parameters]\nfile = nothing.vdcfg\n" << 4 << "no such file: ";
+        QTest::newRow("missing parameters") << drive + "[parameters]\nfile = nothing.vdcfg\n" << 4 << "no such file: ";
         QTest::newRow("bad baud") << "[firmware]\nfile = fw/drive-1.04.hex\nboot-baud = fast\n" + drive << 3
                                   << "boot-baud needs a whole number 1..10000000, not \"fast\"";
         QTest::newRow("bad version") << QByteArray("[drive]\nversion = 1.040\n") << 2 << "version is word 94";
         QTest::newRow("bad id") << drive + "driver-id = 70000\n" << 3 << "driver-id needs a whole number 0..65535";
-        QTest::newRow("bad yes") << drive + "[parameters]\nfile = customer.vdcfg\nsave-eeprom = true\n" << 5
-                                 << "save-eeprom is yes or no, not \"true\"";
+        QTest::newRow("bad yes") << drive + "[parameters]\nfile = customer.vdcfg\nsave-eeprom = true\n"
+                                 << 5 << "save-eeprom is yes or no, not \"true\"";
         QTest::newRow("bad kind") << "[firmware]\nfile = fw/drive-1.04.hex\nkind = bin\n" + drive << 3
                                   << "kind is hex or ehex";
-        QTest::newRow("kind against name") << "[firmware]\nfile = fw/drive-1.04.hex\nkind = ehex\n" + drive << 2
-                                           << "does not fit the kind ehex";
-        QTest::newRow("flash without version") << QByteArray("[firmware]\nfile = fw/drive-1.04.hex\n") << 1
-                                               << "[firmware] needs the version";
+        QTest::newRow("kind against name")
+            << "[firmware]\nfile = fw/drive-1.04.hex\nkind = ehex\n" + drive << 2 << "does not fit the kind ehex";
+        QTest::newRow("flash without version")
+            << QByteArray("[firmware]\nfile = fw/drive-1.04.hex\n") << 1 << "[firmware] needs the version";
         QTest::newRow("key twice") << drive + "version = 1.05\n" << 3 << "key version given twice";
         QTest::newRow("section twice") << drive + "[drive]\n" << 3 << "section [drive] given twice";
         QTest::newRow("line outside") << "version = 1.04\n" + drive << 1 << "a line outside a section";
         QTest::newRow("stray line") << drive + "just words\n" << 3 << "neither a section";
-        QTest::newRow("seconds decimal comma")
-            << drive + "[motion]\njog-speed = 100\nseconds = 1,5\n" << 5 << "seconds needs a number 0.1..600";
-        QTest::newRow("negative tolerance") << drive + "[motion]\nspeed-tolerance = -1\n" << 4
-                                            << "speed-tolerance needs a whole number 0..3000";
-        QTest::newRow("motion incomplete") << drive + "[motion]\njog-speed = 100\nseconds = 1\n" << 3
-                                           << "[motion] needs speed-tolerance";
+        QTest::newRow("seconds decimal comma") << drive + "[motion]\njog-speed = 100\nseconds = 1,5\n"
+                                               << 5 << "seconds needs a number 0.1..600";
+        QTest::newRow("negative tolerance") << drive + "[motion]\nspeed-tolerance = -1\n"
+                                            << 4 << "speed-tolerance needs a whole number 0..3000";
+        QTest::newRow("motion incomplete") << drive + "[motion]\njog-speed = 100\nseconds = 1\n"
+                                           << 3 << "[motion] needs speed-tolerance";
         QTest::newRow("voltages crossed")
             << drive +
                    "[motion]\njog-speed = 100\nseconds = 1\nspeed-tolerance = 1\npulse-tolerance = 1\n"
                    "bus-voltage-min = 26\nbus-voltage-max = 22\n"
             << 9 << "bus-voltage-max is below bus-voltage-min";
-        QTest::newRow("parameters without file") << drive + "[parameters]\nsave-eeprom = yes\n" << 3
-                                                 << "[parameters] needs a file";
+        QTest::newRow("parameters without file") << drive + "[parameters]\nsave-eeprom = yes\n"
+                                                 << 3 << "[parameters] needs a file";
         QTest::newRow("nothing to do") << QByteArray("; empty\n") << 0 << "the recipe has no step";
     }
     void badRecipes() {
