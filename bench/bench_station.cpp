@@ -1,0 +1,123 @@
+// A station cycle (flash of a 30 KB image, download of the parameters, their
+// read-back, the save to EEPROM) against the same steps run one by one with
+// the command line (flash, params put --verify, save-eeprom): the station
+// should cost hardly more than its parts (aim: a ratio of at most 1.02). Then
+// the cycle on two ports at once against one (aim: at most 1.1). The drives
+// sit on the simulator's timed line, where bytes cost their wire time at
+// 115200 baud.
+//
+//   bench_station DRAVOLT DRAVOLT_SIM LOADER.hex
+
+#include "bench/BenchSimulator.h"
+#include "core/params/ParamFile.h"
+#include "core/params/ParamTable.h"
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr uint32_t kImageBytes = 30 * 1024;
+
+// Runs dravolt with `words` after its name, stdout to /dev/null; its seconds,
+// or a negative value when it did not succeed.
+double timed(const char* dravolt, const std::vector<std::string>& words) {
+    std::vector<std::string> all{dravolt};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& word : all)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, dravolt, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+std::vector<std::string> onPorts(const std::vector<std::string>& ports, const std::vector<std::string>& words) {
+    std::vector<std::string> all;
+    for (const auto& port : ports) {
+        all.push_back("--port");
+        all.push_back(port);
+    }
+    all.push_back("--baud");
+    all.push_back("115200");
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_station DRAVOLT DRAVOLT_SIM LOADER.hex\n");
+        return 2;
+    }
+    const char* dravolt = argv[1];
+    char folder[] = "/tmp/bench_station_XXXXXX";
+    if (!::mkdtemp(folder)) {
+        std::fprintf(stderr, "bench_station: no temporary folder\n");
+        return 1;
+    }
+    // A name that ends in .hex: the recipe takes the kind from it.
+    const std::string image = std::string(folder) + "/firmware.hex";
+    std::rename(bench::writeImage(kImageBytes).c_str(), image.c_str());
+    const std::string params = std::string(folder) + "/set.vdcfg";
+    std::array<uint16_t, dravolt::kParamCount> words{};
+    for (std::size_t reg = 0; reg < words.size(); ++reg)
+        words[reg] = dravolt::ParamMap()[reg].startValue;
+    const std::string recipe = std::string(folder) + "/recipe.ini";
+    const std::string records = std::string(folder) + "/records.sqlite";
+    {
+        std::ofstream file(recipe);
+        file << "[firmware]\nfile = " << image << "\nloader = " << argv[3]
+             << "\n[drive]\nversion = 1.04\n[parameters]\nfile = set.vdcfg\nsave-eeprom = yes\n";
+    }
+    std::vector<bench::Simulator> sims;
+    for (int i = 0; i < 2; ++i)
+        sims.push_back(bench::startSimulator(argv[2], {"--wire"}));
+    int result = 0;
+    if (!dravolt::WriteParamFile(params, words.data()).ok || sims[0].device.empty() || sims[1].device.empty()) {
+        std::fprintf(stderr, "bench_station: no parameter file or a simulator gave no ready line\n");
+        result = 1;
+    } else {
+        const std::vector<std::string> one{sims[0].device};
+        const double flash = timed(dravolt, onPorts(one, {"flash", image, "--loader", argv[3]}));
+        const double put = timed(dravolt, onPorts(one, {"params", "put", params, "--verify"}));
+        const double save = timed(dravolt, onPorts(one, {"save-eeprom"}));
+        const std::vector<std::string> station{"station", recipe, "--once", "--records", records};
+        const double cycle = timed(dravolt, onPorts(one, station));
+        const double two = timed(dravolt, onPorts({sims[0].device, sims[1].device}, station));
+        if (flash <= 0 || put <= 0 || save <= 0 || cycle <= 0 || two <= 0) {
+            std::fprintf(stderr, "bench_station: a run failed\n");
+            result = 1;
+        } else {
+            const double steps = flash + put + save;
+            std::printf("steps one by one: flash %.2f s + params put --verify %.2f s + save-eeprom %.2f s = %.2f s\n",
+                        flash, put, save, steps);
+            std::printf("station cycle %.2f s, ratio %.3f (aim <= 1.02)\n", cycle, cycle / steps);
+            std::printf("two ports at once %.2f s, ratio to one %.3f (aim <= 1.1)\n", two, two / cycle);
+        }
+    }
+    for (const auto& sim : sims)
+        if (sim.pid > 0) {
+            ::kill(sim.pid, SIGTERM);
+            ::waitpid(sim.pid, nullptr, 0);
+        }
+    std::remove(image.c_str());
+    for (const char* name : {"/set.vdcfg", "/recipe.ini", "/records.sqlite", "/records.sqlite-wal",
+                             "/records.sqlite-shm"})
+        std::remove((std::string(folder) + name).c_str());
+    ::rmdir(folder);
+    return result;
+}
