@@ -103,14 +103,16 @@ std::string coloured(const UnitRecord& record, bool colour) {
     const std::string text = station::endLine(record);
     if (!colour)
         return text;
-    const char* code = record.result == "pass" ? "\033[1;32m" : record.result == "stopped" ? "\033[1;33m" : "\033[1;31m";
+    const char* code = record.result == "pass"      ? "\033[1;32m"
+                       : record.result == "stopped" ? "\033[1;33m"
+                                                    : "\033[1;31m";
     return code + text + "\033[0m";
 }
 
 struct PortTally {
     int units = 0;
-    bool failed = false;   // a unit failed or was stopped
-    bool unkept = false;   // a record could not be kept
+    bool failed = false;  // a unit failed or was stopped
+    bool unkept = false;  // a record could not be kept
 };
 
 }  // namespace

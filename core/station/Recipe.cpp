@@ -52,8 +52,8 @@ bool parseDecimal(const std::string& text, double min, double max, double& value
     if (text.empty() || text.front() == '+' || text.front() == '-')
         return false;
     double parsed = 0;
-    const auto [end, problem] =
-        std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), parsed,
+                                                std::chars_format::fixed);
     if (problem != std::errc() || end != text.data() + text.size() || parsed < min || parsed > max)
         return false;
     value = parsed;
@@ -166,7 +166,8 @@ std::vector<KeyReader> RecipeReader::keysOf(const std::string& section) {
                      kindText_ = value;
                      return true;
                  }},
-                number("boot-baud", 1, 10000000, r.bootBaud), file("loader", r.loaderPath),
+                number("boot-baud", 1, 10000000, r.bootBaud),
+                file("loader", r.loaderPath),
                 file("key-file", r.keyFile)};
     if (section == "drive")
         return {{"version",
@@ -295,7 +296,8 @@ bool RecipeReader::read(std::string& error) {
         return fail(lineOf["motion.bus-voltage-max"], "bus-voltage-max is below bus-voltage-min", error);
     if (!r.firmwarePath.empty()) {
         const bool ehexName = r.firmwarePath.size() >= 5 && r.firmwarePath.substr(r.firmwarePath.size() - 5) == ".ehex";
-        r.kind = (kindText_.empty() ? ehexName : kindText_ == "ehex") ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex;
+        r.kind = (kindText_.empty() ? ehexName : kindText_ == "ehex") ? bsl::FirmwareKind::Ehex
+                                                                      : bsl::FirmwareKind::Hex;
         if (!bsl::firmwareKindFits(r.firmwarePath, r.kind))
             return fail(lineOf["firmware.file"],
                         std::string("the file's name does not fit the kind ") +

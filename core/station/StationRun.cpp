@@ -126,8 +126,7 @@ bool StationPort::readWords(uint16_t start, uint16_t count, uint16_t* words) {
     if (!openLink())
         return false;
     std::vector<uint16_t> read;
-    const ModbusResult result =
-        link_->master().ReadRegisters(static_cast<uint16_t>(setup_.slave), start, count, read);
+    const ModbusResult result = link_->master().ReadRegisters(static_cast<uint16_t>(setup_.slave), start, count, read);
     if (result == ModbusResult::MB_PORT_ERROR)
         closeLink();  // an adapter pulled out: opened afresh on the next read
     if (result != ModbusResult::MB_SUCCESS)
@@ -191,8 +190,7 @@ public:
 private:
     enum class Outcome { Pass, Fail, Skipped, Stopped };
     // Runs one step: its line, its time, its record; false when the unit ends here.
-    template <typename Step>
-    bool step(const char* name, Step&& body);
+    template <typename Step> bool step(const char* name, Step&& body);
     Outcome flash(std::string& reason);
     Outcome identity(std::string& reason);
     Outcome download(std::string& reason);
@@ -209,8 +207,7 @@ private:
     ParamWords written_{};  // the parameter words the download sent
 };
 
-template <typename Step>
-bool StationPort::Unit::step(const char* name, Step&& body) {
+template <typename Step> bool StationPort::Unit::step(const char* name, Step&& body) {
     const std::string unit = "unit " + std::to_string(r_.unit) + ": ";
     StepRecord record;
     record.name = name;
@@ -283,8 +280,7 @@ StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
                                 (recipe.bootBaud > 0 ? " --boot-baud " + std::to_string(recipe.bootBaud) : "") +
                                 " --recover";
     settings.recoverHint = "A drive left in its bootstrap loader is reprogrammed with `" + recover + "`.";
-    settings.strandedHint =
-        "the drive waits in its bootstrap loader: power it off and on, then run `" + recover + "`";
+    settings.strandedHint = "the drive waits in its bootstrap loader: power it off and on, then run `" + recover + "`";
     // The run opens the port itself, at the drive's baud rate and then at the bootstrap's.
     s_.closeLink();
     bsl::RunObserver quiet;
@@ -338,9 +334,9 @@ StationPort::Unit::Outcome StationPort::Unit::identity(std::string& reason) {
 namespace {
 // "3 registers did not take their values: 45 NAME wrote 1 read 0, ..."
 std::string mismatchText(const std::vector<int>& registers, const ParamWords& written, const ParamWords& read) {
-    std::string text = std::to_string(registers.size()) +
-                       (registers.size() == 1 ? " register did not keep its value: " : " registers did not keep their "
-                                                                                       "values: ");
+    std::string text = std::to_string(registers.size()) + (registers.size() == 1 ? " register did not keep its value: "
+                                                                                 : " registers did not keep their "
+                                                                                   "values: ");
     for (std::size_t i = 0; i < registers.size() && i < 3; ++i) {
         const auto reg = static_cast<std::size_t>(registers[i]);
         text += (i ? ", " : "") + std::to_string(reg) + " " + ParamMap()[reg].name + " wrote " +

@@ -31,8 +31,8 @@ class DriveLink;
 namespace dravolt::station {
 
 struct PortSetup {
-    std::string port;        // as given to --port
-    SerialSettings serial;   // the drive's line
+    std::string port;       // as given to --port
+    SerialSettings serial;  // the drive's line
     double timeoutSeconds = 0.1;
     int slave = 1;
     int retries = 0;

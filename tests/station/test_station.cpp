@@ -140,8 +140,9 @@ class StationTest : public QObject {
             else if (section == "save")
                 file.write("save-eeprom = yes\n");
             else if (section == "motion")
-                file.write("[motion]\njog-speed = 200\nseconds = 0.3\nspeed-tolerance = 2\npulse-tolerance = 0\n"
-                           "bus-voltage-min = 23\nbus-voltage-max = 25\nno-alarm = yes\n");
+                file.write(
+                    "[motion]\njog-speed = 200\nseconds = 0.3\nspeed-tolerance = 2\npulse-tolerance = 0\n"
+                    "bus-voltage-min = 23\nbus-voltage-max = 25\nno-alarm = yes\n");
             else
                 file.write(section.toUtf8() + "\n");
         }
@@ -196,11 +197,12 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("complaint");
         QTest::newRow("unknown key") << QStringList{"drive", "colour = red"} << 4 << "unknown key colour in [drive]";
-        QTest::newRow("unknown section") << QStringList{"drive", "motion", "[extra]"} << 12 << "unknown section [extra]";
+        QTest::newRow("unknown section") << QStringList{"drive", "motion", "[extra]"} << 12
+                                         << "unknown section [extra]";
         QTest::newRow("bad number") << QStringList{"drive", "[motion]", "jog-speed = fast"} << 5
                                     << "jog-speed needs a whole number 1..3000, not \"fast\"";
-        QTest::newRow("missing firmware") << QStringList{"[firmware]", "file = fw/none.hex", "drive"} << 2
-                                          << "no such file: ";
+        QTest::newRow("missing firmware")
+            << QStringList{"[firmware]", "file = fw/none.hex", "drive"} << 2 << "no such file: ";
         QTest::newRow("bad seconds") << QStringList{"drive", "[motion]", "seconds = soon"} << 5
                                      << "seconds needs a number";
     }
@@ -286,8 +288,9 @@ private slots:
             QCOMPARE(unit["param_name"], QString("customer.vdcfg"));
             QCOMPARE(unit["param_sha256"], paramSha);
             QCOMPARE(unit["program_version"], QString(DRAVOLT_VERSION));
-            QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)").match(unit["started"]).hasMatch(),
-                     qPrintable(unit["started"]));
+            QVERIFY2(
+                QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)").match(unit["started"]).hasMatch(),
+                qPrintable(unit["started"]));
             QVERIFY(unit["started"] < unit["ended"]);
             if (i % 3 > 0)
                 QVERIFY(units[i - 1]["ended"] < unit["started"]);  // one unit after another on a port
@@ -315,9 +318,10 @@ private slots:
         const QStringList flash{"firmware", "drive"};
         const QStringList set{"drive", "parameters"};
         const QStringList jog{"drive", "motion"};
-        QTest::newRow("failed erase") << QStringList{"--bsl-fault", "header:3=FB"} << flash << "flash"
-                                      << "Erase error; Stopped at step \"erase and programming\": the drive waits in its bootstrap loader"
-                                      << "does not answer" << QStringList{"flash fail"};
+        QTest::newRow("failed erase")
+            << QStringList{"--bsl-fault", "header:3=FB"} << flash << "flash"
+            << "Erase error; Stopped at step \"erase and programming\": the drive waits in its bootstrap loader"
+            << "does not answer" << QStringList{"flash fail"};
         QTest::newRow("wrong version") << QStringList{"--driver-ver", "103"} << flash << "identity"
                                        << "the drive reports version 1.03, the recipe wants 1.04"
                                        << "answers, version 1.03, driver ID 1"
@@ -325,21 +329,22 @@ private slots:
         QTest::newRow("wrong driver id") << QStringList{"--driver-id", "7"} << set << "identity"
                                          << "the drive reports driver ID 7, the recipe wants 1"
                                          << "answers, version 1.04, driver ID 7" << QStringList{"identity fail"};
-        QTest::newRow("unplugged mid-download")
-            << QStringList{"--fault-after", "12", "no-reply"} << set << "download" << "Download stopped at register "
-            << "does not answer" << QStringList{"identity pass", "download fail"};
+        QTest::newRow("unplugged mid-download") << QStringList{"--fault-after", "12", "no-reply"} << set << "download"
+                                                << "Download stopped at register "
+                                                << "does not answer" << QStringList{"identity pass", "download fail"};
         QTest::newRow("speed out of tolerance")
-            << QStringList{"--set", "10", "150"} << jog << "motion" << "speed 150 RPM, the jog's is 200 +/- 2"
+            << QStringList{"--set", "10", "150"} << jog << "motion"
+            << "speed 150 RPM, the jog's is 200 +/- 2"
             << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
-        QTest::newRow("pulses do not follow")
-            << QStringList{"--set", "14", "0", "--set", "15", "0"} << jog << "motion" << "external pulses 0 against"
-            << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
-        QTest::newRow("bus voltage low")
-            << QStringList{"--set", "11", "2000"} << jog << "motion" << "bus voltage 20.00 V, outside 23.00..25.00 V"
-            << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
-        QTest::newRow("alarm during the jog")
-            << QStringList{"--alarm-on-jog", "2"} << jog << "motion" << "an alarm during the jog: Over current"
-            << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
+        QTest::newRow("pulses do not follow") << QStringList{"--set", "14", "0", "--set", "15", "0"} << jog << "motion"
+                                              << "external pulses 0 against"
+                                              << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
+        QTest::newRow("bus voltage low") << QStringList{"--set", "11", "2000"} << jog << "motion"
+                                         << "bus voltage 20.00 V, outside 23.00..25.00 V"
+                                         << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
+        QTest::newRow("alarm during the jog") << QStringList{"--alarm-on-jog", "2"} << jog << "motion"
+                                              << "an alarm during the jog: Over current"
+                                              << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
     }
     void faultFailsItsStep() {
         QFETCH(QStringList, simArgs);
@@ -359,8 +364,8 @@ private slots:
         station.process.write("SN-0042\n");
         QCOMPARE(station.finish(), 1);
         const QString out = station.lines.join('\n');
-        const QStringList ends = station.lines.filter(QRegularExpression("^" + QRegularExpression::escape(port) +
-                                                                          " (PASS|FAIL|STOPPED) "));
+        const QStringList ends = station.lines.filter(
+            QRegularExpression("^" + QRegularExpression::escape(port) + " (PASS|FAIL|STOPPED) "));
         QCOMPARE(ends.size(), 1);
         QVERIFY2(ends[0].startsWith(port + " FAIL unit 1: " + step + ": "), qPrintable(out));
         QVERIFY2(ends[0].contains(reason), qPrintable(out));
@@ -388,9 +393,9 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         const QString file = records("stopped.sqlite");
-        const QString path = recipe("long-jog.ini", {"drive", "[motion]", "jog-speed = 100", "seconds = 600",
-                                                     "speed-tolerance = 0", "pulse-tolerance = 0",
-                                                     "bus-voltage-min = 0", "bus-voltage-max = 100"});
+        const QString path = recipe("long-jog.ini",
+                                    {"drive", "[motion]", "jog-speed = 100", "seconds = 600", "speed-tolerance = 0",
+                                     "pulse-tolerance = 0", "bus-voltage-min = 0", "bus-voltage-max = 100"});
         Station station({"--port", sim.deviceName(), "station", path, "--records", file}, dir.path());
         QVERIFY2(station.until(sim.deviceName() + ": unit 1: identity passed", true),
                  qPrintable(station.lines.join('\n')));
