@@ -18,6 +18,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args);            // CmdFla
 int cmdEhexEncrypt(CliContext& context, const CommandArgs& args);      // CmdEhexEncrypt.cpp
 int cmdScan(CliContext& context, const CommandArgs& args);             // CmdScan.cpp
 int cmdPorts(CliContext& context, const CommandArgs& args);            // CmdPorts.cpp
+int cmdRecords(CliContext& context, const CommandArgs& args);          // CmdRecords.cpp
 int cmdStation(CliContext& context, const CommandArgs& args);          // CmdStation.cpp
 
 }  // namespace dravolt::cli

@@ -60,6 +60,11 @@ const OptionTable kScanOptions = {{"--bauds", "", "B,B,..."},
                                   {"--slaves", "", "FIRST-LAST"},
                                   {"--format", "", "text|json"},
                                   {"--all"}};
+const OptionTable kRecordsOptions = {{"--records", "", "FILE|URL", "", 0, true},
+                                     {"--since", "", "DATE"},
+                                     {"--serial", "", "TEXT"},
+                                     {"--failed"},
+                                     {"--format", "", "table|csv|json"}};
 
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
@@ -136,6 +141,13 @@ const Command kCommands[] = {
      "its vendor and product (ids and names) and serial number; any of them serves as --port. On Windows: the COM "
      "ports with the names Windows gives them",
      0, 0, false, cmdPorts, &kFormatOptions},
+    {"records", "[--records FILE|URL] [--since DATE] [--serial TEXT] [--failed] [--format table|csv|json]",
+     "list the end-of-line station's records, oldest first, from the SQLite file FILE (default "
+     "dravolt-records.sqlite in the working folder) or the PostgreSQL database of a postgresql:// URL; --since: the "
+     "units started at or after DATE (2026-12-31, or a UTC time 2026-12-31T08:00); --serial: whose serial number "
+     "contains TEXT; --failed: the units that did not pass (failed or stopped); --format csv or json: every field "
+     "and the steps with their seconds",
+     0, 0, false, cmdRecords, &kRecordsOptions},
 };
 
 constexpr const char* kSummary = "the Dravolt drive from the command line";
@@ -146,8 +158,8 @@ constexpr const char* kDescription =
 constexpr const char* kExitText =
     "0 success, 1 the drive failed (its error text on stderr),\n"
     "2 usage error, 3 the port could not be opened, 4 a parameter file (or the\n"
-    "--log file) could not be read or written; params diff: 0 the sets are\n"
-    "equal, 1 they differ,\n"
+    "--log file, or the records) could not be read or written; params diff: 0\n"
+    "the sets are equal, 1 they differ,\n"
     "5 the drive failed.\n";
 constexpr const char* kKeyText =
     "The EHEX key is never part of dravolt: it is read from a file of 32 hex digits,\n"

@@ -84,7 +84,8 @@ std::string placeholders(char placeholder, int first, std::size_t count) {
 
 std::string filterCondition(bool postgres) {
     const char p = postgres ? '$' : '?';
-    const std::string since = std::string(1, p) + "1", serial = std::string(1, p) + "2", failed = std::string(1, p) + "3";
+    const std::string since = std::string(1, p) + "1", serial = std::string(1, p) + "2",
+                      failed = std::string(1, p) + "3";
     const std::string contains = postgres ? "strpos(serial, " + serial + ") > 0" : "instr(serial, " + serial + ") > 0";
     return "(" + since + " = '' OR started >= " + since + ") AND (" + serial + " = '' OR " + contains + ") AND (" +
            failed + " = '0' OR result <> 'pass')";

@@ -25,10 +25,11 @@ namespace dravolt::records {
 // and refuses a newer one without touching it.
 inline constexpr int kSchemaVersion = 1;
 
-inline constexpr std::array kUnitColumns{
-    "started",       "ended",           "host",       "port",         "unit",   "serial",
-    "driver_id",     "version_before",  "version_after", "firmware_name", "firmware_sha256", "param_name",
-    "param_sha256",  "result",          "failed_step",   "reason",        "program_version"};
+inline constexpr std::array
+    kUnitColumns{"started",         "ended",          "host",           "port",          "unit",
+                 "serial",          "driver_id",      "version_before", "version_after", "firmware_name",
+                 "firmware_sha256", "param_name",     "param_sha256",   "result",        "failed_step",
+                 "reason",          "program_version"};
 
 inline constexpr std::array kStepColumns{"unit_id", "position", "name", "result", "seconds", "reason"};
 
@@ -49,8 +50,7 @@ StepRecord stepFromFields(const std::vector<Field>& fields);
 
 // "a, b, c" of the columns; with `placeholder` "?" or "$": "?1, ?2, ..." or
 // "$1, $2, ...", numbered from `first`.
-template <std::size_t N>
-std::string columnList(const std::array<const char*, N>& columns) {
+template <std::size_t N> std::string columnList(const std::array<const char*, N>& columns) {
     std::string list;
     for (const char* column : columns)
         list += (list.empty() ? "" : ", ") + std::string(column);

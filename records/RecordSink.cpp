@@ -40,9 +40,7 @@ bool isDigits(const std::string& text, std::size_t at, std::size_t count) {
     return true;
 }
 
-int numberAt(const std::string& text, std::size_t at, std::size_t count) {
-    return std::stoi(text.substr(at, count));
-}
+int numberAt(const std::string& text, std::size_t at, std::size_t count) { return std::stoi(text.substr(at, count)); }
 
 }  // namespace
 

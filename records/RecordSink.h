@@ -30,8 +30,8 @@ std::unique_ptr<RecordSink> openRecordSink(const std::string& where, std::string
 
 // Which records to list.
 struct RecordFilter {
-    std::string since;   // started at or after this UTC time (normalized by parseRecordsDate); empty: all
-    std::string serial;  // the serial number contains this text; empty: all
+    std::string since;        // started at or after this UTC time (normalized by parseRecordsDate); empty: all
+    std::string serial;       // the serial number contains this text; empty: all
     bool failedOnly = false;  // only the units that did not pass (failed or stopped)
 };
 

@@ -11,21 +11,25 @@ namespace {
 // (a long query in the sqlite3 shell) makes it wait this long.
 constexpr int kBusyTimeoutMs = 30000;
 
-const std::string kUnitsTable = "CREATE TABLE units (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT NOT NULL, "
-                                "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
-                                "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
-                                "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
-                                "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
-                                "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, "
-                                "UNIQUE (host, port, started))";
-const std::string kStepsTable = "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), "
-                                "position INTEGER NOT NULL, name TEXT NOT NULL, result TEXT NOT NULL, "
-                                "seconds REAL NOT NULL, reason TEXT NOT NULL, PRIMARY KEY (unit_id, position))";
+const std::string kUnitsTable =
+    "CREATE TABLE units (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT NOT NULL, "
+    "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
+    "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
+    "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
+    "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
+    "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, "
+    "UNIQUE (host, port, started))";
+const std::string kStepsTable =
+    "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), "
+    "position INTEGER NOT NULL, name TEXT NOT NULL, result TEXT NOT NULL, "
+    "seconds REAL NOT NULL, reason TEXT NOT NULL, PRIMARY KEY (unit_id, position))";
 
 // One prepared statement, finalized on every way out.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) { ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const std::string& sql) {
+        ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) == SQLITE_OK;
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -120,8 +124,9 @@ SqliteRecords::~SqliteRecords() { sqlite3_close(db_); }
 // The schema's version into `version` (0: an empty file, no tables yet);
 // false with the reason for a file that is no records file or a newer one.
 bool SqliteRecords::readSchemaVersion(long long& version, std::string& error) {
-    Statement tables(db_, "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) FROM sqlite_master "
-                          "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    Statement tables(db_,
+                     "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) FROM sqlite_master "
+                     "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (tables.step() != SQLITE_ROW) {
         error = failure("cannot read the records file");
         return false;

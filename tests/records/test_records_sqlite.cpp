@@ -229,24 +229,42 @@ private slots:
     void dates_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("normalized");  // empty: refused
-        QTest::newRow("date") << "2026-12-31" << "2026-12-31";
-        QTest::newRow("minute") << "2026-12-31T02:15" << "2026-12-31T02:15";
-        QTest::newRow("second, Z") << "2026-12-31T02:15:07Z" << "2026-12-31T02:15:07";
-        QTest::newRow("fraction") << "2026-12-31t02:15:07.5" << "2026-12-31T02:15:07.5";
-        QTest::newRow("leap day") << "2028-02-29" << "2028-02-29";
-        QTest::newRow("no leap day") << "2027-02-29" << "";
-        QTest::newRow("century no leap") << "2100-02-29" << "";
-        QTest::newRow("month 13") << "2026-13-01" << "";
-        QTest::newRow("day 31 of April") << "2026-04-31" << "";
-        QTest::newRow("hour 24") << "2026-12-31T24:00" << "";
-        QTest::newRow("minute 60") << "2026-12-31T23:60" << "";
-        QTest::newRow("hour only") << "2026-12-31T02" << "";
-        QTest::newRow("Z after a date") << "2026-12-31Z" << "";
-        QTest::newRow("short year") << "26-12-31" << "";
-        QTest::newRow("slashes") << "2026/12/31" << "";
-        QTest::newRow("empty fraction") << "2026-12-31T02:15:07." << "";
-        QTest::newRow("words") << "yesterday" << "";
-        QTest::newRow("trailing text") << "2026-12-31 02:15" << "";
+        QTest::newRow("date") << "2026-12-31"
+                              << "2026-12-31";
+        QTest::newRow("minute") << "2026-12-31T02:15"
+                                << "2026-12-31T02:15";
+        QTest::newRow("second, Z") << "2026-12-31T02:15:07Z"
+                                   << "2026-12-31T02:15:07";
+        QTest::newRow("fraction") << "2026-12-31t02:15:07.5"
+                                  << "2026-12-31T02:15:07.5";
+        QTest::newRow("leap day") << "2028-02-29"
+                                  << "2028-02-29";
+        QTest::newRow("no leap day") << "2027-02-29"
+                                     << "";
+        QTest::newRow("century no leap") << "2100-02-29"
+                                         << "";
+        QTest::newRow("month 13") << "2026-13-01"
+                                  << "";
+        QTest::newRow("day 31 of April") << "2026-04-31"
+                                         << "";
+        QTest::newRow("hour 24") << "2026-12-31T24:00"
+                                 << "";
+        QTest::newRow("minute 60") << "2026-12-31T23:60"
+                                   << "";
+        QTest::newRow("hour only") << "2026-12-31T02"
+                                   << "";
+        QTest::newRow("Z after a date") << "2026-12-31Z"
+                                        << "";
+        QTest::newRow("short year") << "26-12-31"
+                                    << "";
+        QTest::newRow("slashes") << "2026/12/31"
+                                 << "";
+        QTest::newRow("empty fraction") << "2026-12-31T02:15:07."
+                                        << "";
+        QTest::newRow("words") << "yesterday"
+                               << "";
+        QTest::newRow("trailing text") << "2026-12-31 02:15"
+                                       << "";
     }
     void dates() {
         QFETCH(QString, text);
@@ -264,9 +282,12 @@ private slots:
                                            << "postgresql://line:***@db.local:5432/records";
         QTest::newRow("parameter") << "postgres://line@db/records?sslmode=require&password=x&application_name=a"
                                    << "postgres://line@db/records?sslmode=require&password=***&application_name=a";
-        QTest::newRow("no password") << "postgresql://line@db/records" << "postgresql://line@db/records";
-        QTest::newRow("port but no user") << "postgresql://db:5432/records" << "postgresql://db:5432/records";
-        QTest::newRow("a file") << "a:b@c.sqlite" << "a:b@c.sqlite";
+        QTest::newRow("no password") << "postgresql://line@db/records"
+                                     << "postgresql://line@db/records";
+        QTest::newRow("port but no user") << "postgresql://db:5432/records"
+                                          << "postgresql://db:5432/records";
+        QTest::newRow("a file") << "a:b@c.sqlite"
+                                << "a:b@c.sqlite";
     }
     void masked() {
         QFETCH(QString, place);

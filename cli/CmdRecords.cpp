@@ -1,0 +1,117 @@
+// dravolt records [--records FILE|URL] [--since DATE] [--serial TEXT]
+// [--failed] [--format table|csv|json]: the station's records, oldest first.
+
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
+#include "cli/TablePrint.h"
+#include "records/RecordSchema.h"
+#include "records/RecordSink.h"
+
+namespace dravolt::cli {
+
+namespace {
+
+// The columns of CSV and JSON: every field, named and ordered as the
+// database's columns.
+const std::vector<std::string> kColumns(records::kUnitColumns.begin(), records::kUnitColumns.end());
+// The table's columns, the ones a line worker looks for.
+const std::vector<std::string> kTableColumns = {"started", "host",   "port",        "unit",  "serial", "driver_id",
+                                                "version_before", "version_after", "result", "failed_step", "reason"};
+
+std::string driverIdText(const UnitRecord& r) { return r.driverId < 0 ? "" : std::to_string(r.driverId); }
+
+// The fields in the order of kColumns.
+TableRow fullRow(const UnitRecord& r) {
+    return {{r.started, false},        {r.ended, false},          {r.host, false},         {r.port, false},
+            {std::to_string(r.unit), true}, {r.serial, false},    {driverIdText(r), true}, {r.versionBefore, false},
+            {r.versionAfter, false},   {r.firmwareName, false},   {r.firmwareSha256, false}, {r.paramName, false},
+            {r.paramSha256, false},    {r.result, false},         {r.failedStep, false},   {r.reason, false},
+            {r.programVersion, false}};
+}
+
+// The steps in one CSV field: "flash pass 12.4; identity pass 0.1; ...".
+std::string stepsText(const UnitRecord& r) {
+    std::string text;
+    for (const auto& step : r.steps)
+        text += (text.empty() ? "" : "; ") + step.name + " " + step.result + " " + jsonNumber(step.seconds);
+    return text;
+}
+
+std::string recordJson(const UnitRecord& r) {
+    const TableRow row = fullRow(r);
+    std::string json = "{";
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        std::string value = row[i].number ? row[i].text : jsonString(row[i].text);
+        if (kColumns[i] == "driver_id" && r.driverId < 0)
+            value = "null";
+        json += (i ? ", " : "") + jsonString(kColumns[i]) + ": " + value;
+    }
+    std::string steps;
+    for (const auto& step : r.steps)
+        steps += (steps.empty() ? "" : ", ") + std::string("{\"name\": ") + jsonString(step.name) +
+                 ", \"result\": " + jsonString(step.result) + ", \"seconds\": " + jsonNumber(step.seconds) +
+                 ", \"reason\": " + jsonString(step.reason) + "}";
+    return json + ", \"steps\": [" + steps + "]}";
+}
+
+}  // namespace
+
+int cmdRecords(CliContext& context, const CommandArgs&) {
+    const CliOptions& options = context.options;
+    const std::string* given = options.commandOption("--records");
+    const std::string where = given ? *given : kDefaultRecordsFile;
+    RecordFilter filter;
+    if (const std::string* since = options.commandOption("--since"))
+        if (!parseRecordsDate(*since, filter.since))
+            return context.usageError("--since is a date (2026-12-31) or a UTC date and time (2026-12-31T08:00), not " +
+                                      *since);
+    if (const std::string* serial = options.commandOption("--serial"))
+        filter.serial = *serial;
+    filter.failedOnly = options.commandOption("--failed") != nullptr;
+    const std::string* formatGiven = options.commandOption("--format");
+    const std::string format = formatGiven ? *formatGiven : "table";
+    if (format != "table" && format != "csv" && format != "json")
+        return context.usageError("--format is table, csv or json, not " + format);
+
+    std::vector<UnitRecord> records;
+    std::string error;
+    if (!listRecords(where, filter, records, error)) {
+        context.err.line(error);
+        return ExitFile;
+    }
+    if (format == "json") {
+        context.out.line("{\"records\": [");
+        for (std::size_t i = 0; i < records.size(); ++i)
+            context.out.line("  " + recordJson(records[i]) + (i + 1 < records.size() ? "," : ""));
+        context.out.line("]}");
+        return ExitOk;
+    }
+    std::vector<TableRow> rows;
+    for (const auto& record : records) {
+        TableRow full = fullRow(record);
+        if (format == "csv") {
+            full.push_back({stepsText(record), false});
+            rows.push_back(full);
+            continue;
+        }
+        TableRow row;
+        for (const auto& column : kTableColumns)
+            for (std::size_t i = 0; i < kColumns.size(); ++i)
+                if (kColumns[i] == column)
+                    row.push_back(full[i]);
+        rows.push_back(row);
+    }
+    if (format == "csv") {
+        std::vector<std::string> header = kColumns;
+        header.push_back("steps");
+        printTable(context.out, format, header, rows);
+    } else if (rows.empty()) {
+        const bool filtered = !filter.since.empty() || !filter.serial.empty() || filter.failedOnly;
+        context.err.line((filtered ? "no records match in " : "no records in ") + maskedPlace(where));
+    } else {
+        printTable(context.out, format, kTableColumns, rows);
+    }
+    return ExitOk;
+}
+
+}  // namespace dravolt::cli

@@ -1,0 +1,189 @@
+// dravolt records on a fixture file: the filters, the three formats (CSV
+// quoted where it must be, JSON through a parser), the default file in the
+// working folder, and the refusals (a bad date, a missing or newer file).
+
+#include "tests/records/RecordFixture.h"
+#include "tests/support/CliRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+class TestCliRecords : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString file_;
+
+    CliResult records(const QStringList& arguments) {
+        return runDravolt(QStringList{"records", "--records", file_} + arguments);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        file_ = dir_.filePath("line.sqlite");
+        QVERIFY(storeFixture(file_.toStdString()));
+    }
+
+    // Which units each filter lists (by the unit column of the CSV), oldest
+    // first.
+    void filters_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("units");
+        QTest::newRow("all") << QStringList{} << "1 2 3 4 5";
+        QTest::newRow("since a date") << QStringList{"--since", "2026-12-30"} << "2 3 4 5";
+        QTest::newRow("since a minute") << QStringList{"--since", "2026-12-30T08:15"} << "3 4 5";
+        QTest::newRow("since the very millisecond")
+            << QStringList{"--since", "2026-12-30T08:15:30.500Z"} << "3 4 5";
+        QTest::newRow("since just after") << QStringList{"--since", "2026-12-30T08:15:30.501"} << "4 5";
+        QTest::newRow("since midnight, Z") << QStringList{"--since=2026-12-31T00:00:00Z"} << "4 5";
+        QTest::newRow("since after all") << QStringList{"--since", "2027-01-01"} << "";
+        QTest::newRow("serial") << QStringList{"--serial", "A100"} << "1 5";
+        QTest::newRow("serial part") << QStringList{"--serial", "A10"} << "1 2 5";
+        QTest::newRow("serial with quotes") << QStringList{"--serial", "\"rev 2\""} << "3";
+        QTest::newRow("serial no wildcard") << QStringList{"--serial", "A%"} << "";
+        QTest::newRow("serial quote") << QStringList{"--serial", "'"} << "";
+        QTest::newRow("failed") << QStringList{"--failed"} << "2 3";
+        QTest::newRow("failed since") << QStringList{"--failed", "--since", "2026-12-30T08:10"} << "3";
+        QTest::newRow("failed serial") << QStringList{"--failed", "--serial", "A100"} << "";
+    }
+    void filters() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, units);
+        const CliResult run = records(arguments + QStringList{"--format", "csv"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!run.out.isEmpty());
+        QVERIFY(run.out[0].startsWith("started,ended,host,port,unit,serial,"));
+        QStringList listed;
+        for (int i = 1; i < run.out.size(); ++i)
+            listed << run.out[i].section(',', 4, 4);
+        QCOMPARE(listed.join(' '), units);
+    }
+
+    // Every field in CSV, quoted where a comma or a quote is in it.
+    void csvRows() {
+        const CliResult run = records({"--format", "csv", "--failed"});
+        QCOMPARE(run.exitCode, 0);
+        const QString f(64, 'f'), c(64, 'c');
+        QCOMPARE(run.out,
+                 QStringList({"started,ended,host,port,unit,serial,driver_id,version_before,version_after,"
+                              "firmware_name,firmware_sha256,param_name,param_sha256,result,failed_step,reason,"
+                              "program_version,steps",
+                              "2026-12-30T08:00:00.000Z,2026-12-30T08:00:59.000Z,line1-pc,/dev/ttyUSB0,2,A101,7,1.03,,"
+                              "drive-1.04.hex," + f + ",customer.txt," + c +
+                                  ",fail,identity,\"version 1.03, not 1.04\",1.0.0.4,flash pass 12.5; identity fail 0.25",
+                              "2026-12-30T08:15:30.500Z,2026-12-30T08:15:59.500Z,line1-pc,/dev/ttyUSB0,3,"
+                              "\"B7, \"\"rev 2\"\"\",,1.03,,drive-1.04.hex," + f + ",customer.txt," + c +
+                                  ",stopped,download,stopped by the user,1.0.0.4,"
+                                  "flash pass 12.5; identity pass 0.25; download stopped 1.75"}));
+    }
+
+    // One JSON document: every field, the steps with their reasons, a
+    // driver ID never read as null.
+    void jsonDocument() {
+        const CliResult run = records({"--format", "json", "--serial", "rev"});
+        QCOMPARE(run.exitCode, 0);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(run.out.join('\n').toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        const QJsonArray list = doc.object()["records"].toArray();
+        QCOMPARE(list.size(), 1);
+        const QJsonObject r = list[0].toObject();
+        QCOMPARE(r["serial"].toString(), QString("B7, \"rev 2\""));
+        QCOMPARE(r["unit"].toInt(), 3);
+        QVERIFY(r["driver_id"].isNull());
+        QCOMPARE(r["result"].toString(), QString("stopped"));
+        QCOMPARE(r["failed_step"].toString(), QString("download"));
+        QCOMPARE(r["firmware_sha256"].toString(), QString(64, 'f'));
+        QCOMPARE(r["program_version"].toString(), QString("1.0.0.4"));
+        const QJsonArray steps = r["steps"].toArray();
+        QCOMPARE(steps.size(), 3);
+        QCOMPARE(steps[2].toObject()["name"].toString(), QString("download"));
+        QCOMPARE(steps[2].toObject()["seconds"].toDouble(), 1.75);
+        QCOMPARE(steps[2].toObject()["reason"].toString(), QString("stopped by the user"));
+        QCOMPARE(QJsonDocument::fromJson(records({"--format", "json", "--since", "2030-01-01"}).out.join("").toUtf8())
+                     .object()["records"]
+                     .toArray()
+                     .size(),
+                 0);
+    }
+
+    // The table, aligned, in the default file of the working folder.
+    void tableInWorkingFolder() {
+        QTemporaryDir here;
+        QVERIFY(QFile::copy(file_, here.filePath("dravolt-records.sqlite")));
+        const CliResult run = runDravolt({"records", "--failed"}, {}, QProcessEnvironment::systemEnvironment(),
+                                         here.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out,
+                 QStringList({"started                   host      port          unit  serial       driver_id  "
+                              "version_before  version_after  result   failed_step  reason",
+                              "2026-12-30T08:00:00.000Z  line1-pc  /dev/ttyUSB0     2  A101                 7  "
+                              "1.03                           fail     identity     version 1.03, not 1.04",
+                              "2026-12-30T08:15:30.500Z  line1-pc  /dev/ttyUSB0     3  B7, \"rev 2\"             "
+                              "1.03                           stopped  download     stopped by the user"}));
+        const CliResult none = runDravolt({"records", "--serial", "Z9"}, {},
+                                          QProcessEnvironment::systemEnvironment(), here.path());
+        QCOMPARE(none.exitCode, 0);
+        QVERIFY(none.out.isEmpty());
+        QCOMPARE(none.err, QString("no records match in dravolt-records.sqlite\n"));
+    }
+
+    // A usage error: one line, exit 2, before any file is opened.
+    void refused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("month 13") << QStringList{"--since", "2026-13-01"}
+                                  << "dravolt: --since is a date (2026-12-31) or a UTC date and time "
+                                     "(2026-12-31T08:00), not 2026-13-01 (see dravolt --help)\n";
+        QTest::newRow("30 February") << QStringList{"--since", "2026-02-30"}
+                                     << "dravolt: --since is a date (2026-12-31) or a UTC date and time "
+                                        "(2026-12-31T08:00), not 2026-02-30 (see dravolt --help)\n";
+        QTest::newRow("format") << QStringList{"--format", "xml"}
+                                << "dravolt: --format is table, csv or json, not xml (see dravolt --help)\n";
+        QTest::newRow("argument") << QStringList{"extra"}
+                                  << "dravolt: usage: dravolt records [--records FILE|URL] [--since DATE] "
+                                     "[--serial TEXT] [--failed] [--format table|csv|json] (see dravolt --help)\n";
+    }
+    void refused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        const CliResult run = runDravolt(QStringList{"records", "--records", dir_.filePath("never.sqlite")} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err, said);
+        QVERIFY(!QFile::exists(dir_.filePath("never.sqlite")));
+    }
+
+    // Files that cannot be listed: one line, exit 4, the file left alone.
+    void unreadable() {
+        const QString missing = dir_.filePath("missing.sqlite");
+        CliResult run = runDravolt({"records", "--records", missing});
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.err, missing + ": cannot open the records file: unable to open database file\n");
+        QVERIFY(!QFile::exists(missing));
+
+        const QString newer = dir_.filePath("newer.sqlite");
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(newer.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE schema_version (version INTEGER NOT NULL); "
+                              "INSERT INTO schema_version VALUES (7)",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        run = runDravolt({"records", "--records", newer});
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.err, newer +
+                              " holds records of a newer dravolt (schema version 7, this one knows up to 1): it is "
+                              "left as it is\n");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliRecords)
+#include "test_cli_records.moc"
