@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
             ::waitpid(sim.pid, nullptr, 0);
         }
     std::remove(image.c_str());
-    for (const char* name : {"/set.vdcfg", "/recipe.ini", "/records.sqlite", "/records.sqlite-wal",
-                             "/records.sqlite-shm"})
+    for (const char* name :
+         {"/set.vdcfg", "/recipe.ini", "/records.sqlite", "/records.sqlite-wal", "/records.sqlite-shm"})
         std::remove((std::string(folder) + name).c_str());
     ::rmdir(folder);
     return result;

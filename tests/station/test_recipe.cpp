@@ -113,6 +113,27 @@ private slots:
         QVERIFY(!recipe.motion.noAlarm);
     }
 
+    // The example shipped in resources/ reads as it says, once its files are there.
+    void exampleRecipe() {
+        QTemporaryDir line;
+        QVERIFY(QDir(line.path()).mkpath("firmware"));
+        QVERIFY(QFile::copy(DRAVOLT_EXAMPLE_RECIPE, line.filePath("station-recipe.ini")));
+        for (const char* name : {"firmware/drive-1.04.hex", "customer.vdcfg"}) {
+            QFile file(line.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Recipe recipe;
+        std::string error;
+        QVERIFY2(readRecipe(line.filePath("station-recipe.ini").toStdString(), recipe, error), error.c_str());
+        QCOMPARE(recipe.version, 104);
+        QCOMPARE(recipe.driverId, 1);
+        QCOMPARE(recipe.bootBaud, 115200);
+        QVERIFY(recipe.saveEeprom);
+        QVERIFY(recipe.motion.enabled);
+        QCOMPARE(recipe.motion.jogSpeed, 300);
+        QCOMPARE(QString::fromStdString(recipe.paramPath), QDir::cleanPath(line.filePath("customer.vdcfg")));
+    }
+
     // Without [firmware] there is no flash, without [parameters] no download;
     // an EHEX name is EHEX without a kind.
     void sectionsLeftOut() {
