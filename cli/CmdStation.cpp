@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -52,19 +53,20 @@ public:
     explicit SerialNumbers(Console& out) : out_(out) {}
 
     // Reads stdin on a thread of its own: a stop request must not wait for
-    // a line. The thread is left blocked in its read when the program ends.
+    // a line. The thread is left blocked in its read when the program ends,
+    // holding its share of the lines.
     void start() {
-        std::thread([this] {
+        std::thread([lines = lines_] {
             for (std::string line; std::getline(std::cin, line);) {
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
-                std::lock_guard<std::mutex> hold(lock_);
-                lines_.push_back(line);
-                ready_.notify_all();
+                std::lock_guard<std::mutex> hold(lines->lock);
+                lines->queue.push_back(line);
+                lines->ready.notify_all();
             }
-            std::lock_guard<std::mutex> hold(lock_);
-            ended_ = true;
-            ready_.notify_all();
+            std::lock_guard<std::mutex> hold(lines->lock);
+            lines->ended = true;
+            lines->ready.notify_all();
         }).detach();
     }
 
@@ -74,13 +76,13 @@ public:
         std::lock_guard<std::mutex> turn(turn_);
         for (;;) {
             out_.line(port + ": serial number of unit " + std::to_string(unit) + "?");
-            std::unique_lock<std::mutex> hold(lock_);
-            while (lines_.empty() && !ended_ && runFlag)
-                ready_.wait_for(hold, std::chrono::milliseconds(50));
-            if (lines_.empty())
+            std::unique_lock<std::mutex> hold(lines_->lock);
+            while (lines_->queue.empty() && !lines_->ended && runFlag)
+                lines_->ready.wait_for(hold, std::chrono::milliseconds(50));
+            if (lines_->queue.empty())
                 return false;
-            serial = lines_.front();
-            lines_.pop_front();
+            serial = lines_->queue.front();
+            lines_->queue.pop_front();
             const auto first = serial.find_first_not_of(" \t");
             if (first == std::string::npos)
                 continue;  // an empty line is no serial number: asked again
@@ -90,12 +92,15 @@ public:
     }
 
 private:
+    struct Lines {
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<std::string> queue;
+        bool ended = false;
+    };
     Console& out_;
     std::mutex turn_;
-    std::mutex lock_;
-    std::condition_variable ready_;
-    std::deque<std::string> lines_;
-    bool ended_ = false;
+    std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
 };
 
 // The unit's end line, in colour on a terminal.

@@ -124,8 +124,8 @@ private slots:
         QTest::newRow("command's option") << QStringList{"--port", "1", "scan", "--a"} << "--all";
         QTest::newRow("params verb") << QStringList{"params", "di"} << "diff";
         QTest::newRow("station") << QStringList{"--port", "1", "stat"} << "station";
-        QTest::newRow("station's option") << QStringList{"--port", "1", "station", "line.ini", "--ask"}
-                                          << "--ask-serial";
+        QTest::newRow("station's option")
+            << QStringList{"--port", "1", "station", "line.ini", "--ask"} << "--ask-serial";
         QTest::newRow("ports") << QStringList{"--port", "/dev/serial/by-id/"} << DeviceTreeFixture::kFtdiById;
     }
     void completion() {
