@@ -15,17 +15,30 @@ namespace {
 // database's columns.
 const std::vector<std::string> kColumns(records::kUnitColumns.begin(), records::kUnitColumns.end());
 // The table's columns, the ones a line worker looks for.
-const std::vector<std::string> kTableColumns = {"started", "host",   "port",        "unit",  "serial", "driver_id",
-                                                "version_before", "version_after", "result", "failed_step", "reason"};
+const std::vector<std::string> kTableColumns = {"started", "host",        "port",           "unit",
+                                                "serial",  "driver_id",   "version_before", "version_after",
+                                                "result",  "failed_step", "reason"};
 
 std::string driverIdText(const UnitRecord& r) { return r.driverId < 0 ? "" : std::to_string(r.driverId); }
 
 // The fields in the order of kColumns.
 TableRow fullRow(const UnitRecord& r) {
-    return {{r.started, false},        {r.ended, false},          {r.host, false},         {r.port, false},
-            {std::to_string(r.unit), true}, {r.serial, false},    {driverIdText(r), true}, {r.versionBefore, false},
-            {r.versionAfter, false},   {r.firmwareName, false},   {r.firmwareSha256, false}, {r.paramName, false},
-            {r.paramSha256, false},    {r.result, false},         {r.failedStep, false},   {r.reason, false},
+    return {{r.started, false},
+            {r.ended, false},
+            {r.host, false},
+            {r.port, false},
+            {std::to_string(r.unit), true},
+            {r.serial, false},
+            {driverIdText(r), true},
+            {r.versionBefore, false},
+            {r.versionAfter, false},
+            {r.firmwareName, false},
+            {r.firmwareSha256, false},
+            {r.paramName, false},
+            {r.paramSha256, false},
+            {r.result, false},
+            {r.failedStep, false},
+            {r.reason, false},
             {r.programVersion, false}};
 }
 

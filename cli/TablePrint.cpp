@@ -30,7 +30,7 @@ std::size_t width(const std::string& t) {
 }  // namespace
 
 void printTable(Console& out, const std::string& format, const std::vector<std::string>& header,
-           const std::vector<TableRow>& rows) {
+                const std::vector<TableRow>& rows) {
     if (format == "csv") {
         std::string line;
         for (std::size_t i = 0; i < header.size(); ++i)
@@ -86,6 +86,5 @@ void printTable(Console& out, const std::string& format, const std::vector<std::
     for (const TableRow& row : rows)
         emit(row);
 }
-
 
 }  // namespace dravolt::cli

@@ -6,6 +6,7 @@
 #endif
 
 #include <cctype>
+#include <mutex>
 #include <regex>
 
 namespace dravolt {
@@ -17,11 +18,13 @@ class SqliteSink final : public RecordSink {
 public:
     explicit SqliteSink(std::unique_ptr<records::SqliteRecords> file) : file_(std::move(file)) {}
     bool store(const UnitRecord& record, std::string& message) override {
+        std::lock_guard lock(mutex_);
         message.clear();
         return file_->store(record, "", message);
     }
 
 private:
+    std::mutex mutex_;  // the stations of several ports store through one sink (one connection)
     std::unique_ptr<records::SqliteRecords> file_;
 };
 

@@ -38,8 +38,7 @@ private slots:
         QTest::newRow("all") << QStringList{} << "1 2 3 4 5";
         QTest::newRow("since a date") << QStringList{"--since", "2026-12-30"} << "2 3 4 5";
         QTest::newRow("since a minute") << QStringList{"--since", "2026-12-30T08:15"} << "3 4 5";
-        QTest::newRow("since the very millisecond")
-            << QStringList{"--since", "2026-12-30T08:15:30.500Z"} << "3 4 5";
+        QTest::newRow("since the very millisecond") << QStringList{"--since", "2026-12-30T08:15:30.500Z"} << "3 4 5";
         QTest::newRow("since just after") << QStringList{"--since", "2026-12-30T08:15:30.501"} << "4 5";
         QTest::newRow("since midnight, Z") << QStringList{"--since=2026-12-31T00:00:00Z"} << "4 5";
         QTest::newRow("since after all") << QStringList{"--since", "2027-01-01"} << "";
@@ -71,16 +70,19 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QString f(64, 'f'), c(64, 'c');
         QCOMPARE(run.out,
-                 QStringList({"started,ended,host,port,unit,serial,driver_id,version_before,version_after,"
-                              "firmware_name,firmware_sha256,param_name,param_sha256,result,failed_step,reason,"
-                              "program_version,steps",
-                              "2026-12-30T08:00:00.000Z,2026-12-30T08:00:59.000Z,line1-pc,/dev/ttyUSB0,2,A101,7,1.03,,"
-                              "drive-1.04.hex," + f + ",customer.txt," + c +
-                                  ",fail,identity,\"version 1.03, not 1.04\",1.0.0.4,flash pass 12.5; identity fail 0.25",
-                              "2026-12-30T08:15:30.500Z,2026-12-30T08:15:59.500Z,line1-pc,/dev/ttyUSB0,3,"
-                              "\"B7, \"\"rev 2\"\"\",,1.03,,drive-1.04.hex," + f + ",customer.txt," + c +
-                                  ",stopped,download,stopped by the user,1.0.0.4,"
-                                  "flash pass 12.5; identity pass 0.25; download stopped 1.75"}));
+                 QStringList(
+                     {"started,ended,host,port,unit,serial,driver_id,version_before,version_after,"
+                      "firmware_name,firmware_sha256,param_name,param_sha256,result,failed_step,reason,"
+                      "program_version,steps",
+                      "2026-12-30T08:00:00.000Z,2026-12-30T08:00:59.000Z,line1-pc,/dev/ttyUSB0,2,A101,7,1.03,,"
+                      "drive-1.04.hex," +
+                          f + ",customer.txt," + c +
+                          ",fail,identity,\"version 1.03, not 1.04\",1.0.0.4,flash pass 12.5; identity fail 0.25",
+                      "2026-12-30T08:15:30.500Z,2026-12-30T08:15:59.500Z,line1-pc,/dev/ttyUSB0,3,"
+                      "\"B7, \"\"rev 2\"\"\",,1.03,,drive-1.04.hex," +
+                          f + ",customer.txt," + c +
+                          ",stopped,download,stopped by the user,1.0.0.4,"
+                          "flash pass 12.5; identity pass 0.25; download stopped 1.75"}));
     }
 
     // One JSON document: every field, the steps with their reasons, a
@@ -127,8 +129,8 @@ private slots:
                               "1.03                           fail     identity     version 1.03, not 1.04",
                               "2026-12-30T08:15:30.500Z  line1-pc  /dev/ttyUSB0     3  B7, \"rev 2\"             "
                               "1.03                           stopped  download     stopped by the user"}));
-        const CliResult none = runDravolt({"records", "--serial", "Z9"}, {},
-                                          QProcessEnvironment::systemEnvironment(), here.path());
+        const CliResult none = runDravolt({"records", "--serial", "Z9"}, {}, QProcessEnvironment::systemEnvironment(),
+                                          here.path());
         QCOMPARE(none.exitCode, 0);
         QVERIFY(none.out.isEmpty());
         QCOMPARE(none.err, QString("no records match in dravolt-records.sqlite\n"));
@@ -153,7 +155,8 @@ private slots:
     void refused() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, said);
-        const CliResult run = runDravolt(QStringList{"records", "--records", dir_.filePath("never.sqlite")} + arguments);
+        const CliResult run = runDravolt(QStringList{"records", "--records", dir_.filePath("never.sqlite")} +
+                                         arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err, said);
