@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace dravolt;
@@ -144,6 +145,33 @@ private slots:
                 QVERIFY2(found == 1, qPrintable(QString("%1 unit %2: %3 rows").arg(tag).arg(unit).arg(found)));
             }
         QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::to_string(3 * kCount * 3));
+    }
+
+    // The station's ports store through one sink from threads of their
+    // own: every record is there once.
+    void threadsShareOneSink() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ports.sqlite");
+        std::string error;
+        auto sink = openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        constexpr int kCount = 25;
+        std::vector<std::string> failures(4);
+        std::vector<std::thread> ports;
+        for (int port = 0; port < 4; ++port)
+            ports.emplace_back([&, port] {
+                for (int unit = 1; unit <= kCount; ++unit) {
+                    std::string message;
+                    if (!sink->store(sampleRecord("t" + std::to_string(port), unit), message))
+                        failures[static_cast<std::size_t>(port)] = message;
+                }
+            });
+        for (auto& port : ports)
+            port.join();
+        for (const auto& failure : failures)
+            QVERIFY2(failure.empty(), failure.c_str());
+        QCOMPARE(queryValue(path, "SELECT count(DISTINCT host || unit) FROM units"), std::to_string(4 * kCount));
+        QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::to_string(4 * kCount * 3));
     }
 
     // A process killed right after its store returned: the record is in the
