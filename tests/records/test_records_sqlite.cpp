@@ -5,6 +5,7 @@
 
 #include "records/RecordSink.h"
 #include "tests/records/RecordSamples.h"
+#include "tests/records/SqliteQuery.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -48,21 +49,6 @@ int writeRecords(int argc, char** argv) {
     if (argc > 5 && std::string(argv[5]) == "--kill")
         std::raise(SIGKILL);
     return 0;
-}
-
-// One value of an SQL query on the file, as text ("" for none).
-std::string queryValue(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    std::string value;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
-            sqlite3_column_text(stmt, 0))
-            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
 }
 
 bool execSql(const QString& path, const char* sql) {
