@@ -151,6 +151,24 @@ bool SqliteRecords::readSchemaVersion(long long& version, std::string& error) {
     return true;
 }
 
+// Puts the file in WAL mode (it stays so, for every later connection). The
+// switch needs the file to itself, and SQLite answers "busy" at once, without
+// the busy handler, when another station holds it at that moment (two
+// stations starting on a new file): it is tried again within the busy
+// time-out.
+bool SqliteRecords::useWriteAheadLog() {
+    constexpr int kPauseMs = 10;
+    for (int waited = 0;; waited += kPauseMs) {
+        Statement mode(db_, "PRAGMA journal_mode = WAL");
+        const int code = mode.step();
+        if (code == SQLITE_ROW)
+            return mode.field(0).value_or("") == "wal";
+        if ((code & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs)
+            return false;
+        sqlite3_sleep(kPauseMs);
+    }
+}
+
 // Checks the schema's version, then (for writing) puts the file in WAL mode
 // and makes the tables when missing. A newer file is refused before the
 // journal mode is set: that too would change it.
@@ -167,8 +185,7 @@ bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
     }
     if (!forWriting)
         return true;
-    if (Statement mode(db_, "PRAGMA journal_mode = WAL");
-        mode.step() != SQLITE_ROW || mode.field(0).value_or("") != "wal") {
+    if (!useWriteAheadLog()) {
         error = failure("cannot keep a write-ahead log");
         return false;
     }
@@ -188,15 +205,13 @@ bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
             error = failure("cannot make the records tables");
         return false;
     }
-    if (version == 0 &&
-        (!exec(db_, "CREATE TABLE schema_version (version INTEGER NOT NULL)") ||
-         !exec(db_, ("INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")").c_str()) ||
-         !exec(db_, kUnitsTable.c_str()) || !exec(db_, kStepsTable.c_str()) ||
-         !exec(db_, "CREATE INDEX units_started ON units (started)"))) {
-        error = failure("cannot make the records tables");
-        return false;
-    }
-    if (!make.commit()) {
+    const bool made = version > 0 ||
+                      (exec(db_, "CREATE TABLE schema_version (version INTEGER NOT NULL)") &&
+                       exec(db_,
+                            ("INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")").c_str()) &&
+                       exec(db_, kUnitsTable.c_str()) && exec(db_, kStepsTable.c_str()) &&
+                       exec(db_, "CREATE INDEX units_started ON units (started)"));
+    if (!made || !make.commit()) {
         error = failure("cannot make the records tables");
         return false;
     }

@@ -56,6 +56,7 @@ private:
     SqliteRecords(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     bool prepareSchema(bool forWriting, std::string& error);
     bool readSchemaVersion(long long& version, std::string& error);
+    bool useWriteAheadLog();
     bool readSteps(long long id, UnitRecord& record, std::string& error);
     bool select(const std::string& where, const std::vector<Field>& values, std::vector<Waiting>& rows,
                 std::string& error);

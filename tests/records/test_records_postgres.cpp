@@ -8,6 +8,7 @@
 #include "tests/records/PgCluster.h"
 #include "tests/records/RecordFixture.h"
 #include "tests/records/RecordSamples.h"
+#include "tests/records/SqliteQuery.h"
 #include "tests/support/CliRun.h"
 
 #include <QDir>
@@ -43,19 +44,7 @@ QString pgValue(const QString& url, const QString& sql) {
     return value;
 }
 
-QString sqliteValue(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QString value;
-    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
-            sqlite3_column_text(stmt, 0))
-            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
-}
+QString sqliteValue(const QString& path, const char* sql) { return QString::fromStdString(queryValue(path, sql)); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "records/RecordSink.h"
 #include "tests/records/RecordSamples.h"
+#include "tests/records/SqliteQuery.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace dravolt;
@@ -47,21 +49,6 @@ int writeRecords(int argc, char** argv) {
     if (argc > 5 && std::string(argv[5]) == "--kill")
         std::raise(SIGKILL);
     return 0;
-}
-
-// One value of an SQL query on the file, as text ("" for none).
-std::string queryValue(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    std::string value;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
-            sqlite3_column_text(stmt, 0))
-            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
 }
 
 bool execSql(const QString& path, const char* sql) {
@@ -144,6 +131,33 @@ private slots:
                 QVERIFY2(found == 1, qPrintable(QString("%1 unit %2: %3 rows").arg(tag).arg(unit).arg(found)));
             }
         QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::to_string(3 * kCount * 3));
+    }
+
+    // The station's ports store through one sink from threads of their
+    // own: every record is there once.
+    void threadsShareOneSink() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ports.sqlite");
+        std::string error;
+        auto sink = openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        constexpr int kCount = 25;
+        std::vector<std::string> failures(4);
+        std::vector<std::thread> ports;
+        for (int port = 0; port < 4; ++port)
+            ports.emplace_back([&, port] {
+                for (int unit = 1; unit <= kCount; ++unit) {
+                    std::string message;
+                    if (!sink->store(sampleRecord("t" + std::to_string(port), unit), message))
+                        failures[static_cast<std::size_t>(port)] = message;
+                }
+            });
+        for (auto& port : ports)
+            port.join();
+        for (const auto& failure : failures)
+            QVERIFY2(failure.empty(), failure.c_str());
+        QCOMPARE(queryValue(path, "SELECT count(DISTINCT host || unit) FROM units"), std::to_string(4 * kCount));
+        QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::to_string(4 * kCount * 3));
     }
 
     // A process killed right after its store returned: the record is in the
