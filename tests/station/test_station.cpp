@@ -389,10 +389,16 @@ private slots:
 
     // Ctrl-C while the motor jogs: the jog is stopped, the unit recorded as
     // stopped in that step, and the program ends.
+    void stopMidStep_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl-C") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
     void stopMidStep() {
+        QFETCH(int, signal);
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        const QString file = records("stopped.sqlite");
+        const QString file = records(QString("stopped-%1.sqlite").arg(signal));
         const QString path = recipe("long-jog.ini",
                                     {"drive", "[motion]", "jog-speed = 100", "seconds = 600", "speed-tolerance = 0",
                                      "pulse-tolerance = 0", "bus-voltage-min = 0", "bus-voltage-max = 100"});
@@ -403,7 +409,7 @@ private slots:
             QVERIFY(sim.get(kRegDriveStatus) >= 0);
             QVERIFY(station.process.state() != QProcess::NotRunning);
         }
-        station.signal(SIGTERM);
+        station.signal(signal);
         QCOMPARE(station.finish(), 1);
         QVERIFY2(station.lines.contains(sim.deviceName() + " STOPPED unit 1: motion: stopped"),
                  qPrintable(station.lines.join('\n')));
@@ -414,6 +420,37 @@ private slots:
         QCOMPARE(units[0]["failed_step"], QString("motion"));
         QCOMPARE(units[0]["reason"], QString("stopped"));
         QCOMPARE(steps(file, units[0]["id"]), (QStringList{"identity pass", "motion stopped"}));
+    }
+
+    // Ctrl-C while the drive waits in its bootstrap loader: the run stops
+    // after its current part, and the stopped unit's line and record say how
+    // the drive is brought back.
+    void stopMidFlash() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString file = records("stopped-flash.sqlite");
+        const QString port = sim.deviceName();
+        Station station({"--port", port, "station", recipe("flash.ini", {"firmware", "drive"}), "--records", file},
+                        dir.path());
+        QVERIFY2(station.until(port + ": unit 1: a drive answers", true), qPrintable(station.lines.join('\n')));
+        while (sim.command("mode") != "bootstrap")
+            QVERIFY(station.process.state() != QProcess::NotRunning);
+        station.signal(SIGINT);
+        QCOMPARE(station.finish(), 1);
+        const QStringList ends = station.lines.filter(port + " STOPPED unit 1: flash: stopped; ");
+        QCOMPARE(ends.size(), 1);
+        QVERIFY2(ends[0].contains("the drive waits in its bootstrap loader: power it off and on, then run `dravolt "
+                                  "--port " +
+                                  port + " flash "),
+                 qPrintable(ends[0]));
+        QVERIFY2(ends[0].contains(" --recover`"), qPrintable(ends[0]));
+        QCOMPARE(sim.command("mode"), QString("bootstrap"));
+        const QList<Row> units = query(file, "SELECT * FROM units");
+        QCOMPARE(units.size(), 1);
+        QCOMPARE(units[0]["result"], QString("stopped"));
+        QCOMPARE(units[0]["failed_step"], QString("flash"));
+        QCOMPARE(ends[0], port + " STOPPED unit 1: flash: " + units[0]["reason"]);
+        QCOMPARE(steps(file, units[0]["id"]), QStringList{"flash stopped"});
     }
 
     // A drive that reports the recipe's version is not flashed again with
