@@ -232,6 +232,17 @@ private slots:
         QVERIFY(!QFile::exists("dravolt-records.sqlite"));
     }
 
+    // Listing a database no station has written to yet: no records, and
+    // no tables made by the listing.
+    void emptyDatabaseListed() {
+        const QString url = database("empty");
+        const CliResult run = runDravolt({"records", "--records", url});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err, "no records in " + cluster_.maskedUrl("empty") + "\n");
+        QCOMPARE(pgValue(url, "SELECT to_regclass('schema_version') IS NULL"), QString("t"));
+    }
+
     // A URL libpq cannot read: one line, the password masked, nothing kept.
     void malformedUrl() {
         std::string error;
