@@ -69,18 +69,36 @@ private:
 class Connection {
 public:
     explicit Connection(std::string url) : url_(std::move(url)), place_(maskedPlace(url_)) {
+        std::string user, host, port, dbname;
         if (PQconninfoOption* options = PQconninfoParse(url_.c_str(), nullptr)) {
-            for (PQconninfoOption* o = options; o->keyword; ++o)
-                if (std::string(o->keyword) == "password" && o->val)
-                    password_ = o->val;
+            for (PQconninfoOption* o = options; o->keyword; ++o) {
+                const std::string keyword = o->keyword, value = o->val ? o->val : "";
+                if (keyword == "password")
+                    password_ = value;
+                else if (keyword == "user")
+                    user = value;
+                else if (keyword == "host" || (keyword == "hostaddr" && host.empty()))
+                    host = value;
+                else if (keyword == "port")
+                    port = value;
+                else if (keyword == "dbname")
+                    dbname = value;
+            }
             PQconninfoFree(options);
         }
+        key_ = "postgresql://" + (user.empty() ? "" : user + "@") + host + (port.empty() ? "" : ":" + port) + "/" +
+               dbname;
     }
     ~Connection() { drop(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     const std::string& place() const { return place_; }
+    // The database as a record waiting for it is marked: user, host, port
+    // and database name, whatever else the URL holds (a password or not, the
+    // options), so that a station given the same database another way
+    // still sends what waits for it.
+    const std::string& key() const { return key_; }
 
     // Connected, or false with the reason in `error`.
     bool connect(std::string& error) {
@@ -145,6 +163,7 @@ public:
 private:
     std::string url_;
     std::string place_;
+    std::string key_;
     std::string password_;
     PGconn* conn_ = nullptr;
 };
@@ -269,7 +288,7 @@ public:
             db_.drop();
         std::string kept;
         SqliteRecords* file = outbox(true, &kept);
-        if (!file || !file->store(record, db_.place(), kept)) {
+        if (!file || !file->store(record, db_.key(), kept)) {
             message = "record not kept: " + reason + "; and " + kept;
             return false;
         }
@@ -317,7 +336,7 @@ private:
     // reason) when one could not be sent: the rest wait for the next time.
     bool sendWaiting(SqliteRecords& outbox, int& sent, std::string& problem) {
         std::vector<SqliteRecords::Waiting> records;
-        if (!outbox.waiting(db_.place(), records, problem))
+        if (!outbox.waiting(db_.key(), records, problem))
             return false;
         for (const auto& waiting : records) {
             if (!insertRecord(db_, waiting.record, problem))

@@ -3,7 +3,8 @@
 // tables as the SQLite file (records/RecordSchema.h), made when missing.
 //
 // A record whose database is out of reach (or refuses it) when its unit ends
-// waits in the local SQLite file, marked with the database it is for; it is
+// waits in the local SQLite file, marked with the database it is for (user,
+// host, port and database name, never the password); it is
 // sent at the sink's start and before each later record, oldest first. A
 // unit is one row in the database however often it was sent: the insert
 // does nothing for a unit whose (host, port, started) is already there, so a

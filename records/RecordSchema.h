@@ -10,7 +10,8 @@
 //   steps (unit_id, position, name, result, seconds, reason)
 //                                                 one row per step, position from 1 in the order run
 // The SQLite file's units also have `waiting_for`: the shared database
-// (its URL, password masked) the record still waits to be sent to, else NULL.
+// (postgresql://user@host:port/dbname, never a password) the record still
+// waits to be sent to, else NULL.
 
 #include "core/station/UnitRecord.h"
 

@@ -36,8 +36,8 @@ public:
     SqliteRecords& operator=(const SqliteRecords&) = delete;
 
     // Writes the record and its steps in one transaction; `waitingFor`
-    // non-empty marks it as waiting to be sent to that database (its masked
-    // URL). False with one line in `error`, nothing written.
+    // non-empty marks it as waiting to be sent to that database (a URL
+    // without its password). False with one line in `error`, nothing written.
     bool store(const UnitRecord& record, const std::string& waitingFor, std::string& error);
     bool list(const RecordFilter& filter, std::vector<UnitRecord>& records, std::string& error);
 

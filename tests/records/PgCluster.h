@@ -84,6 +84,11 @@ public:
     QString maskedUrl(const QString& name) const {
         return QString("postgresql://%1:***@127.0.0.1:%2/%3").arg(user_, port_, name);
     }
+    // Without the password (libpq finds it in PGPASSWORD), as a record
+    // waiting for the database is marked.
+    QString plainUrl(const QString& name) const {
+        return QString("postgresql://%1@127.0.0.1:%2/%3").arg(user_, port_, name);
+    }
     const QString& password() const { return password_; }
     const QString& why() const { return why_; }
 

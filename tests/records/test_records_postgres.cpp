@@ -144,7 +144,8 @@ private slots:
         }
         QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT count(*) FROM units WHERE waiting_for IS NOT NULL"),
                  QString("2"));
-        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT DISTINCT waiting_for FROM units"), masked);
+        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT DISTINCT waiting_for FROM units"),
+                 cluster_.plainUrl("outage"));
         const CliResult down = runDravolt({"records", "--records", url});
         QCOMPARE(down.exitCode, 4);
         QVERIFY2(down.err.startsWith(masked + ": the database is out of reach: "), qPrintable(down.err));
@@ -167,8 +168,10 @@ private slots:
     }
 
     // A record left waiting by a station that ended is sent by the next
-    // one at its start; one marked waiting although the database has it (the
-    // program ended between the send and the mark) is not written again.
+    // one at its start, also when that one names the database without the
+    // password (PGPASSWORD holds it); one marked waiting although the
+    // database has it (the program ended between the send and the mark) is
+    // not written again.
     void sentAtStartNeverTwice() {
         const QString url = database("restart");
         const QString masked = cluster_.maskedUrl("restart");
@@ -184,16 +187,18 @@ private slots:
             QVERIFY(cluster_.startServer());
         }
         {
-            auto sink = openRecordSink(url.toStdString(), error);
+            qputenv("PGPASSWORD", cluster_.password().toUtf8());
+            auto sink = openRecordSink(cluster_.plainUrl("restart").toStdString(), error);
+            qunsetenv("PGPASSWORD");
             QVERIFY2(sink, error.c_str());
             QCOMPARE(pgValue(url, "SELECT count(*) FROM units"), QString("2"));
             QVERIFY(sink->store(sampleRecord("r", 3), message));
-            QCOMPARE(QString::fromStdString(message), "sent 1 waiting record to " + masked);
+            QCOMPARE(QString::fromStdString(message), "sent 1 waiting record to " + cluster_.plainUrl("restart"));
         }
         // Unit 2 reached the database, but its mark is lost.
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open("dravolt-records.sqlite", &db), SQLITE_OK);
-        const QByteArray mark = "UPDATE units SET waiting_for = '" + masked.toUtf8() + "'";
+        const QByteArray mark = "UPDATE units SET waiting_for = '" + cluster_.plainUrl("restart").toUtf8() + "'";
         QCOMPARE(sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         auto sink = openRecordSink(url.toStdString(), error);
@@ -225,6 +230,17 @@ private slots:
         QCOMPARE(run.err, said + "\n");
         QCOMPARE(pgValue(url, "SELECT to_regclass('units') IS NULL"), QString("t"));
         QVERIFY(!QFile::exists("dravolt-records.sqlite"));
+    }
+
+    // Listing a database no station has written to yet: no records, and
+    // no tables made by the listing.
+    void emptyDatabaseListed() {
+        const QString url = database("empty");
+        const CliResult run = runDravolt({"records", "--records", url});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err, "no records in " + cluster_.maskedUrl("empty") + "\n");
+        QCOMPARE(pgValue(url, "SELECT to_regclass('schema_version') IS NULL"), QString("t"));
     }
 
     // A URL libpq cannot read: one line, the password masked, nothing kept.
