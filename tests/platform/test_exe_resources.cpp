@@ -58,14 +58,18 @@ void checkVersion(const std::wstring& program, const std::string& name, const st
         std::snprintf(numbers, sizeof numbers, "%u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS),
                       LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
         check(numbers == version, name + ": file version " + numbers + ", project version " + version);
-        check(fixed->dwProductVersionMS == fixed->dwFileVersionMS && fixed->dwProductVersionLS == fixed->dwFileVersionLS,
+        check(fixed->dwProductVersionMS == fixed->dwFileVersionMS &&
+                  fixed->dwProductVersionLS == fixed->dwFileVersionLS,
               name + ": product version is the file version");
         check(fixed->dwFileType == VFT_APP, name + ": a program");
     }
-    const std::pair<const char*, std::string> expected[] = {
-        {"FileVersion", version},       {"ProductVersion", version},     {"ProductName", "Dravolt"},
-        {"FileDescription", description}, {"OriginalFilename", name},      {"InternalName", name.substr(0, name.size() - 4)},
-        {"CompanyName", "The Dravolt developers"}};
+    const std::pair<const char*, std::string> expected[] = {{"FileVersion", version},
+                                                            {"ProductVersion", version},
+                                                            {"ProductName", "Dravolt"},
+                                                            {"FileDescription", description},
+                                                            {"OriginalFilename", name},
+                                                            {"InternalName", name.substr(0, name.size() - 4)},
+                                                            {"CompanyName", "The Dravolt developers"}};
     for (const auto& [key, value] : expected)
         check(versionString(info, key) == value,
               name + ": " + key + " is \"" + versionString(info, key) + "\", not \"" + value + "\"");
@@ -96,7 +100,8 @@ struct IconGroupEntry {  // GRPICONDIRENTRY
 #pragma pack(pop)
 
 void checkIconAndManifest(const std::wstring& program, const std::string& name) {
-    HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module = LoadLibraryExW(program.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     check(module != nullptr, name + ": loaded for its resources");
     if (!module)
         return;

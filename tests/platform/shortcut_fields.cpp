@@ -1,0 +1,50 @@
+// shortcut_fields FILE.lnk: prints a Windows shortcut's target and working
+// folder, one a line, as the shell reads them (IShellLink), in UTF-8; exit
+// code 1 when the file is no shortcut. The installer check under Wine
+// (tests/wine/check-installer) looks at the Start-menu entries with it.
+
+#include <cstdio>
+#include <string>
+#include <windows.h>
+// After windows.h, whose types they use.
+#include <objidl.h>
+#include <shlobj.h>
+
+namespace {
+
+std::string narrow(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) {
+        std::printf("usage: shortcut_fields FILE.lnk\n");
+        return 2;
+    }
+    if (FAILED(CoInitialize(nullptr)))
+        return 1;
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    wchar_t target[MAX_PATH * 4] = {};
+    wchar_t folder[MAX_PATH * 4] = {};
+    bool ok = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                         reinterpret_cast<void**>(&link))) &&
+              SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+              SUCCEEDED(file->Load(argv[1], STGM_READ)) &&
+              SUCCEEDED(link->GetPath(target, MAX_PATH * 4, nullptr, SLGP_RAWPATH)) &&
+              SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH * 4));
+    if (ok)
+        std::printf("%s\n%s\n", narrow(target).c_str(), narrow(folder).c_str());
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    CoUninitialize();
+    return ok ? 0 : 1;
+}
