@@ -3,24 +3,14 @@
 // code 1 when the file is no shortcut. The installer check under Wine
 // (tests/wine/check-installer) looks at the Start-menu entries with it.
 
+#include "platform/WideText.h"
+
 #include <cstdio>
 #include <string>
 #include <windows.h>
 // After windows.h, whose types they use.
 #include <objidl.h>
 #include <shlobj.h>
-
-namespace {
-
-std::string narrow(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
@@ -40,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
               SUCCEEDED(link->GetPath(target, MAX_PATH * 4, nullptr, SLGP_RAWPATH)) &&
               SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH * 4));
     if (ok)
-        std::printf("%s\n%s\n", narrow(target).c_str(), narrow(folder).c_str());
+        std::printf("%s\n%s\n", dravolt::narrow(target).c_str(), dravolt::narrow(folder).c_str());
     if (file)
         file->Release();
     if (link)

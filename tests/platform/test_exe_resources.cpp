@@ -4,6 +4,7 @@
 // system's own calls from the .exe files the build made.
 // test_exe_resources VERSION (PROGRAM DESCRIPTION)...
 
+#include "platform/WideText.h"
 #include "tests/platform/PlainCheck.h"
 
 #include <cstdio>
@@ -14,30 +15,14 @@
 
 namespace {
 
-std::string narrow(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring widen(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
-    if (size > 1)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
-    return out;
-}
-
 // The text of StringFileInfo\040904B0\key; empty when there is none.
 std::string versionString(const std::vector<char>& info, const char* key) {
-    const std::wstring query = L"\\StringFileInfo\\040904B0\\" + widen(key);
+    const std::wstring query = L"\\StringFileInfo\\040904B0\\" + dravolt::widen(key);
     void* value = nullptr;
     UINT length = 0;
     if (!VerQueryValueW(info.data(), query.c_str(), &value, &length) || length == 0)
         return {};
-    return narrow(static_cast<const wchar_t*>(value));
+    return dravolt::narrow(static_cast<const wchar_t*>(value));
 }
 
 void checkVersion(const std::wstring& program, const std::string& name, const std::string& version,
@@ -145,12 +130,12 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("usage: test_exe_resources VERSION (PROGRAM DESCRIPTION)...\n");
         return 2;
     }
-    const std::string version = narrow(argv[1]);
+    const std::string version = dravolt::narrow(argv[1]);
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::wstring program = argv[i];
         const std::wstring::size_type slash = program.find_last_of(L"\\/");
-        const std::string name = narrow(program.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str());
-        checkVersion(program, name, version, narrow(argv[i + 1]));
+        const std::string name = dravolt::narrow(program.substr(slash == std::wstring::npos ? 0 : slash + 1));
+        checkVersion(program, name, version, dravolt::narrow(argv[i + 1]));
         checkIconAndManifest(program, name);
     }
     std::printf("%s: %d program(s), %d failure(s)\n", failures ? "FAIL" : "PASS", argc / 2 - 1, failures);
