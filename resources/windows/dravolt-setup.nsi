@@ -26,6 +26,7 @@ ManifestDPIAware true
 !include FileFunc.nsh
 !include WordFunc.nsh
 !include WinMessages.nsh
+!include Sections.nsh
 
 !define PRODUCT "Dravolt"
 !define PUBLISHER "The Dravolt developers"
@@ -177,8 +178,21 @@ SectionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "$(DescPath)"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
+; The choices of the components page on the command line, for a silent
+; install: /DESKTOP the desktop entry, /PATH dravolt.exe on the PATH.
 Function .onInit
   SetShellVarContext current
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/DESKTOP" $1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecDesktop}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/PATH" $1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecPath}
+  ${EndIf}
 FunctionEnd
 
 Function RunConfigurator
