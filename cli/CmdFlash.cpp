@@ -63,8 +63,10 @@ public:
     }
     void programmingStarted() override { lastShown_ = -1; }
     void end() override {
-        if (drawn_)
+        if (drawn_) {
             std::fputc('\n', stderr);
+            std::fflush(stderr);
+        }
         drawn_ = false;
     }
 

@@ -21,8 +21,10 @@ public:
     void begin() override { draw(0); }
     void setPercent(double percent) override { draw(static_cast<int>(percent)); }
     void end() override {
-        if (shown_)
+        if (shown_) {
             std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
         shown_ = false;
     }
 

@@ -31,19 +31,25 @@ int cmdScan(CliContext& context, const CommandArgs&) {
     // Progress only for a person watching: a script reading stderr gets errors alone.
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     while (!scan.done()) {
-        if (showProgress)
+        if (showProgress) {
             std::fprintf(stderr, "\rscanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
                          scan.probesDone() + 1, scan.probesTotal());
+            std::fflush(stderr);  // a Windows console's stream is buffered
+        }
         scan.step();
         if (const FoundDrive* drive = scan.foundByLastStep(); drive && !json) {
-            if (showProgress)
+            if (showProgress) {
                 std::fputs("\r\033[K", stderr);
+                std::fflush(stderr);
+            }
             context.out.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
                              FormatDriveVersion(drive->version));
         }
     }
-    if (showProgress)
+    if (showProgress) {
         std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
     // The document is whole even when the scan ended early: the drives found so far.
     if (json) {
         std::string drives;

@@ -417,6 +417,7 @@ int checkCommand(const std::vector<std::string>& words, CliOptions& options, con
 
 int main(int argc, char** argv) {
     dravolt::keepRunningWithoutOutput();
+    dravolt::writeUtf8ToConsole();
     CliOptions options;
     std::vector<std::string> words;  // the command and its arguments
     if (auto exit = parseCommandLine(dravolt::programArguments(argc, argv), options, words))

@@ -8,9 +8,12 @@
 #ifdef _WIN32
 #include "platform/WideText.h"
 
+#include <cwchar>
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
+#else
+extern char** environ;
 #endif
 
 namespace dravolt {
@@ -32,6 +35,23 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 std::string environmentValue(const char* name) {
     const wchar_t* value = _wgetenv(widen(name).c_str());
     return value ? narrow(value) : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> environmentEntries(const std::string& prefix) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block)
+        return entries;
+    // One "name=value" after the other, each ended by a null, the block by an
+    // empty one. Names starting with '=' are the shell's drive folders.
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
+        const std::string text = narrow(entry);
+        const std::size_t eq = text.find('=', 1);
+        if (eq != std::string::npos && text.compare(0, prefix.size(), prefix) == 0)
+            entries.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+    }
+    FreeEnvironmentStringsW(block);
+    return entries;
 }
 
 std::string programFolder() {
@@ -57,6 +77,17 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> environmentEntries(const std::string& prefix) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (char** env = environ; env && *env; ++env) {
+        const std::string text(*env);
+        const std::size_t eq = text.find('=');
+        if (eq != std::string::npos && text.compare(0, prefix.size(), prefix) == 0)
+            entries.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+    }
+    return entries;
 }
 
 std::string programFolder() {

@@ -5,6 +5,7 @@
 // the ANSI code page's rendering, where a name in another script is lost.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dravolt {
@@ -14,6 +15,10 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 // The value of the environment variable `name`; empty when it is not set.
 std::string environmentValue(const char* name);
+
+// Every variable of the environment whose name starts with `prefix`, as
+// name and value, in the system's order.
+std::vector<std::pair<std::string, std::string>> environmentEntries(const std::string& prefix);
 
 // The folder that holds the running program; "." when the system does not say.
 std::string programFolder();

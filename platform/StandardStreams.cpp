@@ -16,4 +16,6 @@ void keepRunningWithoutOutput() {
             return;
 }
 
+void writeUtf8ToConsole() {}
+
 }  // namespace dravolt

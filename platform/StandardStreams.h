@@ -13,4 +13,12 @@ namespace dravolt {
 // and receives the lines meant for the user.
 void keepRunningWithoutOutput();
 
+// The command line's second call. On Windows a console shows a program's
+// bytes in its own output code page (an OEM one, such as 437 or 936), where
+// UTF-8 comes out as strange signs: while the program runs, its console's
+// output code page is UTF-8, and the one it had is given back when the
+// program ends. Files and pipes get the same UTF-8 bytes either way. On POSIX
+// nothing is done: the terminal's locale decides.
+void writeUtf8ToConsole();
+
 }  // namespace dravolt

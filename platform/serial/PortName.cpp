@@ -1,5 +1,7 @@
 #include "platform/serial/PortName.h"
 
+#include "platform/ProcessText.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -10,8 +12,6 @@
 #include "platform/serial/ComPortList.h"
 #else
 #include "platform/serial/DeviceTree.h"
-
-extern char** environ;
 #endif
 
 namespace dravolt {
@@ -36,7 +36,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::string devicePathForPort(int portNumber) {
-    if (const char* mapped = std::getenv((kEnvPrefix + std::to_string(portNumber)).c_str()); mapped && *mapped)
+    if (std::string mapped = environmentValue((kEnvPrefix + std::to_string(portNumber)).c_str()); !mapped.empty())
         return mapped;
 #ifdef _WIN32
     return portNumber > 0 ? "\\\\.\\COM" + std::to_string(portNumber) : std::string();
@@ -51,16 +51,12 @@ std::string devicePathForPort(int portNumber) {
 
 std::vector<PortInfo> listSerialPorts() {
     std::map<int, PortInfo> ports;
-    for (char** env = environ; env && *env; ++env) {
-        std::string entry(*env);
-        if (entry.rfind(kEnvPrefix, 0) != 0)
-            continue;
-        auto eq = entry.find('=');
-        std::string digits = entry.substr(std::string(kEnvPrefix).size(), eq - std::string(kEnvPrefix).size());
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit) || eq + 1 >= entry.size())
+    for (auto& [name, device] : environmentEntries(kEnvPrefix)) {
+        const std::string digits = name.substr(std::string(kEnvPrefix).size());
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit) || device.empty())
             continue;
         const int number = std::atoi(digits.c_str());
-        ports[number] = PortInfo{number, entry.substr(eq + 1), {}, {}, {}, {}, {}, {}, {}};
+        ports[number] = PortInfo{number, std::move(device), {}, {}, {}, {}, {}, {}, {}};
     }
 #ifdef _WIN32
     for (const ComPort& com : presentComPorts())
