@@ -21,6 +21,19 @@ public:
 };
 SilentConsole silentConsole;
 
+// The kind's name in the window, relabelled by the language file like the form.
+QString portKindName(PortKind kind) {
+    switch (kind) {
+    case PortKind::Serial: break;
+    case PortKind::RtuOverTcp: return QCoreApplication::translate("CommSetup", "RTU over TCP");
+    case PortKind::Rfc2217: return QCoreApplication::translate("CommSetup", "RFC 2217");
+    }
+    return QCoreApplication::translate("CommSetup", "串口");
+}
+
+// The console's English name of the kind, for the line written on connect.
+const char* portKindConsoleName(PortKind kind) { return kind == PortKind::RtuOverTcp ? "RTU over TCP" : "RFC 2217"; }
+
 void selectByNumber(QComboBox* box, int value) {
     int index = box->findData(value);
     if (index >= 0)
@@ -44,8 +57,9 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
     connect(ui.FindDrive, &QPushButton::clicked, this, &CommSetupWindow::FindDriveCB);
     scanTimer_.setInterval(0);
     connect(&scanTimer_, &QTimer::timeout, this, &CommSetupWindow::scanStep);
-    connect(ui.ComNum, &QComboBox::activated, this, [this] { IniChange("ComNum"); });
-    connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComNum"); });
+    connect(ui.ComNum, &QComboBox::activated, this, &CommSetupWindow::portCommitted);
+    connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, &CommSetupWindow::portCommitted);
+    connect(ui.ComNum, &QComboBox::editTextChanged, this, &CommSetupWindow::showPortKind);
     connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange("ComBaud"); });
     connect(ui.ComBaud->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComBaud"); });
     connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange("ComStopBit"); });
@@ -53,6 +67,7 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
     connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange("ComTimeOut"); });
     connect(ui.ComEcho, &QCheckBox::toggled, this, [this] { IniChange("ComEcho"); });
     connect(ui.ComRetries, &QSpinBox::editingFinished, this, [this] { IniChange("ComRetries"); });
+    showPortKind();
 }
 
 CommSetupWindow::~CommSetupWindow() = default;
@@ -70,7 +85,57 @@ void CommSetupWindow::refreshPortList() {
     ui.ComNum->clear();
     for (const auto& port : listSerialPorts())
         ui.ComNum->addItem(QString::fromStdString(portLabel(port)), port.number);
+    for (const QString& port : networkPorts_)
+        ui.ComNum->addItem(port);
     ui.ComNum->setEditText(text);
+}
+
+void CommSetupWindow::listNetworkPort(const QString& port) {
+    if (networkPorts_.contains(port))
+        return;
+    networkPorts_.append(port);
+    const QString text = ui.ComNum->currentText();
+    ui.ComNum->addItem(port);
+    ui.ComNum->setEditText(text);
+}
+
+QString CommSetupWindow::networkPort() const {
+    const QString text = ui.ComNum->currentText().trimmed();
+    return isNetworkPort(portKind(text)) ? text : QString();
+}
+
+PortChoice CommSetupWindow::portChoice() const {
+    const QString network = networkPort();
+    if (!network.isEmpty())
+        return parsePortChoice(network.toStdString());
+    PortChoice chosen;
+    chosen.number = portNumber();
+    return chosen;
+}
+
+PortKind CommSetupWindow::shownPortKind() const {
+    return master_.ComIsOpen() ? openKind_ : portKind(ui.ComNum->currentText());
+}
+
+// The label says which kind of port is open (or would be opened); on a raw
+// TCP server the line's baud rate and format are the server's, so their
+// fields and the search over baud rates are dimmed.
+void CommSetupWindow::showPortKind() {
+    ui.PortKind->setText(portKindName(shownPortKind()));
+    const bool settable = lineSettable(portKind(ui.ComNum->currentText()));
+    ui.ComBaud->setEnabled(settable);
+    ui.ComStopBit->setEnabled(settable);
+    ui.ComCheck->setEnabled(settable);
+    updateFindDrive();
+}
+
+void CommSetupWindow::portCommitted() {
+    if (!networkPort().isEmpty()) {
+        IniChange("ComNet");
+        return;
+    }
+    IniChange("ComNum");
+    IniChange("ComNet");  // a serial port in use: no network port
 }
 
 // The port field holds a number ("33" or "33: /dev/ttyUSB0"); 0 when it does not.
@@ -90,6 +155,11 @@ void CommSetupWindow::setPortNumber(int number) {
         ui.ComNum->setEditText(QString::number(number));
 }
 
+void CommSetupWindow::setNetworkPort(const QString& port) {
+    listNetworkPort(port.trimmed());
+    ui.ComNum->setEditText(port.trimmed());
+}
+
 void CommSetupWindow::setBaudRate(int baud) {
     int index = ui.ComBaud->findText(QString::number(baud));
     if (index >= 0)
@@ -106,10 +176,10 @@ void CommSetupWindow::setRetries(int retries) { ui.ComRetries->setValue(retries)
 
 void CommSetupWindow::setConnected(bool on) {
     ui.connect->setChecked(on);
-    ui.FindDrive->setEnabled(scan_ || !on);
     // Same context as the form, so the language file relabels both alike.
     ui.connect->setText(on ? QCoreApplication::translate("CommSetup", "断开")
                            : QCoreApplication::translate("CommSetup", "连接"));
+    showPortKind();
 }
 
 bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
@@ -117,7 +187,7 @@ bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
 // The search needs the port to itself: dimmed while the link is open, and
 // the connect control is dimmed while it searches.
 void CommSetupWindow::updateFindDrive() {
-    ui.FindDrive->setEnabled(scan_ || !connectedShown());
+    ui.FindDrive->setEnabled(scan_ || (!connectedShown() && lineSettable(portKind(ui.ComNum->currentText()))));
     ui.FindDrive->setText(scan_ ? QCoreApplication::translate("CommSetup", "停止查找")
                                 : QCoreApplication::translate("CommSetup", "查找驱动器"));
     ui.connect->setEnabled(!scan_);
@@ -134,8 +204,7 @@ void CommSetupWindow::FindDriveCB() {
     plan.format.stopBits = stopBits();
     plan.format.parity = parity();
     plan.format.adapterEcho = adapterEcho();
-    PortChoice chosen;
-    chosen.number = portNumber();
+    const PortChoice chosen = portChoice();
     const double silence = plan.silenceSeconds;
     scan_ = std::make_unique<DriveScan>(
         plan,
@@ -198,8 +267,8 @@ void CommSetupWindow::openLink() {
     // The first parameter read runs with the time-out of a fresh port; the
     // configured one applies from here on.
     std::string error;
-    PortChoice chosen;
-    chosen.number = portNumber();
+    const PortChoice chosen = portChoice();
+    const QString network = networkPort();
     auto port = openLinkPort(chosen, settings, kFreshPortTimeoutSeconds, error);
     if (!port) {
         console_.line(error);
@@ -208,6 +277,11 @@ void CommSetupWindow::openLink() {
     }
     if (const std::string notice = port->notice(); !notice.empty())
         console_.line(notice);
+    openKind_ = portKind(network);
+    if (!network.isEmpty()) {
+        console_.line("Connected to " + network.toStdString() + " (" + portKindConsoleName(openKind_) + ")");
+        listNetworkPort(network);
+    }
     master.openLink(std::move(port), chosen.number);
     master.setRetries(retries());
 
@@ -230,6 +304,10 @@ void CommSetupWindow::closeLink() {
 
 void CommSetupWindow::IniChange(const char* key) {
     const std::string k(key);
+    if (k == "ComNet") {
+        emit textSettingChanged(key, networkPort());
+        return;
+    }
     int value = k == "ComNum"       ? portNumber()
                 : k == "ComBaud"    ? baudRate()
                 : k == "ComStopBit" ? stopBits()

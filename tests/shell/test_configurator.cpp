@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -211,6 +212,67 @@ private slots:
         f.close();
         QCOMPARE(readFile(f.iniPath()),
                  QByteArray("[ComPort]\r\nComEcho = 0\r\nComRetries = 2\r\n[Language]\r\nLang = 1033\r\n"));
+    }
+
+    // A network port is kept under ComNet beside ComNum, which keeps the
+    // serial port's number: the field shows the network port from the file
+    // (listed), a committed network port is written there, and a serial
+    // port chosen again empties it. A file without ComNet gets none for a
+    // serial port. On a raw TCP server the line's fields and the search are dimmed.
+    void networkPortKey_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("shownAtStart");  // the port field
+        QTest::addColumn<QString>("kindAtStart");   // the port kind label
+        QTest::addColumn<bool>("lineFields");       // baud rate, stop bits, parity and the search enabled
+        QTest::addColumn<QString>("typed");         // committed in the port field
+        QTest::addColumn<QString>("kindAfter");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::newRow("network port from the file, serial chosen again")
+            << QByteArray("[ComPort]\r\nComNum = 3\r\nComNet = tcp:127.0.0.1:4001\r\n") << "tcp:127.0.0.1:4001"
+            << "RTU over TCP" << false << "5"
+            << "串口" << QByteArray("[ComPort]\r\nComNum = 5\r\nComNet = \r\n");
+        QTest::newRow("RFC 2217 typed, IPv6 literal")
+            << QByteArray("[ComPort]\r\nComNum = 3\r\n") << "3"
+            << "串口" << true << " rfc2217:[::1]:4002 "
+            << "RFC 2217" << QByteArray("[ComPort]\r\nComNum = 3\r\nComNet = rfc2217:[::1]:4002\r\n");
+        QTest::newRow("serial port, no ComNet in the file") << QByteArray("[ComPort]\r\nComNum = 3\r\n") << "3"
+                                                            << "串口" << true << "4"
+                                                            << "串口" << QByteArray("[ComPort]\r\nComNum = 4\r\n");
+        QTest::newRow("empty ComNet: the serial port")
+            << QByteArray("[ComPort]\r\nComNet =\r\nComNum = 6\r\n") << "6"
+            << "串口" << true << "tcp:localhost:502"
+            << "RTU over TCP" << QByteArray("[ComPort]\r\nComNet = tcp:localhost:502\r\nComNum = 6\r\n");
+    }
+    void networkPortKey() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, shownAtStart);
+        QFETCH(QString, kindAtStart);
+        QFETCH(bool, lineFields);
+        QFETCH(QString, typed);
+        QFETCH(QString, kindAfter);
+        QFETCH(QByteArray, fileAfter);
+        setLocale("en_US.UTF-8");
+        Fixture f(ini);
+        QVERIFY(f.app->start());
+        auto& ui = f.com().ui;
+        QCOMPARE(ui.ComNum->currentText(), shownAtStart);
+        QCOMPARE(ui.PortKind->text(), kindAtStart);
+        for (QWidget* field : {static_cast<QWidget*>(ui.ComBaud), static_cast<QWidget*>(ui.ComStopBit),
+                               static_cast<QWidget*>(ui.ComCheck), static_cast<QWidget*>(ui.FindDrive)})
+            QCOMPARE(field->isEnabled(), lineFields);
+        if (!lineFields)
+            QVERIFY(ui.ComNum->findText(shownAtStart) >= 0);  // offered in the list
+        QCOMPARE(f.com().networkPort().isEmpty(), lineFields);
+
+        f.com().show();
+        ui.ComNum->setEditText(typed);
+        emit ui.ComNum->lineEdit()->editingFinished();
+        QCOMPARE(ui.PortKind->text(), kindAfter);
+        const bool settable = kindAfter != QStringLiteral("RTU over TCP");
+        QCOMPARE(ui.ComBaud->isEnabled(), settable);
+        QCOMPARE(ui.FindDrive->isEnabled(), settable);
+        f.close();
+        QCOMPARE(readFile(f.iniPath()), fileAfter);
     }
 
     // A settings file that cannot be read: the box, the fields as laid out,

@@ -30,7 +30,13 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <functional>
 #include <sstream>
 
@@ -62,6 +68,21 @@ struct Popup {
     QString title;
     QString text;
 };
+
+// A loopback TCP port nothing listens on: one the system just handed out
+// and took back.
+int unusedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        qFatal("no loopback port: %s", std::strerror(errno));
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 }  // namespace
 
@@ -668,6 +689,53 @@ private slots:
         PortChoice port = parsePortChoice(text);
         QCOMPARE(port.number, number);
         QCOMPARE(QString::fromStdString(port.device), device);
+    }
+
+    // The label names the kind of the port typed; on a raw TCP server the
+    // bootstrap baud rate cannot be set, so its field is dimmed.
+    void portKindShown_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("bootBaud");
+        QTest::newRow("number") << "3"
+                                << "Serial port" << true;
+        QTest::newRow("device path") << "/dev/pts/7"
+                                     << "Serial port" << true;
+        QTest::newRow("raw TCP") << "tcp:192.0.2.7:4001"
+                                 << "RTU over TCP" << false;
+        QTest::newRow("RFC 2217, IPv6") << " rfc2217:[::1]:4002"
+                                        << "RFC 2217" << true;
+    }
+    void portKindShown() {
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        QFETCH(bool, bootBaud);
+        usePort(text);
+        QCOMPARE(window->ui.PortKind->text(), kind);
+        QCOMPARE(window->ui.BootBaud->isEnabled(), bootBaud);
+        QCOMPARE(window->ui.DriveBaud->isEnabled(), true);
+    }
+
+    // A network port typed in is offered in the list once a run has used it,
+    // once however often it is used; the list keeps it for the window's life.
+    void networkPortListed() {
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        const QString port = QStringLiteral("rfc2217:127.0.0.1:%1").arg(unusedLoopbackPort());
+        const int listed = window->ui.ComNum->count();
+        for (int run = 0; run < 2; ++run) {
+            usePort(port);
+            start();
+            waitFinished();
+            QCOMPARE(lines.mid(0, 2), QStringList({"初始化中...", "ERROR: COM Port initialization failed!"}));
+            closeProgress();
+            QCOMPARE(window->ui.ComNum->count(), listed + 1);
+            QCOMPARE(window->ui.ComNum->itemText(listed), port);
+        }
+        usePort(QStringLiteral("3"));
+        window->ui.ComNum->setCurrentIndex(listed);
+        QCOMPARE(window->ui.ComNum->currentText(), port);
+        QCOMPARE(window->ui.PortKind->text(), QStringLiteral("RFC 2217"));
     }
 
     // The first USB adapter is offered when there is one (ports 33-64, then 65-96).

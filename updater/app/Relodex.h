@@ -12,6 +12,7 @@
 // leaves the progress window open with its verdict and its last lines (where
 // it stopped, the way back), and the next close request closes it.
 
+#include "gui/PortKind.h"
 #include "updater/app/ProgThread.h"
 #include "updater/app/ProgressWindow.h"
 #include "ui_Relodex.h"
@@ -86,6 +87,9 @@ protected:
 
 private:
     void fillPortList();
+    // The label names the port field's kind; on a raw TCP server the line
+    // keeps the server's one rate, so the bootstrap baud rate is dimmed.
+    void showPortKind();
     void showCount();
     bsl::RunSettings runSettings() const;
 
@@ -97,6 +101,8 @@ private:
     QString firmwarePath_;
     int fileKind_ = 0;  // 0 HEX, 1 EHEX
     int successCount_ = 0;
+    QStringList networkPorts_;  // used in this run, offered in the port list
+    QString bootBaudTip_;       // the bootstrap baud rate's tip of the form
     QPointer<ProgressWindow> progress_;
     std::unique_ptr<ProgWorker> worker_;
     bool stopping_ = false;
