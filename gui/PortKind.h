@@ -1,7 +1,7 @@
 #pragma once
 // Which kind of port a port field names, for the windows' labels and for the
-// controls that do nothing on that kind: a raw TCP server keeps its own line
-// settings, so the baud rate, stop bits and parity fields cannot change them.
+// controls that cannot work on that kind: a raw TCP server keeps its own line
+// settings, so nothing that changes the baud rate can work through it.
 
 #include <QString>
 

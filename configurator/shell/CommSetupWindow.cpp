@@ -117,15 +117,12 @@ PortKind CommSetupWindow::shownPortKind() const {
     return master_.ComIsOpen() ? openKind_ : portKind(ui.ComNum->currentText());
 }
 
-// The label says which kind of port is open (or would be opened); on a raw
-// TCP server the line's baud rate and format are the server's, so their
-// fields and the search over baud rates are dimmed.
+// The label says which kind of port is open (or would be opened). A raw TCP
+// server keeps its own baud rate, which the search cannot change: it is
+// dimmed there. The line fields stay: they tell the program the server's
+// rate and format, which the frame timing follows.
 void CommSetupWindow::showPortKind() {
     ui.PortKind->setText(portKindName(shownPortKind()));
-    const bool settable = lineSettable(portKind(ui.ComNum->currentText()));
-    ui.ComBaud->setEnabled(settable);
-    ui.ComStopBit->setEnabled(settable);
-    ui.ComCheck->setEnabled(settable);
     updateFindDrive();
 }
 

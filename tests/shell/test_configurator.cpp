@@ -218,12 +218,12 @@ private slots:
     // serial port's number: the field shows the network port from the file
     // (listed), a committed network port is written there, and a serial
     // port chosen again empties it. A file without ComNet gets none for a
-    // serial port. On a raw TCP server the line's fields and the search are dimmed.
+    // serial port. On a raw TCP server the search over baud rates is dimmed.
     void networkPortKey_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("shownAtStart");  // the port field
         QTest::addColumn<QString>("kindAtStart");   // the port kind label
-        QTest::addColumn<bool>("lineFields");       // baud rate, stop bits, parity and the search enabled
+        QTest::addColumn<bool>("findDrive");        // the search over baud rates enabled
         QTest::addColumn<QString>("typed");         // committed in the port field
         QTest::addColumn<QString>("kindAfter");
         QTest::addColumn<QByteArray>("fileAfter");
@@ -247,7 +247,7 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(QString, shownAtStart);
         QFETCH(QString, kindAtStart);
-        QFETCH(bool, lineFields);
+        QFETCH(bool, findDrive);
         QFETCH(QString, typed);
         QFETCH(QString, kindAfter);
         QFETCH(QByteArray, fileAfter);
@@ -257,20 +257,19 @@ private slots:
         auto& ui = f.com().ui;
         QCOMPARE(ui.ComNum->currentText(), shownAtStart);
         QCOMPARE(ui.PortKind->text(), kindAtStart);
-        for (QWidget* field : {static_cast<QWidget*>(ui.ComBaud), static_cast<QWidget*>(ui.ComStopBit),
-                               static_cast<QWidget*>(ui.ComCheck), static_cast<QWidget*>(ui.FindDrive)})
-            QCOMPARE(field->isEnabled(), lineFields);
-        if (!lineFields)
+        QCOMPARE(ui.FindDrive->isEnabled(), findDrive);
+        // The line fields stay: the frame timing follows the server's rate and format.
+        QVERIFY(ui.ComBaud->isEnabled() && ui.ComStopBit->isEnabled() && ui.ComCheck->isEnabled());
+        const bool network = !f.com().networkPort().isEmpty();
+        QCOMPARE(network, kindAtStart != QStringLiteral("串口"));
+        if (network)
             QVERIFY(ui.ComNum->findText(shownAtStart) >= 0);  // offered in the list
-        QCOMPARE(f.com().networkPort().isEmpty(), lineFields);
 
         f.com().show();
         ui.ComNum->setEditText(typed);
         emit ui.ComNum->lineEdit()->editingFinished();
         QCOMPARE(ui.PortKind->text(), kindAfter);
-        const bool settable = kindAfter != QStringLiteral("RTU over TCP");
-        QCOMPARE(ui.ComBaud->isEnabled(), settable);
-        QCOMPARE(ui.FindDrive->isEnabled(), settable);
+        QCOMPARE(ui.FindDrive->isEnabled(), kindAfter != QStringLiteral("RTU over TCP"));
         f.close();
         QCOMPARE(readFile(f.iniPath()), fileAfter);
     }
