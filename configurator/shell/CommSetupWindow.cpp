@@ -21,18 +21,17 @@ public:
 };
 SilentConsole silentConsole;
 
+NetworkKind kindOf(const QString& portText) { return parsePortChoice(portText.toStdString()).network; }
+
 // The kind's name in the window, relabelled by the language file like the form.
-QString portKindName(PortKind kind) {
+QString portKindName(NetworkKind kind) {
     switch (kind) {
-    case PortKind::Serial: break;
-    case PortKind::RtuOverTcp: return QCoreApplication::translate("CommSetup", "RTU over TCP");
-    case PortKind::Rfc2217: return QCoreApplication::translate("CommSetup", "RFC 2217");
+    case NetworkKind::None: break;
+    case NetworkKind::Tcp: return QCoreApplication::translate("CommSetup", "RTU over TCP");
+    case NetworkKind::Rfc2217: return QCoreApplication::translate("CommSetup", "RFC 2217");
     }
     return QCoreApplication::translate("CommSetup", "串口");
 }
-
-// The console's English name of the kind, for the line written on connect.
-const char* portKindConsoleName(PortKind kind) { return kind == PortKind::RtuOverTcp ? "RTU over TCP" : "RFC 2217"; }
 
 void selectByNumber(QComboBox* box, int value) {
     int index = box->findData(value);
@@ -101,7 +100,7 @@ void CommSetupWindow::listNetworkPort(const QString& port) {
 
 QString CommSetupWindow::networkPort() const {
     const QString text = ui.ComNum->currentText().trimmed();
-    return isNetworkPort(portKind(text)) ? text : QString();
+    return kindOf(text) != NetworkKind::None ? text : QString();
 }
 
 PortChoice CommSetupWindow::portChoice() const {
@@ -113,8 +112,8 @@ PortChoice CommSetupWindow::portChoice() const {
     return chosen;
 }
 
-PortKind CommSetupWindow::shownPortKind() const {
-    return master_.ComIsOpen() ? openKind_ : portKind(ui.ComNum->currentText());
+NetworkKind CommSetupWindow::shownPortKind() const {
+    return master_.ComIsOpen() ? openKind_ : kindOf(ui.ComNum->currentText());
 }
 
 // The label says which kind of port is open (or would be opened). A raw TCP
@@ -184,7 +183,7 @@ bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
 // The search needs the port to itself: dimmed while the link is open, and
 // the connect control is dimmed while it searches.
 void CommSetupWindow::updateFindDrive() {
-    ui.FindDrive->setEnabled(scan_ || (!connectedShown() && lineSettable(portKind(ui.ComNum->currentText()))));
+    ui.FindDrive->setEnabled(scan_ || (!connectedShown() && kindOf(ui.ComNum->currentText()) != NetworkKind::Tcp));
     ui.FindDrive->setText(scan_ ? QCoreApplication::translate("CommSetup", "停止查找")
                                 : QCoreApplication::translate("CommSetup", "查找驱动器"));
     ui.connect->setEnabled(!scan_);
@@ -274,11 +273,12 @@ void CommSetupWindow::openLink() {
     }
     if (const std::string notice = port->notice(); !notice.empty())
         console_.line(notice);
-    openKind_ = portKind(network);
-    if (!network.isEmpty()) {
-        console_.line("Connected to " + network.toStdString() + " (" + portKindConsoleName(openKind_) + ")");
+    // A serial server's port: its kind, address and round trip, as dravolt -v says them.
+    if (const std::string connection = port->connectionText(); !connection.empty())
+        console_.line(connection);
+    openKind_ = chosen.network;
+    if (!network.isEmpty())
         listNetworkPort(network);
-    }
     master.openLink(std::move(port), chosen.number);
     master.setRetries(retries());
 

@@ -7,7 +7,6 @@
 
 #include "configurator/shell/Localizable.h"
 #include "core/link/PortChoice.h"
-#include "gui/PortKind.h"
 #include "ui_CommSetup.h"
 
 #include <QTimer>
@@ -35,10 +34,11 @@ public:
     QString networkPort() const;
     // The port the next open uses: the network port, else the port number.
     PortChoice portChoice() const;
-    // The kind of the open port while the link is open, else of the field's.
-    PortKind shownPortKind() const;
+    // The kind of the open port while the link is open, else of the field's
+    // (None: a serial port).
+    NetworkKind shownPortKind() const;
     // The kind of the port the link opened last.
-    PortKind openedPortKind() const { return openKind_; }
+    NetworkKind openedPortKind() const { return openKind_; }
     int baudRate() const;
     int stopBits() const;
     int parity() const;
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<DriveScan> scan_;
     QTimer scanTimer_;
     QStringList networkPorts_;  // used in this run or read from the file, offered in the list
-    PortKind openKind_ = PortKind::Serial;
+    NetworkKind openKind_ = NetworkKind::None;
 };
 
 }  // namespace dravolt

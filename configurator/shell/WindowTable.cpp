@@ -27,7 +27,7 @@ QWidget* makeComSetup(Configurator& shell, QWidget* parent) {
     // and the other requesters stay quiet and the drive commands are dimmed
     // until Connect opens the port again.
     shell.master().onLinkLost = [&shell, com] {
-        if (isNetworkPort(com->openedPortKind()))
+        if (com->openedPortKind() != NetworkKind::None)
             shell.console().line(
                 "The connection to the serial server is lost: the link is closed. Connect again "
                 "once the server is back.");

@@ -12,6 +12,7 @@
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
 #include "tests/support/PtyMaster.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -465,6 +466,101 @@ private slots:
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
         QCOMPARE(int(f.app->link().image().RegValue()[94]), sim.get(94));
         qunsetenv("DRAVOLT_COM251");
+    }
+
+    // Connecting through Debian's ser2net in front of the simulated drive:
+    // the port typed in, the connection's line (kind, address, round trip)
+    // under the first read, a read, the kind shown, the port listed and kept
+    // under ComNet. Then the server dies: one line, the link closed; once it
+    // is back, Connect works again.
+    void connectThroughSerialServer_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("kindShown");
+        QTest::addColumn<QString>("server");  // in the connection line
+        QTest::newRow("RFC 2217") << int(Ser2net::Rfc2217) << "RFC 2217"
+                                  << "RFC 2217 server";
+        QTest::newRow("RTU over TCP") << int(Ser2net::Tcp) << "RTU over TCP"
+                                      << "raw TCP server";
+    }
+    void connectThroughSerialServer() {
+        QFETCH(int, kind);
+        QFETCH(QString, kindShown);
+        QFETCH(QString, server);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Ser2net ser2net({{Ser2net::Kind(kind), sim.device()}});
+        QVERIFY2(ser2net.isReady(), qPrintable(ser2net.errorText()));
+        const QString port = ser2net.portName(0);
+        QCOMPARE(sim.command("set 94 107"), QStringLiteral("ok"));
+
+        Fixture f("[ComPort]\r\nComNum = 3\r\nComBaud = 38400\r\n");
+        QVERIFY(f.app->start());
+        ModbusResult refreshResult = ModbusResult(0xFFFF);
+        f.app->windows().setBeforeShow(WindowId::MotionTest,
+                                       [&] { refreshResult = f.app->master().Modbus03Read(1, 0, 100); });
+        auto& ui = f.com().ui;
+        f.com().show();
+        ui.ComNum->setEditText(port);
+        emit ui.ComNum->lineEdit()->editingFinished();
+        QCOMPARE(ui.PortKind->text(), kindShown);
+        QTest::mouseClick(ui.connect, Qt::LeftButton);
+
+        QCOMPARE(refreshResult, ModbusResult::MB_SUCCESS);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QVERIFY(f.com().connectedShown());
+        QCOMPARE(ui.PortKind->text(), kindShown);
+        QStringList lines = f.consoleLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(port + " (" + server + "), round trip ") +
+                                    "[0-9]+\\.[0-9] ms$")
+                     .match(lines[3])
+                     .hasMatch(),
+                 qPrintable(lines[3]));
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
+        QCOMPARE(int(f.app->link().image().RegValue()[94]), 107);
+        QVERIFY(ui.ComNum->findText(port) >= 0);
+
+        // The server ends: the next exchange finds the connection gone.
+        ser2net.kill();
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_PORT_ERROR);
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("The connection to the serial server is lost: the link is "
+                                                     "closed. Connect again once the server is back."));
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
+        QVERIFY(!f.com().connectedShown());
+
+        QVERIFY2(ser2net.restart(), qPrintable(ser2net.errorText()));
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
+        f.com().show();
+        QTest::mouseClick(ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
+        QTest::mouseClick(ui.connect, Qt::LeftButton);
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
+        f.close();
+        QCOMPARE(readFile(f.iniPath()),
+                 QByteArray("[ComPort]\r\nComNum = 3\r\nComBaud = 38400\r\nComNet = ") + port.toUtf8() + "\r\n");
+    }
+
+    // No server at the address: one line, the link stays closed, and the
+    // port is not offered in the list.
+    void connectToAbsentServer() {
+        Fixture f;
+        QVERIFY(f.app->start());
+        // A server's address, the server ended: nothing listens there.
+        Ser2net ended({{Ser2net::Rfc2217, "/dev/null"}});
+        QVERIFY2(ended.isReady(), qPrintable(ended.errorText()));
+        ended.kill();
+        const QString port = ended.portName(0);
+        f.com().show();
+        f.com().ui.ComNum->setEditText(port);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.consoleLines().size(), 1);
+        QVERIFY2(f.consoleLines()[0].contains(port), qPrintable(f.consoleLines()[0]));
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
+        QVERIFY(!f.com().connectedShown());
+        QCOMPARE(f.com().ui.ComNum->findText(port), -1);
     }
 
     // "Find drive" searches the chosen port step by step (the window keeps

@@ -8,6 +8,7 @@
 #include "tests/bsl/HexText.h"
 #include "tests/support/FlashDump.h"
 #include "tests/support/RunLines.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/SimProcess.h"
 #include "updater/app/Relodex.h"
 #include "updater/app/SuccessSound.h"
@@ -30,13 +31,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <functional>
 #include <sstream>
 
@@ -68,21 +63,6 @@ struct Popup {
     QString title;
     QString text;
 };
-
-// A loopback TCP port nothing listens on: one the system just handed out
-// and took back.
-int unusedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        qFatal("no loopback port: %s", std::strerror(errno));
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 }  // namespace
 
@@ -721,7 +701,11 @@ private slots:
     void networkPortListed() {
         Memory memory;
         chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
-        const QString port = QStringLiteral("rfc2217:127.0.0.1:%1").arg(unusedLoopbackPort());
+        // A server's address, the server ended: nothing listens there.
+        Ser2net ended({{Ser2net::Rfc2217, "/dev/null"}});
+        QVERIFY2(ended.isReady(), qPrintable(ended.errorText()));
+        ended.kill();
+        const QString port = ended.portName(0);
         const int listed = window->ui.ComNum->count();
         for (int run = 0; run < 2; ++run) {
             usePort(port);

@@ -35,11 +35,11 @@ int leadingNumber(const QString& text) {
 // The file kind box: 0 HEX, 1 EHEX.
 bsl::FirmwareKind kindOf(int index) { return index == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex; }
 
-QString portKindName(PortKind kind) {
+QString portKindName(NetworkKind kind) {
     switch (kind) {
-    case PortKind::Serial: break;
-    case PortKind::RtuOverTcp: return QStringLiteral("RTU over TCP");
-    case PortKind::Rfc2217: return QStringLiteral("RFC 2217");
+    case NetworkKind::None: break;
+    case NetworkKind::Tcp: return QStringLiteral("RTU over TCP");
+    case NetworkKind::Rfc2217: return QStringLiteral("RFC 2217");
     }
     return QStringLiteral("Serial port");
 }
@@ -72,9 +72,9 @@ RelodexWindow::RelodexWindow(QWidget* parent)
 }
 
 void RelodexWindow::showPortKind() {
-    const PortKind kind = portKind(ui.ComNum->currentText());
+    const NetworkKind kind = portChoice().network;
     ui.PortKind->setText(portKindName(kind));
-    const bool settable = lineSettable(kind);
+    const bool settable = kind != NetworkKind::Tcp;
     ui.BootBaud->setEnabled(settable);
     ui.BootBaud->setToolTip(settable ? bootBaudTip_
                                      : tr("An RTU over TCP server keeps its own baud rate: the bootstrap loader is "
@@ -122,8 +122,8 @@ void RelodexWindow::Selctfile() {
 bsl::RunSettings RelodexWindow::runSettings() const {
     bsl::RunSettings settings;
     settings.driveBaud = leadingNumber(ui.DriveBaud->currentText());
-    settings.bootBaud = lineSettable(portKind(ui.ComNum->currentText())) ? leadingNumber(ui.BootBaud->currentText())
-                                                                         : settings.driveBaud;
+    settings.bootBaud = portChoice().network != NetworkKind::Tcp ? leadingNumber(ui.BootBaud->currentText())
+                                                                 : settings.driveBaud;
     settings.firmwarePath = localPath(firmwarePath_);
     settings.kind = kindOf(fileKind_);
     settings.keyFile = bsl::ehexKeyFilePath(localPath(ui.KeyFile->text().trimmed()),
@@ -165,7 +165,7 @@ void RelodexWindow::ProgCB() {
     connect(progress_, &ProgressWindow::stopRequested, this, &RelodexWindow::stopRun);
 
     const QString port = ui.ComNum->currentText().trimmed();
-    if (isNetworkPort(portKind(port)) && !networkPorts_.contains(port)) {
+    if (portChoice().network != NetworkKind::None && !networkPorts_.contains(port)) {
         networkPorts_.append(port);
         ui.ComNum->addItem(port);
         ui.ComNum->setEditText(port);

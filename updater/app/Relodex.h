@@ -12,7 +12,6 @@
 // leaves the progress window open with its verdict and its last lines (where
 // it stopped, the way back), and the next close request closes it.
 
-#include "gui/PortKind.h"
 #include "updater/app/ProgThread.h"
 #include "updater/app/ProgressWindow.h"
 #include "ui_Relodex.h"
