@@ -260,6 +260,34 @@ private slots:
         QCOMPARE(window->successCount(), 1);
     }
 
+    // A whole run through Debian's ser2net, RFC 2217: the boot request at
+    // the drive's rate (19200, which the server's line is set to: the
+    // simulated drive takes no other), then the bootstrap loader at another
+    // rate, the loader and the pages; the port is listed.
+    void flashThroughSerialServer() {
+        const QString dump = work.filePath(QStringLiteral("flash-rfc2217.bin"));
+        SimProcess sim({"--flash-dump", dump, "--baud", "19200"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Ser2net server({{Ser2net::Rfc2217, sim.device()}});
+        QVERIFY2(server.isReady(), qPrintable(server.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(server.portName(0));
+        QCOMPARE(window->ui.PortKind->text(), QStringLiteral("RFC 2217"));
+        window->ui.DriveBaud->setEditText(QStringLiteral("19200"));
+        window->ui.BootBaud->setEditText(QStringLiteral("115200"));
+
+        start();
+        waitFinished();
+        QCOMPARE(lines, entryLines() + eraseLines());
+        QCOMPARE(window->progressWindow()->ui.runState->text(), QString("Programmed successfully."));
+        QCOMPARE(window->successCount(), 1);
+        QCOMPARE(sim.command("mode"), QString("modbus"));  // the closing command went out
+        checkDump(dump, memory);
+        closeProgress();
+        QVERIFY(window->ui.ComNum->findText(server.portName(0)) >= 0);
+    }
+
     void failingRun_data() {
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QString>("port");  // empty: the simulator's
