@@ -30,11 +30,16 @@ int cmdScan(CliContext& context, const CommandArgs&) {
         context.traffic());
     // Progress only for a person watching: a script reading stderr gets errors alone.
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    bool noticeSaid = false;
     while (!scan.done()) {
         if (showProgress)
             std::fprintf(stderr, "\rscanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
                          scan.probesDone() + 1, scan.probesTotal());
         scan.step();
+        if (const std::string& notice = scan.notice(); !notice.empty() && !noticeSaid) {
+            context.err.line("dravolt: " + notice);
+            noticeSaid = true;
+        }
         if (const FoundDrive* drive = scan.foundByLastStep(); drive && !json) {
             if (showProgress)
                 std::fputs("\r\033[K", stderr);

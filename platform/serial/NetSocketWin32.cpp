@@ -114,9 +114,7 @@ SocketHandle connectSocket(const std::string& host, int port, const std::string&
     case WSAETIMEDOUT:
         errorText = name + ": no answer from the server within " + std::to_string(kConnectLimit.count()) + " s.";
         break;
-    default:
-        errorText = name + ": cannot connect: " + win32ErrorText(static_cast<unsigned long>(error)) + ".";
-        break;
+    default: errorText = name + ": cannot connect: " + win32ErrorText(static_cast<unsigned long>(error)) + "."; break;
     }
     return kNoSocket;
 }
@@ -124,7 +122,8 @@ SocketHandle connectSocket(const std::string& host, int port, const std::string&
 int sendSome(SocketHandle handle, const uint8_t* data, std::size_t count, Clock::time_point until) {
     const SOCKET s = asSocket(handle);
     for (;;) {
-        const int n = ::send(s, reinterpret_cast<const char*>(data), static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
+        const int n = ::send(s, reinterpret_cast<const char*>(data),
+                             static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
         if (n > 0)
             return n;
         if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)
@@ -138,7 +137,8 @@ int sendSome(SocketHandle handle, const uint8_t* data, std::size_t count, Clock:
 int receiveSome(SocketHandle handle, uint8_t* buffer, std::size_t count, Clock::time_point until) {
     const SOCKET s = asSocket(handle);
     for (;;) {
-        const int n = ::recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
+        const int n = ::recv(s, reinterpret_cast<char*>(buffer),
+                             static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
         if (n > 0)
             return n;
         if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK)

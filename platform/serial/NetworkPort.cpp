@@ -56,8 +56,7 @@ public:
 
 protected:
     // Takes whatever waits on the connection without waiting: false when it broke.
-    template <typename Take>
-    bool drain(Take take) {
+    template <typename Take> bool drain(Take take) {
         uint8_t bytes[512];
         for (;;) {
             const int n = receiveSome(socket_, bytes, sizeof bytes, Clock::now());
@@ -238,8 +237,8 @@ private:
             if (option == kComPort && !command.value.empty()) {
                 const uint8_t code = command.value.front();
                 if (code >= kServerReply + kSetBaudRate && code <= kServerReply + kSetStopSize)
-                    answers_[code - kServerReply - kSetBaudRate] =
-                        std::vector<uint8_t>(command.value.begin() + 1, command.value.end());
+                    answers_[code - kServerReply - kSetBaudRate] = std::vector<uint8_t>(command.value.begin() + 1,
+                                                                                        command.value.end());
             }
             break;
         default: break;
@@ -250,8 +249,7 @@ private:
     }
 
     // Takes what arrives until `done` or `until`: false when the connection broke.
-    template <typename Done>
-    bool awaitUntil(Done done, Clock::time_point until, bool& timedOut) {
+    template <typename Done> bool awaitUntil(Done done, Clock::time_point until, bool& timedOut) {
         timedOut = false;
         while (!done()) {
             uint8_t bytes[512];
@@ -285,8 +283,8 @@ private:
     std::string answersDiffer() const;
 
     telnet::Decoder decoder_;
-    std::vector<uint8_t> data_;  // received data not yet read
-    std::size_t taken_ = 0;      // how much of data_ reads took
+    std::vector<uint8_t> data_;         // received data not yet read
+    std::size_t taken_ = 0;             // how much of data_ reads took
     std::array<Agreed, 256> local_{};   // what we do, as agreed
     std::array<Agreed, 256> remote_{};  // what the server does, as agreed
     std::array<bool, 256> willSent_{};
@@ -313,15 +311,17 @@ std::string Rfc2217Port::answersDiffer() const {
              got != static_cast<uint32_t>(asked.baud))
         add(std::to_string(got) + " baud, not " + std::to_string(asked.baud));
     if (answers_[1].size() != 1 || answers_[1][0] != asked.dataBits)
-        add(answers_[1].size() == 1 ? std::to_string(answers_[1][0]) + " data bits, not " + std::to_string(asked.dataBits)
-                                    : "no data size");
+        add(answers_[1].size() == 1
+                ? std::to_string(answers_[1][0]) + " data bits, not " + std::to_string(asked.dataBits)
+                : "no data size");
     if (answers_[2].size() != 1 || answers_[2][0] != parityCode(asked.parity))
         add(answers_[2].size() == 1 && answers_[2][0] >= 1 && answers_[2][0] <= 5
                 ? std::string("parity ") + kParityNames[answers_[2][0] - 1] + ", not " + kParityNames[asked.parity]
                 : "no parity");
     if (answers_[3].size() != 1 || answers_[3][0] != asked.stopBits)
-        add(answers_[3].size() == 1 ? std::to_string(answers_[3][0]) + " stop bits, not " + std::to_string(asked.stopBits)
-                                    : "no stop bits");
+        add(answers_[3].size() == 1
+                ? std::to_string(answers_[3][0]) + " stop bits, not " + std::to_string(asked.stopBits)
+                : "no stop bits");
     return differ;
 }
 
@@ -411,7 +411,8 @@ std::unique_ptr<SerialPort> openNetworkPort(NetworkKind kind, const std::string&
     if (socket == kNoSocket)
         return nullptr;
     if (kind == NetworkKind::Tcp)
-        return withAdapterEcho(std::make_unique<TcpPort>(socket, settings, name, "raw TCP server", roundTrip), settings);
+        return withAdapterEcho(std::make_unique<TcpPort>(socket, settings, name, "raw TCP server", roundTrip),
+                               settings);
     auto rfc2217 = std::make_unique<Rfc2217Port>(socket, settings, name, "RFC 2217 server", roundTrip);
     if (!rfc2217->negotiate(errorText))
         return nullptr;

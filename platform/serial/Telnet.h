@@ -45,8 +45,8 @@ void appendComPort(std::vector<uint8_t>& out, uint8_t command, const std::vector
 
 // What the peer sent besides data.
 struct Command {
-    uint8_t verb = 0;    // kDo, kDont, kWill, kWont or kSb
-    uint8_t option = 0;  // the option negotiated, or the subnegotiation's first byte
+    uint8_t verb = 0;            // kDo, kDont, kWill, kWont or kSb
+    uint8_t option = 0;          // the option negotiated, or the subnegotiation's first byte
     std::vector<uint8_t> value;  // a subnegotiation's bytes after the option, IAC undoubled
 };
 

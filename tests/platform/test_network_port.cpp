@@ -19,13 +19,12 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");  // 0: none valid, openPort says so
         QTest::newRow("raw TCP") << "tcp:192.168.1.20:4001" << int(NetworkKind::Tcp) << "192.168.1.20" << 4001;
-        QTest::newRow("RFC 2217 by name") << " rfc2217:cabinet-7.local:7000 " << int(NetworkKind::Rfc2217)
-                                          << "cabinet-7.local" << 7000;
+        QTest::newRow("RFC 2217 by name")
+            << " rfc2217:cabinet-7.local:7000 " << int(NetworkKind::Rfc2217) << "cabinet-7.local" << 7000;
         QTest::newRow("IPv6 in brackets") << "rfc2217:[::1]:7000" << int(NetworkKind::Rfc2217) << "::1" << 7000;
-        QTest::newRow("IPv6 with a zone") << "tcp:[fe80::1%eth0]:502" << int(NetworkKind::Tcp) << "fe80::1%eth0"
-                                          << 502;
-        QTest::newRow("prefix in capitals") << "RFC2217:10.0.0.5:2001" << int(NetworkKind::Rfc2217) << "10.0.0.5"
-                                            << 2001;
+        QTest::newRow("IPv6 with a zone") << "tcp:[fe80::1%eth0]:502" << int(NetworkKind::Tcp) << "fe80::1%eth0" << 502;
+        QTest::newRow("prefix in capitals")
+            << "RFC2217:10.0.0.5:2001" << int(NetworkKind::Rfc2217) << "10.0.0.5" << 2001;
         QTest::newRow("no port") << "tcp:10.0.0.5" << int(NetworkKind::Tcp) << "10.0.0.5" << 0;
         QTest::newRow("empty port") << "tcp:10.0.0.5:" << int(NetworkKind::Tcp) << "10.0.0.5" << 0;
         QTest::newRow("port 0") << "tcp:10.0.0.5:0" << int(NetworkKind::Tcp) << "10.0.0.5" << 0;

@@ -84,7 +84,10 @@ Ser2net::Ser2net(const std::vector<Accepter>& accepters) : accepters_(accepters)
         const auto& accepter = accepters_[i];
         const bool v6 = accepter.address.find(':') != std::string::npos;
         out << "connection: &line" << i << "\n"
-            << "  accepter: " << (accepter.kind == Rfc2217 ? "telnet(rfc2217),tcp," : "tcp,")
+            << "  accepter: "
+            << (accepter.kind == Rfc2217  ? "telnet(rfc2217),tcp,"
+                : accepter.kind == Telnet ? "telnet,tcp,"
+                                          : "tcp,")
             << (v6 ? "ipv6," : "ipv4,") << QString::fromStdString(accepter.address) << "," << ports_[i] << "\n"
             << "  connector: serialdev," << QString::fromStdString(accepter.device) << ",38400n81,local\n";
     }
@@ -98,7 +101,7 @@ Ser2net::~Ser2net() { stop(); }
 QString Ser2net::portName(std::size_t index) const {
     const auto& accepter = accepters_.at(index);
     const QString address = QString::fromStdString(accepter.address);
-    return QString(accepter.kind == Rfc2217 ? "rfc2217:" : "tcp:") +
+    return QString(accepter.kind == Tcp ? "tcp:" : "rfc2217:") +
            (address.contains(':') ? "[" + address + "]" : address) + ":" + QString::number(ports_.at(index));
 }
 

@@ -17,10 +17,12 @@
 
 class Ser2net {
 public:
-    enum Kind { Rfc2217, Tcp };
+    // Telnet: a telnet accepter without RFC 2217, a server that refuses the
+    // COM-port option (reached as rfc2217:HOST:PORT all the same).
+    enum Kind { Rfc2217, Tcp, Telnet };
     struct Accepter {
         Kind kind;
-        std::string device;              // the pty the accepter's connector opens
+        std::string device;                 // the pty the accepter's connector opens
         std::string address = "127.0.0.1";  // or "::1"
     };
 
