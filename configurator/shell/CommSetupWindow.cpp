@@ -116,9 +116,8 @@ NetworkKind CommSetupWindow::shownPortKind() const {
     return master_.ComIsOpen() ? openKind_ : kindOf(ui.ComNum->currentText());
 }
 
-// The label says which kind of port is open (or would be opened). A raw TCP
-// server keeps its own baud rate, which the search cannot change: it is
-// dimmed there. The line fields stay: they tell the program the server's
+// The label says which kind of port is open (or would be opened). The line
+// fields stay for a raw TCP server too: they tell the program the server's
 // rate and format, which the frame timing follows.
 void CommSetupWindow::showPortKind() {
     ui.PortKind->setText(portKindName(shownPortKind()));
@@ -183,7 +182,7 @@ bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
 // The search needs the port to itself: dimmed while the link is open, and
 // the connect control is dimmed while it searches.
 void CommSetupWindow::updateFindDrive() {
-    ui.FindDrive->setEnabled(scan_ || (!connectedShown() && kindOf(ui.ComNum->currentText()) != NetworkKind::Tcp));
+    ui.FindDrive->setEnabled(scan_ || !connectedShown());
     ui.FindDrive->setText(scan_ ? QCoreApplication::translate("CommSetup", "停止查找")
                                 : QCoreApplication::translate("CommSetup", "查找驱动器"));
     ui.connect->setEnabled(!scan_);
@@ -201,6 +200,10 @@ void CommSetupWindow::FindDriveCB() {
     plan.format.parity = parity();
     plan.format.adapterEcho = adapterEcho();
     const PortChoice chosen = portChoice();
+    // A raw TCP server keeps its own rate, which the baud-rate field gives:
+    // the search tries the addresses at that rate only.
+    if (chosen.network == NetworkKind::Tcp && baudRate() > 0)
+        plan.bauds = {baudRate()};
     const double silence = plan.silenceSeconds;
     scan_ = std::make_unique<DriveScan>(
         plan,
@@ -208,6 +211,7 @@ void CommSetupWindow::FindDriveCB() {
             return openLinkPort(chosen, settings, silence, error);
         },
         silentConsole);
+    scanNoticeSaid_ = false;
     updateFindDrive();
     scanTimer_.start();
 }
@@ -221,6 +225,10 @@ void CommSetupWindow::scanStep() {
                                     .arg(scan_->probesDone() + 1)
                                     .arg(scan_->probesTotal()));
     scan_->step();
+    if (!scan_->notice().empty() && !scanNoticeSaid_) {
+        console_.line(scan_->notice());
+        scanNoticeSaid_ = true;
+    }
     if (const FoundDrive* drive = scan_->foundByLastStep()) {
         setBaudRate(drive->baud);
         IniChange("ComBaud");

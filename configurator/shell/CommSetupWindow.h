@@ -107,7 +107,8 @@ private:
     Console& console_;
     std::unique_ptr<DriveScan> scan_;
     QTimer scanTimer_;
-    QStringList networkPorts_;  // used in this run or read from the file, offered in the list
+    bool scanNoticeSaid_ = false;  // the search's notice about its port is said once
+    QStringList networkPorts_;     // used in this run or read from the file, offered in the list
     NetworkKind openKind_ = NetworkKind::None;
 };
 

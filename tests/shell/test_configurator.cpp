@@ -219,36 +219,38 @@ private slots:
     // serial port's number: the field shows the network port from the file
     // (listed), a committed network port is written there, and a serial
     // port chosen again empties it. A file without ComNet gets none for a
-    // serial port. On a raw TCP server the search over baud rates is dimmed.
+    // serial port.
     void networkPortKey_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("shownAtStart");  // the port field
         QTest::addColumn<QString>("kindAtStart");   // the port kind label
-        QTest::addColumn<bool>("findDrive");        // the search over baud rates enabled
         QTest::addColumn<QString>("typed");         // committed in the port field
         QTest::addColumn<QString>("kindAfter");
         QTest::addColumn<QByteArray>("fileAfter");
         QTest::newRow("network port from the file, serial chosen again")
             << QByteArray("[ComPort]\r\nComNum = 3\r\nComNet = tcp:127.0.0.1:4001\r\n") << "tcp:127.0.0.1:4001"
-            << "RTU over TCP" << false << "5"
+            << "RTU over TCP"
+            << "5"
             << "串口" << QByteArray("[ComPort]\r\nComNum = 5\r\nComNet = \r\n");
         QTest::newRow("RFC 2217 typed, IPv6 literal")
             << QByteArray("[ComPort]\r\nComNum = 3\r\n") << "3"
-            << "串口" << true << " rfc2217:[::1]:4002 "
+            << "串口"
+            << " rfc2217:[::1]:4002 "
             << "RFC 2217" << QByteArray("[ComPort]\r\nComNum = 3\r\nComNet = rfc2217:[::1]:4002\r\n");
         QTest::newRow("serial port, no ComNet in the file") << QByteArray("[ComPort]\r\nComNum = 3\r\n") << "3"
-                                                            << "串口" << true << "4"
+                                                            << "串口"
+                                                            << "4"
                                                             << "串口" << QByteArray("[ComPort]\r\nComNum = 4\r\n");
         QTest::newRow("empty ComNet: the serial port")
             << QByteArray("[ComPort]\r\nComNet =\r\nComNum = 6\r\n") << "6"
-            << "串口" << true << "tcp:localhost:502"
+            << "串口"
+            << "tcp:localhost:502"
             << "RTU over TCP" << QByteArray("[ComPort]\r\nComNet = tcp:localhost:502\r\nComNum = 6\r\n");
     }
     void networkPortKey() {
         QFETCH(QByteArray, ini);
         QFETCH(QString, shownAtStart);
         QFETCH(QString, kindAtStart);
-        QFETCH(bool, findDrive);
         QFETCH(QString, typed);
         QFETCH(QString, kindAfter);
         QFETCH(QByteArray, fileAfter);
@@ -258,9 +260,9 @@ private slots:
         auto& ui = f.com().ui;
         QCOMPARE(ui.ComNum->currentText(), shownAtStart);
         QCOMPARE(ui.PortKind->text(), kindAtStart);
-        QCOMPARE(ui.FindDrive->isEnabled(), findDrive);
         // The line fields stay: the frame timing follows the server's rate and format.
         QVERIFY(ui.ComBaud->isEnabled() && ui.ComStopBit->isEnabled() && ui.ComCheck->isEnabled());
+        QVERIFY(ui.FindDrive->isEnabled());
         const bool network = !f.com().networkPort().isEmpty();
         QCOMPARE(network, kindAtStart != QStringLiteral("串口"));
         if (network)
@@ -270,7 +272,6 @@ private slots:
         ui.ComNum->setEditText(typed);
         emit ui.ComNum->lineEdit()->editingFinished();
         QCOMPARE(ui.PortKind->text(), kindAfter);
-        QCOMPARE(ui.FindDrive->isEnabled(), kindAfter != QStringLiteral("RTU over TCP"));
         f.close();
         QCOMPARE(readFile(f.iniPath()), fileAfter);
     }
@@ -541,6 +542,26 @@ private slots:
         f.close();
         QCOMPARE(readFile(f.iniPath()),
                  QByteArray("[ComPort]\r\nComNum = 3\r\nComBaud = 38400\r\nComNet = ") + port.toUtf8() + "\r\n");
+    }
+
+    // "Find drive" through a raw TCP server: the server keeps its own rate,
+    // so the search tries the addresses at the baud-rate field's rate only.
+    void findDriveThroughRawTcp() {
+        SimProcess sim({"--slave", "7"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Ser2net server({{Ser2net::Tcp, sim.device()}});
+        QVERIFY2(server.isReady(), qPrintable(server.errorText()));
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.com().ui.ComNum->setEditText(server.portName(0));
+        f.com().setBaudRate(57600);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        QVERIFY(f.com().scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), kHangGuardMs);
+        QCOMPARE(f.com().ui.FindDriveStatus->text(), QStringLiteral("找到驱动器：57600 波特，地址 7，版本 1.04"));
+        QCOMPARE(f.com().baudRate(), 57600);
+        QCOMPARE(f.app->slaveAddressField(), 7);
     }
 
     // No server at the address: one line, the link stays closed, and the
