@@ -46,8 +46,11 @@ public:
     }
 
     // The drive's silence, plus the time the bytes take there and back.
-    void setTimeout(double seconds) override { SystemPort::setTimeout(seconds + roundTrip_); }
-    double timeoutSeconds() const override { return SystemPort::timeoutSeconds() - roundTrip_; }
+    void setTimeout(double seconds) override {
+        timeout_ = seconds;
+        SystemPort::setTimeout(seconds + roundTrip_);
+    }
+    double timeoutSeconds() const override { return timeout_; }
 
     std::string connectionText() const override {
         return name_ + " (" + kindText_ + "), round trip " +
@@ -73,7 +76,8 @@ protected:
 
 private:
     std::string kindText_;
-    double roundTrip_;  // seconds
+    double roundTrip_;                           // seconds
+    double timeout_ = kFreshPortTimeoutSeconds;  // as set, without the round trip
 };
 
 // RTU over TCP: the server's line settings are its own.
