@@ -260,21 +260,34 @@ private slots:
         QCOMPARE(window->successCount(), 1);
     }
 
-    // A whole run through Debian's ser2net, RFC 2217: the boot request at
+    // A whole run through Debian's ser2net. RFC 2217: the boot request at
     // the drive's rate (19200, which the server's line is set to: the
     // simulated drive takes no other), then the bootstrap loader at another
-    // rate, the loader and the pages; the port is listed.
+    // rate, the loader and the pages. Raw TCP: the server's line stays at
+    // its 38400, the bootstrap baud rate is dimmed and the drive's serves for
+    // both, whatever the dimmed field shows. The port is listed.
+    void flashThroughSerialServer_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("driveBaud");
+        QTest::addColumn<bool>("bootBaudEnabled");
+        QTest::newRow("RFC 2217") << int(Ser2net::Rfc2217) << "19200" << true;
+        QTest::newRow("raw TCP") << int(Ser2net::Tcp) << "38400" << false;
+    }
     void flashThroughSerialServer() {
-        const QString dump = work.filePath(QStringLiteral("flash-rfc2217.bin"));
-        SimProcess sim({"--flash-dump", dump, "--baud", "19200"});
+        QFETCH(int, kind);
+        QFETCH(QString, driveBaud);
+        QFETCH(bool, bootBaudEnabled);
+        const QString dump = work.filePath(QStringLiteral("flash-server-%1.bin").arg(kind));
+        SimProcess sim({"--flash-dump", dump, "--baud", driveBaud});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        Ser2net server({{Ser2net::Rfc2217, sim.device()}});
+        Ser2net server({{Ser2net::Kind(kind), sim.device()}});
         QVERIFY2(server.isReady(), qPrintable(server.errorText()));
         Memory memory;
         chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
         usePort(server.portName(0));
-        QCOMPARE(window->ui.PortKind->text(), QStringLiteral("RFC 2217"));
-        window->ui.DriveBaud->setEditText(QStringLiteral("19200"));
+        QCOMPARE(window->ui.PortKind->text(), kind == Ser2net::Rfc2217 ? "RFC 2217" : "RTU over TCP");
+        QCOMPARE(window->ui.BootBaud->isEnabled(), bootBaudEnabled);
+        window->ui.DriveBaud->setEditText(driveBaud);
         window->ui.BootBaud->setEditText(QStringLiteral("115200"));
 
         start();
