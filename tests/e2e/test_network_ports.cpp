@@ -329,6 +329,27 @@ private slots:
         QCOMPARE(record["step"].toString(), QString("erase and programming"));
         QCOMPARE(record["result"].toString(), QString("Unknown error"));
     }
+
+    // Several --port at once: two drives, each behind its own accepter of
+    // one server, flashed side by side; each line is led by its port.
+    void flashSeveral() {
+        SimProcess first({"--wire"});
+        SimProcess second({"--wire"});
+        QVERIFY2(first.isReady() && second.isReady(), qPrintable(first.errorText() + second.errorText()));
+        Ser2net server({{Ser2net::Rfc2217, first.device()}, {Ser2net::Rfc2217, second.device()}});
+        QVERIFY2(server.isReady(), qPrintable(server.errorText()));
+        CliResult run = runFlashCli(
+            {"--port", server.portName(0), "--port", server.portName(1), "--boot-baud", "115200", "flash", hexPath});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
+        for (std::size_t i = 0; i < 2; ++i) {
+            QVERIFY2(run.out.contains(server.portName(i) + " ok"), qPrintable(run.out.join('\n')));
+            QVERIFY(run.out.contains("[" + server.portName(i) + "] Bootload success!"));
+        }
+        for (SimProcess* sim : {&first, &second}) {
+            const QString difference = flashDifference(dumpFlash(*sim, dir.filePath("several.bin")), memory);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(NetworkPortsTest)

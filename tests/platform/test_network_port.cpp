@@ -315,6 +315,38 @@ private slots:
         QCOMPARE(int(port->lineControl()), int(LineControl::ServerFixed));
     }
 
+    // A server whose queue of connections is full lets a new one wait
+    // unanswered: the connection gives up after its limit, with one line.
+    void connectTimesOut() {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0);
+        QVERIFY(::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+        const int port = ntohs(address.sin_port);
+        // Fill the queue: connections the server never accepts.
+        std::vector<int> waiting;
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), size);
+            waiting.push_back(fd);
+        }
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        auto opened = openNetworkPort(NetworkKind::Tcp, "127.0.0.1", port, SerialSettings{}, error);
+        const auto took = std::chrono::steady_clock::now() - start;
+        for (const int fd : waiting)
+            ::close(fd);
+        ::close(listener);
+        QVERIFY(!opened);
+        QCOMPARE(QString::fromStdString(error),
+                 QString("tcp:127.0.0.1:%1: no answer from the server within 3 s.").arg(port));
+        QVERIFY(took >= std::chrono::seconds(3));
+    }
+
     // The name the port gives itself in messages is the form the user writes.
     void names() {
         QCOMPARE(networkPortName(NetworkKind::Rfc2217, "::1", 7000), std::string("rfc2217:[::1]:7000"));
