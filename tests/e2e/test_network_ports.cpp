@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -46,12 +45,6 @@ class NetworkPortsTest : public QObject {
     QString ehexPath;
     QString keyPath;
 
-    QString write(const QString& name, const std::string& content) {
-        QString path = dir.filePath(name);
-        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << content;
-        return path;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
@@ -61,8 +54,8 @@ private slots:
         auto more = hextext::dataRun(0x10006000, 10720, memory, upper, 32);
         lines.insert(lines.end(), more.begin(), more.end());
         lines.push_back(hextext::endOfFile());
-        hexPath = write("firmware.hex", hextext::join(lines, "\r\n"));
-        keyPath = write("test.key", std::string(kKey) + "\n");
+        hexPath = writeTestFile(dir, "firmware.hex", hextext::join(lines, "\r\n"));
+        keyPath = writeTestFile(dir, "test.key", std::string(kKey) + "\n");
         ehexPath = dir.filePath("firmware.ehex");
         CliResult made = runFlashCli({"ehex-encrypt", hexPath, ehexPath, "--key-file", keyPath});
         QVERIFY2(made.exitCode == 0, qPrintable(made.err));

@@ -50,16 +50,18 @@ public:
             thread_.join();
     }
     int port() const { return port_; }
-    // The data the client sent, decoded, and its bytes on the wire.
+    // The data the client sent, decoded, and its bytes on the wire up to the
+    // end of the data (its negotiation first).
     const std::vector<uint8_t>& dataSeen() const { return data_; }
     const std::vector<uint8_t>& rawSeen() const { return raw_; }
     bool sawDontEcho() const { return dontEcho_; }
 
 private:
-    static constexpr int kGuardMs = 10000;  // a guard against a hang, never a time limit
+    static constexpr int kGuardMs = 10000;           // a guard against a hang, never a time limit
+    static constexpr std::size_t kRequestBytes = 7;  // the data the test sends
 
     // Receives and decodes until `done` or the client ends; false when it ended.
-    template <typename Done> bool receiveUntil(int fd, Done done, std::vector<uint8_t>* raw = nullptr) {
+    template <typename Done> bool receiveUntil(int fd, Done done) {
         while (!done()) {
             pollfd pfd{fd, POLLIN, 0};
             if (::poll(&pfd, 1, kGuardMs) <= 0)
@@ -68,8 +70,9 @@ private:
             const ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
             if (n <= 0)
                 return false;
-            if (raw)
-                raw->insert(raw->end(), bytes, bytes + n);
+            // The wire up to the whole request (nothing follows it before the reply).
+            if (data_.size() < kRequestBytes)
+                raw_.insert(raw_.end(), bytes, bytes + n);
             std::vector<telnet::Command> commands;
             decoder_.feed(bytes, std::size_t(n), data_, commands);
             for (const auto& command : commands) {
@@ -117,15 +120,15 @@ private:
             }
             sendAll(fd, out);
         }
-        data_.clear();
         if (answer_ == CloseAfterRequest) {
             receiveUntil(fd, [this] { return !data_.empty(); });
             ::close(fd);
             return;
         }
-        raw_.clear();
-        receiveUntil(
-            fd, [this] { return data_.size() >= 7; }, &raw_);
+        if (!receiveUntil(fd, [this] { return data_.size() >= kRequestBytes; })) {
+            ::close(fd);
+            return;
+        }
         // The request back, reversed, in pieces between a modem-state
         // notice, a NOP and an offer to echo that the client must decline.
         std::vector<uint8_t> reply(data_.rbegin(), data_.rend());
@@ -282,7 +285,10 @@ private slots:
         server.finish();
         QCOMPARE(server.dataSeen(), request);
         // On the wire, each 0xFF of the data went twice.
-        QCOMPARE(server.rawSeen(), (std::vector<uint8_t>{0x01, 0xFF, 0xFF, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x0D, 0x0A}));
+        const std::vector<uint8_t> framed{0x01, 0xFF, 0xFF, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x0D, 0x0A};
+        const std::vector<uint8_t>& raw = server.rawSeen();
+        QVERIFY(raw.size() >= framed.size());
+        QCOMPARE(std::vector<uint8_t>(raw.end() - long(framed.size()), raw.end()), framed);
         QVERIFY(server.sawDontEcho());
     }
 
