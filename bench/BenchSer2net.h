@@ -92,8 +92,12 @@ inline bool startSer2net(Ser2netServer& server, const std::string& accepter, con
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("ser2net"), const_cast<char*>("-n"), const_cast<char*>("-d"),
-                    const_cast<char*>("-c"), path, nullptr};
+    char* argv[] = {const_cast<char*>("ser2net"),
+                    const_cast<char*>("-n"),
+                    const_cast<char*>("-d"),
+                    const_cast<char*>("-c"),
+                    path,
+                    nullptr};
     bool started = false;
     for (const char* program : {"/usr/sbin/ser2net", "/usr/bin/ser2net"})
         if (!started && ::access(program, X_OK) == 0)

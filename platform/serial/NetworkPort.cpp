@@ -199,43 +199,35 @@ private:
         return option == telnet::kBinary || option == telnet::kSuppressGoAhead || option == telnet::kComPort;
     }
 
-    // Telnet's rule against loops: a request that matches what is already
-    // agreed or asked is not answered.
+    // One side of an option (ours for DO and DONT, the server's for WILL
+    // and WONT). Telnet's rule against loops: a request that matches what is
+    // already agreed or asked is not answered.
+    static void agree(std::array<Agreed, 256>& side, const std::array<bool, 256>& asked, uint8_t option, bool on,
+                      bool take, uint8_t yes, uint8_t no, std::vector<uint8_t>& reply) {
+        if (on && take) {
+            if (!asked[option] && side[option] != Agreed::Yes)
+                telnet::appendNegotiation(reply, yes, option);
+            side[option] = Agreed::Yes;
+            return;
+        }
+        // Declined, or switched off: acknowledged unless it is off already.
+        if (on ? side[option] != Agreed::No : side[option] == Agreed::Yes)
+            telnet::appendNegotiation(reply, no, option);
+        side[option] = Agreed::No;
+    }
+
     void answer(const telnet::Command& command) {
         using namespace telnet;
         std::vector<uint8_t> reply;
         const uint8_t option = command.option;
         switch (command.verb) {
         case kDo:
-            if (option == kComPort || option == kBinary || option == kSuppressGoAhead) {
-                if (!willSent_[option] && local_[option] != Agreed::Yes)
-                    appendNegotiation(reply, kWill, option);
-                local_[option] = Agreed::Yes;
-            } else if (local_[option] != Agreed::No) {
-                local_[option] = Agreed::No;
-                appendNegotiation(reply, kWont, option);
-            }
-            break;
-        case kDont:
-            if (local_[option] == Agreed::Yes)
-                appendNegotiation(reply, kWont, option);
-            local_[option] = Agreed::No;
-            break;
+        case kDont: agree(local_, willSent_, option, command.verb == kDo, wanted(option), kWill, kWont, reply); break;
         case kWill:
-            if (wanted(option) && option != kComPort) {
-                if (!doSent_[option] && remote_[option] != Agreed::Yes)
-                    appendNegotiation(reply, kDo, option);
-                remote_[option] = Agreed::Yes;
-            } else if (remote_[option] != Agreed::No) {
-                // The server's echo and the like: nothing for a line of binary frames.
-                remote_[option] = Agreed::No;
-                appendNegotiation(reply, kDont, option);
-            }
-            break;
         case kWont:
-            if (remote_[option] == Agreed::Yes)
-                appendNegotiation(reply, kDont, option);
-            remote_[option] = Agreed::No;
+            // The server's echo and the like: nothing for a line of binary frames.
+            agree(remote_, doSent_, option, command.verb == kWill, wanted(option) && option != kComPort, kDo, kDont,
+                  reply);
             break;
         case kSb:
             if (option == kComPort && !command.value.empty()) {
@@ -356,17 +348,20 @@ bool Rfc2217Port::negotiate(std::string& errorText) {
         errorText = name_ + ": the server closed the connection" + serverSays() + ".";
         return false;
     }
-    if (timedOut) {
+    const bool negotiated = local_[kBinary] != Agreed::Unknown || remote_[kBinary] != Agreed::Unknown;
+    if (timedOut && !negotiated) {
         errorText = name_ + ": no telnet negotiation from the server within " + std::to_string(kConnectLimit.count()) +
                     " s (is it an RFC 2217 server? tcp:HOST:PORT is a raw one).";
         return false;
     }
+    // A telnet server that lets an option go unanswered does not take it.
     if (local_[kBinary] != Agreed::Yes || remote_[kBinary] != Agreed::Yes) {
         errorText = name_ + ": the server refuses binary transmission, which the drive's frames need.";
         return false;
     }
     if (comPort_ != Agreed::Yes) {
-        refusal_ = name_ + ": the server refuses the COM-port option (RFC 2217): the line keeps the server's settings.";
+        refusal_ = name_ + (comPort_ == Agreed::No ? ": the server refuses" : ": the server does not answer") +
+                   " the COM-port option (RFC 2217): the line keeps the server's settings.";
         return true;
     }
     const SerialSettings line = settings();

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -46,12 +45,6 @@ class NetworkPortsTest : public QObject {
     QString ehexPath;
     QString keyPath;
 
-    QString write(const QString& name, const std::string& content) {
-        QString path = dir.filePath(name);
-        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << content;
-        return path;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
@@ -61,8 +54,8 @@ private slots:
         auto more = hextext::dataRun(0x10006000, 10720, memory, upper, 32);
         lines.insert(lines.end(), more.begin(), more.end());
         lines.push_back(hextext::endOfFile());
-        hexPath = write("firmware.hex", hextext::join(lines, "\r\n"));
-        keyPath = write("test.key", std::string(kKey) + "\n");
+        hexPath = writeTestFile(dir, "firmware.hex", hextext::join(lines, "\r\n"));
+        keyPath = writeTestFile(dir, "test.key", std::string(kKey) + "\n");
         ehexPath = dir.filePath("firmware.ehex");
         CliResult made = runFlashCli({"ehex-encrypt", hexPath, ehexPath, "--key-file", keyPath});
         QVERIFY2(made.exitCode == 0, qPrintable(made.err));
@@ -328,6 +321,27 @@ private slots:
         QCOMPARE(record["port"].toString(), drive.port());
         QCOMPARE(record["step"].toString(), QString("erase and programming"));
         QCOMPARE(record["result"].toString(), QString("Unknown error"));
+    }
+
+    // Several --port at once: two drives, each behind its own accepter of
+    // one server, flashed side by side; each line is led by its port.
+    void flashSeveral() {
+        SimProcess first({"--wire"});
+        SimProcess second({"--wire"});
+        QVERIFY2(first.isReady() && second.isReady(), qPrintable(first.errorText() + second.errorText()));
+        Ser2net server({{Ser2net::Rfc2217, first.device()}, {Ser2net::Rfc2217, second.device()}});
+        QVERIFY2(server.isReady(), qPrintable(server.errorText()));
+        CliResult run = runFlashCli(
+            {"--port", server.portName(0), "--port", server.portName(1), "--boot-baud", "115200", "flash", hexPath});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
+        for (std::size_t i = 0; i < 2; ++i) {
+            QVERIFY2(run.out.contains(server.portName(i) + " ok"), qPrintable(run.out.join('\n')));
+            QVERIFY(run.out.contains("[" + server.portName(i) + "] Bootload success!"));
+        }
+        for (SimProcess* sim : {&first, &second}) {
+            const QString difference = flashDifference(dumpFlash(*sim, dir.filePath("several.bin")), memory);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
     }
 };
 

@@ -50,16 +50,18 @@ public:
             thread_.join();
     }
     int port() const { return port_; }
-    // The data the client sent, decoded, and its bytes on the wire.
+    // The data the client sent, decoded, and its bytes on the wire up to the
+    // end of the data (its negotiation first).
     const std::vector<uint8_t>& dataSeen() const { return data_; }
     const std::vector<uint8_t>& rawSeen() const { return raw_; }
     bool sawDontEcho() const { return dontEcho_; }
 
 private:
-    static constexpr int kGuardMs = 10000;  // a guard against a hang, never a time limit
+    static constexpr int kGuardMs = 10000;           // a guard against a hang, never a time limit
+    static constexpr std::size_t kRequestBytes = 7;  // the data the test sends
 
     // Receives and decodes until `done` or the client ends; false when it ended.
-    template <typename Done> bool receiveUntil(int fd, Done done, std::vector<uint8_t>* raw = nullptr) {
+    template <typename Done> bool receiveUntil(int fd, Done done) {
         while (!done()) {
             pollfd pfd{fd, POLLIN, 0};
             if (::poll(&pfd, 1, kGuardMs) <= 0)
@@ -68,8 +70,9 @@ private:
             const ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
             if (n <= 0)
                 return false;
-            if (raw)
-                raw->insert(raw->end(), bytes, bytes + n);
+            // The wire up to the whole request (nothing follows it before the reply).
+            if (data_.size() < kRequestBytes)
+                raw_.insert(raw_.end(), bytes, bytes + n);
             std::vector<telnet::Command> commands;
             decoder_.feed(bytes, std::size_t(n), data_, commands);
             for (const auto& command : commands) {
@@ -117,15 +120,15 @@ private:
             }
             sendAll(fd, out);
         }
-        data_.clear();
         if (answer_ == CloseAfterRequest) {
             receiveUntil(fd, [this] { return !data_.empty(); });
             ::close(fd);
             return;
         }
-        raw_.clear();
-        receiveUntil(
-            fd, [this] { return data_.size() >= 7; }, &raw_);
+        if (!receiveUntil(fd, [this] { return data_.size() >= kRequestBytes; })) {
+            ::close(fd);
+            return;
+        }
         // The request back, reversed, in pieces between a modem-state
         // notice, a NOP and an offer to echo that the client must decline.
         std::vector<uint8_t> reply(data_.rbegin(), data_.rend());
@@ -282,7 +285,10 @@ private slots:
         server.finish();
         QCOMPARE(server.dataSeen(), request);
         // On the wire, each 0xFF of the data went twice.
-        QCOMPARE(server.rawSeen(), (std::vector<uint8_t>{0x01, 0xFF, 0xFF, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x0D, 0x0A}));
+        const std::vector<uint8_t> framed{0x01, 0xFF, 0xFF, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x0D, 0x0A};
+        const std::vector<uint8_t>& raw = server.rawSeen();
+        QVERIFY(raw.size() >= framed.size());
+        QCOMPARE(std::vector<uint8_t>(raw.end() - long(framed.size()), raw.end()), framed);
         QVERIFY(server.sawDontEcho());
     }
 
@@ -313,6 +319,38 @@ private slots:
         QCOMPARE(port->timeoutSeconds(), 0.25);
         QVERIFY(QString::fromStdString(port->connectionText()).contains(QRegularExpression("round trip [0-9.]+ ms$")));
         QCOMPARE(int(port->lineControl()), int(LineControl::ServerFixed));
+    }
+
+    // A server whose queue of connections is full lets a new one wait
+    // unanswered: the connection gives up after its limit, with one line.
+    void connectTimesOut() {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0);
+        QVERIFY(::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+        const int port = ntohs(address.sin_port);
+        // Fill the queue: connections the server never accepts.
+        std::vector<int> waiting;
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), size);
+            waiting.push_back(fd);
+        }
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        auto opened = openNetworkPort(NetworkKind::Tcp, "127.0.0.1", port, SerialSettings{}, error);
+        const auto took = std::chrono::steady_clock::now() - start;
+        for (const int fd : waiting)
+            ::close(fd);
+        ::close(listener);
+        QVERIFY(!opened);
+        QCOMPARE(QString::fromStdString(error),
+                 QString("tcp:127.0.0.1:%1: no answer from the server within 3 s.").arg(port));
+        QVERIFY(took >= std::chrono::seconds(3));
     }
 
     // The name the port gives itself in messages is the form the user writes.

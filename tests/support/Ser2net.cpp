@@ -1,5 +1,7 @@
 #include "tests/support/Ser2net.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -135,15 +137,7 @@ bool Ser2net::start() {
     return false;
 }
 
-void Ser2net::stop() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-    if (!process_.waitForFinished(kHangGuardMs)) {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
-        process_.waitForFinished(kHangGuardMs);
-    }
-}
+void Ser2net::stop() { endProcess(process_, kHangGuardMs); }
 
 void Ser2net::kill() {
     if (process_.state() == QProcess::NotRunning)
