@@ -18,6 +18,7 @@
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
 #include "bench/BenchSimulator.h"
+#include "bench/FlashFloor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,89 +36,13 @@
 using namespace dravolt;
 using bench::Simulator;
 using bench::startSimulator;
+using bench::WireCount;
 using bench::writeImage;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr uint32_t kImageBytes = 30 * 1024;
-
-class NullConsole final : public Console {
-public:
-    void line(const std::string&) override {}
-};
-
-// The run on a real line with a drive that answers at once: the time no
-// run can beat. A pause runs while written bytes are still on the wire (the
-// write returns at once), and a reply comes only after the request has
-// arrived, at its own wire time.
-struct LineModel {
-    double now = 0;
-    double lineFree = 0;  // when our last written byte has left
-    void pause(double seconds) { now += seconds; }
-    void written(double wire) { lineFree = std::max(now, lineFree) + wire; }
-    void received(double wire) { now = std::max(now, lineFree) + wire; }
-};
-
-// Sleeps like the real runs and adds up what was asked for.
-class SummingDelay final : public Delay {
-public:
-    explicit SummingDelay(LineModel& model) : model_(model) {}
-    void pause(double seconds) override {
-        total += seconds;
-        model_.pause(seconds);
-        sleeper_.pause(seconds);
-    }
-    void pauseWithEvents(double seconds) override { pause(seconds); }
-    double total = 0;
-
-private:
-    LineModel& model_;
-    SleepDelay sleeper_;
-};
-
-// Counts the bytes each way, per baud rate of the opened port.
-struct WireCount {
-    double seconds = 0;  // at the configured baud rates
-    long bytes = 0;
-    LineModel model;
-};
-
-class CountingPort final : public SerialPort {
-public:
-    CountingPort(std::unique_ptr<SerialPort> inner, const SerialSettings& line, WireCount& count)
-        : inner_(std::move(inner)), line_(line), count_(count) {}
-    int write(const uint8_t* data, std::size_t n) override {
-        int done = inner_->write(data, n);
-        count_.model.written(counted(done));
-        return done;
-    }
-    int read(uint8_t* buffer, std::size_t n) override {
-        int got = inner_->read(buffer, n);
-        count_.model.received(counted(got));
-        return got;
-    }
-    void setTimeout(double s) override { inner_->setTimeout(s); }
-    double timeoutSeconds() const override { return inner_->timeoutSeconds(); }
-    void flushInput() override { inner_->flushInput(); }
-    void flushOutput() override { inner_->flushOutput(); }
-    Clock::time_point lastActivity() const override { return inner_->lastActivity(); }
-    SerialSettings settings() const override { return inner_->settings(); }
-
-private:
-    // The wire time of n bytes, added to the count.
-    double counted(int n) {
-        if (n <= 0)
-            return 0;
-        const double seconds = std::chrono::duration<double>(wireTime(std::size_t(n), line_)).count();
-        count_.bytes += n;
-        count_.seconds += seconds;
-        return seconds;
-    }
-    std::unique_ptr<SerialPort> inner_;
-    SerialSettings line_;
-    WireCount& count_;
-};
 
 // Runs of the image against one simulator: their times, the pauses and the
 // bytes of the last good run, and how many failed.
@@ -143,39 +68,23 @@ Series runSeries(const char* simulator, bool wire, const char* loader, const std
         return series;
     }
     for (int run = 0; run < runs; ++run) {
-        bsl::RunSettings settings;
-        settings.driveBaud = driveBaud;
-        settings.bootBaud = bootBaud;
-        settings.firmwarePath = image;
-        settings.loaderPath = loader;
-        WireCount count;
-        bsl::PortOpener opener = [&](int baud, std::string& error) -> std::unique_ptr<SerialPort> {
-            SerialSettings line;
-            line.baud = baud;
-            auto port = openSerialPort(sim.device, line, error);
-            if (!port)
-                return nullptr;
-            return std::make_unique<CountingPort>(std::move(port), line, count);
-        };
-        NullConsole console;
-        SummingDelay delay(count.model);
-        bsl::RunObserver observer;
-        bsl::ProgrammingRun programming(settings, opener, console, delay, observer);
-        std::atomic<bool> flag{true};
-        const auto start = Clock::now();
-        const bool ok = programming.runToFinish(flag);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!ok) {
-            std::fprintf(stderr, "bench_flash: run %d failed: %s\n", run + 1, programming.failureLine().c_str());
+        const bench::TimedRun timed =
+            bench::timeProgrammingRun([&sim](const SerialSettings& line,
+                                             std::string& error) { return openSerialPort(sim.device, line, error); },
+                                      driveBaud, bootBaud, image, loader);
+        const double seconds = timed.seconds;
+        if (!timed.ok) {
+            std::fprintf(stderr, "bench_flash: run %d failed: %s\n", run + 1, timed.failure.c_str());
             ++series.failed;
             continue;
         }
-        series.pauses = delay.total;
+        const WireCount& count = timed.wire;
+        series.pauses = timed.pauses;
         series.wire = count;
         series.seconds.push_back(seconds);
-        const double floor = wire ? delay.total + count.seconds : delay.total;
+        const double floor = wire ? timed.pauses + count.seconds : timed.pauses;
         std::printf("%s run %d: %.3f s, fixed pauses %.3f s, wire %.3f s, ratio %.4f\n", wire ? "timed line" : "pty",
-                    run + 1, seconds, delay.total, count.seconds, seconds / floor);
+                    run + 1, seconds, timed.pauses, count.seconds, seconds / floor);
         if (wire)
             series.lineFloor.push_back(seconds / count.model.now);
     }

@@ -4,7 +4,17 @@
 // Modbus RTU frames, which ours keeps by itself and libmodbus is given here.
 // Prints the time per transaction and the ratio ours/libmodbus (below 1:
 // ours is faster).
+//
+// Given the simulator and the loader (bench_modbus DRAVOLT_SIM LOADER.hex),
+// also the cost of a serial server: a read of 100 registers on the
+// simulator's timed line through Debian's ser2net on loopback (RFC 2217 and
+// raw TCP) over the same read on its pty, and a programming run of a 30 KB
+// image through RFC 2217 over its floor (its pauses and its bytes' wire time).
 
+#include "bench/BenchSer2net.h"
+#include "bench/BenchSimulator.h"
+#include "bench/FlashFloor.h"
+#include "core/link/PortChoice.h"
 #include "core/modbus/Modbus.h"
 #include "platform/serial/LineClock.h"
 
@@ -19,6 +29,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -106,10 +117,7 @@ private:
     std::thread thread_;
 };
 
-class NullConsole final : public Console {
-public:
-    void line(const std::string&) override {}
-};
+using bench::NullConsole;
 
 // One master on the port: opened for a chunk of transactions, then closed,
 // so the two masters never hold the pty (and its shared line settings) at
@@ -231,9 +239,101 @@ void report(const char* what, const std::vector<double>& ours, const std::vector
         what, median(ours), median(theirs), median(ours) / median(theirs), total(ours) / 1000, total(theirs) / 1000,
         total(ours) / total(theirs));
 }
+constexpr int kNetworkReads = 40;
+constexpr uint32_t kFlashImageBytes = 30 * 1024;
+
+// The median time in microseconds of reads of 100 registers through `port`;
+// negative when one failed.
+double medianReads(std::unique_ptr<SerialPort> port, int count) {
+    if (!port)
+        return -1;
+    NullConsole console;
+    SleepDelay delay;
+    RegisterImage image;
+    ModbusMaster master{console, delay, image};
+    port->setTimeout(1.0);
+    master.openLink(std::move(port), 0);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        if (master.Modbus03Read(1, 0, kReadCount) != ModbusResult::MB_SUCCESS)
+            return -1;
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return median(times);
+}
+
+// The serial server's lines (see the top); false when something failed.
+bool networkLines(const char* simulator, const std::string& loader) {
+    bench::Simulator sim = bench::startSimulator(simulator, {"--wire"});
+    if (sim.device.empty()) {
+        std::fprintf(stderr, "bench: %s gave no ready line\n", simulator);
+        return false;
+    }
+    bool ok = true;
+    std::string error;
+    const double pty = medianReads(openSerialPort(sim.device, SerialSettings{}, error), kNetworkReads);
+    std::printf("\n%d reads of 100 registers on the simulator's timed line at 38400 baud: on the pty %.2f ms\n",
+                kNetworkReads, pty / 1000);
+    struct Served {
+        const char* accepter;
+        const char* prefix;
+        bool charDelay;
+    };
+    for (const Served& served : {Served{"telnet(rfc2217),tcp", "rfc2217", true}, Served{"tcp", "tcp", true},
+                                 Served{"telnet(rfc2217),tcp", "rfc2217", false}, Served{"tcp", "tcp", false}}) {
+        bench::Ser2netServer server;
+        if (!bench::startSer2net(server, served.accepter, sim.device, served.charDelay)) {
+            std::fprintf(stderr, "bench: ser2net does not start\n");
+            ok = false;
+            break;
+        }
+        const PortChoice choice = parsePortChoice(std::string(served.prefix) +
+                                                  ":127.0.0.1:" + std::to_string(server.port));
+        const double through = medianReads(openPort(choice, SerialSettings{}, error), kNetworkReads);
+        if (pty <= 0 || through <= 0) {
+            std::fprintf(stderr, "bench: a read failed %s\n", error.c_str());
+            ok = false;
+            continue;
+        }
+        std::printf(
+            "read of 100 registers through ser2net (%s%s) on loopback: median %.2f ms, on the pty %.2f ms: "
+            "ratio %.3f  (target <= 1.1)\n",
+            served.prefix, served.charDelay ? "" : ", chardelay: false", through / 1000, pty / 1000, through / pty);
+    }
+    bench::Ser2netServer server;
+    const std::string image = bench::writeImage(kFlashImageBytes);
+    if (ok && bench::startSer2net(server, "telnet(rfc2217),tcp", sim.device)) {
+        const PortChoice choice = parsePortChoice("rfc2217:127.0.0.1:" + std::to_string(server.port));
+        constexpr int kBaud = 115200;
+        const bench::TimedRun run =
+            bench::timeProgrammingRun([&choice](const SerialSettings& line,
+                                                std::string& why) { return openPort(choice, line, why); },
+                                      kBaud, kBaud, image, loader);
+        const double floor = run.pauses + run.wire.seconds;
+        // As bench_flash: the floor is the pauses plus every byte's wire
+        // time; pauses that run while bytes are still on the wire make a
+        // line whose drive answers at once faster than that, so its time
+        // is given too.
+        if (run.ok)
+            std::printf(
+                "30 KB flash through RFC 2217 at %d baud on the timed line: %.3f s, floor (pauses %.3f s + "
+                "wire %.3f s) %.3f s: ratio %.4f  (target <= 1.05); over a line whose drive answers at once "
+                "(%.3f s): %.4f\n",
+                kBaud, run.seconds, run.pauses, run.wire.seconds, floor, run.seconds / floor, run.wire.model.now,
+                run.seconds / run.wire.model.now);
+        else
+            std::fprintf(stderr, "bench: the flash through RFC 2217 failed: %s\n", run.failure.c_str());
+        ok = ok && run.ok;
+    }
+    std::remove(image.c_str());
+    ::kill(sim.pid, SIGTERM);
+    ::waitpid(sim.pid, nullptr, 0);
+    return ok;
+}
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     Responder slave;
     if (slave.device.empty()) {
         std::fprintf(stderr, "bench: cannot create a pty\n");
@@ -253,5 +353,7 @@ int main() {
         }
         report(reads ? "read of 100 registers" : "write of one register", ours, theirs);
     }
+    if (argc >= 3 && !networkLines(argv[1], argv[2]))
+        return 1;
     return 0;
 }

@@ -41,6 +41,8 @@ DriveLink* CliContext::link() {
     }
     if (const std::string notice = port->notice(); !notice.empty())
         err.line("dravolt: " + notice);
+    if (const std::string connection = port->connectionText(); options.verbose && !connection.empty())
+        err.line("dravolt: " + connection);
     link_ = std::make_unique<DriveLink>(traffic_, delay_);
     link_->setSlaveAddr(options.slave);
     ModbusMaster& master = link_->master();

@@ -30,6 +30,7 @@ int cmdScan(CliContext& context, const CommandArgs&) {
         context.traffic());
     // Progress only for a person watching: a script reading stderr gets errors alone.
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    bool noticeSaid = false;
     while (!scan.done()) {
         if (showProgress) {
             std::fprintf(stderr, "\rscanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
@@ -37,6 +38,10 @@ int cmdScan(CliContext& context, const CommandArgs&) {
             std::fflush(stderr);  // a Windows console's stream is buffered
         }
         scan.step();
+        if (const std::string& notice = scan.notice(); !notice.empty() && !noticeSaid) {
+            context.err.line("dravolt: " + notice);
+            noticeSaid = true;
+        }
         if (const FoundDrive* drive = scan.foundByLastStep(); drive && !json) {
             if (showProgress) {
                 std::fputs("\r\033[K", stderr);

@@ -193,9 +193,13 @@ enum GlobalOption : int {
     kBashCompletion,
 };
 const OptionTable kOptions = {
-    {"--port", "", "N|PATH|serial:TEXT",
+    {"--port", "", "N|PATH|serial:TEXT|tcp:HOST:PORT|rfc2217:HOST:PORT",
      "serial port: a number (DRAVOLT_COM<N>, else /dev/ttyS, ttyUSB, ttyACM), a device path (also "
-     "/dev/serial/by-id/...), or the one USB adapter whose serial number contains TEXT (see dravolt ports)",
+     "/dev/serial/by-id/...), the one USB adapter whose serial number contains TEXT (see dravolt ports), or a "
+     "serial server on the network: tcp:HOST:PORT passes the frames at the server's own line settings (no baud "
+     "change, so no flash unless the server's rate is the drive's and --boot-baud's), rfc2217:HOST:PORT sets the "
+     "baud rate and format through RFC 2217 (everything, flash included); an IPv6 address in brackets "
+     "(rfc2217:[::1]:7000)",
      kPort},
     {"--baud", "", "B", "baud rate (default 38400)", kBaud},
     {"--parity", "", "P", "none|odd|even|mark|space (default none)", kParity},
@@ -217,7 +221,7 @@ const OptionTable kOptions = {
 };
 
 void printHelp(std::FILE* stream) {
-    std::fprintf(stream, "Usage: dravolt --port N|PATH [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
+    std::fprintf(stream, "Usage: dravolt --port PORT [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
     for (const auto& command : kCommands) {
         std::string head = std::string(command.name) + " " + command.usage;
         if (head.size() > 24)
@@ -230,8 +234,12 @@ void printHelp(std::FILE* stream) {
 }
 
 ManPage manPage() {
-    ManPage page{"dravolt",    kSummary, DRAVOLT_VERSION, {"--port N|PATH|serial:TEXT [OPTIONS] COMMAND [ARGS]"},
-                 kDescription, {}};
+    ManPage page{"dravolt",
+                 kSummary,
+                 DRAVOLT_VERSION,
+                 {"--port N|PATH|serial:TEXT|tcp:HOST:PORT|rfc2217:HOST:PORT [OPTIONS] COMMAND [ARGS]"},
+                 kDescription,
+                 {}};
     ManSection commands{"COMMANDS", "", {}};
     for (const auto& command : kCommands)
         commands.entries.push_back({std::string(command.name) + " " + command.usage, command.help});
@@ -243,7 +251,8 @@ ManPage manPage() {
 }
 
 // The completion for bash: commands, global options, each command's own
-// options, after --port the ports that `dravolt ports` lists, and after
+// options, after --port the ports that `dravolt ports` lists and the
+// network servers' prefixes, and after
 // params its verbs.
 std::string completion() {
     BashCompletion completion{"dravolt",
@@ -251,7 +260,7 @@ std::string completion() {
                               {},
                               R"sh(    --port)
         COMPREPLY=($(compgen -W "$("$1" ports 2>/dev/null |
-            awk '/^[0-9]/ {print $1; print $2} $1 == "by-id:" || $1 == "by-path:" {print $2}')" -- "$cur"))
+            awk '/^[0-9]/ {print $1; print $2} $1 == "by-id:" || $1 == "by-path:" {print $2}') tcp: rfc2217:" -- "$cur"))
         return ;;
 )sh",
                               R"sh(    elif [[ $command == params && $prev == params ]]; then

@@ -107,6 +107,26 @@
         <source>未找到驱动器。</source>
         <translation>No drive found.</translation>
     </message>
+    <message>
+        <source>端口号，或网络端口 tcp:主机:端口（RTU over TCP）或 rfc2217:主机:端口</source>
+        <translation>A port number, or a serial server&apos;s network port: tcp:HOST:PORT (RTU over TCP) or rfc2217:HOST:PORT</translation>
+    </message>
+    <message>
+        <source>端口类型</source>
+        <translation>Port kind</translation>
+    </message>
+    <message>
+        <source>RTU over TCP</source>
+        <translation>RTU over TCP</translation>
+    </message>
+    <message>
+        <source>RFC 2217</source>
+        <translation>RFC 2217</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
 </context>
 <context>
     <name>DriveInfoWindow</name>

@@ -21,6 +21,18 @@ public:
 };
 SilentConsole silentConsole;
 
+NetworkKind kindOf(const QString& portText) { return parsePortChoice(portText.toStdString()).network; }
+
+// The kind's name in the window, relabelled by the language file like the form.
+QString portKindName(NetworkKind kind) {
+    switch (kind) {
+    case NetworkKind::None: break;
+    case NetworkKind::Tcp: return QCoreApplication::translate("CommSetup", "RTU over TCP");
+    case NetworkKind::Rfc2217: return QCoreApplication::translate("CommSetup", "RFC 2217");
+    }
+    return QCoreApplication::translate("CommSetup", "串口");
+}
+
 void selectByNumber(QComboBox* box, int value) {
     int index = box->findData(value);
     if (index >= 0)
@@ -44,8 +56,9 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
     connect(ui.FindDrive, &QPushButton::clicked, this, &CommSetupWindow::FindDriveCB);
     scanTimer_.setInterval(0);
     connect(&scanTimer_, &QTimer::timeout, this, &CommSetupWindow::scanStep);
-    connect(ui.ComNum, &QComboBox::activated, this, [this] { IniChange("ComNum"); });
-    connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComNum"); });
+    connect(ui.ComNum, &QComboBox::activated, this, &CommSetupWindow::portCommitted);
+    connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, &CommSetupWindow::portCommitted);
+    connect(ui.ComNum, &QComboBox::editTextChanged, this, &CommSetupWindow::showPortKind);
     connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange("ComBaud"); });
     connect(ui.ComBaud->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComBaud"); });
     connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange("ComStopBit"); });
@@ -53,6 +66,7 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
     connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange("ComTimeOut"); });
     connect(ui.ComEcho, &QCheckBox::toggled, this, [this] { IniChange("ComEcho"); });
     connect(ui.ComRetries, &QSpinBox::editingFinished, this, [this] { IniChange("ComRetries"); });
+    showPortKind();
 }
 
 CommSetupWindow::~CommSetupWindow() = default;
@@ -70,7 +84,53 @@ void CommSetupWindow::refreshPortList() {
     ui.ComNum->clear();
     for (const auto& port : listSerialPorts())
         ui.ComNum->addItem(QString::fromStdString(portLabel(port)), port.number);
+    for (const QString& port : networkPorts_)
+        ui.ComNum->addItem(port);
     ui.ComNum->setEditText(text);
+}
+
+void CommSetupWindow::listNetworkPort(const QString& port) {
+    if (networkPorts_.contains(port))
+        return;
+    networkPorts_.append(port);
+    const QString text = ui.ComNum->currentText();
+    ui.ComNum->addItem(port);
+    ui.ComNum->setEditText(text);
+}
+
+QString CommSetupWindow::networkPort() const {
+    const QString text = ui.ComNum->currentText().trimmed();
+    return kindOf(text) != NetworkKind::None ? text : QString();
+}
+
+PortChoice CommSetupWindow::portChoice() const {
+    const QString network = networkPort();
+    if (!network.isEmpty())
+        return parsePortChoice(network.toStdString());
+    PortChoice chosen;
+    chosen.number = portNumber();
+    return chosen;
+}
+
+NetworkKind CommSetupWindow::shownPortKind() const {
+    return master_.ComIsOpen() ? openKind_ : kindOf(ui.ComNum->currentText());
+}
+
+// The label says which kind of port is open (or would be opened). The line
+// fields stay for a raw TCP server too: they tell the program the server's
+// rate and format, which the frame timing follows.
+void CommSetupWindow::showPortKind() {
+    ui.PortKind->setText(portKindName(shownPortKind()));
+    updateFindDrive();
+}
+
+void CommSetupWindow::portCommitted() {
+    if (!networkPort().isEmpty()) {
+        IniChange("ComNet");
+        return;
+    }
+    IniChange("ComNum");
+    IniChange("ComNet");  // a serial port in use: no network port
 }
 
 // The port field holds a number ("33" or "33: /dev/ttyUSB0"); 0 when it does not.
@@ -90,6 +150,11 @@ void CommSetupWindow::setPortNumber(int number) {
         ui.ComNum->setEditText(QString::number(number));
 }
 
+void CommSetupWindow::setNetworkPort(const QString& port) {
+    listNetworkPort(port.trimmed());
+    ui.ComNum->setEditText(port.trimmed());
+}
+
 void CommSetupWindow::setBaudRate(int baud) {
     int index = ui.ComBaud->findText(QString::number(baud));
     if (index >= 0)
@@ -106,10 +171,10 @@ void CommSetupWindow::setRetries(int retries) { ui.ComRetries->setValue(retries)
 
 void CommSetupWindow::setConnected(bool on) {
     ui.connect->setChecked(on);
-    ui.FindDrive->setEnabled(scan_ || !on);
     // Same context as the form, so the language file relabels both alike.
     ui.connect->setText(on ? QCoreApplication::translate("CommSetup", "断开")
                            : QCoreApplication::translate("CommSetup", "连接"));
+    showPortKind();
 }
 
 bool CommSetupWindow::connectedShown() const { return ui.connect->isChecked(); }
@@ -134,8 +199,11 @@ void CommSetupWindow::FindDriveCB() {
     plan.format.stopBits = stopBits();
     plan.format.parity = parity();
     plan.format.adapterEcho = adapterEcho();
-    PortChoice chosen;
-    chosen.number = portNumber();
+    const PortChoice chosen = portChoice();
+    // A raw TCP server keeps its own rate, which the baud-rate field gives:
+    // the search tries the addresses at that rate only.
+    if (chosen.network == NetworkKind::Tcp && baudRate() > 0)
+        plan.bauds = {baudRate()};
     const double silence = plan.silenceSeconds;
     scan_ = std::make_unique<DriveScan>(
         plan,
@@ -143,6 +211,7 @@ void CommSetupWindow::FindDriveCB() {
             return openLinkPort(chosen, settings, silence, error);
         },
         silentConsole);
+    scanNoticeSaid_ = false;
     updateFindDrive();
     scanTimer_.start();
 }
@@ -156,6 +225,10 @@ void CommSetupWindow::scanStep() {
                                     .arg(scan_->probesDone() + 1)
                                     .arg(scan_->probesTotal()));
     scan_->step();
+    if (!scan_->notice().empty() && !scanNoticeSaid_) {
+        console_.line(scan_->notice());
+        scanNoticeSaid_ = true;
+    }
     if (const FoundDrive* drive = scan_->foundByLastStep()) {
         setBaudRate(drive->baud);
         IniChange("ComBaud");
@@ -198,8 +271,8 @@ void CommSetupWindow::openLink() {
     // The first parameter read runs with the time-out of a fresh port; the
     // configured one applies from here on.
     std::string error;
-    PortChoice chosen;
-    chosen.number = portNumber();
+    const PortChoice chosen = portChoice();
+    const QString network = networkPort();
     auto port = openLinkPort(chosen, settings, kFreshPortTimeoutSeconds, error);
     if (!port) {
         console_.line(error);
@@ -208,6 +281,12 @@ void CommSetupWindow::openLink() {
     }
     if (const std::string notice = port->notice(); !notice.empty())
         console_.line(notice);
+    // A serial server's port: its kind, address and round trip, as dravolt -v says them.
+    if (const std::string connection = port->connectionText(); !connection.empty())
+        console_.line(connection);
+    openKind_ = chosen.network;
+    if (!network.isEmpty())
+        listNetworkPort(network);
     master.openLink(std::move(port), chosen.number);
     master.setRetries(retries());
 
@@ -230,6 +309,10 @@ void CommSetupWindow::closeLink() {
 
 void CommSetupWindow::IniChange(const char* key) {
     const std::string k(key);
+    if (k == "ComNet") {
+        emit textSettingChanged(key, networkPort());
+        return;
+    }
     int value = k == "ComNum"       ? portNumber()
                 : k == "ComBaud"    ? baudRate()
                 : k == "ComStopBit" ? stopBits()

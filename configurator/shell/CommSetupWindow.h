@@ -6,6 +6,7 @@
 // console box) it says through signals.
 
 #include "configurator/shell/Localizable.h"
+#include "core/link/PortChoice.h"
 #include "ui_CommSetup.h"
 
 #include <QTimer>
@@ -28,6 +29,16 @@ public:
 
     // The fields' values as they would be used for the next open.
     int portNumber() const;
+    // The port field's network port ("tcp:HOST:PORT", "rfc2217:HOST:PORT"),
+    // empty when it names a serial port.
+    QString networkPort() const;
+    // The port the next open uses: the network port, else the port number.
+    PortChoice portChoice() const;
+    // The kind of the open port while the link is open, else of the field's
+    // (None: a serial port).
+    NetworkKind shownPortKind() const;
+    // The kind of the port the link opened last.
+    NetworkKind openedPortKind() const { return openKind_; }
     int baudRate() const;
     int stopBits() const;
     int parity() const;
@@ -36,6 +47,8 @@ public:
     int retries() const;
     // Filled from the settings file.
     void setPortNumber(int number);
+    // A network port from the settings file: shown in the field and listed.
+    void setNetworkPort(const QString& port);
     void setBaudRate(int baud);
     void setStopBits(int bits);
     void setParity(int code);
@@ -67,6 +80,8 @@ public slots:
 signals:
     // A field changed: its settings-file key and value.
     void settingChanged(const char* key, int value);
+    // The same for a key that holds text (ComNet).
+    void textSettingChanged(const char* key, const QString& value);
     // The search found a drive at this slave address.
     void driveFound(int slave);
     // The link is open, before the port gets its configured time-out: the
@@ -84,11 +99,17 @@ private:
     void scanStep();
     void endScan(const QString& status);
     void updateFindDrive();
+    void portCommitted();
+    void listNetworkPort(const QString& port);
+    void showPortKind();
 
     ModbusMaster& master_;
     Console& console_;
     std::unique_ptr<DriveScan> scan_;
     QTimer scanTimer_;
+    bool scanNoticeSaid_ = false;  // the search's notice about its port is said once
+    QStringList networkPorts_;     // used in this run or read from the file, offered in the list
+    NetworkKind openKind_ = NetworkKind::None;
 };
 
 }  // namespace dravolt

@@ -172,6 +172,10 @@ void Configurator::loadSettings() {
         setup->setAdapterEcho(*com.ComEcho != 0);
     if (com.ComRetries)
         setup->setRetries(*com.ComRetries);
+    // A network port in use shows instead of the serial port number, which
+    // keeps its value for when a serial port is chosen again.
+    if (com.ComNet && !com.ComNet->empty())
+        setup->setNetworkPort(QString::fromStdString(*com.ComNet));
     if (loaded.changed)
         settings_.markChanged();
 }
@@ -321,6 +325,10 @@ void Configurator::SaveLog() {
 }
 
 void Configurator::storeComSetting(const char* key, int value) { settings_.putInt("ComPort", key, value); }
+
+void Configurator::storeComText(const char* key, const QString& value) {
+    settings_.putText("ComPort", key, value.toStdString());
+}
 
 void Configurator::exitHook() {
     std::string error;

@@ -126,6 +126,9 @@ public:
     // Stores an integer under "ComPort" (no-op without a settings file) and
     // marks the settings changed.
     void storeComSetting(const char* key, int value);
+    // The same for a text (ComNet); an empty one is stored only where the
+    // file has the key.
+    void storeComText(const char* key, const QString& value);
     QString workFile(const QString& name) const;
     void popup(const QString& title, const QString& text);
 

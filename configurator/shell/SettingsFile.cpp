@@ -29,6 +29,17 @@ void SettingsFile::putUInt(const char* section, const char* key, unsigned value)
     changed_ = true;
 }
 
+void SettingsFile::putText(const char* section, const char* key, const std::string& value) {
+    if (value.empty()) {
+        const auto s = file_ ? file_->findSection(section) : std::nullopt;
+        if (!s || !file_->value(*s, key))
+            return;
+    }
+    if (file_)
+        file_->putString(section, key, value);
+    changed_ = true;
+}
+
 bool SettingsFile::close(const std::string& path, std::string& error) {
     const bool written = !file_ || !changed_ || readFailed_ || file_->writeToFile(path, &error);
     file_.reset();

@@ -22,6 +22,9 @@ public:
     // Stores a value in the file (when there is one) and marks the settings changed.
     void putInt(const char* section, const char* key, int value);
     void putUInt(const char* section, const char* key, unsigned value);
+    // Stores a text. An empty text for a key the file does not have changes
+    // nothing: an absent key already means empty.
+    void putText(const char* section, const char* key, const std::string& value);
     void markChanged() { changed_ = true; }
     bool changed() const { return changed_; }
 

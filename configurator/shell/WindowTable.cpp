@@ -18,6 +18,7 @@ namespace {
 QWidget* makeComSetup(Configurator& shell, QWidget* parent) {
     auto* com = new CommSetupWindow(shell.master(), shell.console(), parent);
     QObject::connect(com, &CommSetupWindow::settingChanged, &shell, &Configurator::storeComSetting);
+    QObject::connect(com, &CommSetupWindow::textSettingChanged, &shell, &Configurator::storeComText);
     QObject::connect(com, &CommSetupWindow::driveFound, &shell, &Configurator::setSlaveAddressField);
     QObject::connect(com, &CommSetupWindow::clearConsoleRequested, &shell, &Configurator::ClearCONSOLE);
     // A successful connect refreshes the motion test and shows it.
@@ -26,8 +27,13 @@ QWidget* makeComSetup(Configurator& shell, QWidget* parent) {
     // and the other requesters stay quiet and the drive commands are dimmed
     // until Connect opens the port again.
     shell.master().onLinkLost = [&shell, com] {
-        shell.console().line(
-            "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.");
+        if (com->openedPortKind() != NetworkKind::None)
+            shell.console().line(
+                "The connection to the serial server is lost: the link is closed. Connect again "
+                "once the server is back.");
+        else
+            shell.console().line(
+                "The serial port is gone (adapter unplugged?): the link is closed. Connect again once it is back.");
         com->setConnected(false);
     };
     return com;

@@ -16,6 +16,23 @@ constexpr double kBootloadPause = 0.1;
 constexpr double kDriveTimeout = 0.3;      // seconds, at the drive's baud rate
 constexpr double kBootstrapTimeout = 1.0;  // seconds, at the bootstrap baud rate
 
+// Why `port` cannot carry a run at the drive's and the bootstrap baud rate;
+// empty when it can. A run on a line at another rate than asked sends the
+// drive into its loader and then speaks garbage to it: it would be stranded.
+std::string lineRefusal(const SerialPort& port, int driveBaud, int bootBaud) {
+    switch (port.lineControl()) {
+    case LineControl::Set: return {};
+    case LineControl::Refused: return port.notice() + " Not flashing at a baud rate the line may not have.";
+    case LineControl::ServerFixed:
+        if (driveBaud == bootBaud)
+            return {};
+        return "The serial server keeps its own baud rate, so the bootstrap rate (" + std::to_string(bootBaud) +
+               ") cannot be set: flash through rfc2217:HOST:PORT, or at a bootstrap rate equal to the drive's (" +
+               std::to_string(driveBaud) + ").";
+    }
+    return {};
+}
+
 class DroppedLines final : public Console {
 public:
     void line(const std::string&) override {}
@@ -163,8 +180,12 @@ RunStep ProgrammingRun::stepOpen() {
 
     const bool recover = settings_.recover;
     port_ = opener_(recover ? settings_.bootBaud : settings_.driveBaud, portError_);
-    if (!port_)
+    if (port_)
+        portError_ = lineRefusal(*port_, settings_.driveBaud, settings_.bootBaud);
+    if (!port_ || !portError_.empty()) {
+        port_.reset();
         return failToOpen("ERROR: COM Port initialization failed!");
+    }
     port_->setTimeout(recover ? kBootstrapTimeout : kDriveTimeout);
     port_->flushInput();
     port_->flushOutput();
@@ -200,8 +221,12 @@ RunStep ProgrammingRun::stepEnterBootstrap() {
     master.closeLink();
     delay_.pause(kStepPause);
     port_ = opener_(settings_.bootBaud, portError_);
-    if (!port_)
+    if (port_)
+        portError_ = lineRefusal(*port_, settings_.driveBaud, settings_.bootBaud);
+    if (!port_ || !portError_.empty()) {
+        port_.reset();
         return failToOpen("新波特率设置失败！");
+    }
     port_->setTimeout(kBootstrapTimeout);
     stage_ = RunStage::Handshake;
     return RunStep::Handshake;

@@ -2,10 +2,51 @@
 
 #include "platform/serial/PortName.h"
 
+#include <cctype>
 #include <charconv>
+#include <utility>
 #include <string_view>
 
 namespace dravolt {
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+// HOST:PORT or [IPV6]:PORT after a server's prefix; the port stays 0 when
+// there is none from 1 to 65535.
+void parseServer(std::string_view address, PortChoice& port) {
+    std::string_view portText;
+    if (!address.empty() && address.front() == '[') {
+        const auto close = address.find(']');
+        if (close == std::string_view::npos) {
+            port.host = std::string(address.substr(1));
+            return;
+        }
+        port.host = std::string(address.substr(1, close - 1));
+        if (close + 1 < address.size() && address[close + 1] == ':')
+            portText = address.substr(close + 2);
+    } else {
+        const auto colon = address.rfind(':');
+        port.host = std::string(address.substr(0, colon));
+        if (colon != std::string_view::npos)
+            portText = address.substr(colon + 1);
+    }
+    int number = 0;
+    const auto [stop, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), number);
+    if (!portText.empty() && ec == std::errc() && stop == portText.data() + portText.size() && number > 0 &&
+        number <= 65535)
+        port.tcpPort = number;
+}
+
+}  // namespace
 
 PortChoice parsePortChoice(const std::string& text) {
     PortChoice port;
@@ -20,6 +61,14 @@ PortChoice parsePortChoice(const std::string& text) {
     if (stop != begin && (stop == end || *stop == ':')) {
         port.number = ec == std::errc() ? number : 0;
         return port;
+    }
+    for (const auto& [prefix, kind] : {std::pair{std::string_view("tcp:"), NetworkKind::Tcp},
+                                       std::pair{std::string_view("rfc2217:"), NetworkKind::Rfc2217}}) {
+        if (startsWithNoCase(trimmed, prefix)) {
+            port.network = kind;
+            parseServer(std::string_view(trimmed).substr(prefix.size()), port);
+            return port;
+        }
     }
     constexpr std::string_view kSerialPrefix = "serial:";
     if (trimmed.rfind(kSerialPrefix, 0) == 0 && trimmed.size() > kSerialPrefix.size())
@@ -53,6 +102,17 @@ SerialMatch resolvePortSerial(PortChoice& port, std::string& errorText) {
 }
 
 std::unique_ptr<SerialPort> openPort(const PortChoice& given, const SerialSettings& settings, std::string& errorText) {
+    if (given.network != NetworkKind::None) {
+        if (given.host.empty() || given.tcpPort == 0) {
+            const std::string kind = given.network == NetworkKind::Rfc2217 ? "rfc2217" : "tcp";
+            errorText = "A serial server is named " + kind +
+                        ":HOST:PORT (a port from 1 to 65535; an IPv6 address in "
+                        "brackets: " +
+                        kind + ":[::1]:7000).";
+            return nullptr;
+        }
+        return openNetworkPort(given.network, given.host, given.tcpPort, settings, errorText);
+    }
     PortChoice port = given;
     if (resolvePortSerial(port, errorText) != SerialMatch::Found)
         return nullptr;

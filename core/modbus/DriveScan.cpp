@@ -75,6 +75,15 @@ bool DriveScan::step() {
             done_ = true;
             return false;
         }
+        if (port->lineControl() != LineControl::Set && plan_.bauds.size() > baudIndex_ + 1) {
+            // The server's line stays at its own rate whatever is asked: one
+            // pass over the addresses says all there is to find.
+            notice_ =
+                "the serial server keeps its own line settings: the addresses are tried once, at the rate "
+                "given first (" +
+                std::to_string(baud) + ")";
+            plan_.bauds.resize(baudIndex_ + 1);
+        }
         port->setTimeout(plan_.silenceSeconds);
         master_.openLink(std::move(port), 0);
         openBaud_ = baud;

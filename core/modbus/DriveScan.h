@@ -60,6 +60,9 @@ public:
 
     bool done() const { return done_; }
     const std::string& portError() const { return portError_; }
+    // What the user should know about the scan's port (a server that keeps
+    // its own baud rate: one pass only); empty when nothing.
+    const std::string& notice() const { return notice_; }
     const std::vector<FoundDrive>& found() const { return found_; }
     // The drive found by the last step, or null.
     const FoundDrive* foundByLastStep() const { return lastFound_ ? &found_.back() : nullptr; }
@@ -78,6 +81,7 @@ private:
     std::size_t baudIndex_ = 0;
     int slave_ = 0;
     int openBaud_ = 0;  // the rate the port is open at, 0 when closed
+    std::string notice_;
     int probesDone_ = 0;
     bool done_ = false;
     bool lastFound_ = false;

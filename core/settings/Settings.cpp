@@ -58,10 +58,12 @@ LanguageChoice chooseLanguage(int code) {
 
 LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>& installLanguage,
                             const std::function<void(int code, const std::string& error)>& applyLanguage) {
+    // A number key has `field` and its fallback; a text key has `text`.
     struct ComKey {
         const char* name;
         std::optional<int> ComPortSettings::*field;
         int fallback;
+        std::optional<std::string> ComPortSettings::*text = nullptr;
     };
     static const ComKey kComKeys[] = {
         {"ComNum", &ComPortSettings::ComNum, kDefaultComNum},
@@ -71,6 +73,7 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
         {"ComTimeOut", &ComPortSettings::ComTimeOut, kDefaultComTimeOut},
         {"ComEcho", &ComPortSettings::ComEcho, kDefaultComEcho},
         {"ComRetries", &ComPortSettings::ComRetries, kDefaultComRetries},
+        {"ComNet", nullptr, 0, &ComPortSettings::ComNet},
     };
 
     LoadedSettings loaded;
@@ -79,7 +82,11 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
         if (name == "ComPort") {
             for (const auto& key : ini.keyNames(s)) {
                 for (const auto& known : kComKeys) {
-                    if (key == known.name)
+                    if (key != known.name)
+                        continue;
+                    if (known.text)
+                        loaded.com.*known.text = ini.value(s, key).value_or(kDefaultComNet);
+                    else
                         loaded.com.*known.field = ini.intValue(s, key).value_or(known.fallback);
                 }
             }

@@ -27,11 +27,15 @@ constexpr int kDefaultComCheck = 0;
 constexpr int kDefaultComTimeOut = 100;
 constexpr int kDefaultComEcho = 0;     // 1: the adapter echoes what it sends
 constexpr int kDefaultComRetries = 0;  // repeats of a failed read or parameter write
+// "ComNet": the network port in use ("tcp:HOST:PORT", "rfc2217:HOST:PORT"),
+// empty while a serial port (ComNum) is used. Text, not a number.
+constexpr const char* kDefaultComNet = "";
 
 // The "ComPort" keys found in the file; a key that is absent stays empty and
 // leaves its field as the window has it.
 struct ComPortSettings {
     std::optional<int> ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut, ComEcho, ComRetries;
+    std::optional<std::string> ComNet;
 };
 
 struct InstallLanguage {
@@ -66,8 +70,8 @@ struct LoadedSettings {
     bool changed = false;      // the object was stored into ("Lang" written back)
 };
 
-// Walks the sections in file order: the five "ComPort" keys (defaults for
-// empty or non-numeric text), and for a "Language" section the language code
+// Walks the sections in file order: the "ComPort" keys (defaults for
+// empty or non-numeric text; ComNet as its text), and for a "Language" section the language code
 // ("Lang", or the installation language when the section is empty or "Lang"
 // is not an integer), which is stored back under "Lang". `applyLanguage` runs
 // for each "Language" section with the code; `installLanguage` is asked only

@@ -29,6 +29,8 @@ public:
     // The inner port's settings, adapterEcho as switched.
     SerialSettings settings() const override;
     std::string notice() const override { return inner_->notice(); }
+    LineControl lineControl() const override { return inner_->lineControl(); }
+    std::string connectionText() const override { return inner_->connectionText(); }
     bool setAdapterEcho(bool on) override {
         on_ = on;
         return true;

@@ -31,6 +31,10 @@ enum WriteFailure : int {
     kWriteEchoMissing = -3,  // the adapter's echo did not come back whole
 };
 
+// Whether a port puts the settings' baud rate and format on the line: a
+// raw TCP server keeps its own, an RFC 2217 server may refuse to set them.
+enum class LineControl { Set, ServerFixed, Refused };
+
 // Time-out of a freshly opened port, until the first setTimeout().
 constexpr double kFreshPortTimeoutSeconds = 1.0;
 
@@ -67,6 +71,14 @@ public:
     // adapter answer sooner), given once per device and process; empty when
     // there is nothing to say.
     virtual std::string notice() const { return {}; }
+
+    // Whether the settings are on the line; when Refused, notice() says why.
+    virtual LineControl lineControl() const { return LineControl::Set; }
+
+    // A port behind a network server: its kind, address and the round trip
+    // measured when it opened ("RFC 2217 server 127.0.0.1:7000, round trip
+    // 0.4 ms"); empty for a local port.
+    virtual std::string connectionText() const { return {}; }
 
     // The port's own record of the wire: when the line last carried a byte
     // in either direction (the last byte written has left it, or a read took

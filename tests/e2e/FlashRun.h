@@ -11,6 +11,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <string>
+
+// Writes `content` to the file `name` in `dir`; its path.
+inline QString writeTestFile(const QTemporaryDir& dir, const QString& name, const std::string& content) {
+    const QString path = dir.filePath(name);
+    std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
 // The working folder of the flash runs, made once per test program.
 inline QString flashWorkFolder() {
     static QTemporaryDir folder;

@@ -12,11 +12,13 @@
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
 #include "tests/support/PtyMaster.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -213,6 +215,67 @@ private slots:
                  QByteArray("[ComPort]\r\nComEcho = 0\r\nComRetries = 2\r\n[Language]\r\nLang = 1033\r\n"));
     }
 
+    // A network port is kept under ComNet beside ComNum, which keeps the
+    // serial port's number: the field shows the network port from the file
+    // (listed), a committed network port is written there, and a serial
+    // port chosen again empties it. A file without ComNet gets none for a
+    // serial port.
+    void networkPortKey_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("shownAtStart");  // the port field
+        QTest::addColumn<QString>("kindAtStart");   // the port kind label
+        QTest::addColumn<QString>("typed");         // committed in the port field
+        QTest::addColumn<QString>("kindAfter");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::newRow("network port from the file, serial chosen again")
+            << QByteArray("[ComPort]\r\nComNum = 3\r\nComNet = tcp:127.0.0.1:4001\r\n") << "tcp:127.0.0.1:4001"
+            << "RTU over TCP"
+            << "5"
+            << "串口" << QByteArray("[ComPort]\r\nComNum = 5\r\nComNet = \r\n");
+        QTest::newRow("RFC 2217 typed, IPv6 literal")
+            << QByteArray("[ComPort]\r\nComNum = 3\r\n") << "3"
+            << "串口"
+            << " rfc2217:[::1]:4002 "
+            << "RFC 2217" << QByteArray("[ComPort]\r\nComNum = 3\r\nComNet = rfc2217:[::1]:4002\r\n");
+        QTest::newRow("serial port, no ComNet in the file") << QByteArray("[ComPort]\r\nComNum = 3\r\n") << "3"
+                                                            << "串口"
+                                                            << "4"
+                                                            << "串口" << QByteArray("[ComPort]\r\nComNum = 4\r\n");
+        QTest::newRow("empty ComNet: the serial port")
+            << QByteArray("[ComPort]\r\nComNet =\r\nComNum = 6\r\n") << "6"
+            << "串口"
+            << "tcp:localhost:502"
+            << "RTU over TCP" << QByteArray("[ComPort]\r\nComNet = tcp:localhost:502\r\nComNum = 6\r\n");
+    }
+    void networkPortKey() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, shownAtStart);
+        QFETCH(QString, kindAtStart);
+        QFETCH(QString, typed);
+        QFETCH(QString, kindAfter);
+        QFETCH(QByteArray, fileAfter);
+        setLocale("en_US.UTF-8");
+        Fixture f(ini);
+        QVERIFY(f.app->start());
+        auto& ui = f.com().ui;
+        QCOMPARE(ui.ComNum->currentText(), shownAtStart);
+        QCOMPARE(ui.PortKind->text(), kindAtStart);
+        // The line fields stay: the frame timing follows the server's rate and format.
+        QVERIFY(ui.ComBaud->isEnabled() && ui.ComStopBit->isEnabled() && ui.ComCheck->isEnabled());
+        QVERIFY(ui.FindDrive->isEnabled());
+        const bool network = !f.com().networkPort().isEmpty();
+        QCOMPARE(network, kindAtStart != QStringLiteral("串口"));
+        if (network)
+            QVERIFY(ui.ComNum->findText(shownAtStart) >= 0);  // offered in the list
+
+        f.com().show();
+        ui.ComNum->setEditText(typed);
+        emit ui.ComNum->lineEdit()->editingFinished();
+        QCOMPARE(ui.PortKind->text(), kindAfter);
+        f.close();
+        QCOMPARE(readFile(f.iniPath()), fileAfter);
+    }
+
     // A settings file that cannot be read: the box, the fields as laid out,
     // and the file is never written back (a partly read file would replace
     // the whole one).
@@ -404,6 +467,121 @@ private slots:
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
         QCOMPARE(int(f.app->link().image().RegValue()[94]), sim.get(94));
         qunsetenv("DRAVOLT_COM251");
+    }
+
+    // Connecting through Debian's ser2net in front of the simulated drive:
+    // the port typed in, the connection's line (kind, address, round trip)
+    // under the first read, a read, the kind shown, the port listed and kept
+    // under ComNet. Then the server dies: one line, the link closed; once it
+    // is back, Connect works again.
+    void connectThroughSerialServer_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("kindShown");
+        QTest::addColumn<QString>("server");  // in the connection line
+        QTest::newRow("RFC 2217") << int(Ser2net::Rfc2217) << "RFC 2217"
+                                  << "RFC 2217 server";
+        QTest::newRow("RTU over TCP") << int(Ser2net::Tcp) << "RTU over TCP"
+                                      << "raw TCP server";
+    }
+    void connectThroughSerialServer() {
+        QFETCH(int, kind);
+        QFETCH(QString, kindShown);
+        QFETCH(QString, server);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Ser2net ser2net({{Ser2net::Kind(kind), sim.device()}});
+        QVERIFY2(ser2net.isReady(), qPrintable(ser2net.errorText()));
+        const QString port = ser2net.portName(0);
+        QCOMPARE(sim.command("set 94 107"), QStringLiteral("ok"));
+
+        Fixture f("[ComPort]\r\nComNum = 3\r\nComBaud = 38400\r\n");
+        QVERIFY(f.app->start());
+        ModbusResult refreshResult = ModbusResult(0xFFFF);
+        f.app->windows().setBeforeShow(WindowId::MotionTest,
+                                       [&] { refreshResult = f.app->master().Modbus03Read(1, 0, 100); });
+        auto& ui = f.com().ui;
+        f.com().show();
+        ui.ComNum->setEditText(port);
+        emit ui.ComNum->lineEdit()->editingFinished();
+        QCOMPARE(ui.PortKind->text(), kindShown);
+        QTest::mouseClick(ui.connect, Qt::LeftButton);
+
+        QCOMPARE(refreshResult, ModbusResult::MB_SUCCESS);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QVERIFY(f.com().connectedShown());
+        QCOMPARE(ui.PortKind->text(), kindShown);
+        QStringList lines = f.consoleLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(port + " (" + server + "), round trip ") +
+                                    "[0-9]+\\.[0-9] ms$")
+                     .match(lines[3])
+                     .hasMatch(),
+                 qPrintable(lines[3]));
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
+        QCOMPARE(int(f.app->link().image().RegValue()[94]), 107);
+        QVERIFY(ui.ComNum->findText(port) >= 0);
+
+        // The server ends: the next exchange finds the connection gone.
+        ser2net.kill();
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_PORT_ERROR);
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("The connection to the serial server is lost: the link is "
+                                                     "closed. Connect again once the server is back."));
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
+        QVERIFY(!f.com().connectedShown());
+
+        QVERIFY2(ser2net.restart(), qPrintable(ser2net.errorText()));
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
+        f.com().show();
+        QTest::mouseClick(ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
+        QTest::mouseClick(ui.connect, Qt::LeftButton);
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
+        f.close();
+        QCOMPARE(readFile(f.iniPath()),
+                 QByteArray("[ComPort]\r\nComNum = 3\r\nComBaud = 38400\r\nComNet = ") + port.toUtf8() + "\r\n");
+    }
+
+    // "Find drive" through a raw TCP server: the server keeps its own rate,
+    // so the search tries the addresses at the baud-rate field's rate only.
+    void findDriveThroughRawTcp() {
+        SimProcess sim({"--slave", "7"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Ser2net server({{Ser2net::Tcp, sim.device()}});
+        QVERIFY2(server.isReady(), qPrintable(server.errorText()));
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.com().ui.ComNum->setEditText(server.portName(0));
+        f.com().setBaudRate(57600);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        QVERIFY(f.com().scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), kHangGuardMs);
+        QCOMPARE(f.com().ui.FindDriveStatus->text(), QStringLiteral("找到驱动器：57600 波特，地址 7，版本 1.04"));
+        QCOMPARE(f.com().baudRate(), 57600);
+        QCOMPARE(f.app->slaveAddressField(), 7);
+    }
+
+    // No server at the address: one line, the link stays closed, and the
+    // port is not offered in the list.
+    void connectToAbsentServer() {
+        Fixture f;
+        QVERIFY(f.app->start());
+        // A server's address, the server ended: nothing listens there.
+        Ser2net ended({{Ser2net::Rfc2217, "/dev/null"}});
+        QVERIFY2(ended.isReady(), qPrintable(ended.errorText()));
+        ended.kill();
+        const QString port = ended.portName(0);
+        f.com().show();
+        f.com().ui.ComNum->setEditText(port);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.consoleLines().size(), 1);
+        QVERIFY2(f.consoleLines()[0].contains(port), qPrintable(f.consoleLines()[0]));
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
+        QVERIFY(!f.com().connectedShown());
+        QCOMPARE(f.com().ui.ComNum->findText(port), -1);
     }
 
     // "Find drive" searches the chosen port step by step (the window keeps

@@ -1,7 +1,8 @@
 #include "tests/support/SimProcess.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QProcessEnvironment>
-#include <csignal>
 
 namespace {
 // Guard against a simulator that hangs without output, so a broken build
@@ -30,15 +31,7 @@ SimProcess::SimProcess(const QStringList& arguments) {
     ready_ = true;
 }
 
-SimProcess::~SimProcess() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-    if (!process_.waitForFinished(kHangGuardMs)) {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
-        process_.waitForFinished(kHangGuardMs);
-    }
-}
+SimProcess::~SimProcess() { endProcess(process_, kHangGuardMs); }
 
 QString SimProcess::readLine() {
     while (!process_.canReadLine()) {

@@ -8,6 +8,7 @@
 #include "tests/bsl/HexText.h"
 #include "tests/support/FlashDump.h"
 #include "tests/support/RunLines.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/SimProcess.h"
 #include "updater/app/Relodex.h"
 #include "updater/app/SuccessSound.h"
@@ -257,6 +258,47 @@ private slots:
         QVERIFY(!window->runActive());
         QVERIFY(!window->progressWindow());
         QCOMPARE(window->successCount(), 1);
+    }
+
+    // A whole run through Debian's ser2net. RFC 2217: the boot request at
+    // the drive's rate (19200, which the server's line is set to: the
+    // simulated drive takes no other), then the bootstrap loader at another
+    // rate, the loader and the pages. Raw TCP: the server's line stays at
+    // its 38400, the bootstrap baud rate is dimmed and the drive's serves for
+    // both, whatever the dimmed field shows. The port is listed.
+    void flashThroughSerialServer_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("driveBaud");
+        QTest::addColumn<bool>("bootBaudEnabled");
+        QTest::newRow("RFC 2217") << int(Ser2net::Rfc2217) << "19200" << true;
+        QTest::newRow("raw TCP") << int(Ser2net::Tcp) << "38400" << false;
+    }
+    void flashThroughSerialServer() {
+        QFETCH(int, kind);
+        QFETCH(QString, driveBaud);
+        QFETCH(bool, bootBaudEnabled);
+        const QString dump = work.filePath(QStringLiteral("flash-server-%1.bin").arg(kind));
+        SimProcess sim({"--flash-dump", dump, "--baud", driveBaud});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Ser2net server({{Ser2net::Kind(kind), sim.device()}});
+        QVERIFY2(server.isReady(), qPrintable(server.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(server.portName(0));
+        QCOMPARE(window->ui.PortKind->text(), kind == Ser2net::Rfc2217 ? "RFC 2217" : "RTU over TCP");
+        QCOMPARE(window->ui.BootBaud->isEnabled(), bootBaudEnabled);
+        window->ui.DriveBaud->setEditText(driveBaud);
+        window->ui.BootBaud->setEditText(QStringLiteral("115200"));
+
+        start();
+        waitFinished();
+        QCOMPARE(lines, entryLines() + eraseLines());
+        QCOMPARE(window->progressWindow()->ui.runState->text(), QString("Programmed successfully."));
+        QCOMPARE(window->successCount(), 1);
+        QCOMPARE(sim.command("mode"), QString("modbus"));  // the closing command went out
+        checkDump(dump, memory);
+        closeProgress();
+        QVERIFY(window->ui.ComNum->findText(server.portName(0)) >= 0);
     }
 
     void failingRun_data() {
@@ -668,6 +710,57 @@ private slots:
         PortChoice port = parsePortChoice(text);
         QCOMPARE(port.number, number);
         QCOMPARE(QString::fromStdString(port.device), device);
+    }
+
+    // The label names the kind of the port typed; on a raw TCP server the
+    // bootstrap baud rate cannot be set, so its field is dimmed.
+    void portKindShown_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("bootBaud");
+        QTest::newRow("number") << "3"
+                                << "Serial port" << true;
+        QTest::newRow("device path") << "/dev/pts/7"
+                                     << "Serial port" << true;
+        QTest::newRow("raw TCP") << "tcp:192.0.2.7:4001"
+                                 << "RTU over TCP" << false;
+        QTest::newRow("RFC 2217, IPv6") << " rfc2217:[::1]:4002"
+                                        << "RFC 2217" << true;
+    }
+    void portKindShown() {
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        QFETCH(bool, bootBaud);
+        usePort(text);
+        QCOMPARE(window->ui.PortKind->text(), kind);
+        QCOMPARE(window->ui.BootBaud->isEnabled(), bootBaud);
+        QCOMPARE(window->ui.DriveBaud->isEnabled(), true);
+    }
+
+    // A network port typed in is offered in the list once a run has used it,
+    // once however often it is used; the list keeps it for the window's life.
+    void networkPortListed() {
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        // A server's address, the server ended: nothing listens there.
+        Ser2net ended({{Ser2net::Rfc2217, "/dev/null"}});
+        QVERIFY2(ended.isReady(), qPrintable(ended.errorText()));
+        ended.kill();
+        const QString port = ended.portName(0);
+        const int listed = window->ui.ComNum->count();
+        for (int run = 0; run < 2; ++run) {
+            usePort(port);
+            start();
+            waitFinished();
+            QCOMPARE(lines.mid(0, 2), QStringList({"初始化中...", "ERROR: COM Port initialization failed!"}));
+            closeProgress();
+            QCOMPARE(window->ui.ComNum->count(), listed + 1);
+            QCOMPARE(window->ui.ComNum->itemText(listed), port);
+        }
+        usePort(QStringLiteral("3"));
+        window->ui.ComNum->setCurrentIndex(listed);
+        QCOMPARE(window->ui.ComNum->currentText(), port);
+        QCOMPARE(window->ui.PortKind->text(), QStringLiteral("RFC 2217"));
     }
 
     // The first USB adapter is offered when there is one (ports 33-64, then 65-96).

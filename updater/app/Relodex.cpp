@@ -35,6 +35,15 @@ int leadingNumber(const QString& text) {
 // The file kind box: 0 HEX, 1 EHEX.
 bsl::FirmwareKind kindOf(int index) { return index == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex; }
 
+QString portKindName(NetworkKind kind) {
+    switch (kind) {
+    case NetworkKind::None: break;
+    case NetworkKind::Tcp: return QStringLiteral("RTU over TCP");
+    case NetworkKind::Rfc2217: return QStringLiteral("RFC 2217");
+    }
+    return QStringLiteral("Serial port");
+}
+
 // Paths reach the core in UTF-8 on every system (QFile::encodeName would give
 // the ANSI code page on Windows).
 std::string localPath(const QString& path) { return path.toStdString(); }
@@ -57,6 +66,19 @@ RelodexWindow::RelodexWindow(QWidget* parent)
     connect(ui.Exit, &QPushButton::clicked, this, &RelodexWindow::Exit);
     connect(ui.FileKind, &QComboBox::currentIndexChanged, this,
             [this](int index) { ui.KeyFile->setEnabled(index == 1); });
+    connect(ui.ComNum, &QComboBox::editTextChanged, this, &RelodexWindow::showPortKind);
+    bootBaudTip_ = ui.BootBaud->toolTip();
+    showPortKind();
+}
+
+void RelodexWindow::showPortKind() {
+    const NetworkKind kind = portChoice().network;
+    ui.PortKind->setText(portKindName(kind));
+    const bool settable = kind != NetworkKind::Tcp;
+    ui.BootBaud->setEnabled(settable);
+    ui.BootBaud->setToolTip(settable ? bootBaudTip_
+                                     : tr("An RTU over TCP server keeps its own baud rate: the bootstrap loader is "
+                                          "reached at the drive baud rate, which must be the server's."));
 }
 
 RelodexWindow::~RelodexWindow() {
@@ -100,7 +122,8 @@ void RelodexWindow::Selctfile() {
 bsl::RunSettings RelodexWindow::runSettings() const {
     bsl::RunSettings settings;
     settings.driveBaud = leadingNumber(ui.DriveBaud->currentText());
-    settings.bootBaud = leadingNumber(ui.BootBaud->currentText());
+    settings.bootBaud = portChoice().network != NetworkKind::Tcp ? leadingNumber(ui.BootBaud->currentText())
+                                                                 : settings.driveBaud;
     settings.firmwarePath = localPath(firmwarePath_);
     settings.kind = kindOf(fileKind_);
     settings.keyFile = bsl::ehexKeyFilePath(localPath(ui.KeyFile->text().trimmed()),
@@ -140,6 +163,13 @@ void RelodexWindow::ProgCB() {
     progress_->setProgressVisible(true);
     progress_->setProgress(0.0);
     connect(progress_, &ProgressWindow::stopRequested, this, &RelodexWindow::stopRun);
+
+    const QString port = ui.ComNum->currentText().trimmed();
+    if (portChoice().network != NetworkKind::None && !networkPorts_.contains(port)) {
+        networkPorts_.append(port);
+        ui.ComNum->addItem(port);
+        ui.ComNum->setEditText(port);
+    }
 
     SuccessSound* sound = sound_;
     worker_ = std::make_unique<ProgWorker>(runSettings(), portChoice(), runFlag_, [sound] { sound->playAndWait(); });

@@ -86,6 +86,9 @@ protected:
 
 private:
     void fillPortList();
+    // The label names the port field's kind; on a raw TCP server the line
+    // keeps the server's one rate, so the bootstrap baud rate is dimmed.
+    void showPortKind();
     void showCount();
     bsl::RunSettings runSettings() const;
 
@@ -97,6 +100,8 @@ private:
     QString firmwarePath_;
     int fileKind_ = 0;  // 0 HEX, 1 EHEX
     int successCount_ = 0;
+    QStringList networkPorts_;  // used in this run, offered in the port list
+    QString bootBaudTip_;       // the bootstrap baud rate's tip of the form
     QPointer<ProgressWindow> progress_;
     std::unique_ptr<ProgWorker> worker_;
     bool stopping_ = false;

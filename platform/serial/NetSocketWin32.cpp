@@ -1,0 +1,162 @@
+// The network ports' connection on Winsock: non-blocking, with select() deadlines.
+
+#include "platform/serial/NetSocket.h"
+
+#include "platform/WideText.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+
+namespace dravolt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Winsock is started once for the process and left to its end.
+bool winsockStarted() {
+    static const bool started = [] {
+        WSADATA data{};
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+SOCKET asSocket(SocketHandle handle) { return static_cast<SOCKET>(handle); }
+
+// 1 ready (or failed: the next call says), 0 deadline passed, -1 failed.
+int waitFor(SOCKET socket, bool forWrite, Clock::time_point until) {
+    // Round up: a wait cut to whole milliseconds must not end before the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0)
+        return 0;
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(socket, &ready);
+    FD_SET(socket, &failed);
+    const long long wait = std::min<long long>(left, 24LL * 3600 * 1000);
+    timeval limit{static_cast<long>(wait / 1000), static_cast<long>((wait % 1000) * 1000)};
+    const int r = ::select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, &limit);
+    if (r == SOCKET_ERROR)
+        return -1;
+    return r == 0 ? 0 : 1;
+}
+
+SOCKET connectOne(const addrinfo& address, Clock::time_point until, int& error) {
+    SOCKET s = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+    if (s == INVALID_SOCKET) {
+        error = WSAGetLastError();
+        return INVALID_SOCKET;
+    }
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    if (::connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
+        error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) {
+            ::closesocket(s);
+            return INVALID_SOCKET;
+        }
+        const int wait = waitFor(s, true, until);
+        error = 0;
+        int size = sizeof error;
+        if (wait <= 0)
+            error = wait == 0 ? WSAETIMEDOUT : WSAGetLastError();
+        else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0)
+            error = WSAGetLastError();
+        if (error != 0) {
+            ::closesocket(s);
+            return INVALID_SOCKET;
+        }
+    }
+    // A Modbus request is one small write that waits for its answer: send it at once.
+    BOOL on = TRUE;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    return s;
+}
+
+}  // namespace
+
+SocketHandle connectSocket(const std::string& host, int port, const std::string& name, Clock::duration& connectTime,
+                           std::string& errorText) {
+    if (!winsockStarted()) {
+        errorText = name + ": the system's network (Winsock) does not start.";
+        return kNoSocket;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); r != 0) {
+        errorText = name + ": unknown host " + host + " (" + win32ErrorText(static_cast<unsigned long>(r)) + ").";
+        return kNoSocket;
+    }
+    const auto until = Clock::now() + kConnectLimit;
+    int error = 0;
+    SOCKET s = INVALID_SOCKET;
+    for (const addrinfo* address = found; address && s == INVALID_SOCKET; address = address->ai_next) {
+        const auto start = Clock::now();
+        s = connectOne(*address, until, error);
+        if (s != INVALID_SOCKET)
+            connectTime = Clock::now() - start;
+    }
+    ::freeaddrinfo(found);
+    if (s != INVALID_SOCKET)
+        return static_cast<SocketHandle>(s);
+    switch (error) {
+    case WSAECONNREFUSED: errorText = name + ": connection refused (no serial server listens there)."; break;
+    case WSAETIMEDOUT:
+        errorText = name + ": no answer from the server within " + std::to_string(kConnectLimit.count()) + " s.";
+        break;
+    default: errorText = name + ": cannot connect: " + win32ErrorText(static_cast<unsigned long>(error)) + "."; break;
+    }
+    return kNoSocket;
+}
+
+int sendSome(SocketHandle handle, const uint8_t* data, std::size_t count, Clock::time_point until) {
+    const SOCKET s = asSocket(handle);
+    for (;;) {
+        const int n = ::send(s, reinterpret_cast<const char*>(data),
+                             static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
+        if (n > 0)
+            return n;
+        if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)
+            return -1;
+        const int wait = waitFor(s, true, until);
+        if (wait <= 0)
+            return wait;
+    }
+}
+
+int receiveSome(SocketHandle handle, uint8_t* buffer, std::size_t count, Clock::time_point until) {
+    const SOCKET s = asSocket(handle);
+    for (;;) {
+        const int n = ::recv(s, reinterpret_cast<char*>(buffer),
+                             static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
+        if (n > 0)
+            return n;
+        if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+            return -1;  // the server closed the connection, or it broke
+        const int wait = waitFor(s, false, until);
+        if (wait <= 0)
+            return wait;
+    }
+}
+
+void closeSocket(SocketHandle handle, Clock::time_point until) {
+    const SOCKET s = asSocket(handle);
+    if (::shutdown(s, SD_SEND) == 0) {
+        uint8_t rest[256];
+        while (receiveSome(handle, rest, sizeof rest, until) > 0) {
+        }
+    }
+    ::closesocket(s);
+}
+
+}  // namespace dravolt
