@@ -135,8 +135,11 @@ private slots:
     }
     void stopSignalsKeepTheFinishedDrivesLines() {
         QFETCH(int, signal);
-        SimProcess failing({"--bsl-fault", "header:1=FB"});
-        SimProcess programming({"--bsl-fault", "protection"});
+        // On the timed line: a drive that answers sooner than its request
+        // could have left the wire runs the port's account of the line ahead
+        // of the clock, and the stopped run would wait that out.
+        SimProcess failing({"--wire", "--bsl-fault", "header:1=FB"});
+        SimProcess programming({"--wire", "--bsl-fault", "protection"});
         QVERIFY2(failing.isReady(), qPrintable(failing.errorText()));
         QVERIFY2(programming.isReady(), qPrintable(programming.errorText()));
         const QString report = dir.filePath(QString("stopped-%1.jsonl").arg(signal));
@@ -201,7 +204,7 @@ private slots:
     void interruptStopsEveryRun() {
         std::vector<std::unique_ptr<SimProcess>> sims;
         for (int i = 0; i < 3; ++i)
-            sims.push_back(std::make_unique<SimProcess>(QStringList{"--bsl-fault", "protection"}));
+            sims.push_back(std::make_unique<SimProcess>(QStringList{"--wire", "--bsl-fault", "protection"}));
         QProcess cli;
         cli.setWorkingDirectory(flashWorkFolder());
         cli.start(qEnvironmentVariable("DRAVOLT_CLI"),
