@@ -3,6 +3,8 @@
 // 127.0.0.1 in front of a device, started with a generated configuration,
 // awaited until it listens, ended by its process id.
 
+#include "tests/support/FreePort.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -39,21 +41,6 @@ struct Ser2netServer {
             std::remove(config.c_str());
     }
 };
-
-inline int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 // Whether /proc/net/tcp lists a socket listening (state 0A) on 127.0.0.1:port.
 inline bool listensOn(int port) {

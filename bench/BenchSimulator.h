@@ -2,6 +2,7 @@
 // What the benchmarks share: a dravolt-sim process started for them, and a
 // firmware image of random bytes in a temporary HEX file.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +87,29 @@ inline std::string writeImage(uint32_t imageBytes) {
     }
     file << ":00000001FF\n";
     return path;
+}
+
+// Runs dravolt with `words` after its name, stdout to /dev/null; its seconds,
+// or a negative value when it did not succeed.
+inline double timedDravolt(const char* dravolt, const std::vector<std::string>& words) {
+    std::vector<std::string> all{dravolt};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& word : all)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, dravolt, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
 }  // namespace bench

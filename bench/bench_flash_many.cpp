@@ -20,7 +20,7 @@ constexpr uint32_t kImageBytes = 30 * 1024;
 // Runs dravolt flash on the ports; its seconds, or a negative value when it failed.
 double timedFlash(const char* dravolt, const std::vector<std::string>& ports, const std::string& image,
                   const char* loader) {
-    std::vector<std::string> words{dravolt};
+    std::vector<std::string> words;
     for (const auto& port : ports) {
         words.push_back("--port");
         words.push_back(port);
@@ -30,22 +30,7 @@ double timedFlash(const char* dravolt, const std::vector<std::string>& ports, co
     words.push_back(image);
     words.push_back("--loader");
     words.push_back(loader);
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, dravolt, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
-        return -1;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    return bench::timedDravolt(dravolt, words);
 }
 
 }  // namespace

@@ -21,29 +21,6 @@ namespace {
 
 constexpr uint32_t kImageBytes = 30 * 1024;
 
-// Runs dravolt with `words` after its name, stdout to /dev/null; its seconds,
-// or a negative value when it did not succeed.
-double timed(const char* dravolt, const std::vector<std::string>& words) {
-    std::vector<std::string> all{dravolt};
-    all.insert(all.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (auto& word : all)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, dravolt, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
-        return -1;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
 std::vector<std::string> onPorts(const std::vector<std::string>& ports, const std::vector<std::string>& words) {
     std::vector<std::string> all;
     for (const auto& port : ports) {
@@ -92,12 +69,12 @@ int main(int argc, char** argv) {
         result = 1;
     } else {
         const std::vector<std::string> one{sims[0].device};
-        const double flash = timed(dravolt, onPorts(one, {"flash", image, "--loader", argv[3]}));
-        const double put = timed(dravolt, onPorts(one, {"params", "put", params, "--verify"}));
-        const double save = timed(dravolt, onPorts(one, {"save-eeprom"}));
+        const double flash = bench::timedDravolt(dravolt, onPorts(one, {"flash", image, "--loader", argv[3]}));
+        const double put = bench::timedDravolt(dravolt, onPorts(one, {"params", "put", params, "--verify"}));
+        const double save = bench::timedDravolt(dravolt, onPorts(one, {"save-eeprom"}));
         const std::vector<std::string> station{"station", recipe, "--once", "--records", records};
-        const double cycle = timed(dravolt, onPorts(one, station));
-        const double two = timed(dravolt, onPorts({sims[0].device, sims[1].device}, station));
+        const double cycle = bench::timedDravolt(dravolt, onPorts(one, station));
+        const double two = bench::timedDravolt(dravolt, onPorts({sims[0].device, sims[1].device}, station));
         if (flash <= 0 || put <= 0 || save <= 0 || cycle <= 0 || two <= 0) {
             std::fprintf(stderr, "bench_station: a run failed\n");
             result = 1;

@@ -198,6 +198,7 @@ private:
     Outcome eeprom(std::string& reason);
     Outcome motion(std::string& reason);
     bool linkReady(std::string& reason);
+    void aimAtDrive(ParamTransfer& transfer);
     std::string driveState();
 
     StationPort& s_;
@@ -257,6 +258,13 @@ bool StationPort::Unit::linkReady(std::string& reason) {
         return true;
     reason = s_.portError_;
     return false;
+}
+
+// A transfer's messages feed the step's reason; it talks to the recipe's slave.
+void StationPort::Unit::aimAtDrive(ParamTransfer& transfer) {
+    transfer.messages = &say_;
+    const int slave = s_.setup_.slave;
+    transfer.slaveAddress = [slave] { return slave; };
 }
 
 StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
@@ -360,9 +368,7 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     DriveLink& link = *s_.link_;
     ParamTable table(link.image());
     ParamTransfer transfer(link, table);
-    transfer.messages = &say_;
-    const int slave = s_.setup_.slave;
-    transfer.slaveAddress = [slave] { return slave; };
+    aimAtDrive(transfer);
     if (transfer.ReadAllPara() != TransferResult::Done) {
         reason = "the parameters could not be read before the download: " + say_.last;
         return Outcome::Fail;
@@ -389,9 +395,7 @@ StationPort::Unit::Outcome StationPort::Unit::verify(std::string& reason) {
         return Outcome::Fail;
     ParamTable table(s_.link_->image());
     ParamTransfer transfer(*s_.link_, table);
-    transfer.messages = &say_;
-    const int slave = s_.setup_.slave;
-    transfer.slaveAddress = [slave] { return slave; };
+    aimAtDrive(transfer);
     if (transfer.ReadAllPara() != TransferResult::Done) {
         reason = "the parameters could not be read back: " + say_.last;
         return Outcome::Fail;
@@ -411,9 +415,7 @@ StationPort::Unit::Outcome StationPort::Unit::eeprom(std::string& reason) {
         return Outcome::Fail;
     ParamTable table(s_.link_->image());
     ParamTransfer transfer(*s_.link_, table);
-    transfer.messages = &say_;
-    const int slave = s_.setup_.slave;
-    transfer.slaveAddress = [slave] { return slave; };
+    aimAtDrive(transfer);
     const TransferResult result = transfer.EEPROM_CB(DriveCommand::SaveToDriver);
     if (result == TransferResult::ReadBackFailed) {
         reason = "the save command was sent, but the parameters could not be read back after it: not confirmed";

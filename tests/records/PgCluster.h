@@ -11,6 +11,8 @@
 //     if (!cluster.start()) QSKIP(qPrintable(cluster.why()));
 //     cluster.url("records")  // postgresql://postgres:PASSWORD@127.0.0.1:PORT/records
 
+#include "tests/support/FreePort.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -105,21 +107,6 @@ public:
     }
 
 private:
-    static int freeLoopbackPort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        int port = 0;
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port = ntohs(address.sin_port);
-        if (fd >= 0)
-            ::close(fd);
-        return port;
-    }
-
     bool control(const char* action) {
         QProcess ctl;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

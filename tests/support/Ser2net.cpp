@@ -1,5 +1,6 @@
 #include "tests/support/Ser2net.h"
 
+#include "tests/support/FreePort.h"
 #include "tests/support/ProcessEnd.h"
 
 #include <QFile>
@@ -18,34 +19,6 @@ namespace {
 // Guard against a server that never comes up or never ends, so a broken
 // setup fails the test instead of stalling the run; never reached by a sound one.
 constexpr int kHangGuardMs = 60000;
-
-// A port that nothing listens on now, chosen by the system on `address`.
-int freePort(const std::string& address) {
-    const bool v6 = address.find(':') != std::string::npos;
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_storage storage{};
-    socklen_t size = 0;
-    if (v6) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-        in6->sin6_family = AF_INET6;
-        ::inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
-        size = sizeof *in6;
-    } else {
-        auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
-        in4->sin_family = AF_INET;
-        ::inet_pton(AF_INET, address.c_str(), &in4->sin_addr);
-        size = sizeof *in4;
-    }
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), size) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &size) == 0)
-        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-                        : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
-    ::close(fd);
-    return port;
-}
 
 // Whether the kernel lists a socket listening on `port` (state 0A in
 // /proc/net/tcp or tcp6). Connecting to learn it would open a session,
@@ -69,7 +42,7 @@ bool listening(int port) {
 
 Ser2net::Ser2net(const std::vector<Accepter>& accepters) : accepters_(accepters) {
     for (const auto& accepter : accepters_) {
-        const int port = freePort(accepter.address);
+        const int port = freeLoopbackPort(accepter.address);
         if (port == 0) {
             error_ = "no free port on " + QString::fromStdString(accepter.address);
             return;
