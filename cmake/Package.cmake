@@ -11,6 +11,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/package/copyright DESTINATION ${DRAV
 configure_file(${CMAKE_SOURCE_DIR}/resources/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
 execute_process(COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/package/changelog)
 install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${DRAVOLT_DOC_DIR})
+# The commented recipe a line starts its own `dravolt station` recipe from.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/station-recipe.ini DESTINATION ${DRAVOLT_DOC_DIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dravolt)
