@@ -3,6 +3,8 @@
 // accepter each in front of its own simulator pty (ser2net keeps a device
 // for a moment after a connection ends, so two accepters never share one).
 
+#include "core/params/ParamCompare.h"
+#include "core/params/ParamFile.h"
 #include "tests/e2e/FlashRun.h"
 #include "tests/support/RunLines.h"
 #include "tests/support/Ser2net.h"
@@ -165,6 +167,55 @@ private slots:
             QCOMPARE(scan.out, QStringList{"19200 7 1.04"});
             QVERIFY2(scan.err.contains("keeps its own line settings"), qPrintable(scan.err));
         }
+    }
+
+    // What a real line does, through the server: every reply later than the
+    // time-out, taken for no other request (the file holds every register in
+    // its place, or there is none); an adapter that echoes what it sends,
+    // which the program was not told about and learns from a read.
+    void lineFaults_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("echo");
+        QTest::newRow("RFC 2217, every reply late") << int(Ser2net::Rfc2217) << false;
+        QTest::newRow("raw TCP, every reply late") << int(Ser2net::Tcp) << false;
+        QTest::newRow("RFC 2217, an echoing line") << int(Ser2net::Rfc2217) << true;
+        QTest::newRow("raw TCP, an echoing line") << int(Ser2net::Tcp) << true;
+    }
+    void lineFaults() {
+        QFETCH(int, kind);
+        QFETCH(bool, echo);
+        constexpr int kTimeoutMs = 300;
+        const QStringList simArgs = echo ? QStringList{"--wire", "--noise", "0", "--echo"}
+                                         : QStringList{"--wire", "--noise", "0", "--late-ms",
+                                                       QString::number(kTimeoutMs + 40)};
+        ServedDrive drive(Ser2net::Kind(kind), simArgs);
+        QVERIFY2(drive.ready(), qPrintable(drive.why()));
+        if (echo) {
+            CliResult wrote = runDravolt({"--port", drive.port(), "write", "100", "1234"});
+            QVERIFY2(wrote.exitCode == 0, qPrintable(wrote.err));
+            QCOMPARE(drive.sim.get(100), 1234);
+            CliResult read = runDravolt({"--port", drive.port(), "read", "100", "1"});
+            QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+            QCOMPARE(read.out, QStringList{"100 1234"});
+            return;
+        }
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(drive.sim.command(QString("set %1 %2").arg(reg).arg(3000 + reg)), QString("ok"));
+        QCOMPARE(drive.sim.command("fault late-reply"), QString("ok"));
+        const QString path = dir.filePath(QString("late-%1.vdcfg").arg(kind));
+        QFile::remove(path);
+        CliResult run = runDravolt({"--port", drive.port(), "--timeout", QString::number(kTimeoutMs), "--retries", "2",
+                                    "params", "get", "-o", path});
+        if (run.exitCode != 0) {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY(!QFile::exists(path));
+        } else {
+            dravolt::ParamWords words{};
+            QVERIFY(dravolt::ReadParamFile(path.toStdString(), words.data()).ok);
+            for (int reg = 0; reg < 200; ++reg)
+                QCOMPARE(int(words[reg]), 3000 + reg);
+        }
+        QVERIFY2(run.err.contains(QRegularExpression("\\d+ repeats? on this run")), qPrintable(run.err));
     }
 
     // Flashing through RFC 2217: the boot request at the drive's rate, the

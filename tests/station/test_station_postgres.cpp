@@ -95,8 +95,8 @@ private slots:
         checkMasked(second);
         QCOMPARE(second.exitCode, 0);
         QVERIFY2(second.out.contains(port + " PASS unit 1"), qPrintable(second.out.join('\n')));
-        const QStringList kept =
-            second.out.filter(port + ": record kept in dravolt-records.sqlite; the database is out of reach: ");
+        const QStringList kept = second.out.filter(
+            port + ": record kept in dravolt-records.sqlite; the database is out of reach: ");
         QVERIFY2(kept.size() == 1 && kept[0].startsWith(port + ": record kept"), qPrintable(second.out.join('\n')));
         const QList<QJsonObject> waiting = listed(dir_.filePath("dravolt-records.sqlite"));
         QCOMPARE(waiting.size(), 1);
