@@ -26,24 +26,43 @@ bool winsockStarted() {
 
 SOCKET asSocket(SocketHandle handle) { return static_cast<SOCKET>(handle); }
 
-// 1 ready (or failed: the next call says), 0 deadline passed, -1 failed.
-int waitFor(SOCKET socket, bool forWrite, Clock::time_point until) {
-    // Round up: a wait cut to whole milliseconds must not end before the deadline.
+// Milliseconds from now to `until`, rounded up: a wait cut to whole
+// milliseconds must not end before the deadline.
+long long millisecondsTo(Clock::time_point until) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0)
+    return std::clamp<long long>(left, 0, 24LL * 3600 * 1000);
+}
+
+// 1 ready (or failed: the next call says), 0 deadline passed, -1 failed.
+// The socket goes into one set only: Wine's server (8.0) can fail an
+// assertion and end, stranding every program it runs, when one select()
+// polls a socket twice. A broken connection shows as ready, and the recv()
+// or send() that follows says why.
+int waitFor(SOCKET socket, bool forWrite, Clock::time_point until) {
+    const long long wait = millisecondsTo(until);
+    if (wait == 0)
         return 0;
     fd_set ready;
-    fd_set failed;
     FD_ZERO(&ready);
-    FD_ZERO(&failed);
     FD_SET(socket, &ready);
-    FD_SET(socket, &failed);
-    const long long wait = std::min<long long>(left, 24LL * 3600 * 1000);
     timeval limit{static_cast<long>(wait / 1000), static_cast<long>((wait % 1000) * 1000)};
-    const int r = ::select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, &limit);
+    const int r = ::select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, nullptr, &limit);
     if (r == SOCKET_ERROR)
         return -1;
     return r == 0 ? 0 : 1;
+}
+
+// The outcome of a connect started on `socket`, by `until`: 0 connected, or
+// the error. Windows tells a failed connect only in select()'s third set,
+// which would poll the socket twice (above); FD_CONNECT tells both outcomes.
+int connectOutcome(SOCKET socket, WSAEVENT event, Clock::time_point until) {
+    const DWORD wait = ::WSAWaitForMultipleEvents(1, &event, FALSE, static_cast<DWORD>(millisecondsTo(until)), FALSE);
+    if (wait == WSA_WAIT_TIMEOUT)
+        return WSAETIMEDOUT;
+    WSANETWORKEVENTS events{};
+    if (wait != WSA_WAIT_EVENT_0 || ::WSAEnumNetworkEvents(socket, event, &events) != 0)
+        return WSAGetLastError();
+    return (events.lNetworkEvents & FD_CONNECT) ? events.iErrorCode[FD_CONNECT_BIT] : WSAETIMEDOUT;
 }
 
 SOCKET connectOne(const addrinfo& address, Clock::time_point until, int& error) {
@@ -52,25 +71,25 @@ SOCKET connectOne(const addrinfo& address, Clock::time_point until, int& error) 
         error = WSAGetLastError();
         return INVALID_SOCKET;
     }
-    u_long nonBlocking = 1;
-    ::ioctlsocket(s, FIONBIO, &nonBlocking);
-    if (::connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
+    // The event is chosen before the connect starts, so its outcome cannot be
+    // missed; the choice makes the socket non-blocking, and it stays so.
+    WSAEVENT event = ::WSACreateEvent();
+    error = event == WSA_INVALID_EVENT || ::WSAEventSelect(s, event, FD_CONNECT) != 0 ? WSAGetLastError() : 0;
+    if (error == 0 && ::connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
         error = WSAGetLastError();
-        if (error != WSAEWOULDBLOCK) {
-            ::closesocket(s);
-            return INVALID_SOCKET;
-        }
-        const int wait = waitFor(s, true, until);
-        error = 0;
-        int size = sizeof error;
-        if (wait <= 0)
-            error = wait == 0 ? WSAETIMEDOUT : WSAGetLastError();
-        else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0)
-            error = WSAGetLastError();
-        if (error != 0) {
-            ::closesocket(s);
-            return INVALID_SOCKET;
-        }
+        if (error == WSAEWOULDBLOCK)
+            error = connectOutcome(s, event, until);
+    }
+    if (event != WSA_INVALID_EVENT) {
+        ::WSAEventSelect(s, nullptr, 0);
+        ::WSACloseEvent(event);
+    }
+    u_long nonBlocking = 1;
+    if (error == 0 && ::ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
+        error = WSAGetLastError();
+    if (error != 0) {
+        ::closesocket(s);
+        return INVALID_SOCKET;
     }
     // A Modbus request is one small write that waits for its answer: send it at once.
     BOOL on = TRUE;

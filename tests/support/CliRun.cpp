@@ -31,12 +31,23 @@ CliResult runDravolt(const QStringList& arguments, const QString& device, const 
         cli.setWorkingDirectory(workingDirectory);
     startDravolt(cli, args);
     CliResult result;
-    // A guard against a hung program only; a sound run ends long before.
-    if (!cli.waitForFinished(600000) || cli.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = cli.exitCode();
+    // A guard against a hung program only, shorter than QtTest's own five
+    // minutes so that what the program printed is still shown; a sound run
+    // ends long before.
+    constexpr int kHangGuardMs = 240000;
+    const bool ended = cli.waitForFinished(kHangGuardMs);
+    if (!ended) {
+        cli.kill();
+        cli.waitForFinished();
+    }
     // Windows programs end their lines with CR LF.
     result.out = QString::fromUtf8(cli.readAllStandardOutput()).remove('\r').split('\n', Qt::SkipEmptyParts);
     result.err = QString::fromUtf8(cli.readAllStandardError()).remove('\r');
+    if (!ended)
+        result.err += QString("\n(%1 did not end within %2 s: the test ended it)\n")
+                          .arg(arguments.join(' '))
+                          .arg(kHangGuardMs / 1000);
+    else if (cli.exitStatus() == QProcess::NormalExit)
+        result.exitCode = cli.exitCode();
     return result;
 }
