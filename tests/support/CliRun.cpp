@@ -5,6 +5,8 @@
 
 void startDravolt(QProcess& cli, const QStringList& arguments) {
     QStringList command = QProcess::splitCommand(qEnvironmentVariable("DRAVOLT_CLI"));
+    if (command.isEmpty())
+        qFatal("DRAVOLT_CLI names the command line under test (ctest sets it; see tests/CMakeLists.txt)");
     const QString program = command.takeFirst();
     cli.start(program, command + arguments);
 }
