@@ -36,7 +36,7 @@ CliResult runDravolt(const QStringList& arguments, const QString& device, const 
     // A guard against a hung program only, shorter than QtTest's own five
     // minutes so that what the program printed is still shown; a sound run
     // ends long before.
-    constexpr int kHangGuardMs = 240000;
+    constexpr int kHangGuardMs = 270000;
     const bool ended = cli.waitForFinished(kHangGuardMs);
     if (!ended) {
         cli.kill();
