@@ -9,9 +9,11 @@
 
 #include "cli/Commands.h"
 #include "core/link/PortChoice.h"
+#include "core/station/FirstUnitChecks.h"
 #include "core/station/Recipe.h"
 #include "core/station/StationRun.h"
 #include "platform/HostName.h"
+#include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
 #include "records/RecordSink.h"
 
@@ -54,20 +56,22 @@ public:
 
     // Reads stdin on a thread of its own: a stop request must not wait for
     // a line. The thread is left blocked in its read when the program ends,
-    // holding its share of the lines.
+    // holding its share of the lines. Started once, by the first that needs it.
     void start() {
-        std::thread([lines = lines_] {
-            for (std::string line; std::getline(std::cin, line);) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
+        std::call_once(started_, [lines = lines_] {
+            std::thread([lines] {
+                for (std::string line; std::getline(std::cin, line);) {
+                    if (!line.empty() && line.back() == '\r')
+                        line.pop_back();
+                    std::lock_guard<std::mutex> hold(lines->lock);
+                    lines->queue.push_back(line);
+                    lines->ready.notify_all();
+                }
                 std::lock_guard<std::mutex> hold(lines->lock);
-                lines->queue.push_back(line);
+                lines->ended = true;
                 lines->ready.notify_all();
-            }
-            std::lock_guard<std::mutex> hold(lines->lock);
-            lines->ended = true;
-            lines->ready.notify_all();
-        }).detach();
+            }).detach();
+        });
     }
 
     // The serial number of the port's next unit; false when stdin has ended
@@ -76,13 +80,8 @@ public:
         std::lock_guard<std::mutex> turn(turn_);
         for (;;) {
             out_.line(port + ": serial number of unit " + std::to_string(unit) + "?");
-            std::unique_lock<std::mutex> hold(lines_->lock);
-            while (lines_->queue.empty() && !lines_->ended && runFlag)
-                lines_->ready.wait_for(hold, std::chrono::milliseconds(50));
-            if (lines_->queue.empty())
+            if (!take(serial))
                 return false;
-            serial = lines_->queue.front();
-            lines_->queue.pop_front();
             const auto first = serial.find_first_not_of(" \t");
             if (first == std::string::npos)
                 continue;  // an empty line is no serial number: asked again
@@ -91,7 +90,27 @@ public:
         }
     }
 
+    // Says `prompt` and waits for a line, empty or not, for this port; false
+    // when stdin has ended or a stop was requested.
+    bool enter(const std::string& prompt) {
+        std::lock_guard<std::mutex> turn(turn_);
+        out_.line(prompt);
+        std::string line;
+        return take(line);
+    }
+
 private:
+    bool take(std::string& line) {
+        std::unique_lock<std::mutex> hold(lines_->lock);
+        while (lines_->queue.empty() && !lines_->ended && runFlag)
+            lines_->ready.wait_for(hold, std::chrono::milliseconds(50));
+        if (lines_->queue.empty() || !runFlag)
+            return false;
+        line = lines_->queue.front();
+        lines_->queue.pop_front();
+        return true;
+    }
+
     struct Lines {
         std::mutex lock;
         std::condition_variable ready;
@@ -99,6 +118,7 @@ private:
         bool ended = false;
     };
     Console& out_;
+    std::once_flag started_;
     std::mutex turn_;
     std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
 };
@@ -114,6 +134,29 @@ std::string coloured(const UnitRecord& record, bool colour) {
     return code + text + "\033[0m";
 }
 
+// A drive a unit's flash left in its bootstrap loader: the port is not
+// polled (a poll would speak Modbus to the loader, and hold the port a
+// recovery needs) until the operator has power-cycled the drive and asks the
+// station to reprogram it. False when no request can come any more.
+bool recoverOnRequest(station::StationPort& line, SerialNumbers& lines, Console& out, const std::string& port,
+                      int unit) {
+    lines.start();
+    for (;;) {
+        const std::string prompt = port + ": unit " + std::to_string(unit) +
+                                   "'s drive waits in its bootstrap loader; this port is not polled until it is "
+                                   "reprogrammed: power the drive off and on, then press Enter to have the station "
+                                   "reprogram it";
+        if (!lines.enter(prompt)) {
+            if (runFlag)
+                out.line(port + ": no more input: this port stops; the drive is reprogrammed with `" +
+                         line.recoverLine() + "`");
+            return false;
+        }
+        if (line.recoverDrive())
+            return true;
+    }
+}
+
 struct PortTally {
     int units = 0;
     bool failed = false;  // a unit failed or was stopped
@@ -126,6 +169,16 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     const CliOptions& options = context.options;
     station::Recipe recipe;
     if (std::string error; !station::readRecipe(args[0], recipe, error)) {
+        context.err.line("dravolt: " + error);
+        return ExitUsage;
+    }
+    // What a unit would find wrong only when it is there, refused before the
+    // first: the flash's files, the ports.
+    station::resolveFlashFiles(recipe, programFolder());
+    station::PortSetup checked;
+    checked.serial = context.serialSettings();
+    if (std::string error; !station::checkStationPorts(recipe, options.ports, checked.serial.baud, error) ||
+                           !station::checkFlashFiles(recipe, checked, error)) {
         context.err.line("dravolt: " + error);
         return ExitUsage;
     }
@@ -187,7 +240,11 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
                 if (askSerial && !serials.ask(setup.port, unit, serial))
                     break;
                 uint16_t version = 0;
-                if (line.waitForDrive(version) != station::Presence::Answered)
+                station::Presence presence = line.waitForDrive(version);
+                while (presence == station::Presence::SameUnit)
+                    presence = line.waitForUnplug() == station::Presence::Answered ? line.waitForDrive(version)
+                                                                                   : station::Presence::Stopped;
+                if (presence != station::Presence::Answered)
                     break;
                 const UnitRecord record = line.runUnit(unit, serial, version);
                 tally.units = unit;
@@ -206,6 +263,8 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
                     out.line(setup.port + ": " + message);
                 }
                 if (once || record.result == "stopped")
+                    break;
+                if (line.driveInLoader() && !recoverOnRequest(line, serials, out, setup.port, unit))
                     break;
                 if (line.waitForUnplug() != station::Presence::Answered)
                     break;

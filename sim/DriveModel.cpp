@@ -9,8 +9,9 @@
 namespace dravolt::sim {
 
 namespace {
-constexpr uint16_t kNominalBusVoltage = 2400;  // 24 V in 0.01 V
-constexpr double kDefaultPulsesPerRev = 4000;  // the drive's default microstep
+constexpr uint16_t kNominalBusVoltage = 2400;    // 24 V in 0.01 V
+constexpr double kDefaultPulsesPerRev = 4000;    // the drive's default microstep
+constexpr uint16_t kEepromErrorAlarm = 1u << 5;  // register 0, "EEPROM error"
 
 // 1..15: status the drive keeps alive (and the control line may pin).
 bool isStatus(int address) { return address > kRegAlarm && address < 16; }
@@ -163,6 +164,12 @@ bool DriveModel::write(int address, uint16_t value, Clock::time_point now) {
     if (address < 0 || address >= kRegisterCount)
         return false;
     advance(now);
+    if (stuck_.test(static_cast<std::size_t>(address)) && address == kRegSaveToEeprom && value == 1) {
+        // A save the drive answered but could not carry out: the EEPROM keeps
+        // its old content and the drive says so, as on a failed EEPROM write.
+        registers_[kRegAlarm] = static_cast<uint16_t>(registers_[kRegAlarm] | kEepromErrorAlarm);
+        return true;
+    }
     if (ownedByDrive(address) || stuck_.test(static_cast<std::size_t>(address)))
         return true;
     registers_[static_cast<std::size_t>(address)] = value;

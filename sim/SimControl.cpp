@@ -148,14 +148,17 @@ void SimControl::addRegisterCommands(DriveModel& drive) {
                    drive.unpinAll();
                    return std::string(kOk);
                });
-    addCommand("stuck", 1, "REG", "answer writes to REG from now on but keep its value (a value that did not land)",
-               [&drive](const auto& args, auto) -> std::string {
-                   int reg = 0;
-                   if (!parseRegister(args[0], reg))
-                       return "error usage: stuck REG";
-                   drive.setStuck(reg);
-                   return std::string(kOk);
-               });
+    addCommand(
+        "stuck", 1, "REG",
+        "answer writes to REG from now on but keep its value (a value that did not land; on 90 a save that fails: "
+        "the EEPROM keeps its old content and the \"EEPROM error\" alarm rises)",
+        [&drive](const auto& args, auto) -> std::string {
+            int reg = 0;
+            if (!parseRegister(args[0], reg))
+                return "error usage: stuck REG";
+            drive.setStuck(reg);
+            return std::string(kOk);
+        });
     addCommand("get", 1, "REG", "print a register's value (decimal)",
                [&drive](const auto& args, auto now) -> std::string {
                    int reg = 0;

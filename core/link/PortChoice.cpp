@@ -1,9 +1,11 @@
 #include "core/link/PortChoice.h"
 
+#include "platform/Utf8Path.h"
 #include "platform/serial/PortName.h"
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <utility>
 #include <string_view>
 
@@ -99,6 +101,22 @@ SerialMatch resolvePortSerial(PortChoice& port, std::string& errorText) {
     for (const auto& candidate : found)
         errorText += " " + candidate.device + " (serial " + candidate.serial + ")";
     return SerialMatch::Ambiguous;
+}
+
+std::string portIdentity(const PortChoice& given, std::string& errorText) {
+    if (given.network != NetworkKind::None) {
+        std::string host = given.host;
+        for (char& c : host)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return "net:" + host + ":" + std::to_string(given.tcpPort);
+    }
+    PortChoice port = given;
+    if (resolvePortSerial(port, errorText) != SerialMatch::Found)
+        return {};
+    const std::string device = port.device.empty() ? devicePathForPort(port.number) : port.device;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(pathFromUtf8(device), ec);
+    return ec ? device : utf8FromPath(real);
 }
 
 std::unique_ptr<SerialPort> openPort(const PortChoice& given, const SerialSettings& settings, std::string& errorText) {

@@ -43,6 +43,14 @@ PortChoice parsePortChoice(const std::string& text);
 // the user in errorText, naming the candidates. Found for any other port.
 SerialMatch resolvePortSerial(PortChoice& port, std::string& errorText);
 
+// What `port` opens, spelt one way, so that two names of one port compare
+// equal: a number, a device path and a /dev/serial link give the device they
+// lead to (links followed), "serial:TEXT" the adapter it finds, a serial
+// server "net:HOST:PORT" (host in lower case, whatever the kind: both reach
+// the same server port). Empty with a one-line text in errorText when a
+// serial number finds no adapter or several.
+std::string portIdentity(const PortChoice& port, std::string& errorText);
+
 // Opens the serial server, else the port by its serial number, device path,
 // else by its number. On failure returns null with a one-line text for the
 // user in errorText.

@@ -4,7 +4,6 @@
 #include "core/text/Number.h"
 #include "platform/Utf8Path.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,19 +45,6 @@ bool parseVersion(const std::string& text, int& word) {
 }
 
 namespace {
-
-// A plain decimal number ("2", "0.5", "27.5"), whatever the user's locale.
-bool parseDecimal(const std::string& text, double min, double max, double& value) {
-    if (text.empty() || text.front() == '+' || text.front() == '-')
-        return false;
-    double parsed = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), parsed,
-                                                std::chars_format::fixed);
-    if (problem != std::errc() || end != text.data() + text.size() || parsed < min || parsed > max)
-        return false;
-    value = parsed;
-    return true;
-}
 
 bool parseYesNo(const std::string& text, bool& value) {
     if (text == "yes" || text == "no") {

@@ -1,5 +1,7 @@
 #include "core/station/StationRun.h"
 
+#include "core/station/StationFlash.h"
+
 #include "core/DriveRegisters.h"
 #include "core/bsl/ProgrammingRun.h"
 #include "core/link/DriveLink.h"
@@ -40,6 +42,11 @@ std::string isoMilliseconds(std::chrono::system_clock::time_point time) {
 
 namespace {
 
+// Register 0's "EEPROM error" (kAlarmBits), which the drive raises when a
+// save to its EEPROM fails.
+constexpr uint16_t kEepromErrorBit = 1u << 5;
+static_assert(kAlarmBits[3].bit == 5 && kAlarmBits[3].name[0] == 'E');
+
 std::string fileBytes(const std::string& path, bool& ok) {
     std::ifstream in = openInputFile(path);
     std::ostringstream bytes;
@@ -74,12 +81,6 @@ private:
 };
 
 }  // namespace
-
-std::string fileSha256(const std::string& path) {
-    bool ok = false;
-    const std::string bytes = fileBytes(path, ok);
-    return ok ? sha256Of(bytes) : std::string();
-}
 
 std::string endLine(const UnitRecord& record) {
     const std::string head = record.port + " ";
@@ -147,13 +148,51 @@ bool StationPort::pauseUnlessStopped(double seconds) {
     return false;
 }
 
+// Words 0..199: the identity words 93 and 94 and the parameter set.
+bool StationPort::readIdentity(std::vector<uint16_t>& words) {
+    std::vector<uint16_t> read(kParamCount);
+    constexpr uint16_t kHalf = kParamCount / 2;
+    if (!readWords(0, kHalf, read.data()) || !readWords(kHalf, kHalf, read.data() + kHalf))
+        return false;
+    words = std::move(read);
+    return true;
+}
+
+namespace {
+// The same drive: driver ID, version and every parameter a download sets
+// (the status block and the action registers move by themselves).
+bool sameIdentity(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    ParamWords first{};
+    ParamWords second{};
+    std::copy_n(a.begin(), kParamCount, first.begin());
+    std::copy_n(b.begin(), kParamCount, second.begin());
+    return a[kRegDriverId] == b[kRegDriverId] && a[kRegDriverVer] == b[kRegDriverVer] &&
+           ParamWriteMismatches(first, second).empty();
+}
+}  // namespace
+
 Presence StationPort::waitForDrive(uint16_t& version) {
     PortConsole say(setup_.port, out_);
     say.line("waiting for a drive");
     while (runFlag_) {
         const auto start = Clock::now();
-        if (readWords(kRegDriverVer, 1, &version))
-            return Presence::Answered;
+        if (readWords(kRegDriverVer, 1, &version)) {
+            const double silence = secondsSince(silentSince_);
+            if (leftBehind_.empty() || silence >= kNewUnitSilenceSeconds)
+                return Presence::Answered;
+            // Silent for a moment: whether this is a new unit, its identity tells.
+            std::vector<uint16_t> identity;
+            if (readIdentity(identity)) {
+                if (!sameIdentity(identity, leftBehind_))
+                    return Presence::Answered;
+                say.line("the drive answers again after " + formatFixed(silence, 1) + " s with the identity unit " +
+                         std::to_string(lastUnit_) +
+                         " left (driver ID, version, parameters): the same drive, no new unit; a drive just like "
+                         "it is a new unit after " +
+                         formatFixed(kNewUnitSilenceSeconds, 0) + " s without a drive");
+                return Presence::SameUnit;
+            }
+        }
         if (!portError_.empty() && !portErrorSaid_) {
             say.line(portError_ + " (trying again every " + formatFixed(kPresencePollSeconds, 1) + " s)");
             portErrorSaid_ = true;
@@ -171,7 +210,11 @@ Presence StationPort::waitForUnplug() {
     while (runFlag_) {
         const auto start = Clock::now();
         uint16_t word = 0;
-        silent = readWords(kRegDriverVer, 1, &word) ? 0 : silent + 1;
+        const bool answered = leftBehind_.empty() ? readIdentity(leftBehind_) : readWords(kRegDriverVer, 1, &word);
+        if (answered)
+            silent = 0;
+        else if (silent++ == 0)
+            silentSince_ = start;
         if (silent >= kGoneAfterSilentReads)
             return Presence::Answered;
         if (!pauseUnlessStopped(kPresencePollSeconds - secondsSince(start)))
@@ -226,7 +269,9 @@ template <typename Step> bool StationPort::Unit::step(const char* name, Step&& b
     record.result = kResults[static_cast<int>(outcome)];
     const std::string time = formatFixed(record.seconds, 1) + " s";
     switch (outcome) {
-    case Outcome::Pass: say_.line(unit + name + " passed (" + time + ")"); break;
+    case Outcome::Pass:
+        say_.line(unit + name + " passed (" + time + ")" + (record.reason.empty() ? "" : ": " + record.reason));
+        break;
     case Outcome::Skipped: say_.line(unit + name + " skipped: " + record.reason); break;
     case Outcome::Fail:
     case Outcome::Stopped:
@@ -273,30 +318,17 @@ StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
         reason = "the drive reports " + r_.versionBefore + " already";
         return Outcome::Skipped;
     }
-    bsl::RunSettings settings;
-    settings.driveBaud = s_.setup_.serial.baud;
-    settings.bootBaud = recipe.bootBaud > 0 ? recipe.bootBaud : s_.setup_.serial.baud;
-    settings.firmwarePath = recipe.firmwarePath;
-    settings.kind = recipe.kind;
-    if (!recipe.loaderPath.empty())
-        settings.loaderPath = recipe.loaderPath;
-    settings.keyFile = recipe.keyFile;
-    settings.adapterEcho = s_.setup_.serial.adapterEcho;
-    settings.protectionRetries = 20;  // a line must go on: a chip that stays protected fails its unit
-    const std::string recover = "dravolt --port " + s_.setup_.port + " flash " + recipe.firmwarePath +
-                                (recipe.kind == bsl::FirmwareKind::Ehex ? " --kind ehex" : " --kind hex") +
-                                (recipe.bootBaud > 0 ? " --boot-baud " + std::to_string(recipe.bootBaud) : "") +
-                                " --recover";
-    settings.recoverHint = "A drive left in its bootstrap loader is reprogrammed with `" + recover + "`.";
-    settings.strandedHint = "the drive waits in its bootstrap loader: power it off and on, then run `" + recover + "`";
+    const bsl::RunSettings settings = flashSettings(recipe, s_.setup_, false);
     // The run opens the port itself, at the drive's baud rate and then at the bootstrap's.
     s_.closeLink();
     bsl::RunObserver quiet;
     bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(s_.setup_.port), settings.adapterEcho), say_,
                             s_.delay_, quiet);
     const bool ok = run.runToFinish(s_.runFlag_);
+    // Of the bytes the run read once, checked and programmed.
     if (!run.firmwareBytes().empty())
         r_.firmwareSha256 = sha256Of(run.firmwareBytes());
+    s_.inLoader_ = !run.strandedLine().empty();
     if (ok) {
         flashed_ = true;
         return Outcome::Pass;
@@ -315,11 +347,7 @@ StationPort::Unit::Outcome StationPort::Unit::identity(std::string& reason) {
     const Recipe& recipe = s_.recipe_;
     uint16_t words[2] = {};
     // After a flash the drive restarts: it may take a moment to answer.
-    const auto start = Clock::now();
-    bool read = false;
-    while (!(read = s_.readWords(kRegDriverId, 2, words)) && flashed_ && secondsSince(start) < kRestartSeconds &&
-           s_.pauseUnlessStopped(kPresencePollSeconds)) {
-    }
+    const bool read = flashed_ ? s_.readUntilRestarted(words) : s_.readWords(kRegDriverId, 2, words);
     if (!read) {
         reason = s_.portError_.empty() ? "the drive does not answer (words 93 and 94)" : s_.portError_;
         return Outcome::Fail;
@@ -353,6 +381,12 @@ std::string mismatchText(const std::vector<int>& registers, const ParamWords& wr
     return text + (registers.size() > 3 ? ", ..." : "");
 }
 
+// The one place the recipe's parameter bytes become words: the words of the
+// image the file covers are replaced.
+void decodeParameterBytes(const std::string& bytes, uint16_t* words) {
+    DecodeParamFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), words);
+}
+
 ParamWords paramWords(const RegisterImage& image) {
     ParamWords words{};
     std::copy_n(image.RegValue().begin(), kParamCount, words.begin());
@@ -373,12 +407,17 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
         reason = "the parameters could not be read before the download: " + say_.last;
         return Outcome::Fail;
     }
-    auto image = link.image().RegValue();
-    const ParamFileResult loaded = ReadParamFile(s_.recipe_.paramPath, image.data());
-    if (!loaded.ok) {
-        reason = "cannot read " + loaded.error;
+    // The file is read once: the bytes hashed for the record are the bytes
+    // decoded and sent, whatever happens to the file meanwhile.
+    bool read = false;
+    const std::string bytes = fileBytes(s_.recipe_.paramPath, read);
+    if (!read) {
+        reason = "cannot read " + s_.recipe_.paramPath;
         return Outcome::Fail;
     }
+    r_.paramSha256 = sha256Of(bytes);
+    auto image = link.image().RegValue();
+    decodeParameterBytes(bytes, image.data());
     link.image().StoreRegValues(0, image.data(), image.size());
     written_ = paramWords(link.image());
     if (transfer.DownloadAllPara() != TransferResult::Done) {
@@ -408,14 +447,23 @@ StationPort::Unit::Outcome StationPort::Unit::verify(std::string& reason) {
     return Outcome::Pass;
 }
 
-// The drive's save command, then everything read back (EEPROM_CB) and
-// compared with what the download wrote.
+// The drive's save command, then everything read back (EEPROM_CB) after its
+// wait and judged by what the drive shows of the save: its "EEPROM error"
+// alarm, its save register cleared again, the values in its RAM those the
+// download wrote. What is in the EEPROM itself no PC can read until the drive
+// restarts; the record's note says so.
 StationPort::Unit::Outcome StationPort::Unit::eeprom(std::string& reason) {
     if (!linkReady(reason))
         return Outcome::Fail;
     ParamTable table(s_.link_->image());
     ParamTransfer transfer(*s_.link_, table);
     aimAtDrive(transfer);
+    // The alarm word as the verify step read it: an alarm already on would
+    // hide one the save raises.
+    if (s_.link_->image().RegValue()[kRegAlarm] & kEepromErrorBit) {
+        reason = "the drive's \"EEPROM error\" alarm is on before the save: nothing would tell whether it saved";
+        return Outcome::Fail;
+    }
     const TransferResult result = transfer.EEPROM_CB(DriveCommand::SaveToDriver);
     if (result == TransferResult::ReadBackFailed) {
         reason = "the save command was sent, but the parameters could not be read back after it: not confirmed";
@@ -425,13 +473,22 @@ StationPort::Unit::Outcome StationPort::Unit::eeprom(std::string& reason) {
         reason = "the save command failed: " + say_.last;
         return Outcome::Fail;
     }
-    if (!s_.recipe_.paramPath.empty()) {
-        const ParamWords read = paramWords(s_.link_->image());
-        if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
-            reason = "after the save, " + mismatchText(wrong, written_, read);
-            return Outcome::Fail;
-        }
+    const auto& after = s_.link_->image().RegValue();
+    if (after[kRegAlarm] & kEepromErrorBit) {
+        reason = "the drive raised its \"EEPROM error\" alarm after the save: the set is not saved";
+        return Outcome::Fail;
     }
+    if (after[kRegSaveToEeprom] != 0) {
+        reason = "the save is not done: register 90 still reads " + std::to_string(after[kRegSaveToEeprom]) +
+                 " after the save's wait";
+        return Outcome::Fail;
+    }
+    const ParamWords read = paramWords(s_.link_->image());
+    if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
+        reason = "after the save, " + mismatchText(wrong, written_, read);
+        return Outcome::Fail;
+    }
+    reason = kEepromVerified;
     return Outcome::Pass;
 }
 
@@ -570,7 +627,45 @@ void StationPort::Unit::run(uint16_t versionBefore) {
     steps();
 }
 
+bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
+    const auto start = Clock::now();
+    bool read = false;
+    while (!(read = readWords(kRegDriverId, 2, idAndVersion)) && secondsSince(start) < kRestartSeconds &&
+           pauseUnlessStopped(kPresencePollSeconds)) {
+    }
+    return read;
+}
+
+std::string StationPort::recoverLine() const { return recoverCommand(recipe_, setup_); }
+
+bool StationPort::recoverDrive() {
+    PortConsole say(setup_.port, out_);
+    say.line("the station reprograms the drive in its bootstrap loader: `" + recoverLine() + "`");
+    closeLink();
+    bsl::RunObserver quiet;
+    const bsl::RunSettings settings = flashSettings(recipe_, setup_, true);
+    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(setup_.port), settings.adapterEcho), say,
+                            delay_, quiet);
+    if (!run.runToFinish(runFlag_)) {
+        say.line("the recovery failed: " +
+                 (run.failureLine().empty() ? std::string("stopped before its end") : run.failureLine()));
+        return false;
+    }
+    uint16_t words[2] = {};
+    if (!readUntilRestarted(words)) {
+        say.line("the recovery ran to its end, but the drive does not answer in its firmware (words 93 and 94)");
+        return false;
+    }
+    inLoader_ = false;
+    say.line("recovered: the drive runs its firmware again, version " + versionText(words[1]) + ", driver ID " +
+             std::to_string(words[0]));
+    return true;
+}
+
 UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t versionBefore) {
+    lastUnit_ = unit;
+    leftBehind_.clear();
+    inLoader_ = false;
     UnitRecord record;
     record.started = isoMilliseconds(std::chrono::system_clock::now());
     record.host = setup_.host;
@@ -578,14 +673,12 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     record.unit = unit;
     record.serial = serial;
     record.programVersion = setup_.programVersion;
-    if (!recipe_.firmwarePath.empty()) {
+    // The hashes are those of the bytes the steps read: none for a step that
+    // never ran.
+    if (!recipe_.firmwarePath.empty())
         record.firmwareName = fileName(recipe_.firmwarePath);
-        record.firmwareSha256 = fileSha256(recipe_.firmwarePath);  // the programmed bytes' once flashed
-    }
-    if (!recipe_.paramPath.empty()) {
+    if (!recipe_.paramPath.empty())
         record.paramName = fileName(recipe_.paramPath);
-        record.paramSha256 = fileSha256(recipe_.paramPath);
-    }
     Unit(*this, record).run(versionBefore);
     record.ended = isoMilliseconds(std::chrono::system_clock::now());
     return record;

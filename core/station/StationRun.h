@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dravolt {
 class DriveLink;
@@ -49,11 +50,23 @@ constexpr int kGoneAfterSilentReads = 3;
 // After a flash the drive restarts into its firmware: its identity is read
 // again for this long before the step gives up.
 constexpr double kRestartSeconds = 5.0;
+// A drive that answers again within this many seconds of going silent, with
+// the identity the last unit left (driver ID, version, parameter set), is
+// that unit come back after a moment's silence, not a new one. A drive just
+// like it, plugged in after a longer pause, is a new unit.
+constexpr double kNewUnitSilenceSeconds = 10.0;
+
+// The note a passed eeprom step keeps in its record: what it verified, and
+// what no PC can verify without restarting the drive.
+constexpr const char* kEepromVerified =
+    "the drive took the save: no \"EEPROM error\" alarm, register 90 back to 0, the set in its RAM as "
+    "downloaded; what its EEPROM holds shows only after a power cycle";
 
 enum class Presence {
     Answered,    // a drive answers (waitForDrive) or none does any more (waitForUnplug)
     Stopped,     // the run flag was cleared
     PortFailed,  // the port could not be opened: portError() says why
+    SameUnit,    // waitForDrive: the last unit's drive answers again after a moment's silence (said)
 };
 
 class StationPort {
@@ -65,14 +78,27 @@ public:
     StationPort& operator=(const StationPort&) = delete;
 
     // Says "PORT: waiting for a drive", then reads word 94 every half second
-    // until a drive answers; its version word in `version`.
+    // until a drive answers; its version word in `version`. SameUnit when
+    // the identity of the drive that answers says it is the last unit's (see
+    // kNewUnitSilenceSeconds).
     Presence waitForDrive(uint16_t& version);
     // Reads word 94 every half second until the drive has not answered
-    // kGoneAfterSilentReads times in a row.
+    // kGoneAfterSilentReads times in a row; the first answer keeps the
+    // drive's identity for waitForDrive.
     Presence waitForUnplug();
     // Runs the recipe's steps on the drive that answered with `versionBefore`;
     // the record, filled whole.
     UnitRecord runUnit(int unit, const std::string& serial, uint16_t versionBefore);
+
+    // The last unit's flash left its drive waiting in its bootstrap loader:
+    // the port is not to be polled until recoverDrive() has brought it back.
+    bool driveInLoader() const { return inLoader_; }
+    // The recovery of such a drive, as recoverCommand() prints it: the
+    // programming run from the handshake on, then the drive's identity read
+    // until it answers in its firmware. True when it does.
+    bool recoverDrive();
+    // That recovery as a command line to run by hand (recoverCommand()).
+    std::string recoverLine() const;
 
     const std::string& portError() const { return portError_; }
 
@@ -90,8 +116,15 @@ private:
     Delay& delay_;
     const std::atomic<bool>& runFlag_;
     std::unique_ptr<DriveLink> link_;
+    bool readIdentity(std::vector<uint16_t>& words);
+    bool readUntilRestarted(uint16_t* idAndVersion);
+
     std::string portError_;
     bool portErrorSaid_ = false;
+    bool inLoader_ = false;
+    int lastUnit_ = 0;
+    std::vector<uint16_t> leftBehind_;  // the last unit's identity; empty until waitForUnplug read it
+    std::chrono::steady_clock::time_point silentSince_;
 };
 
 // "PORT PASS unit 17", "PORT FAIL unit 17: verify: REASON" or "PORT STOPPED
@@ -100,8 +133,5 @@ std::string endLine(const UnitRecord& record);
 
 // The moment as the records keep it: "2026-12-31T02:15:07.123Z".
 std::string isoMilliseconds(std::chrono::system_clock::time_point time);
-
-// Lower-case hex SHA-256 of a file's bytes; empty when it cannot be read.
-std::string fileSha256(const std::string& path);
 
 }  // namespace dravolt::station

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace dravolt {
@@ -27,6 +28,31 @@ bool parseNumber(const std::string& text, long min, long max, long& value) {
     if (negative)
         parsed = -parsed;
     if (parsed < min || parsed > max)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseDecimal(const std::string& text, double min, double max, double& value) {
+    // std::from_chars takes "nan", "inf" and "infinity" in any format: only
+    // digits and one point are let through to it.
+    bool point = false;
+    bool digit = false;
+    for (char c : text) {
+        if (c == '.' && !point)
+            point = true;
+        else if (c >= '0' && c <= '9')
+            digit = true;
+        else
+            return false;
+    }
+    if (!digit)
+        return false;
+    double parsed = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), parsed,
+                                                std::chars_format::fixed);
+    if (problem != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || parsed < min ||
+        parsed > max)
         return false;
     value = parsed;
     return true;

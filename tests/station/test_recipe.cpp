@@ -181,6 +181,20 @@ private slots:
         QTest::newRow("stray line") << drive + "just words\n" << 3 << "neither a section";
         QTest::newRow("seconds decimal comma") << drive + "[motion]\njog-speed = 100\nseconds = 1,5\n"
                                                << 5 << "seconds needs a number 0.1..600";
+        // Not a number passes every range check: a bus voltage of nan is never
+        // outside, a jog of nan seconds never ends.
+        const QByteArray motion = drive + "[motion]\njog-speed = 100\n";
+        QTest::newRow("seconds nan") << motion + "seconds = nan\n"
+                                     << 5 << "seconds needs a number 0.1..600, not \"nan\"";
+        QTest::newRow("seconds inf") << motion + "seconds = inf\n" << 5 << "seconds needs a number 0.1..600";
+        QTest::newRow("seconds infinity") << motion + "seconds = INFINITY\n" << 5 << "seconds needs a number";
+        QTest::newRow("seconds exponent") << motion + "seconds = 1e1\n" << 5 << "seconds needs a number";
+        QTest::newRow("seconds point alone") << motion + "seconds = .\n" << 5 << "seconds needs a number";
+        QTest::newRow("voltage nan") << motion + "bus-voltage-min = nan\n"
+                                     << 5 << "bus-voltage-min needs a number 0..655.35, not \"nan\"";
+        QTest::newRow("voltage negative nan") << motion + "bus-voltage-max = -nan\n"
+                                              << 5 << "bus-voltage-max needs a number 0..655.35";
+        QTest::newRow("voltage inf") << motion + "bus-voltage-max = inf\n" << 5 << "bus-voltage-max needs a number";
         QTest::newRow("negative tolerance") << drive + "[motion]\nspeed-tolerance = -1\n"
                                             << 4 << "speed-tolerance needs a whole number 0..3000";
         QTest::newRow("motion incomplete") << drive + "[motion]\njog-speed = 100\nseconds = 1\n"

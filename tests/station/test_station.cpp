@@ -439,11 +439,11 @@ private slots:
         QCOMPARE(station.finish(), 1);
         const QStringList ends = station.lines.filter(port + " STOPPED unit 1: flash: stopped; ");
         QCOMPARE(ends.size(), 1);
-        QVERIFY2(ends[0].contains("the drive waits in its bootstrap loader: power it off and on, then run `dravolt "
-                                  "--port " +
-                                  port + " flash "),
-                 qPrintable(ends[0]));
-        QVERIFY2(ends[0].contains(" --recover`"), qPrintable(ends[0]));
+        const QString lead = "the drive waits in its bootstrap loader: power it off and on, then run `";
+        const qsizetype from = ends[0].indexOf(lead);
+        QVERIFY2(from >= 0 && ends[0].endsWith(" --recover`"), qPrintable(ends[0]));
+        const QString printed = ends[0].mid(from + lead.size()).chopped(1);
+        QVERIFY2(printed.startsWith("dravolt --port " + port + " --baud 38400 flash "), qPrintable(printed));
         QCOMPARE(sim.command("mode"), QString("bootstrap"));
         const QList<Row> units = query(file, "SELECT * FROM units");
         QCOMPARE(units.size(), 1);
@@ -451,6 +451,19 @@ private slots:
         QCOMPARE(units[0]["failed_step"], QString("flash"));
         QCOMPARE(ends[0], port + " STOPPED unit 1: flash: " + units[0]["reason"]);
         QCOMPARE(steps(file, units[0]["id"]), QStringList{"flash stopped"});
+
+        // The line works as printed, from another folder: the drive is
+        // powered off and on (still in its loader) and reprogrammed.
+        QCOMPARE(sim.command("restart"), QString("ok"));
+        QCOMPARE(sim.command("mode"), QString("bootstrap"));
+        QStringList words = QProcess::splitCommand(printed);
+        QCOMPARE(words.takeFirst(), QString("dravolt"));
+        QTemporaryDir elsewhere;
+        const CliResult recovery = runDravolt(words, {}, QProcessEnvironment::systemEnvironment(), elsewhere.path());
+        QVERIFY2(recovery.exitCode == 0, qPrintable(recovery.out.join('\n') + recovery.err));
+        QCOMPARE(sim.command("mode"), QString("modbus"));
+        const QString difference = flashDifference(dumpFlash(sim, dir.filePath("recovered.bin")), memory);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A drive that reports the recipe's version is not flashed again with

@@ -1,0 +1,93 @@
+#include "core/station/FirstUnitChecks.h"
+
+#include "core/bsl/FirmwareFile.h"
+#include "core/link/PortChoice.h"
+#include "core/station/StationFlash.h"
+#include "platform/Utf8Path.h"
+
+#include <filesystem>
+#include <map>
+
+namespace dravolt::station {
+
+namespace {
+
+// The check's lines, joined into one.
+class CollectedLines final : public Console {
+public:
+    void line(const std::string& text) override { text_ += (text_.empty() ? "" : " ") + text; }
+    std::string text_;
+};
+
+class NoPause final : public Delay {
+public:
+    void pause(double) override {}
+    void pauseWithEvents(double) override {}
+};
+
+}  // namespace
+
+void resolveFlashFiles(Recipe& recipe, const std::string& programFolder) {
+    if (recipe.firmwarePath.empty())
+        return;
+    if (recipe.loaderPath.empty()) {
+        std::error_code ec;
+        const std::filesystem::path loader = std::filesystem::absolute(pathFromUtf8(bsl::defaultLoaderPath()), ec);
+        recipe.loaderPath = ec ? bsl::defaultLoaderPath() : utf8FromPath(loader.lexically_normal());
+    }
+    if (recipe.kind == bsl::FirmwareKind::Ehex)
+        recipe.keyFile = bsl::ehexKeyFilePath(recipe.keyFile, programFolder);
+}
+
+bool checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std::string& error) {
+    if (recipe.firmwarePath.empty())
+        return true;
+    // The run's first step, as a unit's: its files first, then the port. The
+    // opener here opens nothing, so the step ends at the port when the files
+    // are good, and at the file that is not when one is bad.
+    CollectedLines lines;
+    NoPause noPause;
+    bsl::RunObserver quiet;
+    bsl::ProgrammingRun run(
+        flashSettings(recipe, setup, false),
+        [](int, std::string& errorText) -> std::unique_ptr<SerialPort> {
+            errorText.clear();
+            return nullptr;
+        },
+        lines, noPause, quiet);
+    run.step();
+    if (run.portFailed())
+        return true;
+    error = "the flash cannot start: " + run.failureLine() + " (" + lines.text_ + ")";
+    return false;
+}
+
+bool checkStationPorts(const Recipe& recipe, const std::vector<std::string>& ports, int baud, std::string& error) {
+    std::map<std::string, std::string> named;  // identity -> the name it was first given as
+    for (const std::string& text : ports) {
+        const PortChoice port = parsePortChoice(text);
+        if (!recipe.firmwarePath.empty() && port.network == NetworkKind::Tcp && recipe.bootBaud > 0 &&
+            recipe.bootBaud != baud) {
+            error = text + ": a raw-TCP serial server keeps its own baud rate, so the recipe's boot-baud " +
+                    std::to_string(recipe.bootBaud) + " cannot be set: flash through rfc2217:HOST:PORT, or leave " +
+                    "boot-baud out of " + recipe.path;
+            return false;
+        }
+        std::string problem;
+        const std::string identity = portIdentity(port, problem);
+        if (identity.empty()) {
+            error = text + ": " + problem;
+            return false;
+        }
+        const auto [first, added] = named.emplace(identity, text);
+        if (!added) {
+            error = "--port " + first->second + " and --port " + text + " are the same port" +
+                    (identity == text || identity == first->second ? std::string() : " (" + identity + ")") +
+                    ": one station per port; give each port once";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace dravolt::station
