@@ -139,6 +139,12 @@ void ModbusSlave::process(const std::vector<uint8_t>& frame, Clock::time_point n
             trace_("hang up instead of answering");
         return;
     }
+    if (silentFor_ > 0) {
+        --silentFor_;
+        if (trace_)
+            trace_("silent: no answer");
+        return;
+    }
     if (faultAfter_ && faultAfter_->left-- == 0) {
         fault_ = faultAfter_->fault;
         faultAfter_.reset();

@@ -67,6 +67,9 @@ public:
     // The next `requests` requests are answered; the one after them is not:
     // it makes the drive hang up the line (takeHangup()).
     void setHangupAfter(int requests);
+    // The next `requests` requests go unanswered, as a drive silent for a
+    // moment (a loose contact); the ones after them are answered as before.
+    void setSilentFor(int requests) { silentFor_ = requests; }
     // The `nth` read (1 = the next) of `count` registers from `start` is
     // answered late (after the late delay), once; everything else as now.
     void setLateRead(int nth, int start, int count) { lateRead_ = LateRead{nth, start, count}; }
@@ -143,6 +146,7 @@ private:
     };
     std::optional<FaultAfter> faultAfter_;
     std::optional<int> hangupAfter_;
+    int silentFor_ = 0;
     struct LateRead {
         int nth;
         int start;

@@ -74,6 +74,14 @@ void SimControl::addFaultCommands(ModbusSlave& slave) {
                    slave.setHangupAfter(static_cast<int>(count));
                    return std::string(kOk);
                });
+    addCommand("silent-for", 1, "N", "leave the next N requests unanswered, then answer as before (a moment's silence)",
+               [&slave](const auto& args, auto) -> std::string {
+                   long count = 0;
+                   if (!parseNumber(args[0], 1, 1000000, count))
+                       return "error not a count: " + args[0];
+                   slave.setSilentFor(static_cast<int>(count));
+                   return std::string(kOk);
+               });
     addCommand("late-ms", 1, "N", "delay of a late reply in milliseconds (default 300)",
                [&slave](const auto& args, auto) -> std::string {
                    long ms = 0;

@@ -12,11 +12,17 @@ namespace dravolt::station {
 
 namespace {
 
-// The check's lines, joined into one.
+// The check's lines after the run's first ("初始化中..."), joined into one.
 class CollectedLines final : public Console {
 public:
-    void line(const std::string& text) override { text_ += (text_.empty() ? "" : " ") + text; }
+    void line(const std::string& text) override {
+        if (seen_++ > 0)
+            text_ += (text_.empty() ? "" : " ") + text;
+    }
     std::string text_;
+
+private:
+    int seen_ = 0;
 };
 
 class NoPause final : public Delay {
@@ -58,7 +64,9 @@ bool checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std::string& 
     run.step();
     if (run.portFailed())
         return true;
-    error = "the flash cannot start: " + run.failureLine() + " (" + lines.text_ + ")";
+    error = "the flash cannot start: " + lines.text_ + " (firmware " + recipe.firmwarePath + ", loader " +
+            recipe.loaderPath + (recipe.keyFile.empty() ? std::string() : ", key file " + recipe.keyFile) +
+            "): mend the file or name another in the recipe's [firmware]";
     return false;
 }
 
@@ -82,7 +90,7 @@ bool checkStationPorts(const Recipe& recipe, const std::vector<std::string>& por
         const auto [first, added] = named.emplace(identity, text);
         if (!added) {
             error = "--port " + first->second + " and --port " + text + " are the same port" +
-                    (identity == text || identity == first->second ? std::string() : " (" + identity + ")") +
+                    (identity == text && identity == first->second ? std::string() : " (" + identity + ")") +
                     ": one station per port; give each port once";
             return false;
         }

@@ -12,7 +12,8 @@ namespace {
 std::string shellWord(const std::string& word) {
     bool plain = !word.empty();
     for (char c : word)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_./:@%+=,-").find(c) != std::string_view::npos))
+        if (!(std::isalnum(static_cast<unsigned char>(c)) ||
+              std::string_view("_./:@%+=,-").find(c) != std::string_view::npos))
             plain = false;
     if (plain)
         return word;
@@ -42,8 +43,8 @@ bsl::RunSettings flashSettings(const Recipe& recipe, const PortSetup& setup, boo
     settings.recover = recover;
     const std::string recoverLine = recoverCommand(recipe, setup);
     settings.recoverHint = "A drive left in its bootstrap loader is reprogrammed with `" + recoverLine + "`.";
-    settings.strandedHint =
-        "the drive waits in its bootstrap loader: power it off and on, then run `" + recoverLine + "`";
+    settings.strandedHint = "the drive waits in its bootstrap loader: power it off and on, then run `" + recoverLine +
+                            "`";
     return settings;
 }
 

@@ -205,13 +205,16 @@ Presence StationPort::waitForDrive(uint16_t& version) {
 
 Presence StationPort::waitForUnplug() {
     PortConsole say(setup_.port, out_);
+    // What the unit left, for waitForDrive to know it again after a silence;
+    // unread (the drive gone already), a drive that answers is a new unit.
+    if (leftBehind_.empty())
+        readIdentity(leftBehind_);
     say.line("waiting until the drive is unplugged");
     int silent = 0;
     while (runFlag_) {
         const auto start = Clock::now();
         uint16_t word = 0;
-        const bool answered = leftBehind_.empty() ? readIdentity(leftBehind_) : readWords(kRegDriverVer, 1, &word);
-        if (answered)
+        if (readWords(kRegDriverVer, 1, &word))
             silent = 0;
         else if (silent++ == 0)
             silentSince_ = start;
@@ -474,13 +477,13 @@ StationPort::Unit::Outcome StationPort::Unit::eeprom(std::string& reason) {
         return Outcome::Fail;
     }
     const auto& after = s_.link_->image().RegValue();
-    if (after[kRegAlarm] & kEepromErrorBit) {
-        reason = "the drive raised its \"EEPROM error\" alarm after the save: the set is not saved";
-        return Outcome::Fail;
-    }
     if (after[kRegSaveToEeprom] != 0) {
         reason = "the save is not done: register 90 still reads " + std::to_string(after[kRegSaveToEeprom]) +
                  " after the save's wait";
+        return Outcome::Fail;
+    }
+    if (after[kRegAlarm] & kEepromErrorBit) {
+        reason = "the drive raised its \"EEPROM error\" alarm after the save: the set is not saved";
         return Outcome::Fail;
     }
     const ParamWords read = paramWords(s_.link_->image());

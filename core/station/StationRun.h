@@ -82,9 +82,9 @@ public:
     // the identity of the drive that answers says it is the last unit's (see
     // kNewUnitSilenceSeconds).
     Presence waitForDrive(uint16_t& version);
-    // Reads word 94 every half second until the drive has not answered
-    // kGoneAfterSilentReads times in a row; the first answer keeps the
-    // drive's identity for waitForDrive.
+    // Keeps the drive's identity for waitForDrive, then reads word 94 every
+    // half second until the drive has not answered kGoneAfterSilentReads
+    // times in a row.
     Presence waitForUnplug();
     // Runs the recipe's steps on the drive that answered with `versionBefore`;
     // the record, filled whole.
@@ -123,7 +123,7 @@ private:
     bool portErrorSaid_ = false;
     bool inLoader_ = false;
     int lastUnit_ = 0;
-    std::vector<uint16_t> leftBehind_;  // the last unit's identity; empty until waitForUnplug read it
+    std::vector<uint16_t> leftBehind_;  // the last unit's words 0..199 (readIdentity); empty when unread
     std::chrono::steady_clock::time_point silentSince_;
 };
 

@@ -427,6 +427,37 @@ private slots:
         QCOMPARE(drive.sim.command("hangup-after x"), QString("error not a count: x"));
     }
 
+    // A moment's silence: the next N requests go unanswered, the ones after
+    // are answered again, reads and writes alike.
+    void silentForRequests() {
+        Drive drive;
+        QVERIFY2(drive.ok(), qPrintable(drive.why()));
+        QCOMPARE(drive.sim.command("silent-for 3"), QString("ok"));
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_TIMEOUT));
+        QCOMPARE(int(drive.master.Modbus06Write(1, 27, 601)), int(ModbusResult::MB_TIMEOUT));
+        QCOMPARE(int(drive.master.Modbus03Read(1, 94, 1)), int(ModbusResult::MB_TIMEOUT));
+        QCOMPARE(int(drive.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(drive.master.Modbus06Write(1, 27, 602)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(drive.sim.get(27), 602);
+        QCOMPARE(drive.sim.command("silent-for 0"), QString("error not a count: 0"));
+    }
+
+    // A save the drive answers but cannot carry out (register 90 stuck): the
+    // EEPROM keeps its old content and the "EEPROM error" alarm rises, so that
+    // a restart brings the old value back as the alarm foretold.
+    void failedSaveRaisesTheEepromAlarm() {
+        Drive drive;
+        QVERIFY2(drive.ok(), qPrintable(drive.why()));
+        const QString before = drive.sim.command("eeprom 27");
+        QCOMPARE(drive.sim.command("stuck 90"), QString("ok"));
+        QCOMPARE(int(drive.master.Modbus06Write(1, 27, before.toInt() + 1)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(drive.master.Modbus06Write(1, 90, 1)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(drive.sim.get(0) & 0x20, 0x20);
+        QCOMPARE(drive.sim.command("eeprom 27"), before);
+        QCOMPARE(drive.sim.command("restart"), QString("ok"));
+        QCOMPARE(QString::number(drive.sim.get(27)), before);
+    }
+
     void helpAndBadOptions() {
         const QString program = qEnvironmentVariable("DRAVOLT_SIM");
         QProcess help;
@@ -435,7 +466,7 @@ private slots:
         QCOMPARE(help.exitCode(), 0);
         const QString text = QString::fromUtf8(help.readAllStandardOutput());
         for (const char* word : {"--link", "--slave", "--wire", "fault", "late-reply", "alarm", "set REG VALUE",
-                                 "get REG", "hangup", "fault-after N FAULT", "hangup-after N", "quit"})
+                                 "get REG", "hangup", "fault-after N FAULT", "hangup-after N", "silent-for N", "quit"})
             QVERIFY2(text.contains(word), word);
         QProcess bad;
         bad.start(program, {"--fault", "sideways"});

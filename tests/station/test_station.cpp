@@ -226,6 +226,82 @@ private slots:
         QVERIFY(QDir(work.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // What a unit would find wrong only once it is there is refused before
+    // the first: exit 2, one line, no byte to a drive, no records file.
+    void refusedBeforeFirstUnit_data() {
+        QTest::addColumn<QStringList>("ports");  // DEV: the simulator's device, LINK a link to it
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QString>("complaint");
+        const QStringList drive{"[drive]", "version = 1.04"};
+        const QStringList hex = QStringList{"[firmware]", "file = fw/drive-1.04.hex"} + drive;
+        QTest::newRow("default loader missing")
+            << QStringList{"DEV"} << hex
+            << "the flash cannot start: ERROR: Opening 'XMC1x_ASCLoader.hex' failed! the file cannot be read";
+        QTest::newRow("loader damaged") << QStringList{"DEV"}
+                                        << QStringList{"[firmware]", "file = fw/drive-1.04.hex",
+                                                       "loader = damaged.hex"} +
+                                               drive
+                                        << "Opening 'XMC1x_ASCLoader.hex' failed!";
+        QTest::newRow("no key file") << QStringList{"DEV"}
+                                     << QStringList{"[firmware]", "file = fw/drive.ehex",
+                                                    "loader = " DRAVOLT_TEST_LOADER_FILE} +
+                                            drive
+                                     << "the flash cannot start: ";
+        QTest::newRow("firmware damaged")
+            << QStringList{"DEV"}
+            << QStringList{"[firmware]", "file = fw/damaged.hex", "loader = " DRAVOLT_TEST_LOADER_FILE} + drive
+            << "the flash cannot start: ";
+        QTest::newRow("boot-baud on raw TCP")
+            << QStringList{"tcp:127.0.0.1:9"}
+            << QStringList{"[firmware]", "file = fw/drive-1.04.hex", "boot-baud = 115200",
+                           "loader = " DRAVOLT_TEST_LOADER_FILE} +
+                   drive
+            << "tcp:127.0.0.1:9: a raw-TCP serial server keeps its own baud rate, so the recipe's boot-baud 115200";
+        QTest::newRow("same port twice") << QStringList{"DEV", "DEV"} << drive << " are the same port";
+        QTest::newRow("number and device") << QStringList{"5", "DEV"} << drive << "--port 5 and --port ";
+        QTest::newRow("link and device") << QStringList{"DEV", "LINK"} << drive << " are the same port (";
+        QTest::newRow("two servers, two kinds")
+            << QStringList{"tcp:LOCALHOST:9", "rfc2217:localhost:9"} << drive << " are the same port";
+    }
+    void refusedBeforeFirstUnit() {
+        QFETCH(QStringList, ports);
+        QFETCH(QStringList, sections);
+        QFETCH(QString, complaint);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("fw"));
+        for (const char* name : {"fw/drive-1.04.hex", "fw/drive.ehex"})
+            QVERIFY(QFile::copy(dir.filePath("fw/drive-1.04.hex"), work.filePath(name)));
+        for (const char* name : {"fw/damaged.hex", "damaged.hex"}) {
+            QFile damaged(work.filePath(name));
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(":10100000 not a record\r\n");
+        }
+        const QString link = work.filePath("by-id-link");
+        QVERIFY(QFile::link(sim.deviceName(), link));
+        const QString path = work.filePath("recipe.ini");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sections.join('\n').toUtf8() + "\n");
+        }
+        QStringList arguments;
+        for (QString port : ports)
+            arguments << "--port" << port.replace("DEV", sim.deviceName()).replace("LINK", link);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DRAVOLT_COM5", sim.deviceName());
+        env.remove("DRAVOLT_EHEX_KEY_FILE");
+        const CliResult run = runDravolt(arguments + QStringList{"station", path}, {}, env, work.path());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        const QString said = run.err.trimmed();
+        QVERIFY2(said.startsWith("dravolt: ") && said.contains(complaint), qPrintable(said));
+        QVERIFY2(!said.contains('\n'), qPrintable(said));
+        QCOMPARE(sim.command("received"), QString("0"));
+        QVERIFY(!QFile::exists(work.filePath("dravolt-records.sqlite")));
+    }
+
     // Two ports, three units each: plugged when the station waits for one,
     // unplugged when it waits for that; every unit flashed, set, saved and
     // jogged, each one a row of its own.
@@ -295,6 +371,14 @@ private slots:
             if (i % 3 > 0)
                 QVERIFY(units[i - 1]["ended"] < unit["started"]);  // one unit after another on a port
             QCOMPARE(steps(file, unit["id"]), allSteps);
+            // The save's record says what was verified of it, and what was not.
+            const QList<Row> save = query(file,
+                                          "SELECT reason FROM steps WHERE name = 'eeprom' AND unit_id = " + unit["id"]);
+            QCOMPARE(save.size(), 1);
+            QVERIFY2(save[0]["reason"].startsWith("the drive took the save: no \"EEPROM error\" alarm, register 90 "
+                                                  "back to 0") &&
+                         save[0]["reason"].endsWith("what its EEPROM holds shows only after a power cycle"),
+                     qPrintable(save[0]["reason"]));
         }
         // What the drives got: the firmware in flash, the customer's values in EEPROM.
         for (SimProcess* sim : sims) {
@@ -342,6 +426,20 @@ private slots:
         QTest::newRow("bus voltage low") << QStringList{"--set", "11", "2000"} << jog << "motion"
                                          << "bus voltage 20.00 V, outside 23.00..25.00 V"
                                          << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
+        // The save as far as the drive shows it: its alarm, its save register.
+        const QStringList saved{"drive", "parameters", "save"};
+        const QStringList throughVerify{"identity pass", "download pass", "verify pass", "eeprom fail"};
+        QTest::newRow("save not done") << QStringList{"--stuck", "90"} << saved << "eeprom"
+                                       << "the drive raised its \"EEPROM error\" alarm after the save: the set is "
+                                          "not saved"
+                                       << "answers, version 1.04" << throughVerify;
+        QTest::newRow("save register stays set")
+            << QStringList{"--stuck", "90", "--set", "90", "1"} << saved << "eeprom"
+            << "the save is not done: register 90 still reads 1 after the save's wait"
+            << "answers, version 1.04" << throughVerify;
+        QTest::newRow("EEPROM alarm before the save") << QStringList{"--alarm", "32"} << saved << "eeprom"
+                                                      << "the drive's \"EEPROM error\" alarm is on before the save"
+                                                      << "answers, version 1.04" << throughVerify;
         QTest::newRow("alarm during the jog") << QStringList{"--alarm-on-jog", "2"} << jog << "motion"
                                               << "an alarm during the jog: Over current"
                                               << "answers, version 1.04" << QStringList{"identity pass", "motion fail"};
@@ -464,6 +562,131 @@ private slots:
         QCOMPARE(sim.command("mode"), QString("modbus"));
         const QString difference = flashDifference(dumpFlash(sim, dir.filePath("recovered.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Each file is read once per unit: replaced while the drive is in its
+    // loader, the firmware programmed is the one read at the flash's start,
+    // the parameters sent are the ones read at the download, and the record
+    // holds the hashes of those bytes.
+    void filesReadOncePerUnit() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString firmware = dir.filePath("fw/once-1.04.hex");
+        const QString set = dir.filePath("once.vdcfg");
+        QFile::remove(firmware);
+        QVERIFY(QFile::copy(dir.filePath("fw/drive-1.04.hex"), firmware));
+        QVERIFY(WriteParamFile(set.toStdString(), params.data()).ok);
+        const QString path = recipe("once.ini",
+                                    {"[firmware]", "file = fw/once-1.04.hex", "loader = " DRAVOLT_TEST_LOADER_FILE,
+                                     "drive", "[parameters]", "file = once.vdcfg"});
+        const QString file = records("once.sqlite");
+        const QString port = sim.deviceName();
+        Station station({"--port", port, "station", path, "--once", "--records", file}, dir.path());
+        QVERIFY2(station.until(port + ": unit 1: a drive answers", true), qPrintable(station.lines.join('\n')));
+        while (sim.command("mode") != "bootstrap")
+            QVERIFY(station.process.state() != QProcess::NotRunning);
+
+        // Both replaced whole (a rename), as an editor or a copy tool does.
+        ParamWords other = params;
+        const auto moved = static_cast<std::size_t>(changed[0]);
+        other[moved] = ParamMap()[moved].startValue;
+        QVERIFY(WriteParamFile(set.toStdString() + ".new", other.data()).ok);
+        QFile replacedFirmware(firmware + ".new");
+        QVERIFY(replacedFirmware.open(QIODevice::WriteOnly));
+        replacedFirmware.write(":00000001FF\r\n");
+        replacedFirmware.close();
+        QCOMPARE(std::rename(qPrintable(set + ".new"), qPrintable(set)), 0);
+        QCOMPARE(std::rename(qPrintable(firmware + ".new"), qPrintable(firmware)), 0);
+        QFile setFile(set);
+        QVERIFY(setFile.open(QIODevice::ReadOnly));
+        const QString otherSha = QCryptographicHash::hash(setFile.readAll(), QCryptographicHash::Sha256).toHex();
+
+        QCOMPARE(station.finish(), 0);
+        const QList<Row> units = query(file, "SELECT * FROM units");
+        QCOMPARE(units.size(), 1);
+        QCOMPARE(units[0]["result"], QString("pass"));
+        QCOMPARE(units[0]["firmware_sha256"], firmwareSha);
+        QString difference = flashDifference(dumpFlash(sim, dir.filePath("once.bin")), memory);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(units[0]["param_sha256"], otherSha);
+        for (int reg : changed)
+            QCOMPARE(sim.get(reg), int(other[std::size_t(reg)]));
+    }
+
+    // A flash that leaves the drive in its loader: the port is not polled
+    // while it waits there, and the station reprograms it when asked, after
+    // the operator has powered it off and on.
+    void recoveryThroughTheStation() {
+        SimProcess sim({"--bsl-fault", "header:3=FB"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString file = records("recovery.sqlite");
+        const QString port = sim.deviceName();
+        Station station({"--port", port, "station", recipe("recovery.ini", {"firmware", "drive"}), "--records", file},
+                        dir.path());
+        QVERIFY2(station.until(port + ": unit 1's drive waits in its bootstrap loader; this port is not polled until "
+                                      "it is reprogrammed: power the drive off and on, then press Enter to have the "
+                                      "station reprogram it"),
+                 qPrintable(station.lines.join('\n')));
+        QVERIFY(!station.lines.filter(port + " FAIL unit 1: flash: Erase error").isEmpty());
+        // Left alone for longer than two polls: not a byte goes to the loader.
+        const QString received = sim.command("received");
+        QTest::qWait(int(2500 * 0.5) + 250);
+        QCOMPARE(sim.command("received"), received);
+
+        QCOMPARE(sim.command("bsl-fault none"), QString("ok"));
+        QCOMPARE(sim.command("restart"), QString("ok"));
+        QCOMPARE(sim.command("mode"), QString("bootstrap"));
+        station.process.write("\n");
+        QVERIFY2(station.until(port + ": recovered: the drive runs its firmware again, version 1.04, driver ID 1"),
+                 qPrintable(station.lines.join('\n')));
+        QVERIFY2(station.until(port + ": waiting until the drive is unplugged"), qPrintable(station.lines.join('\n')));
+        QCOMPARE(sim.command("mode"), QString("modbus"));
+        const QString difference = flashDifference(dumpFlash(sim, dir.filePath("recovery.bin")), memory);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        station.signal(SIGINT);
+        QCOMPARE(station.finish(), 1);
+        const QList<Row> units = query(file, "SELECT * FROM units");
+        QCOMPARE(units.size(), 1);
+        QCOMPARE(units[0]["failed_step"], QString("flash"));
+    }
+
+    // A drive silent for a moment after its unit is that unit come back, not
+    // a new one, unless what it answers says it is another drive.
+    void shortSilence_data() {
+        QTest::addColumn<QString>("change");  // a simulator command given during the silence
+        QTest::addColumn<int>("units");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("the same drive") << QString() << 1 << 0;
+        QTest::newRow("another parameter set") << "set 27 NEXT" << 2 << 0;
+        QTest::newRow("another driver ID") << "set 93 7" << 2 << 1;  // the recipe wants 1
+    }
+    void shortSilence() {
+        QFETCH(QString, change);
+        QFETCH(int, units);
+        QFETCH(int, exitCode);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString file = records(QString("silence-%1.sqlite").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QString port = sim.deviceName();
+        Station station({"--port", port, "station", recipe("silence.ini", {"drive", "parameters"}), "--records", file},
+                        dir.path());
+        const QString waitUnplug = port + ": waiting until the drive is unplugged";
+        QVERIFY2(station.until(waitUnplug), qPrintable(station.lines.join('\n')));
+        // One poll past the silent reads that mean "unplugged".
+        QCOMPARE(sim.command("silent-for 4"), QString("ok"));
+        if (!change.isEmpty())
+            QCOMPARE(sim.command(QString(change).replace("NEXT", QString::number(sim.get(27) + 1))), QString("ok"));
+        const QString sign = units == 1 ? port + ": the drive answers again after " : port + " ";
+        QString line;
+        bool signSeen = false;
+        while (!signSeen && station.next(line))
+            signSeen = line.startsWith(sign) && (units == 1 || line.contains(" unit 2"));
+        QVERIFY2(signSeen, qPrintable(station.lines.join('\n')));
+        QVERIFY2(station.until(waitUnplug), qPrintable(station.lines.join('\n')));
+        station.signal(SIGINT);
+        QCOMPARE(station.finish(), exitCode);
+        QCOMPARE(query(file, "SELECT * FROM units").size(), units);
+        QCOMPARE(station.lines.filter(QRegularExpression(" (PASS|FAIL) unit 2")).size(), units - 1);
     }
 
     // A drive that reports the recipe's version is not flashed again with
