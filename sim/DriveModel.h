@@ -47,7 +47,9 @@ public:
     bool set(int address, uint16_t value);
     void unpinAll() { pinned_.reset(); }
     // A register whose writes from the bus are answered but not taken, as a
-    // drive that rejects a value silently does.
+    // drive that rejects a value silently does. Register 90 stuck is a save
+    // that fails: the EEPROM keeps its content and the "EEPROM error" alarm
+    // (register 0, bit 5) rises.
     void setStuck(int address) { stuck_.set(static_cast<std::size_t>(address)); }
 
     void setAlarm(uint16_t bits) { registers_[kRegAlarm] = bits; }

@@ -14,7 +14,8 @@ struct StepRecord {
     std::string name;    // "flash", "identity", "download", "verify", "eeprom", "motion"
     std::string result;  // "pass", "fail", "skipped", "stopped"
     double seconds = 0;
-    std::string reason;  // empty unless the step failed or was stopped
+    std::string reason;  // why it failed or was stopped; for a pass, a note of what it verified when that is
+                         // less than its name says (eeprom: kEepromVerified); empty otherwise
 };
 
 struct UnitRecord {
