@@ -683,6 +683,11 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     if (!recipe_.paramPath.empty())
         record.paramName = fileName(recipe_.paramPath);
     Unit(*this, record).run(versionBefore);
+    // Let go while the drive waits in its loader: a recovery run by hand (a
+    // serial server that kicks its old user) gets the port, and nothing of
+    // ours speaks Modbus to the loader.
+    if (inLoader_)
+        closeLink();
     record.ended = isoMilliseconds(std::chrono::system_clock::now());
     return record;
 }

@@ -11,6 +11,7 @@
 #include "core/params/ParamTable.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/FlashDump.h"
+#include "tests/support/Ser2net.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -648,6 +649,41 @@ private slots:
         const QList<Row> units = query(file, "SELECT * FROM units");
         QCOMPARE(units.size(), 1);
         QCOMPARE(units[0]["failed_step"], QString("flash"));
+    }
+
+    // Through a serial server, which lets one user have its port: while the
+    // drive waits in its loader the station lets the port go, so the line it
+    // printed reprograms the drive by hand, as printed, the station still running.
+    void recoveryByHandThroughASerialServer() {
+        SimProcess sim({"--bsl-fault", "header:3=FB"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Ser2net server({{Ser2net::Rfc2217, sim.deviceName().toStdString()}});
+        QVERIFY2(server.isReady(), qPrintable(server.errorText()));
+        const QString port = server.portName(0);
+        Station station({"--port", port, "station", recipe("by-hand.ini", {"firmware", "drive"}), "--records",
+                         records("by-hand.sqlite")},
+                        dir.path());
+        QVERIFY2(station.until(port + ": unit 1's drive waits in its bootstrap loader", true),
+                 qPrintable(station.lines.join('\n')));
+        const QStringList ends = station.lines.filter(port + " FAIL unit 1: flash: ");
+        QCOMPARE(ends.size(), 1);
+        const QString lead = "power it off and on, then run `";
+        const qsizetype from = ends[0].indexOf(lead);
+        QVERIFY2(from >= 0 && ends[0].endsWith("`"), qPrintable(ends[0]));
+        QStringList words = QProcess::splitCommand(ends[0].mid(from + lead.size()).chopped(1));
+        QCOMPARE(words.takeFirst(), QString("dravolt"));
+
+        QCOMPARE(sim.command("bsl-fault none"), QString("ok"));
+        QCOMPARE(sim.command("restart"), QString("ok"));
+        QTemporaryDir elsewhere;
+        const CliResult recovery = runDravolt(words, {}, QProcessEnvironment::systemEnvironment(), elsewhere.path());
+        QVERIFY2(recovery.exitCode == 0, qPrintable(recovery.out.join('\n') + recovery.err));
+        QCOMPARE(sim.command("mode"), QString("modbus"));
+        const QString difference = flashDifference(dumpFlash(sim, dir.filePath("by-hand.bin")), memory);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(station.process.state() != QProcess::NotRunning);
+        station.signal(SIGINT);
+        QCOMPARE(station.finish(), 1);
     }
 
     // A drive silent for a moment after its unit is that unit come back, not
