@@ -162,6 +162,19 @@ class StationTest : public QObject {
         return list;
     }
 
+    // Runs a printed recovery line as printed, from another folder: the drive
+    // must run its firmware again with the recipe's image in flash.
+    void recoverAsPrinted(SimProcess& sim, const QString& printed) {
+        QStringList words = QProcess::splitCommand(printed);
+        QCOMPARE(words.takeFirst(), QString("dravolt"));
+        QTemporaryDir elsewhere;
+        const CliResult recovery = runDravolt(words, {}, QProcessEnvironment::systemEnvironment(), elsewhere.path());
+        QVERIFY2(recovery.exitCode == 0, qPrintable(printed + "\n" + recovery.out.join('\n') + recovery.err));
+        QCOMPARE(sim.command("mode"), QString("modbus"));
+        const QString difference = flashDifference(dumpFlash(sim, dir.filePath("recovered.bin")), memory);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
@@ -555,14 +568,7 @@ private slots:
         // powered off and on (still in its loader) and reprogrammed.
         QCOMPARE(sim.command("restart"), QString("ok"));
         QCOMPARE(sim.command("mode"), QString("bootstrap"));
-        QStringList words = QProcess::splitCommand(printed);
-        QCOMPARE(words.takeFirst(), QString("dravolt"));
-        QTemporaryDir elsewhere;
-        const CliResult recovery = runDravolt(words, {}, QProcessEnvironment::systemEnvironment(), elsewhere.path());
-        QVERIFY2(recovery.exitCode == 0, qPrintable(recovery.out.join('\n') + recovery.err));
-        QCOMPARE(sim.command("mode"), QString("modbus"));
-        const QString difference = flashDifference(dumpFlash(sim, dir.filePath("recovered.bin")), memory);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        recoverAsPrinted(sim, printed);
     }
 
     // Each file is read once per unit: replaced while the drive is in its
@@ -670,17 +676,11 @@ private slots:
         const QString lead = "power it off and on, then run `";
         const qsizetype from = ends[0].indexOf(lead);
         QVERIFY2(from >= 0 && ends[0].endsWith("`"), qPrintable(ends[0]));
-        QStringList words = QProcess::splitCommand(ends[0].mid(from + lead.size()).chopped(1));
-        QCOMPARE(words.takeFirst(), QString("dravolt"));
-
         QCOMPARE(sim.command("bsl-fault none"), QString("ok"));
         QCOMPARE(sim.command("restart"), QString("ok"));
-        QTemporaryDir elsewhere;
-        const CliResult recovery = runDravolt(words, {}, QProcessEnvironment::systemEnvironment(), elsewhere.path());
-        QVERIFY2(recovery.exitCode == 0, qPrintable(recovery.out.join('\n') + recovery.err));
-        QCOMPARE(sim.command("mode"), QString("modbus"));
-        const QString difference = flashDifference(dumpFlash(sim, dir.filePath("by-hand.bin")), memory);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        recoverAsPrinted(sim, ends[0].mid(from + lead.size()).chopped(1));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(station.process.state() != QProcess::NotRunning);
         station.signal(SIGINT);
         QCOMPARE(station.finish(), 1);
