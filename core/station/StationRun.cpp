@@ -1,7 +1,5 @@
 #include "core/station/StationRun.h"
 
-#include "core/station/StationFlash.h"
-
 #include "core/DriveRegisters.h"
 #include "core/bsl/ProgrammingRun.h"
 #include "core/link/DriveLink.h"
@@ -11,6 +9,7 @@
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTransfer.h"
+#include "core/station/StationFlash.h"
 #include "core/text/Number.h"
 #include "platform/CalendarTime.h"
 #include "platform/Utf8Path.h"
