@@ -58,20 +58,20 @@ public:
     // a line. The thread is left blocked in its read when the program ends,
     // holding its share of the lines. Started once, by the first that needs it.
     void start() {
-        std::call_once(started_, [lines = lines_] {
-            std::thread([lines] {
-                for (std::string line; std::getline(std::cin, line);) {
-                    if (!line.empty() && line.back() == '\r')
-                        line.pop_back();
-                    std::lock_guard<std::mutex> hold(lines->lock);
-                    lines->queue.push_back(line);
-                    lines->ready.notify_all();
-                }
+        if (started_.exchange(true))
+            return;
+        std::thread([lines = lines_] {
+            for (std::string line; std::getline(std::cin, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
                 std::lock_guard<std::mutex> hold(lines->lock);
-                lines->ended = true;
+                lines->queue.push_back(line);
                 lines->ready.notify_all();
-            }).detach();
-        });
+            }
+            std::lock_guard<std::mutex> hold(lines->lock);
+            lines->ended = true;
+            lines->ready.notify_all();
+        }).detach();
     }
 
     // The serial number of the port's next unit; false when stdin has ended
@@ -118,7 +118,7 @@ private:
         bool ended = false;
     };
     Console& out_;
-    std::once_flag started_;
+    std::atomic<bool> started_{false};
     std::mutex turn_;
     std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
 };
