@@ -9,6 +9,7 @@
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTransfer.h"
+#include "core/station/UnitId.h"
 #include "core/text/Number.h"
 #include "platform/CalendarTime.h"
 #include "platform/Utf8Path.h"
@@ -572,6 +573,7 @@ void StationPort::Unit::run(uint16_t versionBefore) {
 
 UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t versionBefore) {
     UnitRecord record;
+    record.uuid = newUnitId();
     record.started = isoMilliseconds(std::chrono::system_clock::now());
     record.host = setup_.host;
     record.port = setup_.port;
