@@ -16,8 +16,7 @@ namespace {
 constexpr int kSliceMs = 50;
 
 long long nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -169,7 +168,8 @@ bool PgConnection::connect(std::string& problem) {
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
     if (server_.empty()) {
-        const PgAnswer who = exec("SELECT system_identifier::text || '/' || current_database() FROM pg_control_system()");
+        const PgAnswer who = exec(
+            "SELECT system_identifier::text || '/' || current_database() FROM pg_control_system()");
         if (!who.done()) {
             problem = who.problem;
             drop();
@@ -225,10 +225,11 @@ PgAnswer PgConnection::exec(const std::string& sql, const std::vector<Field>& va
             for (int row = 0; row < PQntuples(result); ++row) {
                 std::vector<Field> fields;
                 for (int column = 0; column < PQnfields(result); ++column)
-                    fields.push_back(PQgetisnull(result, row, column)
-                                         ? Field()
-                                         : Field(std::string(PQgetvalue(result, row, column),
-                                                             static_cast<std::size_t>(PQgetlength(result, row, column)))));
+                    fields.push_back(
+                        PQgetisnull(result, row, column)
+                            ? Field()
+                            : Field(std::string(PQgetvalue(result, row, column),
+                                                static_cast<std::size_t>(PQgetlength(result, row, column)))));
                 answer.rows.push_back(std::move(fields));
             }
         } else if (status != PGRES_COMMAND_OK && answer.done()) {
