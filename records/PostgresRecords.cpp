@@ -198,10 +198,8 @@ public:
         message.clear();
         {
             std::lock_guard hold(fileLock_);
-            if (!outbox_->store(record, {db_.key(), server_}, message)) {
-                message = "record not kept: " + message;
+            if (!outbox_->store(record, {db_.key(), server_}, message))
                 return false;
-            }
         }
         std::lock_guard hold(stateLock_);
         pending_ = true;

@@ -21,7 +21,8 @@
 namespace dravolt {
 
 // The records file in the working folder when none is named; also the file
-// in which a record waits while the shared database is out of reach.
+// every record for a shared database is committed in first, and waits in
+// until the database has it.
 inline constexpr const char* kDefaultRecordsFile = "dravolt-records.sqlite";
 
 // What a sink that sends records on is given: where its lines go (said from

@@ -242,9 +242,7 @@ private slots:
             auto sink = openRecordSink(url.toStdString(), error);
             QVERIFY2(sink, error.c_str());
             QVERIFY(!sink->store(other, message));
-            QVERIFY2(QString::fromStdString(message).startsWith("record not kept: ") &&
-                         QString::fromStdString(message).contains("UNIQUE constraint failed: units.uuid"),
-                     message.c_str());
+            QVERIFY2(QString::fromStdString(message).contains("UNIQUE constraint failed: units.uuid"), message.c_str());
         }
         QVERIFY(sqliteExec("dravolt-records.sqlite", "UPDATE units SET waiting_for = '" +
                                                          cluster_.plainUrl("twice").toUtf8() + "' WHERE unit = 2"));

@@ -49,8 +49,7 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         const QString port = sim.deviceName();
         const QString file = dir_.filePath(QString("serials-%1.sqlite").arg(QTest::currentDataTag()));
-        Station station({"--port", port, "station", recipe_, "--once", "--ask-serial", "--records", file},
-                        dir_.path());
+        Station station({"--port", port, "station", recipe_, "--once", "--ask-serial", "--records", file}, dir_.path());
         const QString asked = port + ": serial number of unit 1?";
         QVERIFY2(station.until(asked), qPrintable(station.lines.join('\n')));
         station.process.write(typed + "\n");
@@ -63,7 +62,8 @@ private slots:
 
         const CliResult listed = runDravolt({"records", "--records", file, "--format", "json"});
         QCOMPARE(listed.exitCode, 0);
-        const QJsonArray records = QJsonDocument::fromJson(listed.out.join('\n').toUtf8()).object()["records"].toArray();
+        const QJsonArray records =
+            QJsonDocument::fromJson(listed.out.join('\n').toUtf8()).object()["records"].toArray();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].toObject()["serial"].toString(), QString::fromUtf8("SN-0042 \xe9\xa9\xb1\xe5\x8a\xa8"));
         QCOMPARE(records[0].toObject()["uuid"].toString().size(), 36);

@@ -23,8 +23,8 @@ private slots:
             QString random = id;
             random.remove('-').remove(12, 1).remove(15, 1);  // without the version and the variant's digit
             for (QChar c : random)
-                ones += qPopulationCount(static_cast<quint32>(c.digitValue() < 0 ? c.toLatin1() - 'a' + 10
-                                                                                 : c.digitValue()));
+                ones += qPopulationCount(
+                    static_cast<quint32>(c.digitValue() < 0 ? c.toLatin1() - 'a' + 10 : c.digitValue()));
         }
         QCOMPARE(seen.size(), kCount);
         // 118 random bits each (the variant's first digit keeps two): about
