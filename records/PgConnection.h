@@ -17,7 +17,6 @@
 #include <vector>
 
 struct pg_conn;
-struct pg_result;
 
 namespace dravolt::records {
 

@@ -395,6 +395,27 @@ private slots:
         QCOMPARE(pgValue(cluster_.url(name), "SELECT count(*) FROM units"), QString("0"));
     }
 
+    // A server that takes the connection and never answers its start (the
+    // proxy quiet at the startup message): the sink opens, the attempt to
+    // connect ends at the deadline, and the record waits.
+    void quietConnectBounded() {
+        database("quiet_start");
+        QuietProxy proxy(cluster_.port());
+        QVERIFY(proxy.port() != 0);
+        proxy.quietAt("quiet_start");  // the startup message names the database
+        const QString url = QString("postgresql://%1:%2@127.0.0.1:%3/quiet_start?connect_timeout=1")
+                                .arg(cluster_.user(), cluster_.password())
+                                .arg(proxy.port());
+        const QStringList said = storeAndFinish(url, {sampleRecord("c", 1)});
+        QVERIFY(proxy.waitQuiet(0));
+        checkMasked(said);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said[0], QString::fromStdString(sampleRecord("c", 1).port) +
+                              ": record of unit 1 kept in dravolt-records.sqlite; the database is out of reach: no "
+                              "connection within 1 s");
+        QCOMPARE(waitingCount(), QString("1"));
+    }
+
     // A database of a newer schema: refused with one line, by the sink and
     // by the records command, and left as it is.
     void newerSchemaRefused() {

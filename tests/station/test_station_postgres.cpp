@@ -149,9 +149,10 @@ private slots:
 
     // The database's connection goes quiet at the insert of unit 1's record
     // (the deadline is long: only a stop ends the wait). The unit's record is
-    // in the local file already; SIGTERM ends the station at once, saying the
-    // record waits, and a kill loses nothing either. The next run, the
-    // connection good again, sends it.
+    // in the local file already, and the next unit runs and passes meanwhile;
+    // SIGTERM ends the station at once, saying the records wait, and a kill
+    // loses nothing either. The next run, the connection good again, sends
+    // them.
     void quietDatabaseAfterAUnit_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
@@ -179,10 +180,18 @@ private slots:
             Station station({"--port", port, "station", recipe_, "--records", url}, folder);
             QVERIFY2(station.until(port + " PASS unit 1"), qPrintable(station.lines.join('\n')));
             QVERIFY(proxy.waitQuiet());
+            // The line goes on while the database is quiet: the drive
+            // unplugged, the next one plugged in and passed.
+            QCOMPARE(sim.command("fault no-reply"), QString("ok"));
+            QVERIFY2(station.until(port + ": waiting for a drive", true), qPrintable(station.lines.join('\n')));
+            QCOMPARE(sim.command("fault none"), QString("ok"));
+            QCOMPARE(sim.command("restart"), QString("ok"));
+            QVERIFY2(station.until(port + " PASS unit 2"), qPrintable(station.lines.join('\n')));
             const CliResult waiting = runDravolt({"records", "--records", local, "--waiting", "--format", "csv"});
             QCOMPARE(waiting.exitCode, 0);
-            QCOMPARE(waiting.out.size(), 2);
+            QCOMPARE(waiting.out.size(), 3);
             QVERIFY2(waiting.out[1].contains("," + port + ",1,"), qPrintable(waiting.out[1]));
+            QVERIFY2(waiting.out[2].contains("," + port + ",2,"), qPrintable(waiting.out[2]));
             station.signal(signal);
             const int exit = station.finish();
             const QString out = station.lines.join('\n');
@@ -192,13 +201,16 @@ private slots:
                 QVERIFY2(station.lines.contains(port + ": record of unit 1 kept in dravolt-records.sqlite; the run was "
                                                        "stopped before it was sent"),
                          qPrintable(out));
-                QVERIFY2(!station.lines.filter("1 record wait in dravolt-records.sqlite for ").isEmpty(),
+                QVERIFY2(station.lines.contains(port + ": record of unit 2 kept in dravolt-records.sqlite; the run was "
+                                                       "stopped before it was sent"),
+                         qPrintable(out));
+                QVERIFY2(!station.lines.filter("2 records wait in dravolt-records.sqlite for ").isEmpty(),
                          qPrintable(out));
             } else {
                 QCOMPARE(exit, -1);
             }
         }
-        QCOMPARE(listed(local).size(), 1);
+        QCOMPARE(listed(local).size(), 2);
         QCOMPARE(listed(cluster_.url(name)).size(), 0);
 
         proxy.forward();
@@ -209,8 +221,8 @@ private slots:
                                    .arg(cluster_.user())
                                    .arg(proxy.port())
                                    .arg(name);
-        QVERIFY2(next.out.contains("sent 1 waiting record to " + masked), qPrintable(next.out.join('\n')));
-        QCOMPARE(listed(cluster_.url(name)).size(), 2);
+        QVERIFY2(next.out.contains("sent 2 waiting records to " + masked), qPrintable(next.out.join('\n')));
+        QCOMPARE(listed(cluster_.url(name)).size(), 3);
     }
 };
 
