@@ -1,11 +1,15 @@
 // dravolt records [--records FILE|URL] [--since DATE] [--serial TEXT]
-// [--failed] [--format table|csv|json]: the station's records, oldest first.
+// [--failed] [--waiting] [--format table|csv|json]: the station's records,
+// oldest first; with --waiting the local file's records that are not yet in
+// their shared database.
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/TablePrint.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSink.h"
+
+#include <algorithm>
 
 namespace dravolt::cli {
 
@@ -23,23 +27,12 @@ std::string driverIdText(const UnitRecord& r) { return r.driverId < 0 ? "" : std
 
 // The fields in the order of kColumns.
 TableRow fullRow(const UnitRecord& r) {
-    return {{r.started, false},
-            {r.ended, false},
-            {r.host, false},
-            {r.port, false},
-            {std::to_string(r.unit), true},
-            {r.serial, false},
-            {driverIdText(r), true},
-            {r.versionBefore, false},
-            {r.versionAfter, false},
-            {r.firmwareName, false},
-            {r.firmwareSha256, false},
-            {r.paramName, false},
-            {r.paramSha256, false},
-            {r.result, false},
-            {r.failedStep, false},
-            {r.reason, false},
-            {r.programVersion, false}};
+    return {{r.uuid, false},         {r.started, false},      {r.ended, false},
+            {r.host, false},         {r.port, false},         {std::to_string(r.unit), true},
+            {r.serial, false},       {driverIdText(r), true}, {r.versionBefore, false},
+            {r.versionAfter, false}, {r.firmwareName, false}, {r.firmwareSha256, false},
+            {r.paramName, false},    {r.paramSha256, false},  {r.result, false},
+            {r.failedStep, false},   {r.reason, false},       {r.programVersion, false}};
 }
 
 // The steps in one CSV field: "flash pass 12.4; identity pass 0.1; ...".
@@ -67,6 +60,42 @@ std::string recordJson(const UnitRecord& r) {
     return json + ", \"steps\": [" + steps + "]}";
 }
 
+// The table's columns of --waiting: which unit, and where it waits or why
+// it was set aside.
+const std::vector<std::string> kWaitingTableColumns = {"started", "port",        "unit",     "serial",
+                                                       "result",  "waiting_for", "set_aside"};
+
+int printWaiting(CliContext& context, const std::string& where, const std::string& format) {
+    // A URL's records wait in the local file of the working folder.
+    const std::string file = isDatabaseUrl(where) ? kDefaultRecordsFile : where;
+    std::vector<WaitingRecord> waiting;
+    std::string error;
+    if (!listWaiting(file, waiting, error)) {
+        context.err.line(error);
+        return ExitFile;
+    }
+    if (waiting.empty() && format == "table") {
+        context.err.line("no records wait in " + file);
+        return ExitOk;
+    }
+    std::vector<std::string> names = kColumns;
+    names.push_back("waiting_for");
+    names.push_back("set_aside");
+    const std::vector<std::string>& header = format == "table" ? kWaitingTableColumns : names;
+    std::vector<TableRow> rows;
+    for (const auto& w : waiting) {
+        TableRow full = fullRow(w.record);
+        full.push_back({w.place, false});
+        full.push_back({w.setAside, false});
+        TableRow row;
+        for (const auto& column : header)
+            row.push_back(full[std::size_t(std::find(names.begin(), names.end(), column) - names.begin())]);
+        rows.push_back(row);
+    }
+    printTable(context.out, format, header, rows);
+    return ExitOk;
+}
+
 }  // namespace
 
 int cmdRecords(CliContext& context, const CommandArgs&) {
@@ -85,6 +114,14 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
     const std::string format = formatGiven ? *formatGiven : "table";
     if (format != "table" && format != "csv" && format != "json")
         return context.usageError("--format is table, csv or json, not " + format);
+
+    if (options.commandOption("--waiting")) {
+        if (!filter.since.empty() || !filter.serial.empty() || filter.failedOnly)
+            return context.usageError(
+                "--waiting lists every record that waits; --since, --serial and --failed do "
+                "not apply to it");
+        return printWaiting(context, where, format);
+    }
 
     std::vector<UnitRecord> records;
     std::string error;

@@ -12,6 +12,7 @@
 #include "core/station/FirstUnitChecks.h"
 #include "core/station/Recipe.h"
 #include "core/station/StationRun.h"
+#include "core/text/Utf8Text.h"
 #include "platform/HostName.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
@@ -32,7 +33,7 @@ namespace dravolt::cli {
 
 namespace {
 
-std::atomic<bool> runFlag{true};
+std::atomic<bool> runFlag{true};  // cleared by a stop request
 
 // Lines of every port's station, whole lines one at a time.
 class SharedConsole final : public Console {
@@ -86,6 +87,12 @@ public:
             if (first == std::string::npos)
                 continue;  // an empty line is no serial number: asked again
             serial = serial.substr(first, serial.find_last_not_of(" \t") - first + 1);
+            // Checked where it enters: a serial number goes to the terminal,
+            // the records and the shared database, which may refuse it.
+            if (const std::string problem = plainTextProblem(serial); !problem.empty()) {
+                out_.line(port + ": serial number refused: " + problem + "; type it again");
+                continue;
+            }
             return true;
         }
     }
@@ -188,9 +195,13 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     const std::string where = recordsOption ? *recordsOption : std::string(kDefaultRecordsFile);
 
     // Everything that can be refused is, before a drive is touched: the
-    // records' place, each port.
+    // records' place, each port. A shared database's sink says from its own
+    // thread what became of the records it sends.
+    SharedConsole out(context.out);
+    runFlag = true;
     std::string error;
-    std::unique_ptr<RecordSink> sink = openRecordSink(where, error);
+    std::unique_ptr<RecordSink> sink = openRecordSink(where, error,
+                                                      {[&out](const std::string& line) { out.line(line); }, &runFlag});
     if (!sink) {
         context.err.line("dravolt: cannot keep the records in " + maskedPlace(where) + ": " + error);
         return ExitFile;
@@ -204,7 +215,6 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         }
     }
 
-    SharedConsole out(context.out);
     std::mutex recordLock;
     SerialNumbers serials(out);
     if (askSerial)
@@ -216,7 +226,6 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         ;
     const std::string host = hostName();
 
-    runFlag = true;
     StopRequests stop(runFlag);
     std::vector<PortTally> tallies(options.ports.size());
     std::vector<std::thread> stations;
@@ -272,6 +281,9 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         });
     for (auto& thread : stations)
         thread.join();
+    // The last records sent on, each call within its deadline; a stop
+    // request ends the wait at once, the records kept in the local file.
+    sink->finish();
 
     bool failed = false;
     bool unkept = false;

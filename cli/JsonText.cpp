@@ -1,5 +1,7 @@
 #include "cli/JsonText.h"
 
+#include "core/text/Utf8Text.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -7,7 +9,9 @@ namespace dravolt::cli {
 
 std::string jsonString(const std::string& t) {
     std::string j = "\"";
-    for (unsigned char c : t) {
+    for (std::size_t at = 0; at < t.size();) {
+        const std::size_t start = at;
+        const long c = nextCodePoint(t, at);
         switch (c) {
         case '"': j += "\\\""; break;
         case '\\': j += "\\\\"; break;
@@ -15,12 +19,18 @@ std::string jsonString(const std::string& t) {
         case '\r': j += "\\r"; break;
         case '\t': j += "\\t"; break;
         default:
-            if (c < 0x20) {
+            // Controls and the two line separators JavaScript takes for line
+            // ends are escaped; a byte that is no UTF-8 (an older file's) is
+            // shown as the replacement character, so the document is always
+            // valid UTF-8.
+            if (c < 0) {
+                j += "\\ufffd";
+            } else if (isControlCharacter(c) || c == 0x2028 || c == 0x2029) {
                 char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                std::snprintf(esc, sizeof esc, "\\u%04lx", c);
                 j += esc;
             } else {
-                j += static_cast<char>(c);
+                j.append(t, start, at - start);
             }
         }
     }

@@ -64,6 +64,7 @@ const OptionTable kRecordsOptions = {{"--records", "", "FILE|URL", "", 0, true},
                                      {"--since", "", "DATE"},
                                      {"--serial", "", "TEXT"},
                                      {"--failed"},
+                                     {"--waiting"},
                                      {"--format", "", "table|csv|json"}};
 
 // Every command of dravolt: one row here, the handler in its own file.
@@ -141,12 +142,14 @@ const Command kCommands[] = {
      "its vendor and product (ids and names) and serial number; any of them serves as --port. On Windows: the COM "
      "ports with the names Windows gives them",
      0, 0, false, cmdPorts, &kFormatOptions},
-    {"records", "[--records FILE|URL] [--since DATE] [--serial TEXT] [--failed] [--format table|csv|json]",
+    {"records", "[--records FILE|URL] [--since DATE] [--serial TEXT] [--failed] [--waiting] [--format table|csv|json]",
      "list the end-of-line station's records, oldest first, from the SQLite file FILE (default "
      "dravolt-records.sqlite in the working folder) or the PostgreSQL database of a postgresql:// URL; --since: the "
      "units started at or after DATE (2026-12-31, or a UTC time 2026-12-31T08:00); --serial: whose serial number "
-     "contains TEXT; --failed: the units that did not pass (failed or stopped); --format csv or json: every field "
-     "and the steps with their seconds",
+     "contains TEXT; --failed: the units that did not pass (failed or stopped); --waiting: the records of the local "
+     "file (FILE, or dravolt-records.sqlite beside a URL) not yet in their PostgreSQL database: the ones that wait "
+     "to be sent and the ones it refused, with its reason; --format csv or json: every field (uuid: the unit's "
+     "identifier) and the steps with their seconds",
      0, 0, false, cmdRecords, &kRecordsOptions},
 };
 

@@ -1,316 +1,260 @@
 #include "records/PostgresRecords.h"
 
+#include "records/PgConnection.h"
 #include "records/RecordSchema.h"
 #include "records/SqliteRecords.h"
 
-#include <libpq-fe.h>
-
-#include "platform/Utf8Path.h"
-
-#include <filesystem>
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace dravolt::records {
 
 namespace {
 
-// How long a connection attempt waits for the server, in seconds, before the
-// unit's record goes to the local file instead: a station must not stall on
-// a database that is gone. A URL's own connect_timeout takes precedence.
-constexpr const char* kConnectTimeout = "10";
-
-// The key of the lock under which a station makes the tables: two station
-// PCs starting on a new database at once would otherwise both try.
+// The key of the lock under which a station makes or brings up the tables:
+// two station PCs starting on a new database at once would otherwise both try.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(4473540183295060)";
 
-const char* const kSchemaTables[] = {
+const std::vector<std::string> kSchemaTables = {
     "CREATE TABLE schema_version (version integer NOT NULL)",
-    "CREATE TABLE units (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, started text NOT NULL, "
-    "ended text NOT NULL, host text NOT NULL, port text NOT NULL, unit integer NOT NULL, serial text NOT NULL, "
-    "driver_id integer, version_before text NOT NULL, version_after text NOT NULL, firmware_name text NOT NULL, "
-    "firmware_sha256 text NOT NULL, param_name text NOT NULL, param_sha256 text NOT NULL, result text NOT NULL, "
-    "failed_step text NOT NULL, reason text NOT NULL, program_version text NOT NULL, UNIQUE (host, port, started))",
+    "CREATE TABLE units (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, uuid text NOT NULL UNIQUE, "
+    "started text NOT NULL, ended text NOT NULL, host text NOT NULL, port text NOT NULL, unit integer NOT NULL, "
+    "serial text NOT NULL, driver_id integer, version_before text NOT NULL, version_after text NOT NULL, "
+    "firmware_name text NOT NULL, firmware_sha256 text NOT NULL, param_name text NOT NULL, "
+    "param_sha256 text NOT NULL, result text NOT NULL, failed_step text NOT NULL, reason text NOT NULL, "
+    "program_version text NOT NULL)",
     "CREATE TABLE steps (unit_id bigint NOT NULL REFERENCES units (id), position integer NOT NULL, "
     "name text NOT NULL, result text NOT NULL, seconds double precision NOT NULL, reason text NOT NULL, "
     "PRIMARY KEY (unit_id, position))",
     "CREATE INDEX units_started ON units (started)",
+    "INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")",
 };
 
-// One result, cleared on every way out.
-class Result {
-public:
-    explicit Result(PGresult* result) : result_(result) {}
-    ~Result() { PQclear(result_); }
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    bool ok() const {
-        const ExecStatusType status = PQresultStatus(result_);
-        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    }
-    int rows() const { return PQntuples(result_); }
-    Field field(int row, int column) const {
-        if (PQgetisnull(result_, row, column))
-            return std::nullopt;
-        return std::string(PQgetvalue(result_, row, column));
-    }
-    std::vector<Field> fields(int row, int first, std::size_t count) const {
-        std::vector<Field> values;
-        for (std::size_t i = 0; i < count; ++i)
-            values.push_back(field(row, first + static_cast<int>(i)));
-        return values;
-    }
-
-private:
-    PGresult* result_;
+// Version 1's units were unique by (host, port, started): each gets the
+// identifier the station PC's file gives it too.
+const std::vector<std::string> kUpgradeFrom1 = {
+    "ALTER TABLE units ADD COLUMN uuid text",
+    std::string("UPDATE units SET uuid = ") + kLegacyUnitIdSql,
+    "ALTER TABLE units ALTER COLUMN uuid SET NOT NULL",
+    "ALTER TABLE units ADD CONSTRAINT units_uuid_key UNIQUE (uuid)",
+    "ALTER TABLE units DROP CONSTRAINT units_host_port_started_key",
+    "UPDATE schema_version SET version = 2",
 };
 
-// A connection to the database of one URL; made again after it was lost.
-class Connection {
-public:
-    explicit Connection(std::string url) : url_(std::move(url)), place_(maskedPlace(url_)) {
-        std::string user, host, port, dbname;
-        if (PQconninfoOption* options = PQconninfoParse(url_.c_str(), nullptr)) {
-            for (PQconninfoOption* o = options; o->keyword; ++o) {
-                const std::string keyword = o->keyword, value = o->val ? o->val : "";
-                if (keyword == "password")
-                    password_ = value;
-                else if (keyword == "user")
-                    user = value;
-                else if (keyword == "host" || (keyword == "hostaddr" && host.empty()))
-                    host = value;
-                else if (keyword == "port")
-                    port = value;
-                else if (keyword == "dbname")
-                    dbname = value;
-            }
-            PQconninfoFree(options);
-        }
-        key_ = "postgresql://" + (user.empty() ? "" : user + "@") + host + (port.empty() ? "" : ":" + port) + "/" +
-               dbname;
+// In a transaction: the schema's version into `version` (0: no tables), the
+// tables made or brought up (`make`). False with one line in `error`;
+// `refused` when the database is none of ours or holds a newer schema.
+bool prepareSchema(PgConnection& db, bool make, long long& version, bool& refused, std::string& error) {
+    refused = false;
+    version = 0;
+    if (make && !db.run(kSchemaLock, {}, &error))
+        return false;
+    const PgAnswer present = db.exec("SELECT to_regclass('schema_version') IS NOT NULL");
+    if (!present.done()) {
+        error = present.problem;
+        return false;
     }
-    ~Connection() { drop(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    const std::string& place() const { return place_; }
-    // The database as a record waiting for it is marked: user, host, port
-    // and database name, whatever else the URL holds (a password or not, the
-    // options), so that a station given the same database another way
-    // still sends what waits for it.
-    const std::string& key() const { return key_; }
-
-    // Connected, or false with the reason in `error`.
-    bool connect(std::string& error) {
-        if (conn_ && PQstatus(conn_) == CONNECTION_OK)
-            return true;
-        drop();
-        // The URL is the dbname, expanded; keywords after it would override
-        // it, the time-out before it gives way to the URL's own.
-        const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-        const char* values[] = {kConnectTimeout, url_.c_str(), nullptr};
-        conn_ = PQconnectdbParams(keywords, values, 1);
-        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            error = problem();
-            drop();
+    if (present.value() == "t") {
+        const PgAnswer found = db.exec("SELECT max(version) FROM schema_version");
+        if (!found.done()) {
+            error = found.problem;
             return false;
         }
-        // The server's notices (a table that already exists) are not ours to print.
-        PQsetNoticeProcessor(
-            conn_, [](void*, const char*) {}, nullptr);
-        return true;
-    }
-    void drop() {
-        if (conn_)
-            PQfinish(conn_);
-        conn_ = nullptr;
-    }
-    bool lost() const { return !conn_ || PQstatus(conn_) != CONNECTION_OK; }
-
-    // The statement with `values` bound as its parameters $1, $2, ... (texts,
-    // never pasted into the statement).
-    PGresult* exec(const std::string& sql, const std::vector<Field>& values = {}) {
-        std::vector<const char*> params;
-        for (const Field& value : values)
-            params.push_back(value ? value->c_str() : nullptr);
-        return PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
-                            nullptr, 0);
-    }
-    bool run(const std::string& sql, const std::vector<Field>& values = {}) { return Result(exec(sql, values)).ok(); }
-
-    // The last failure in one line, the password masked.
-    std::string problem() const {
-        std::string text = conn_ ? PQerrorMessage(conn_) : "out of memory";
-        std::string line;
-        bool blank = false;
-        for (char c : text) {
-            const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
-            if (space) {
-                blank = !line.empty();
-                continue;
-            }
-            if (blank)
-                line += ' ';
-            blank = false;
-            line += c;
-        }
-        if (!password_.empty())
-            for (std::size_t at; (at = line.find(password_)) != std::string::npos;)
-                line.replace(at, password_.size(), "***");
-        return line.empty() ? "no reason given" : line;
-    }
-
-private:
-    std::string url_;
-    std::string place_;
-    std::string key_;
-    std::string password_;
-    PGconn* conn_ = nullptr;
-};
-
-// In a transaction: the schema's version checked, the tables made when
-// missing (`make`; else their absence is `missing`). False with one line in
-// `error`; `refused` when the database holds a newer schema.
-bool prepareSchema(Connection& db, bool make, bool& missing, bool& refused, std::string& error) {
-    missing = refused = false;
-    if (make && !db.run(kSchemaLock)) {
-        error = db.problem();
-        return false;
-    }
-    Result present(db.exec("SELECT to_regclass('schema_version') IS NOT NULL"));
-    if (!present.ok() || present.rows() != 1) {
-        error = db.problem();
-        return false;
-    }
-    if (present.field(0, 0).value_or("f") == "t") {
-        Result version(db.exec("SELECT max(version) FROM schema_version"));
-        if (!version.ok() || version.rows() != 1 || !version.field(0, 0)) {
+        if (found.value().empty()) {
             error = db.place() + " is not a dravolt records database (its schema_version table is empty)";
             refused = true;
             return false;
         }
-        const long long found = std::stoll(*version.field(0, 0));
-        if (found > kSchemaVersion) {
-            error = newerSchemaText(db.place(), found);
+        version = std::stoll(found.value());
+        if (version > kSchemaVersion) {
+            error = newerSchemaText(db.place(), version);
             refused = true;
             return false;
         }
-        // An older schema would be brought up to this one here.
-        return true;
     }
-    if (!make) {
-        missing = true;
+    if (!make || version == kSchemaVersion)
         return true;
-    }
-    for (const char* sql : kSchemaTables)
-        if (!db.run(sql)) {
-            error = db.problem();
+    for (const std::string& sql : version == 0 ? kSchemaTables : kUpgradeFrom1)
+        if (!db.run(sql, {}, &error))
             return false;
-        }
-    if (!db.run("INSERT INTO schema_version VALUES ($1)", {std::to_string(kSchemaVersion)})) {
-        error = db.problem();
-        return false;
-    }
+    version = kSchemaVersion;
     return true;
 }
 
-// Writes one record in one transaction; a unit already there is left as it
-// is (it was sent before). False with one line in `error`.
-bool insertRecord(Connection& db, const UnitRecord& record, std::string& error) {
-    if (!db.run("BEGIN")) {
-        error = db.problem();
-        return false;
-    }
-    auto fail = [&] {
-        error = db.problem();
-        db.run("ROLLBACK");
-        return false;
+// The columns of a unit as a database of `version` holds them.
+std::string unitSelectList(long long version) {
+    std::string list = columnList(kUnitColumns);
+    if (version < 2)
+        list.replace(0, 4, kLegacyUnitIdSql);
+    return list;
+}
+
+enum class Delivery { Sent, AlreadyThere, Refused, Lost };
+
+// Writes one record in one transaction. A unit already there (the same
+// identifier, the same fields) was sent before and is left as it is; a
+// different record under that identifier is refused.
+Delivery insertRecord(PgConnection& db, const UnitRecord& record, std::string& problem) {
+    const auto fail = [&](const PgAnswer& answer) {
+        problem = answer.problem;
+        if (answer.outcome == PgAnswer::Outcome::Refused)
+            db.run("ROLLBACK");
+        return answer.outcome == PgAnswer::Outcome::Refused ? Delivery::Refused : Delivery::Lost;
     };
-    Result unit(db.exec("INSERT INTO units (" + columnList(kUnitColumns) + ") VALUES (" +
-                            placeholders('$', 1, kUnitColumns.size()) +
-                            ") ON CONFLICT (host, port, started) DO NOTHING RETURNING id",
-                        unitFields(record)));
-    if (!unit.ok())
-        return fail();
-    if (unit.rows() == 1) {
-        const Field id = unit.field(0, 0);
+    PgAnswer begin = db.exec("BEGIN");
+    if (!begin.done())
+        return fail(begin);
+    const std::vector<Field> fields = unitFields(record);
+    PgAnswer unit = db.exec("INSERT INTO units (" + columnList(kUnitColumns) + ") VALUES (" +
+                                placeholders('$', 1, kUnitColumns.size()) +
+                                ") ON CONFLICT (uuid) DO NOTHING RETURNING id",
+                            fields);
+    if (!unit.done())
+        return fail(unit);
+    Delivery delivery = Delivery::Sent;
+    if (unit.rows.size() == 1) {
         const std::string sql = "INSERT INTO steps (" + columnList(kStepColumns) + ") VALUES (" +
                                 placeholders('$', 1, kStepColumns.size()) + ")";
         for (std::size_t i = 0; i < record.steps.size(); ++i) {
-            std::vector<Field> values{id};
+            std::vector<Field> values{unit.rows[0][0]};
             for (Field& f : stepFields(record.steps[i], static_cast<int>(i) + 1))
                 values.push_back(std::move(f));
-            if (!db.run(sql, values))
-                return fail();
+            if (PgAnswer step = db.exec(sql, values); !step.done())
+                return fail(step);
         }
+    } else {
+        const PgAnswer there = db.exec("SELECT " + columnList(kUnitColumns) + " FROM units WHERE uuid = $1",
+                                       {record.uuid});
+        if (!there.done())
+            return fail(there);
+        if (there.rows.size() != 1 || there.rows[0] != fields) {
+            const UnitRecord other = there.rows.size() == 1 ? unitFromFields(there.rows[0]) : UnitRecord();
+            problem = "a different record holds the unit identifier " + record.uuid + " there (host " + other.host +
+                      ", port " + other.port + ", started " + other.started + ")";
+            db.run("ROLLBACK");
+            return Delivery::Refused;
+        }
+        delivery = Delivery::AlreadyThere;
     }
-    if (!db.run("COMMIT"))
-        return fail();
-    return true;
+    if (PgAnswer commit = db.exec("COMMIT"); !commit.done())
+        return fail(commit);
+    return delivery;
+}
+
+std::string plural(std::size_t count, const std::string& one) {
+    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
 }
 
 class PostgresSink final : public RecordSink {
 public:
-    PostgresSink(const std::string& url, std::string outboxFile) : db_(url), outboxFile_(std::move(outboxFile)) {}
+    PostgresSink(const std::string& url, std::string outboxFile, SinkContext context)
+        : db_(url, context.running), outboxFile_(std::move(outboxFile)), context_(std::move(context)) {}
+    ~PostgresSink() override { finish(); }
 
-    // At the start: the schema, and the records that wait. False only for a
-    // database this program must not write to (newer schema).
+    // At the start: the local file, the database's schema (when it answers),
+    // what waits; the sending thread. False only for a place this program
+    // cannot keep records in (no local file, a database of a newer schema).
     bool start(std::string& error) {
+        outbox_ = SqliteRecords::open(outboxFile_, true, error);
+        if (!outbox_)
+            return false;
         std::string problem;
-        if (!ready(problem))
-            return !refused_ || (error = problem, false);
-        if (SqliteRecords* waiting = outbox(false))
-            sendWaiting(*waiting, sentAtStart_, problem);
+        bool refused = false;
+        const bool reached = ready(problem, refused);
+        if (refused) {
+            error = problem;
+            return false;
+        }
+        std::vector<SqliteRecords::Waiting> unsent;
+        if (!outbox_->unsent(unsent, problem))
+            report(problem);
+        // Records for another place are said when this server was reached
+        // and is not theirs: before that, nobody can tell.
+        std::map<std::string, int> elsewhere;
+        for (const auto& row : unsent) {
+            if (!row.setAside.empty())
+                continue;
+            if (forThisDatabase(row))
+                owed_.insert(row.id);
+            else if (reached)
+                ++elsewhere[row.place];
+        }
+        for (const auto& [place, count] : elsewhere)
+            report(plural(static_cast<std::size_t>(count), "record") + " in " + outboxFile_ + " wait for " + place +
+                   ", not this database (" + db_.place() + "); `dravolt records --waiting` lists them");
+        if (!reached && !owed_.empty())
+            report(plural(owed_.size(), "record") + " wait in " + outboxFile_ + " for " + db_.place() +
+                   "; the database is out of reach: " + problem);
+        pending_ = reached && !owed_.empty();
+        sender_ = std::thread([this] { sendLoop(); });
         return true;
     }
 
     bool store(const UnitRecord& record, std::string& message) override {
-        std::lock_guard lock(mutex_);
         message.clear();
-        int sent = sentAtStart_;
-        sentAtStart_ = 0;
-        std::string problem;
-        bool delivered = ready(problem);
-        if (delivered)
-            if (SqliteRecords* waiting = outbox(false))
-                delivered = sendWaiting(*waiting, sent, problem);
-        delivered = delivered && insertRecord(db_, record, problem);
-        const std::string sentText = sent > 0 ? "sent " + std::to_string(sent) + " waiting record" +
-                                                    (sent == 1 ? "" : "s") + " to " + db_.place()
-                                              : "";
-        if (delivered) {
-            message = sentText;
-            return true;
+        {
+            std::lock_guard hold(fileLock_);
+            if (!outbox_->store(record, {db_.key(), server_}, message))
+                return false;
         }
-        const bool lost = db_.lost();
-        const std::string reason = (lost ? "the database is out of reach: " : "the database refused it: ") + problem;
-        if (lost)
-            db_.drop();
-        std::string kept;
-        SqliteRecords* file = outbox(true, &kept);
-        if (!file || !file->store(record, db_.key(), kept)) {
-            message = "record not kept: " + reason + "; and " + kept;
-            return false;
-        }
-        message = (sentText.empty() ? "" : sentText + "; ") + "record kept in " + outboxFile_ + "; " + reason;
+        std::lock_guard hold(stateLock_);
+        pending_ = true;
+        wake_.notify_all();
         return true;
     }
 
+    // The last records sent (within the calls' deadlines, at once after a
+    // stop request), then what still waits said.
+    void finish() override {
+        {
+            std::lock_guard hold(stateLock_);
+            if (!sender_.joinable())
+                return;
+            closing_ = true;
+            wake_.notify_all();
+        }
+        sender_.join();
+        std::vector<SqliteRecords::Waiting> left;
+        std::string problem;
+        std::lock_guard hold(fileLock_);
+        if (!outbox_->waiting({db_.key(), server_}, left, problem))
+            report(problem);
+        else if (!left.empty())
+            report(plural(left.size(), "record") + " wait in " + outboxFile_ + " for " + db_.place() +
+                   "; a later run sends them (`dravolt records --waiting` lists them)");
+    }
+
 private:
-    // Connected, the tables there; false with the reason.
-    bool ready(std::string& problem) {
+    void report(const std::string& line) {
+        if (context_.report)
+            context_.report(line);
+    }
+
+    bool forThisDatabase(const SqliteRecords::Waiting& row) const {
+        return server_.empty() ? row.place == db_.key()
+                               : row.server == server_ || (row.server.empty() && row.place == db_.key());
+    }
+
+    // Connected, the tables there; false with the reason (`refused`: a
+    // database this program must not write to).
+    bool ready(std::string& problem, bool& refused) {
+        refused = false;
         if (!db_.connect(problem))
             return false;
+        {
+            std::lock_guard hold(fileLock_);
+            server_ = db_.server();
+        }
         if (schemaReady_)
             return true;
-        bool missing = false;
-        if (!db_.run("BEGIN")) {
-            problem = db_.problem();
+        long long version = 0;
+        if (!db_.run("BEGIN", {}, &problem))
             return false;
-        }
-        if (!prepareSchema(db_, true, missing, refused_, problem) || !db_.run("COMMIT")) {
-            if (problem.empty())
-                problem = db_.problem();
+        if (!prepareSchema(db_, true, version, refused, problem) || !db_.run("COMMIT", {}, &problem)) {
             db_.run("ROLLBACK");
             return false;
         }
@@ -318,71 +262,103 @@ private:
         return true;
     }
 
-    // The local file, opened on first use; without `create` only when it is
-    // there (a line whose database never failed gets no file). Null, with
-    // the reason in `error` when asked for, when it cannot be opened.
-    SqliteRecords* outbox(bool create, std::string* error = nullptr) {
-        if (!outbox_ && (create || std::filesystem::exists(pathFromUtf8(outboxFile_)))) {
-            std::string problem;
-            outbox_ = SqliteRecords::open(outboxFile_, true, problem);
-            if (error)
-                *error = problem;
+    void sendLoop() {
+        std::unique_lock hold(stateLock_);
+        for (;;) {
+            wake_.wait(hold, [this] { return pending_ || closing_; });
+            if (!pending_)
+                return;
+            pending_ = false;
+            hold.unlock();
+            sendWaiting();
+            hold.lock();
         }
-        return outbox_.get();
     }
 
-    // Sends the records that wait for this database, each marked as sent as
-    // soon as the database has it; counts them into `sent`. False (with the
-    // reason) when one could not be sent: the rest wait for the next time.
-    bool sendWaiting(SqliteRecords& outbox, int& sent, std::string& problem) {
-        std::vector<SqliteRecords::Waiting> records;
-        if (!outbox.waiting(db_.key(), records, problem))
-            return false;
-        for (const auto& waiting : records) {
-            if (!insertRecord(db_, waiting.record, problem))
-                return false;
-            if (!outbox.markSent(waiting.id, problem))
-                return false;
-            ++sent;
+    // Every record that waits for this database, oldest first, each marked
+    // as soon as the database has it (or has refused it).
+    void sendWaiting() {
+        std::string problem;
+        bool refused = false;
+        std::vector<SqliteRecords::Waiting> rows;
+        const bool reached = ready(problem, refused);
+        {
+            std::lock_guard hold(fileLock_);
+            if (!outbox_->waiting({db_.key(), server_}, rows, problem)) {
+                report(problem);
+                return;
+            }
+            for (const auto& row : rows)
+                if (reached && row.server.empty() && !outbox_->claim(row.id, server_, problem))
+                    report(problem);
         }
-        return true;
+        if (!reached)
+            return kept(rows, 0, refused ? problem : "the database is out of reach: " + problem);
+        std::size_t sentOwed = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& row = rows[i];
+            const Delivery delivery = insertRecord(db_, row.record, problem);
+            std::string marked;
+            std::lock_guard hold(fileLock_);
+            if (delivery == Delivery::Lost) {
+                kept(rows, i,
+                     stopped() ? "the run was stopped before it was sent" : "the database is out of reach: " + problem);
+                break;
+            }
+            if (delivery == Delivery::Refused) {
+                if (!outbox_->setAside(row.id, problem, marked))
+                    report(marked);
+                report(row.record.port + ": record of unit " + std::to_string(row.record.unit) + " set aside in " +
+                       outboxFile_ + ": the database refused it: " + problem);
+                owed_.erase(row.id);
+                continue;
+            }
+            if (!outbox_->markSent(row.id, marked))
+                report(marked);
+            sentOwed += owed_.erase(row.id);
+        }
+        if (sentOwed > 0)
+            report("sent " + plural(sentOwed, "waiting record") + " to " + db_.place());
     }
 
-    std::mutex mutex_;  // the stations of several ports store through one sink
-    Connection db_;
+    // Says, once per record, that the records from `from` on wait in the
+    // local file. Called with the file's lock held, or from the sender alone.
+    void kept(const std::vector<SqliteRecords::Waiting>& rows, std::size_t from, const std::string& why) {
+        if (stopped() && why.rfind("the database", 0) == 0)
+            return kept(rows, from, "the run was stopped before it was sent");
+        for (std::size_t i = from; i < rows.size(); ++i)
+            if (owed_.insert(rows[i].id).second)
+                report(rows[i].record.port + ": record of unit " + std::to_string(rows[i].record.unit) + " kept in " +
+                       outboxFile_ + "; " + why);
+    }
+
+    bool stopped() const { return context_.running && !context_.running->load(); }
+
+    PgConnection db_;  // the sender's, and start()'s before the sender runs
     std::string outboxFile_;
+    SinkContext context_;
+    std::mutex fileLock_;  // the local file, and server_
     std::unique_ptr<SqliteRecords> outbox_;
+    std::string server_;  // what the server said it is, once reached
     bool schemaReady_ = false;
-    bool refused_ = false;
-    int sentAtStart_ = 0;
+    std::set<long long> owed_;  // the sender's: records said to wait (or waiting at the start)
+    std::mutex stateLock_;
+    std::condition_variable wake_;
+    bool pending_ = false;  // records were stored since the sender last looked
+    bool closing_ = false;
+    std::thread sender_;
 };
-
-bool urlProblem(const std::string& url, std::string& error) {
-    char* message = nullptr;
-    PQconninfoOption* options = PQconninfoParse(url.c_str(), &message);
-    if (options) {
-        PQconninfoFree(options);
-        return false;
-    }
-    std::string text = message ? message : "out of memory";
-    PQfreemem(message);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    // libpq quotes the URL it could not read, password and all.
-    const std::string masked = maskedPlace(url);
-    for (std::size_t at; (at = text.find(url)) != std::string::npos;)
-        text.replace(at, url.size(), masked);
-    error = masked + ": not a PostgreSQL connection URL: " + text;
-    return true;
-}
 
 }  // namespace
 
-std::unique_ptr<RecordSink> openPostgresSink(const std::string& url, const std::string& outboxFile,
+std::unique_ptr<RecordSink> openPostgresSink(const std::string& url, const std::string& outboxFile, SinkContext context,
                                              std::string& error) {
-    if (urlProblem(url, error))
+    std::string problem;
+    if (!readPgPlace(url, problem)) {
+        error = maskedPlace(url) + ": not a PostgreSQL connection URL: " + problem;
         return nullptr;
-    auto sink = std::make_unique<PostgresSink>(url, outboxFile);
+    }
+    auto sink = std::make_unique<PostgresSink>(url, outboxFile, std::move(context));
     if (!sink->start(error))
         return nullptr;
     return sink;
@@ -390,45 +366,50 @@ std::unique_ptr<RecordSink> openPostgresSink(const std::string& url, const std::
 
 bool listPostgres(const std::string& url, const RecordFilter& filter, std::vector<UnitRecord>& records,
                   std::string& error) {
-    if (urlProblem(url, error))
-        return false;
-    Connection db(url);
     std::string problem;
+    if (!readPgPlace(url, problem)) {
+        error = maskedPlace(url) + ": not a PostgreSQL connection URL: " + problem;
+        return false;
+    }
+    PgConnection db(url);
     if (!db.connect(problem)) {
         error = db.place() + ": the database is out of reach: " + problem;
         return false;
     }
     // One snapshot for the units and their steps.
-    bool missing = false, refused = false;
-    if (!db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") ||
-        !prepareSchema(db, false, missing, refused, problem)) {
-        error = refused ? problem : db.place() + ": " + (problem.empty() ? db.problem() : problem);
+    long long version = 0;
+    bool refused = false;
+    if (!db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, &problem) ||
+        !prepareSchema(db, false, version, refused, problem)) {
+        error = refused ? problem : db.place() + ": " + problem;
         return false;
     }
-    if (missing)
+    if (version == 0)
         return true;  // no tables yet: no records
     const std::vector<Field> values{filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
     const std::string condition = filterCondition(true);
-    Result units(
-        db.exec("SELECT id, " + columnList(kUnitColumns) + " FROM units WHERE " + condition + " ORDER BY started, id",
-                values));
-    Result steps(
-        db.exec("SELECT unit_id, name, result, seconds, reason FROM steps WHERE unit_id IN (SELECT id FROM "
-                "units WHERE " +
-                    condition + ") ORDER BY unit_id, position",
-                values));
-    if (!units.ok() || !steps.ok()) {
-        error = db.place() + ": cannot read the records: " + db.problem();
+    const PgAnswer units = db.exec("SELECT id, " + unitSelectList(version) + " FROM units WHERE " + condition +
+                                       " ORDER BY started, id",
+                                   values);
+    const PgAnswer steps =
+        units.done() ? db.exec(
+                           "SELECT unit_id, name, result, seconds, reason FROM steps WHERE unit_id IN (SELECT id "
+                           "FROM units WHERE " +
+                               condition + ") ORDER BY unit_id, position",
+                           values)
+                     : units;
+    if (!steps.done()) {
+        error = db.place() + ": cannot read the records: " + steps.problem;
         return false;
     }
     std::unordered_map<std::string, std::size_t> byId;  // a unit's id: its place in `records`
-    for (int row = 0; row < units.rows(); ++row) {
-        byId[units.field(row, 0).value_or("")] = records.size();
-        records.push_back(unitFromFields(units.fields(row, 1, kUnitColumns.size())));
+    for (const auto& row : units.rows) {
+        byId[row[0].value_or("")] = records.size();
+        records.push_back(unitFromFields(std::vector<Field>(row.begin() + 1, row.end())));
     }
-    for (int row = 0; row < steps.rows(); ++row)
-        if (auto unit = byId.find(steps.field(row, 0).value_or("")); unit != byId.end())
-            records[unit->second].steps.push_back(stepFromFields(steps.fields(row, 1, 4)));
+    for (const auto& row : steps.rows)
+        if (auto unit = byId.find(row[0].value_or("")); unit != byId.end())
+            records[unit->second].steps.push_back(stepFromFields(std::vector<Field>(row.begin() + 1, row.end())));
     db.run("COMMIT");
     return true;
 }

@@ -1,5 +1,7 @@
 #include "records/RecordSchema.h"
 
+#include "platform/crypto/Sha256.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -20,44 +22,37 @@ std::string numberText(double value) {
 }  // namespace
 
 std::vector<Field> unitFields(const UnitRecord& r) {
-    return {r.started,
-            r.ended,
-            r.host,
-            r.port,
-            std::to_string(r.unit),
-            r.serial,
-            r.driverId < 0 ? Field() : Field(std::to_string(r.driverId)),
-            r.versionBefore,
-            r.versionAfter,
-            r.firmwareName,
-            r.firmwareSha256,
-            r.paramName,
-            r.paramSha256,
-            r.result,
-            r.failedStep,
-            r.reason,
-            r.programVersion};
+    return {r.uuid,          r.started,
+            r.ended,         r.host,
+            r.port,          std::to_string(r.unit),
+            r.serial,        r.driverId < 0 ? Field() : Field(std::to_string(r.driverId)),
+            r.versionBefore, r.versionAfter,
+            r.firmwareName,  r.firmwareSha256,
+            r.paramName,     r.paramSha256,
+            r.result,        r.failedStep,
+            r.reason,        r.programVersion};
 }
 
 UnitRecord unitFromFields(const std::vector<Field>& f) {
     UnitRecord r;
-    r.started = text(f[0]);
-    r.ended = text(f[1]);
-    r.host = text(f[2]);
-    r.port = text(f[3]);
-    r.unit = std::atoi(text(f[4]).c_str());
-    r.serial = text(f[5]);
-    r.driverId = f[6] ? std::atoi(f[6]->c_str()) : -1;
-    r.versionBefore = text(f[7]);
-    r.versionAfter = text(f[8]);
-    r.firmwareName = text(f[9]);
-    r.firmwareSha256 = text(f[10]);
-    r.paramName = text(f[11]);
-    r.paramSha256 = text(f[12]);
-    r.result = text(f[13]);
-    r.failedStep = text(f[14]);
-    r.reason = text(f[15]);
-    r.programVersion = text(f[16]);
+    r.uuid = text(f[0]);
+    r.started = text(f[1]);
+    r.ended = text(f[2]);
+    r.host = text(f[3]);
+    r.port = text(f[4]);
+    r.unit = std::atoi(text(f[5]).c_str());
+    r.serial = text(f[6]);
+    r.driverId = f[7] ? std::atoi(f[7]->c_str()) : -1;
+    r.versionBefore = text(f[8]);
+    r.versionAfter = text(f[9]);
+    r.firmwareName = text(f[10]);
+    r.firmwareSha256 = text(f[11]);
+    r.paramName = text(f[12]);
+    r.paramSha256 = text(f[13]);
+    r.result = text(f[14]);
+    r.failedStep = text(f[15]);
+    r.reason = text(f[16]);
+    r.programVersion = text(f[17]);
     return r;
 }
 
@@ -94,6 +89,14 @@ std::string filterCondition(bool postgres) {
 std::string newerSchemaText(const std::string& place, long long found) {
     return place + " holds records of a newer dravolt (schema version " + std::to_string(found) +
            ", this one knows up to " + std::to_string(kSchemaVersion) + "): it is left as it is";
+}
+
+std::string legacyUnitId(const std::string& host, const std::string& port, const std::string& started) {
+    std::string digest;
+    if (!Sha256OfBytes(host + "\n" + port + "\n" + started, digest))
+        return {};
+    return digest.substr(0, 8) + "-" + digest.substr(8, 4) + "-" + digest.substr(12, 4) + "-" + digest.substr(16, 4) +
+           "-" + digest.substr(20, 12);
 }
 
 }  // namespace dravolt::records

@@ -4,14 +4,21 @@
 // unit's fields through this one list, so the two can never differ in what
 // they keep.
 //
-// Version 1 of the schema:
+// Version 2 of the schema:
 //   schema_version (version)                      one row: the schema's version
-//   units (id, started ... program_version)       one row per unit, unique by (host, port, started)
+//   units (id, uuid, started ... program_version) one row per unit, unique by its uuid
 //   steps (unit_id, position, name, result, seconds, reason)
 //                                                 one row per step, position from 1 in the order run
-// The SQLite file's units also have `waiting_for`: the shared database
-// (postgresql://user@host:port/dbname, never a password) the record still
-// waits to be sent to, else NULL.
+// The SQLite file's units also have `waiting_for`: the shared database the
+// record still waits to be sent to (postgresql://user@host:port/dbname as the
+// URL named it, never a password), else NULL; `waiting_server`: what that
+// server said it is (its system identifier and the database's name), NULL
+// until it was reached; `set_aside`: why the database refused the record,
+// NULL while it is still to be sent.
+// Version 1 had no uuid: its units were unique by (host, port, started), and
+// an upgrade gives each the identifier legacyUnitId makes of those three, on
+// the station PC and in the shared database alike, so that a record of
+// version 1 that waits is still known there as the same unit.
 
 #include "core/station/UnitRecord.h"
 
@@ -24,13 +31,13 @@ namespace dravolt::records {
 
 // The schema this program writes; it opens files of this version and older,
 // and refuses a newer one without touching it.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
-inline constexpr std::array
-    kUnitColumns{"started",         "ended",          "host",           "port",          "unit",
-                 "serial",          "driver_id",      "version_before", "version_after", "firmware_name",
-                 "firmware_sha256", "param_name",     "param_sha256",   "result",        "failed_step",
-                 "reason",          "program_version"};
+inline constexpr std::array kUnitColumns{"uuid",           "started",        "ended",         "host",
+                                         "port",           "unit",           "serial",        "driver_id",
+                                         "version_before", "version_after",  "firmware_name", "firmware_sha256",
+                                         "param_name",     "param_sha256",   "result",        "failed_step",
+                                         "reason",         "program_version"};
 
 inline constexpr std::array kStepColumns{"unit_id", "position", "name", "result", "seconds", "reason"};
 
@@ -67,5 +74,13 @@ std::string filterCondition(bool postgres);
 // The one-line text for a place of schema version `found` when this program
 // knows only up to kSchemaVersion.
 std::string newerSchemaText(const std::string& place, long long found);
+
+// The identifier a unit of schema version 1 is given: the first 128 bits of
+// the SHA-256 of "host\nport\nstarted", written as a UUID is
+// (8-4-4-4-12 hex digits). kLegacyUnitIdSql computes the same in PostgreSQL.
+std::string legacyUnitId(const std::string& host, const std::string& port, const std::string& started);
+inline constexpr const char* kLegacyUnitIdSql =
+    "regexp_replace(left(encode(sha256(convert_to(host || E'\\n' || port || E'\\n' || started, 'UTF8')), 'hex'), "
+    "32), '(.{8})(.{4})(.{4})(.{4})(.{12})', '\\1-\\2-\\3-\\4-\\5')";
 
 }  // namespace dravolt::records

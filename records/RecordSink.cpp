@@ -3,11 +3,13 @@
 #include "records/SqliteRecords.h"
 #ifdef DRAVOLT_RECORDS_POSTGRES
 #include "records/PostgresRecords.h"
+
+#include <libpq-fe.h>
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <regex>
 
 namespace dravolt {
 
@@ -20,7 +22,7 @@ public:
     bool store(const UnitRecord& record, std::string& message) override {
         std::lock_guard lock(mutex_);
         message.clear();
-        return file_->store(record, "", message);
+        return file_->store(record, {}, message);
     }
 
 private:
@@ -48,25 +50,134 @@ int numberAt(const std::string& text, std::size_t at, std::size_t count) { retur
 }  // namespace
 
 bool isDatabaseUrl(const std::string& where) {
-    return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
+    if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
+        return true;
+    // A connection string: "keyword=value ..." (libpq's keywords are
+    // letters and underscores). A path never starts so; "./a=b" is a file.
+    std::size_t at = 0;
+    while (at < where.size() && std::isspace(static_cast<unsigned char>(where[at])))
+        ++at;
+    const std::size_t word = at;
+    while (at < where.size() && (std::isalpha(static_cast<unsigned char>(where[at])) || where[at] == '_'))
+        ++at;
+    while (at < where.size() && std::isspace(static_cast<unsigned char>(where[at])))
+        ++at;
+    return at > word && at < where.size() && where[at] == '=';
 }
+
+namespace {
+
+// The spans of `where` that hold a password as written, [begin, end).
+std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(const std::string& where) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    const std::size_t scheme = where.find("://");
+    const bool url = where.rfind("postgres", 0) == 0 && scheme != std::string::npos;
+    if (url) {
+        // user:PASSWORD@host: everything between the first ':' of the
+        // authority and the last '@' of the text, so that a password holding
+        // '/', '?' or '@' unencoded (which libpq then reads otherwise) is
+        // hidden whole.
+        const std::size_t authority = scheme + 3;
+        const std::size_t at = where.rfind('@');
+        const std::size_t colon = where.find(':', authority);
+        if (at != std::string::npos && at > authority && colon < at)
+            spans.emplace_back(colon + 1, at);
+        // ?password=... or &password=...
+        for (std::size_t p = 0; (p = where.find("password=", p)) != std::string::npos; p += 9)
+            if (p > 0 && (where[p - 1] == '?' || where[p - 1] == '&'))
+                spans.emplace_back(p + 9, std::min(where.find('&', p), where.size()));
+        return spans;
+    }
+    // password = value, the value bare or in single quotes (backslash escapes)
+    for (std::size_t p = 0; (p = where.find("password", p)) != std::string::npos; p += 8) {
+        if (p > 0 && !std::isspace(static_cast<unsigned char>(where[p - 1])))
+            continue;
+        std::size_t v = p + 8;
+        while (v < where.size() && std::isspace(static_cast<unsigned char>(where[v])))
+            ++v;
+        if (v >= where.size() || where[v] != '=')
+            continue;
+        ++v;
+        while (v < where.size() && std::isspace(static_cast<unsigned char>(where[v])))
+            ++v;
+        std::size_t end = v;
+        if (end < where.size() && where[end] == '\'') {
+            for (++end; end < where.size() && where[end] != '\''; ++end)
+                if (where[end] == '\\')
+                    ++end;
+            end = std::min(end + 1, where.size());
+        } else {
+            while (end < where.size() && !std::isspace(static_cast<unsigned char>(where[end])))
+                ++end;
+        }
+        spans.emplace_back(v, end);
+    }
+    return spans;
+}
+
+// Every text that is a password of `where`: as written, and as libpq reads
+// it (percent-decoded, unquoted).
+std::vector<std::string> passwordsOf(const std::string& where) {
+    std::vector<std::string> secrets;
+    for (const auto& [begin, end] : passwordSpans(where))
+        if (end > begin)
+            secrets.push_back(where.substr(begin, end - begin));
+#ifdef DRAVOLT_RECORDS_POSTGRES
+    // libpq's reading, unless it is a piece of a password as written (a
+    // password with an unencoded '@' that libpq cut short): that is masked
+    // whole already.
+    if (PQconninfoOption* options = PQconninfoParse(where.c_str(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            if (std::string(o->keyword) != "password" || !o->val || !*o->val)
+                continue;
+            const std::string value = o->val;
+            if (std::none_of(secrets.begin(), secrets.end(),
+                             [&](const std::string& written) { return written.find(value) != std::string::npos; }))
+                secrets.push_back(value);
+        }
+        PQconninfoFree(options);
+    }
+#endif
+    // The longest first, so that a shorter one inside it leaves no piece.
+    std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with) {
+    if (what.empty())
+        return;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
+        text.replace(at, what.size(), with);
+}
+
+}  // namespace
 
 std::string maskedPlace(const std::string& where) {
     if (!isDatabaseUrl(where))
         return where;
     std::string masked = where;
-    // user:PASSWORD@ in the authority (the part before the first '/' after "://")
-    const std::size_t authority = masked.find("://") + 3;
-    const std::size_t authorityEnd = std::min(masked.find_first_of("/?", authority), masked.size());
-    const std::size_t at = masked.rfind('@', authorityEnd);
-    if (at != std::string::npos && at >= authority) {
-        const std::size_t colon = masked.find(':', authority);
-        if (colon < at)
-            masked.replace(colon + 1, at - colon - 1, "***");
+    auto spans = passwordSpans(where);
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::size_t before = std::string::npos;  // spans may overlap: each masked once, from the back
+    for (const auto& [begin, end] : spans) {
+        if (end > begin && end <= before) {
+            masked.replace(begin, end - begin, "***");
+            before = begin;
+        }
     }
-    // password=... among the parameters
-    static const std::regex kPasswordParameter("([?&]password=)[^&]*", std::regex::icase);
-    return std::regex_replace(masked, kPasswordParameter, "$1***");
+    for (const std::string& secret : passwordsOf(where))
+        if (secret != "***")
+            replaceAll(masked, secret, "***");
+    return masked;
+}
+
+std::string maskedPlaceText(const std::string& where, const std::string& text) {
+    std::string masked = text;
+    replaceAll(masked, where, maskedPlace(where));
+    for (const std::string& secret : passwordsOf(where))
+        if (secret != "***")
+            replaceAll(masked, secret, "***");
+    return masked;
 }
 
 bool parseRecordsDate(const std::string& text, std::string& normalized) {
@@ -101,12 +212,13 @@ bool parseRecordsDate(const std::string& text, std::string& normalized) {
     return true;
 }
 
-std::unique_ptr<RecordSink> openRecordSink(const std::string& where, std::string& error) {
+std::unique_ptr<RecordSink> openRecordSink(const std::string& where, std::string& error, SinkContext context) {
     error.clear();
     if (isDatabaseUrl(where)) {
 #ifdef DRAVOLT_RECORDS_POSTGRES
-        return records::openPostgresSink(where, kDefaultRecordsFile, error);
+        return records::openPostgresSink(where, kDefaultRecordsFile, std::move(context), error);
 #else
+        static_cast<void>(context);
         error = withoutPostgres(where);
         return nullptr;
 #endif
@@ -134,6 +246,17 @@ bool listRecords(const std::string& where, const RecordFilter& filter, std::vect
     }
     auto file = records::SqliteRecords::open(where, false, error);
     return file && file->list(filter, records, error);
+}
+
+bool listWaiting(const std::string& file, std::vector<WaitingRecord>& records, std::string& error) {
+    error.clear();
+    auto opened = records::SqliteRecords::open(file, false, error);
+    std::vector<records::SqliteRecords::Waiting> rows;
+    if (!opened || !opened->unsent(rows, error))
+        return false;
+    for (auto& row : rows)
+        records.push_back({std::move(row.record), row.place, row.setAside});
+    return true;
 }
 
 }  // namespace dravolt

@@ -11,14 +11,18 @@ namespace {
 // (a long query in the sqlite3 shell) makes it wait this long.
 constexpr int kBusyTimeoutMs = 30000;
 
-const std::string kUnitsTable =
-    "CREATE TABLE units (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT NOT NULL, "
-    "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
-    "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
-    "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
-    "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
-    "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, "
-    "UNIQUE (host, port, started))";
+// The units table of this version, under `name` (another while a file of an
+// older version is brought up).
+std::string unitsTable(const std::string& name) {
+    return "CREATE TABLE " + name +
+           " (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL UNIQUE, started TEXT NOT NULL, ended TEXT NOT NULL, "
+           "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
+           "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
+           "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
+           "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
+           "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, waiting_server TEXT, "
+           "set_aside TEXT)";
+}
 const std::string kStepsTable =
     "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), "
     "position INTEGER NOT NULL, name TEXT NOT NULL, result TEXT NOT NULL, "
@@ -74,6 +78,30 @@ private:
     bool ok_ = false;
 };
 
+// dravolt_legacy_id(host, port, started): the identifier a unit of version 1
+// is given (legacyUnitId).
+void legacyIdFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    auto text = [&](int i) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+        return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(values[i])));
+    };
+    const std::string id = legacyUnitId(text(0), text(1), text(2));
+    if (id.empty())
+        sqlite3_result_error(context, "no SHA-256 for a unit's identifier", -1);
+    else
+        sqlite3_result_text(context, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+}
+
+// The columns of a unit as the file at `version` holds them: version 1 had
+// no uuid and no set_aside.
+std::string unitSelectList(long long version) {
+    std::string list = columnList(kUnitColumns) + ", waiting_for, " +
+                       (version >= 2 ? "waiting_server, set_aside" : "NULL, NULL");
+    if (version < 2)
+        list.replace(0, 4, "dravolt_legacy_id(host, port, started)");
+    return list;
+}
+
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // A transaction that is rolled back unless committed.
@@ -114,6 +142,8 @@ std::unique_ptr<SqliteRecords> SqliteRecords::open(const std::string& path, bool
     std::unique_ptr<SqliteRecords> records(new SqliteRecords(db, path));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_create_function(db, "dravolt_legacy_id", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, legacyIdFunction,
+                            nullptr, nullptr);
     if (!records->prepareSchema(forWriting, error))
         return nullptr;
     return records;
@@ -170,7 +200,7 @@ bool SqliteRecords::useWriteAheadLog() {
 }
 
 // Checks the schema's version, then (for writing) puts the file in WAL mode
-// and makes the tables when missing. A newer file is refused before the
+// and makes the tables when missing, or brings a file of an older version up. A newer file is refused before the
 // journal mode is set: that too would change it.
 bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
     long long version = 0;
@@ -183,6 +213,7 @@ bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
         if (!readSchemaVersion(version, error))
             return false;
     }
+    version_ = version;
     if (!forWriting)
         return true;
     if (!useWriteAheadLog()) {
@@ -193,42 +224,60 @@ bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
         error = failure("cannot set synchronous writes");
         return false;
     }
-    // An older schema would be brought up to this one here, step by step, in
-    // one transaction; version 1 is the first.
-    if (version > 0)
+    if (version == kSchemaVersion)
         return true;
-    // Under the write lock, looking again: another station may have made the
-    // tables since.
+    // Under the write lock, looking again: another station may have made or
+    // brought up the tables since.
     Transaction make(db_, true);
     if (!make.ok() || !readSchemaVersion(version, error)) {
         if (error.empty())
             error = failure("cannot make the records tables");
         return false;
     }
-    const bool made = version > 0 ||
-                      (exec(db_, "CREATE TABLE schema_version (version INTEGER NOT NULL)") &&
-                       exec(db_,
-                            ("INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")").c_str()) &&
-                       exec(db_, kUnitsTable.c_str()) && exec(db_, kStepsTable.c_str()) &&
-                       exec(db_, "CREATE INDEX units_started ON units (started)"));
+    bool made = true;
+    if (version == 0) {
+        made = exec(db_, "CREATE TABLE schema_version (version INTEGER NOT NULL)") &&
+               exec(db_, ("INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")").c_str()) &&
+               exec(db_, unitsTable("units").c_str()) && exec(db_, kStepsTable.c_str()) &&
+               exec(db_, "CREATE INDEX units_started ON units (started)");
+    } else if (version == 1) {
+        // Version 1's units were unique by (host, port, started), a table
+        // constraint SQLite cannot drop: the table is made anew, each unit
+        // keeping its id (its steps name it) and given its identifier.
+        const std::string columns = columnList(kUnitColumns).substr(6);  // without "uuid, "
+        made = exec(db_, unitsTable("units_v2").c_str()) &&
+               exec(db_, ("INSERT INTO units_v2 (id, uuid, " + columns + ", waiting_for) SELECT id, " +
+                          "dravolt_legacy_id(host, port, started), " + columns + ", waiting_for FROM units")
+                             .c_str()) &&
+               exec(db_, "DROP TABLE units") && exec(db_, "ALTER TABLE units_v2 RENAME TO units") &&
+               exec(db_, "CREATE INDEX units_started ON units (started)") &&
+               exec(db_, ("UPDATE schema_version SET version = " + std::to_string(kSchemaVersion)).c_str());
+    }
     if (!made || !make.commit()) {
-        error = failure("cannot make the records tables");
+        error = failure(version == 1 ? "cannot bring the records file up to this dravolt's version"
+                                     : "cannot make the records tables");
         return false;
     }
+    version_ = kSchemaVersion;
     return true;
 }
 
-bool SqliteRecords::store(const UnitRecord& record, const std::string& waitingFor, std::string& error) {
+bool SqliteRecords::store(const UnitRecord& record, const OutboxMark& waitingFor, std::string& error) {
+    if (record.uuid.empty()) {
+        error = path_ + ": the record of unit " + std::to_string(record.unit) +
+                " has no identifier (the system's random source gave none)";
+        return false;
+    }
     Transaction transaction(db_, true);
     if (!transaction.ok()) {
         error = failure("cannot write the record");
         return false;
     }
-    Statement unit(db_, "INSERT INTO units (" + columnList(kUnitColumns) + ", waiting_for) VALUES (" +
-                            placeholders('?', 1, kUnitColumns.size()) + ", ?" +
-                            std::to_string(kUnitColumns.size() + 1) + ")");
+    Statement unit(db_, "INSERT INTO units (" + columnList(kUnitColumns) + ", waiting_for, waiting_server) VALUES (" +
+                            placeholders('?', 1, kUnitColumns.size() + 2) + ")");
     std::vector<Field> values = unitFields(record);
-    values.push_back(waitingFor.empty() ? Field() : Field(waitingFor));
+    values.push_back(waitingFor.place.empty() ? Field() : Field(waitingFor.place));
+    values.push_back(waitingFor.place.empty() || waitingFor.server.empty() ? Field() : Field(waitingFor.server));
     if (!unit.bind(values) || !unit.run()) {
         error = failure("cannot write the record");
         return false;
@@ -267,14 +316,17 @@ bool SqliteRecords::select(const std::string& where, const std::vector<Field>& v
                            std::string& error) {
     Transaction transaction(db_, false);  // one snapshot for the units and their steps
     Statement units(db_,
-                    "SELECT id, " + columnList(kUnitColumns) + " FROM units WHERE " + where + " ORDER BY started, id");
+                    "SELECT id, " + unitSelectList(version_) + " FROM units WHERE " + where + " ORDER BY started, id");
     if (!transaction.ok() || !units.bind(values)) {
         error = failure("cannot read the records");
         return false;
     }
     int code;
+    const int after = 1 + static_cast<int>(kUnitColumns.size());
     while ((code = units.step()) == SQLITE_ROW)
-        rows.push_back({units.integer(0), unitFromFields(units.fields(1, kUnitColumns.size()))});
+        rows.push_back({units.integer(0), unitFromFields(units.fields(1, kUnitColumns.size())),
+                        units.field(after).value_or(""), units.field(after + 1).value_or(""),
+                        units.field(after + 2).value_or("")});
     if (code != SQLITE_DONE) {
         error = failure("cannot read the records");
         return false;
@@ -286,8 +338,7 @@ bool SqliteRecords::select(const std::string& where, const std::vector<Field>& v
 }
 
 bool SqliteRecords::list(const RecordFilter& filter, std::vector<UnitRecord>& records, std::string& error) {
-    Statement present(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'units'");
-    if (present.step() != SQLITE_ROW)
+    if (version_ == 0)
         return true;  // an empty file: no tables, no records
     std::vector<Waiting> rows;
     if (!select(filterCondition(false), {filter.since, filter.serial, filter.failedOnly ? "1" : "0"}, rows, error))
@@ -297,17 +348,40 @@ bool SqliteRecords::list(const RecordFilter& filter, std::vector<UnitRecord>& re
     return true;
 }
 
-bool SqliteRecords::waiting(const std::string& target, std::vector<Waiting>& records, std::string& error) {
-    return select("waiting_for = ?1", {target}, records, error);
+bool SqliteRecords::waiting(const OutboxMark& target, std::vector<Waiting>& records, std::string& error) {
+    if (target.server.empty())  // the server not reached: all that its place names
+        return select("waiting_for = ?1 AND set_aside IS NULL", {target.place}, records, error);
+    return select(
+        "waiting_for IS NOT NULL AND set_aside IS NULL AND (waiting_server = ?1 OR "
+        "(waiting_server IS NULL AND waiting_for = ?2))",
+        {target.server, target.place}, records, error);
 }
 
-bool SqliteRecords::markSent(long long id, std::string& error) {
-    Statement sent(db_, "UPDATE units SET waiting_for = NULL WHERE id = ?1");
-    if (!sent.bind(1, id) || !sent.run()) {
-        error = failure("cannot mark a record as sent");
+bool SqliteRecords::unsent(std::vector<Waiting>& records, std::string& error) {
+    if (version_ == 0)
+        return true;
+    return select("waiting_for IS NOT NULL", {}, records, error);
+}
+
+bool SqliteRecords::update(const char* sql, long long id, const Field& value, std::string& error) {
+    Statement change(db_, sql);
+    if (!change.bind(1, id) || !change.bind({value}, 2) || !change.run()) {
+        error = failure("cannot mark a waiting record");
         return false;
     }
     return true;
+}
+
+bool SqliteRecords::markSent(long long id, std::string& error) {
+    return update("UPDATE units SET waiting_for = ?2, waiting_server = ?2 WHERE id = ?1", id, std::nullopt, error);
+}
+
+bool SqliteRecords::claim(long long id, const std::string& server, std::string& error) {
+    return update("UPDATE units SET waiting_server = ?2 WHERE id = ?1", id, server, error);
+}
+
+bool SqliteRecords::setAside(long long id, const std::string& reason, std::string& error) {
+    return update("UPDATE units SET set_aside = ?2 WHERE id = ?1", id, reason, error);
 }
 
 }  // namespace dravolt::records

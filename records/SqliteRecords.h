@@ -35,20 +35,41 @@ public:
     SqliteRecords(const SqliteRecords&) = delete;
     SqliteRecords& operator=(const SqliteRecords&) = delete;
 
-    // Writes the record and its steps in one transaction; `waitingFor`
-    // non-empty marks it as waiting to be sent to that database (a URL
-    // without its password). False with one line in `error`, nothing written.
-    bool store(const UnitRecord& record, const std::string& waitingFor, std::string& error);
+    // Where a record waits to be sent: the database as its URL names it
+    // (without the password) and, once that server was reached, what it
+    // said it is. An empty place: the record waits for nothing.
+    struct OutboxMark {
+        std::string place;
+        std::string server;
+    };
+
+    // Writes the record and its steps in one transaction, marked as waiting
+    // for `waitingFor`. False with one line in `error`, nothing written (also
+    // for a record without an identifier).
+    bool store(const UnitRecord& record, const OutboxMark& waitingFor, std::string& error);
     bool list(const RecordFilter& filter, std::vector<UnitRecord>& records, std::string& error);
 
     struct Waiting {
         long long id = 0;
         UnitRecord record;
+        std::string place;     // the database it waits for
+        std::string server;    // what that server said it is; empty when never reached
+        std::string setAside;  // why the database refused it; empty while it is still to be sent
     };
-    // The records waiting for `target`, oldest first.
-    bool waiting(const std::string& target, std::vector<Waiting>& records, std::string& error);
-    // The record no longer waits: it has reached its database.
+    // The records to send to the database `target` names, oldest first: the
+    // ones marked with its server, and the ones marked with its place before
+    // any server was reached; with no server in `target` (not reached yet)
+    // all that are marked with its place. Set-aside records are not among
+    // them.
+    bool waiting(const OutboxMark& target, std::vector<Waiting>& records, std::string& error);
+    // Every record not yet sent, set aside or not, oldest first.
+    bool unsent(std::vector<Waiting>& records, std::string& error);
+    // The record has reached its database.
     bool markSent(long long id, std::string& error);
+    // The record waits for `server` (its place's server, now reached).
+    bool claim(long long id, const std::string& server, std::string& error);
+    // The database refused the record: it waits no more, kept with the reason.
+    bool setAside(long long id, const std::string& reason, std::string& error);
 
     const std::string& path() const { return path_; }
 
@@ -60,10 +81,12 @@ private:
     bool readSteps(long long id, UnitRecord& record, std::string& error);
     bool select(const std::string& where, const std::vector<Field>& values, std::vector<Waiting>& rows,
                 std::string& error);
+    bool update(const char* sql, long long id, const Field& value, std::string& error);
     std::string failure(const char* what) const;
 
     sqlite3* db_;
     std::string path_;
+    long long version_ = 0;  // the schema's version the file holds (0: no tables yet)
 };
 
 }  // namespace dravolt::records

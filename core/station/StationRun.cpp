@@ -10,6 +10,7 @@
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTransfer.h"
 #include "core/station/StationFlash.h"
+#include "core/station/UnitId.h"
 #include "core/text/Number.h"
 #include "platform/CalendarTime.h"
 #include "platform/Utf8Path.h"
@@ -669,6 +670,7 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     leftBehind_.clear();
     inLoader_ = false;
     UnitRecord record;
+    record.uuid = newUnitId();
     record.started = isoMilliseconds(std::chrono::system_clock::now());
     record.host = setup_.host;
     record.port = setup_.port;

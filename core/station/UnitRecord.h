@@ -19,6 +19,11 @@ struct StepRecord {
 };
 
 struct UnitRecord {
+    // The unit's identifier, unique on every PC and line: a random UUID
+    // (version 4) made when the unit starts. A record sent twice is known by
+    // it; two stations whose host, port and start time agree are not the
+    // same unit.
+    std::string uuid;
     std::string started;  // UTC, ISO 8601 with milliseconds: "2026-12-31T02:15:07.123Z"
     std::string ended;
     std::string host;           // the station PC's name
@@ -40,13 +45,17 @@ struct UnitRecord {
 };
 
 // Keeps records. store() writes one record whole or not at all and returns
-// false with a one-line text in `message` when it could not; a sink that kept
-// the record somewhere else than asked (a shared database out of reach, the
-// record waiting in the local file) returns true and says so in `message`.
+// false with a one-line text in `message` when it could not; once it returns
+// true the record is committed on the station PC. A sink that sends records
+// on to a shared database does so on a thread of its own, so that no port
+// waits for a server, and says what became of them through its report.
+// finish() waits for what is being sent (each call to a server within its
+// deadline; a stop request ends the wait at once) and says what still waits.
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
     virtual bool store(const UnitRecord& record, std::string& message) = 0;
+    virtual void finish() {}
 };
 
 }  // namespace dravolt

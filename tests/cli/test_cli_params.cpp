@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(csv.out.size(), 94);
         QCOMPARE(csv.out[0], QString("address,name,value,default,unit,min,max,access"));
         QVERIFY(csv.out.contains("83,Home offset,-2,0,Pulse,-32768,32767,RW"));
-        QVERIFY(csv.out.contains("79,Home mode,\"1-Home to CCW \",0,---,0,65535,RW"));
+        QVERIFY(csv.out.contains("79,Home mode,\"1-Home to CCW \",0,\"'---\",0,65535,RW"));
 
         CliResult table = runDravolt({"--port", "PORT", "params", "get"}, sim.deviceName());
         QCOMPARE(table.exitCode, 0);

@@ -92,6 +92,8 @@ public:
         return QString("postgresql://%1@127.0.0.1:%2/%3").arg(user_, port_, name);
     }
     const QString& password() const { return password_; }
+    const QString& user() const { return user_; }
+    int port() const { return port_.toInt(); }
     const QString& why() const { return why_; }
 
     // Stops or starts the server (pg_ctlcluster), as a database that goes

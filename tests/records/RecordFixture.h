@@ -27,6 +27,7 @@ inline std::vector<dravolt::UnitRecord> fixtureRecords() {
     int unit = 0;
     for (const Row& row : rows) {
         dravolt::UnitRecord r;
+        r.uuid = "2f0c6a1e-7b3d-4c59-9e21-00000000000" + std::to_string(unit + 1);
         r.started = row.started;
         r.ended = std::string(row.started).replace(17, 2, "59");
         r.host = "line1-pc";

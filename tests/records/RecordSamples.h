@@ -6,10 +6,23 @@
 
 #include <QTest>
 
+#include <cstdio>
 #include <string>
+
+// An identifier of the UUID form made of a tag and a unit, the same at
+// every call.
+inline std::string sampleUuid(const std::string& tag, int unit) {
+    unsigned hash = 2166136261u;  // FNV-1a of the tag
+    for (unsigned char c : tag)
+        hash = (hash ^ c) * 16777619u;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", hash, static_cast<unsigned>(unit));
+    return text;
+}
 
 inline dravolt::UnitRecord sampleRecord(const std::string& tag, int unit, const std::string& result = "pass") {
     dravolt::UnitRecord r;
+    r.uuid = sampleUuid(tag, unit);
     const std::string second = std::to_string(10 + unit % 50);
     r.started = "2026-12-30T08:" + second + ":01.250Z";
     r.ended = "2026-12-30T08:" + second + ":59.004Z";
@@ -38,6 +51,7 @@ inline dravolt::UnitRecord sampleRecord(const std::string& tag, int unit, const 
 }
 
 inline void compareRecords(const dravolt::UnitRecord& a, const dravolt::UnitRecord& b) {
+    QCOMPARE(a.uuid, b.uuid);
     QCOMPARE(a.started, b.started);
     QCOMPARE(a.ended, b.ended);
     QCOMPARE(a.host, b.host);

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,15 @@ class TestCliRecords : public QObject {
 
     QTemporaryDir dir_;
     QString file_;
+
+    // The bytes the command line writes to stdout, unchanged.
+    static QByteArray rawOutput(const QStringList& arguments) {
+        QProcess cli;
+        startDravolt(cli, arguments);
+        if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+            qWarning("dravolt %s: exit %d", qPrintable(arguments.join(' ')), cli.exitCode());
+        return cli.readAllStandardOutput();
+    }
 
     CliResult records(const QStringList& arguments) {
         return runDravolt(QStringList{"records", "--records", file_} + arguments);
@@ -57,10 +68,10 @@ private slots:
         const CliResult run = records(arguments + QStringList{"--format", "csv"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(!run.out.isEmpty());
-        QVERIFY(run.out[0].startsWith("started,ended,host,port,unit,serial,"));
+        QVERIFY(run.out[0].startsWith("uuid,started,ended,host,port,unit,serial,"));
         QStringList listed;
         for (int i = 1; i < run.out.size(); ++i)
-            listed << run.out[i].section(',', 4, 4);
+            listed << run.out[i].section(',', 5, 5);
         QCOMPARE(listed.join(' '), units);
     }
 
@@ -71,18 +82,103 @@ private slots:
         const QString f(64, 'f'), c(64, 'c');
         QCOMPARE(run.out,
                  QStringList(
-                     {"started,ended,host,port,unit,serial,driver_id,version_before,version_after,"
+                     {"uuid,started,ended,host,port,unit,serial,driver_id,version_before,version_after,"
                       "firmware_name,firmware_sha256,param_name,param_sha256,result,failed_step,reason,"
                       "program_version,steps",
-                      "2026-12-30T08:00:00.000Z,2026-12-30T08:00:59.000Z,line1-pc,/dev/ttyUSB0,2,A101,7,1.03,,"
+                      "2f0c6a1e-7b3d-4c59-9e21-000000000002,2026-12-30T08:00:00.000Z,2026-12-30T08:00:59.000Z,line1-pc,"
+                      "/dev/ttyUSB0,2,A101,7,1.03,,"
                       "drive-1.04.hex," +
                           f + ",customer.txt," + c +
                           ",fail,identity,\"version 1.03, not 1.04\",1.0.0.4,flash pass 12.5; identity fail 0.25",
-                      "2026-12-30T08:15:30.500Z,2026-12-30T08:15:59.500Z,line1-pc,/dev/ttyUSB0,3,"
+                      "2f0c6a1e-7b3d-4c59-9e21-000000000003,2026-12-30T08:15:30.500Z,2026-12-30T08:15:59.500Z,line1-pc,"
+                      "/dev/ttyUSB0,3,"
                       "\"B7, \"\"rev 2\"\"\",,1.03,,drive-1.04.hex," +
                           f + ",customer.txt," + c +
                           ",stopped,download,stopped by the user,1.0.0.4,"
                           "flash pass 12.5; identity pass 0.25; download stopped 1.75"}));
+    }
+
+    // A cell a spreadsheet would run as a formula is written as text: a
+    // quote mark before it, inside the cell's quotes. Numbers of ours stay
+    // numbers; other cells are untouched.
+    void csvFormulaCells_data() {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("=") << "=HYPERLINK(\"http://x\")"
+                           << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+        QTest::newRow("+") << "+1+2"
+                           << "\"'+1+2\"";
+        QTest::newRow("-") << "-2+3"
+                           << "\"'-2+3\"";
+        QTest::newRow("@") << "@SUM(A1)"
+                           << "\"'@SUM(A1)\"";
+        QTest::newRow("tab") << "\t=1"
+                             << "\"'\t=1\"";
+        QTest::newRow("carriage return") << "\r=1"
+                                         << "\"'\r=1\"";
+        QTest::newRow("inside") << "A=1"
+                                << "A=1";
+        QTest::newRow("plain") << "SN-7"
+                               << "SN-7";
+    }
+    void csvFormulaCells() {
+        QFETCH(QString, serial);
+        QFETCH(QString, cell);
+        QTemporaryDir here;
+        const QString path = here.filePath("formula.sqlite");
+        std::string error, message;
+        auto sink = dravolt::openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        dravolt::UnitRecord record = fixtureRecords()[0];
+        record.serial = serial.toStdString();
+        record.driverId = -1;
+        QVERIFY2(sink->store(record, message), message.c_str());
+        const QString line =
+            QString::fromUtf8(rawOutput({"records", "--records", path, "--format", "csv"})).section('\n', 1, 1);
+        const QString prefix = QString::fromStdString(record.uuid + "," + record.started + "," + record.ended +
+                                                      ",line1-pc,/dev/ttyUSB0,1,");
+        QVERIFY2(line.startsWith(prefix + cell + ",,1.03,"), qPrintable(line));
+    }
+
+    // Bytes that are not UTF-8 and control characters in a field (an older
+    // file's, written before serial numbers were checked): the JSON is still
+    // valid, the bytes shown as U+FFFD and the controls escaped.
+    void jsonOddBytes_data() {
+        QTest::addColumn<QByteArray>("serial");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("latin-1 byte") << QByteArray("SN-\xe9-1") << QString("SN-\uFFFD-1");
+        QTest::newRow("cut sequence") << QByteArray("SN-\xe2\x82") << QString("SN-\uFFFD\uFFFD");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QString("\uFFFD\uFFFD");
+        QTest::newRow("escape sequence") << QByteArray("\x1b[31mSN") << QString("\x1b[31mSN");
+        QTest::newRow("DEL and C1") << QByteArray("A\x7f\xc2\x9b") << QString("A\x7f\u009b");
+        QTest::newRow("line separator") << QByteArray("A\xe2\x80\xa8") << QString("A\u2028");
+        QTest::newRow("Chinese") << QByteArray("\xe9\xa9\xb1\xe5\x8a\xa8") << QString("\u9a71\u52a8");
+    }
+    void jsonOddBytes() {
+        QFETCH(QByteArray, serial);
+        QFETCH(QString, read);
+        QTemporaryDir here;
+        const QString path = here.filePath("odd.sqlite");
+        QVERIFY(storeFixture(path.toStdString()));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* update = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "UPDATE units SET serial = ?1 WHERE unit = 1", -1, &update, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_blob(update, 1, serial.constData(), int(serial.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(update), SQLITE_DONE);
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+        const QByteArray bytes = rawOutput({"records", "--records", path, "--format", "json"});
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        QVERIFY2(!utf8.hasError(), bytes.constData());
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(doc.object()["records"].toArray()[0].toObject()["serial"].toString(), read);
+        for (char c = 0; c < 0x20; ++c)
+            QVERIFY(c == '\n' || !bytes.contains(c));
     }
 
     // One JSON document: every field, the steps with their reasons, a
@@ -150,7 +246,11 @@ private slots:
                                 << "dravolt: --format is table, csv or json, not xml (see dravolt --help)\n";
         QTest::newRow("argument") << QStringList{"extra"}
                                   << "dravolt: usage: dravolt records [--records FILE|URL] [--since DATE] "
-                                     "[--serial TEXT] [--failed] [--format table|csv|json] (see dravolt --help)\n";
+                                     "[--serial TEXT] [--failed] [--waiting] [--format table|csv|json] (see dravolt "
+                                     "--help)\n";
+        QTest::newRow("waiting, filtered") << QStringList{"--waiting", "--failed"}
+                                           << "dravolt: --waiting lists every record that waits; --since, --serial "
+                                              "and --failed do not apply to it (see dravolt --help)\n";
     }
     void refused() {
         QFETCH(QStringList, arguments);
@@ -183,7 +283,7 @@ private slots:
         run = runDravolt({"records", "--records", newer});
         QCOMPARE(run.exitCode, 4);
         QCOMPARE(run.err, newer +
-                              " holds records of a newer dravolt (schema version 7, this one knows up to 1): it is "
+                              " holds records of a newer dravolt (schema version 7, this one knows up to 2): it is "
                               "left as it is\n");
     }
 };

@@ -1,17 +1,24 @@
 // The records in PostgreSQL, on a throw-away cluster of the test's own: the
 // same rows as the SQLite file (`dravolt records` lists both alike), the
-// schema made when missing and versioned, a record kept in the local file
-// while the server is down and sent once when it is back (at the next store
-// and at a sink's start, never twice), and the password never shown.
+// schema made when missing, versioned and brought up from version 1; every
+// record committed in the local file first and sent from there, kept while
+// the server is down or quiet and sent once when it is back (at the next
+// store and at a sink's start, never twice, however the URL names the
+// database); a record the database refuses set aside without holding back
+// the others; units told apart by their identifiers; the password never
+// shown.
 
+#include "records/RecordSchema.h"
 #include "records/RecordSink.h"
 #include "tests/records/PgCluster.h"
 #include "tests/records/RecordFixture.h"
 #include "tests/records/RecordSamples.h"
 #include "tests/records/SqliteQuery.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/QuietProxy.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <mutex>
 
 using namespace dravolt;
 
@@ -46,6 +54,34 @@ QString pgValue(const QString& url, const QString& sql) {
 
 QString sqliteValue(const QString& path, const char* sql) { return QString::fromStdString(queryValue(path, sql)); }
 
+bool sqliteExec(const QString& path, const QByteArray& sql) {
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+// What a sink says from its sending thread, collected.
+class Said {
+public:
+    SinkContext context(const std::atomic<bool>* running = nullptr) {
+        return {[this](const std::string& line) {
+                    std::lock_guard hold(lock_);
+                    lines_ << QString::fromStdString(line);
+                },
+                running};
+    }
+    QStringList take() {
+        std::lock_guard hold(lock_);
+        return std::exchange(lines_, {});
+    }
+
+private:
+    std::mutex lock_;
+    QStringList lines_;
+};
+
 }  // namespace
 
 class TestRecordsPostgres : public QObject {
@@ -63,9 +99,31 @@ class TestRecordsPostgres : public QObject {
         return cluster_.url(name);
     }
 
-    // The sink's message never holds the password.
-    void checkMasked(const std::string& text) {
-        QVERIFY2(!QString::fromStdString(text).contains(cluster_.password()), text.c_str());
+    // No text holds the password.
+    void checkMasked(const QStringList& lines) {
+        for (const QString& line : lines)
+            QVERIFY2(!line.contains(cluster_.password()), qPrintable(line));
+    }
+
+    // Stores the records through a new sink and waits for them to be sent;
+    // what the sink said.
+    QStringList storeAndFinish(const QString& url, const std::vector<UnitRecord>& records) {
+        Said said;
+        std::string error, message;
+        auto sink = openRecordSink(url.toStdString(), error, said.context());
+        if (!sink) {
+            qWarning("%s", error.c_str());
+            return {"no sink: " + QString::fromStdString(error)};
+        }
+        for (const auto& record : records)
+            if (!sink->store(record, message))
+                qWarning("%s", message.c_str());
+        sink->finish();
+        return said.take();
+    }
+
+    static QString waitingCount() {
+        return sqliteValue("dravolt-records.sqlite", "SELECT count(*) FROM units WHERE waiting_for IS NOT NULL");
     }
 
 private slots:
@@ -78,17 +136,18 @@ private slots:
         QDir::setCurrent(home_);
         cluster_.end();
     }
-    // Each test in a folder of its own: the local file is the working
-    // folder's dravolt-records.sqlite.
+    // Each test (each row) in a folder of its own: the local file is the
+    // working folder's dravolt-records.sqlite.
     void init() {
-        const QString folder = dir_.filePath(QTest::currentTestFunction());
+        const QString row = QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+        const QString folder = dir_.filePath(QTest::currentTestFunction() + (row.isEmpty() ? "" : "-" + row));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QDir::setCurrent(folder));
     }
 
     // The fixture written through PostgreSQL and through an SQLite file
     // lists alike with every filter and format; the schema was made, with
-    // its version; no local file was needed.
+    // its version; the local file holds every record, none waiting.
     void sameRowsAsTheFile_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("all, csv") << QStringList{"--format", "csv"};
@@ -101,114 +160,260 @@ private slots:
     }
     void sameRowsAsTheFile() {
         QFETCH(QStringList, arguments);
-        static QString url;
+        static QString url, file;
         if (url.isEmpty()) {
             url = database("same_rows");
-            std::string message = "stale";
-            QVERIFY(storeFixture(url.toStdString(), &message));
-            QCOMPARE(message, std::string());
+            file = QDir::current().filePath("fixture.sqlite");
+            const QStringList said = storeAndFinish(url, fixtureRecords());
+            QCOMPARE(said, QStringList());
             QVERIFY(storeFixture("fixture.sqlite"));
-            QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("1"));
+            QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("2"));
             QCOMPARE(pgValue(url, "SELECT count(*) FROM steps"), QString("11"));
-            QVERIFY(!QFile::exists("dravolt-records.sqlite"));
+            QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT count(*) FROM units"), QString("5"));
+            QCOMPARE(waitingCount(), QString("0"));
         }
         const CliResult fromPg = runDravolt(QStringList{"records", "--records", url} + arguments);
-        const CliResult fromFile = runDravolt(
-            QStringList{"records", "--records", dir_.filePath("sameRowsAsTheFile/fixture.sqlite")} + arguments);
+        const CliResult fromFile = runDravolt(QStringList{"records", "--records", file} + arguments);
         QCOMPARE(fromPg.exitCode, 0);
         QCOMPARE(fromFile.exitCode, 0);
         QCOMPARE(fromPg.out, fromFile.out);
         QVERIFY(!fromPg.out.join('\n').contains(cluster_.password()));
     }
 
-    // The server stops: the records are kept in the local file, marked for
-    // the database, and the sink says so; it starts again: the next store
-    // sends them first, each once.
+    // The server stops: the records wait in the local file, marked for the
+    // database, each said once; it starts again: the next sink sends them
+    // first, each once, and says so.
     void keptWhileDownThenSentOnce() {
         const QString url = database("outage");
         const QString masked = cluster_.maskedUrl("outage");
-        std::string error, message;
-        auto sink = openRecordSink(url.toStdString(), error);
-        QVERIFY2(sink, error.c_str());
-        QVERIFY2(sink->store(sampleRecord("o", 1), message), message.c_str());
-        QCOMPARE(message, std::string());
+        QCOMPARE(storeAndFinish(url, {sampleRecord("o", 1)}), QStringList());
 
         QVERIFY(cluster_.stopServer());
-        for (int unit : {2, 3}) {
-            QVERIFY2(sink->store(sampleRecord("o", unit, unit == 3 ? "fail" : "pass"), message), message.c_str());
-            QVERIFY2(QString::fromStdString(message).startsWith(
-                         "record kept in dravolt-records.sqlite; the database is out of reach: "),
-                     message.c_str());
-            QVERIFY(message.find('\n') == std::string::npos);
-            checkMasked(message);
-        }
-        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT count(*) FROM units WHERE waiting_for IS NOT NULL"),
-                 QString("2"));
-        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT DISTINCT waiting_for FROM units"),
+        QStringList said = storeAndFinish(url, {sampleRecord("o", 2), sampleRecord("o", 3, "fail")});
+        checkMasked(said);
+        QCOMPARE(said.size(), 3);
+        for (int i : {0, 1})
+            QVERIFY2(said[i].startsWith(QString::fromStdString(sampleRecord("o", 2 + i).port) + ": record of unit " +
+                                        QString::number(2 + i) +
+                                        " kept in dravolt-records.sqlite; the database is out of reach: "),
+                     qPrintable(said[i]));
+        QCOMPARE(said[2], "2 records wait in dravolt-records.sqlite for " + masked +
+                              "; a later run sends them (`dravolt records --waiting` lists them)");
+        QCOMPARE(waitingCount(), QString("2"));
+        QCOMPARE(sqliteValue("dravolt-records.sqlite",
+                             "SELECT DISTINCT waiting_for FROM units WHERE waiting_for IS "
+                             "NOT NULL"),
                  cluster_.plainUrl("outage"));
         const CliResult down = runDravolt({"records", "--records", url});
         QCOMPARE(down.exitCode, 4);
         QVERIFY2(down.err.startsWith(masked + ": the database is out of reach: "), qPrintable(down.err));
         QVERIFY(!down.err.contains(cluster_.password()));
+        const CliResult waiting = runDravolt({"records", "--records", url, "--waiting", "--format", "csv"});
+        QCOMPARE(waiting.exitCode, 0);
+        QCOMPARE(waiting.out.size(), 3);
+        QVERIFY2(waiting.out[1].endsWith("," + cluster_.plainUrl("outage") + ","), qPrintable(waiting.out[1]));
 
         QVERIFY(cluster_.startServer());
-        QVERIFY2(sink->store(sampleRecord("o", 4), message), message.c_str());
-        QCOMPARE(QString::fromStdString(message), "sent 2 waiting records to " + masked);
-        QCOMPARE(pgValue(url, "SELECT count(*) FROM units"), QString("4"));
+        said = storeAndFinish(url, {sampleRecord("o", 4)});
+        QCOMPARE(said, QStringList{"sent 2 waiting records to " + masked});
         QCOMPARE(pgValue(url, "SELECT string_agg(unit::text, ' ' ORDER BY unit) FROM units"), QString("1 2 3 4"));
         QCOMPARE(pgValue(url, "SELECT count(*) FROM steps"), QString("12"));
-        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT count(*) FROM units WHERE waiting_for IS NOT NULL"),
-                 QString("0"));
+        QCOMPARE(waitingCount(), QString("0"));
         std::vector<UnitRecord> listed;
+        std::string error;
         QVERIFY2(listRecords(url.toStdString(), {}, listed, error), error.c_str());
         QCOMPARE(listed.size(), std::size_t(4));
         compareRecords(listed[2], sampleRecord("o", 3, "fail"));
-        QVERIFY2(sink->store(sampleRecord("o", 5), message), message.c_str());
-        QCOMPARE(message, std::string());
+        QCOMPARE(storeAndFinish(url, {sampleRecord("o", 5)}), QStringList());
     }
 
-    // A record left waiting by a station that ended is sent by the next
-    // one at its start, also when that one names the database without the
-    // password (PGPASSWORD holds it); one marked waiting although the
-    // database has it (the program ended between the send and the mark) is
-    // not written again.
-    void sentAtStartNeverTwice() {
-        const QString url = database("restart");
-        const QString masked = cluster_.maskedUrl("restart");
-        std::string error, message;
+    // A record whose mark was lost (the program ended between the send and
+    // the mark) is not written again: the same unit sent a second time is no
+    // error. A different record under an identifier the database holds (from
+    // another PC) is refused, said and set aside there; in the file that
+    // already holds it, it is not kept, said.
+    void sentTwiceSkippedCollisionSaid() {
+        const QString url = database("twice");
+        QCOMPARE(storeAndFinish(url, {sampleRecord("r", 1), sampleRecord("r", 2)}), QStringList());
+        UnitRecord other = sampleRecord("x", 3);
+        other.uuid = sampleRecord("r", 1).uuid;
         {
+            std::string error, message;
             auto sink = openRecordSink(url.toStdString(), error);
             QVERIFY2(sink, error.c_str());
-            QVERIFY(sink->store(sampleRecord("r", 1), message));
-            QVERIFY(cluster_.stopServer());
-            QVERIFY(sink->store(sampleRecord("r", 2), message));
-            QVERIFY2(QString::fromStdString(message).startsWith("record kept in dravolt-records.sqlite"),
-                     message.c_str());
-            QVERIFY(cluster_.startServer());
+            QVERIFY(!sink->store(other, message));
+            QVERIFY2(QString::fromStdString(message).contains("UNIQUE constraint failed: units.uuid"), message.c_str());
         }
+        QVERIFY(sqliteExec("dravolt-records.sqlite", "UPDATE units SET waiting_for = '" +
+                                                         cluster_.plainUrl("twice").toUtf8() + "' WHERE unit = 2"));
+        QCOMPARE(storeAndFinish(url, {sampleRecord("r", 4)}),
+                 QStringList{"sent 1 waiting record to " + cluster_.maskedUrl("twice")});
+
+        QVERIFY(QDir().mkpath("other-pc") && QDir::setCurrent("other-pc"));
+        QCOMPARE(storeAndFinish(url, {other}),
+                 QStringList{QString::fromStdString(other.port) +
+                             ": record of unit 3 set aside in dravolt-records.sqlite: the database refused it: a "
+                             "different record holds the unit identifier " +
+                             QString::fromStdString(other.uuid) +
+                             " there (host station-r, port /dev/ttyUSB1, started " +
+                             QString::fromStdString(sampleRecord("r", 1).started) + ")"});
+        QCOMPARE(pgValue(url, "SELECT string_agg(unit::text, ' ' ORDER BY unit) FROM units"), QString("1 2 4"));
+        QCOMPARE(pgValue(url, "SELECT count(*) FROM steps"), QString("9"));
+        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT unit FROM units WHERE set_aside IS NOT NULL"),
+                 QString("3"));
+    }
+
+    // Two stations whose PCs share a host name, on the same port, starting
+    // a unit in the same millisecond: two units, two rows.
+    void sameHostPortStartTwoRows() {
+        const QString url = database("twins");
+        UnitRecord second = sampleRecord("t", 1);
+        second.uuid = sampleUuid("t", 2);
+        second.serial = "the other PC's unit";
+        QVERIFY(QDir().mkpath("a") && QDir().mkpath("b"));
+        QVERIFY(QDir::setCurrent("a"));
+        QCOMPARE(storeAndFinish(url, {sampleRecord("t", 1)}), QStringList());
+        QVERIFY(QDir::setCurrent("../b"));
+        QCOMPARE(storeAndFinish(url, {second}), QStringList());
+        QCOMPARE(pgValue(url, "SELECT count(DISTINCT uuid) || ' ' || count(DISTINCT (host, port, started)) FROM units"),
+                 QString("2 1"));
+        QCOMPARE(pgValue(url, "SELECT count(*) FROM steps"), QString("6"));
+    }
+
+    // A record the database refuses (a byte that is not UTF-8, written past
+    // the station's checks) is set aside with the reason, once, and never
+    // holds back the records after it; `records --waiting` lists it.
+    void refusedRecordSetAside() {
+        const QString url = database("refusing");
+        UnitRecord bad = sampleRecord("b", 1);
+        bad.serial = "SN-\xff-1";
+        QStringList said = storeAndFinish(url, {bad, sampleRecord("b", 2)});
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith(QString::fromStdString(bad.port) +
+                                    ": record of unit 1 set aside in dravolt-records.sqlite: the database refused it: "
+                                    "ERROR: invalid byte sequence for encoding \"UTF8\""),
+                 qPrintable(said[0]));
+        QCOMPARE(pgValue(url, "SELECT string_agg(unit::text, ' ') FROM units"), QString("2"));
+        QCOMPARE(storeAndFinish(url, {sampleRecord("b", 3)}), QStringList());
+        QCOMPARE(pgValue(url, "SELECT string_agg(unit::text, ' ' ORDER BY unit) FROM units"), QString("2 3"));
+
+        const CliResult waiting = runDravolt({"records", "--waiting"});
+        QCOMPARE(waiting.exitCode, 0);
+        QCOMPARE(waiting.out.size(), 2);
+        QVERIFY2(waiting.out[0].startsWith("started "), qPrintable(waiting.out[0]));
+        QVERIFY2(waiting.out[1].contains(cluster_.plainUrl("refusing") + "  ERROR: invalid byte sequence"),
+                 qPrintable(waiting.out[1]));
+    }
+
+    // Waiting records reach their database however a later run names it,
+    // once the server was reached and said what it is: here the same
+    // database as localhost, the user and password from the environment.
+    // A record marked while the server was never reached waits for its
+    // URL's place, and a run that names the database otherwise says so.
+    void waitingFollowTheServerNotTheUrl() {
+        const QString url = database("spelt");
+        const QString other = QString("postgresql://localhost:%1/spelt").arg(cluster_.port());
         {
-            qputenv("PGPASSWORD", cluster_.password().toUtf8());
-            auto sink = openRecordSink(cluster_.plainUrl("restart").toStdString(), error);
-            qunsetenv("PGPASSWORD");
+            Said said;
+            std::string error, message;
+            auto sink = openRecordSink(url.toStdString(), error, said.context());
             QVERIFY2(sink, error.c_str());
-            QCOMPARE(pgValue(url, "SELECT count(*) FROM units"), QString("2"));
-            QVERIFY(sink->store(sampleRecord("r", 3), message));
-            QCOMPARE(QString::fromStdString(message), "sent 1 waiting record to " + cluster_.plainUrl("restart"));
+            QVERIFY(sink->store(sampleRecord("s", 1), message));
+            sink->finish();
         }
-        // Unit 2 reached the database, but its mark is lost.
-        sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open("dravolt-records.sqlite", &db), SQLITE_OK);
-        const QByteArray mark = "UPDATE units SET waiting_for = '" + cluster_.plainUrl("restart").toUtf8() + "'";
-        QCOMPARE(sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-        auto sink = openRecordSink(url.toStdString(), error);
+        // The server known: a record stored while it is down waits for it.
+        Said said;
+        std::string error, message;
+        auto sink = openRecordSink(url.toStdString(), error, said.context());
         QVERIFY2(sink, error.c_str());
-        QVERIFY(sink->store(sampleRecord("r", 4), message));
-        QCOMPARE(QString::fromStdString(message), "sent 1 waiting record to " + masked);
-        QCOMPARE(pgValue(url, "SELECT string_agg(unit::text, ' ' ORDER BY unit) FROM units"), QString("1 2 3 4"));
-        QCOMPARE(pgValue(url, "SELECT count(*) FROM steps"), QString("12"));
-        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT count(*) FROM units WHERE waiting_for IS NOT NULL"),
-                 QString("0"));
+        QVERIFY(cluster_.stopServer());
+        QVERIFY(sink->store(sampleRecord("s", 2), message));
+        sink->finish();
+        sink.reset();
+        // Never reached: one waits for the URL's place only.
+        QCOMPARE(storeAndFinish(url, {sampleRecord("s", 3)}).size(), 3);
+        QVERIFY(cluster_.startServer());
+
+        qputenv("PGUSER", cluster_.user().toUtf8());
+        qputenv("PGPASSWORD", cluster_.password().toUtf8());
+        const QStringList sent = storeAndFinish(other, {sampleRecord("s", 4)});
+        qunsetenv("PGUSER");
+        qunsetenv("PGPASSWORD");
+        QCOMPARE(sent, QStringList({"1 record in dravolt-records.sqlite wait for " + cluster_.plainUrl("spelt") +
+                                        ", not this database (" + other + "); `dravolt records --waiting` lists them",
+                                    "sent 1 waiting record to " + other}));
+        QCOMPARE(pgValue(url, "SELECT string_agg(unit::text, ' ' ORDER BY unit) FROM units"), QString("1 2 4"));
+        QCOMPARE(storeAndFinish(url, {sampleRecord("s", 5)}),
+                 QStringList{"sent 1 waiting record to " + cluster_.maskedUrl("spelt")});
+        QCOMPARE(pgValue(url, "SELECT string_agg(unit::text, ' ' ORDER BY unit) FROM units"), QString("1 2 3 4 5"));
+    }
+
+    // A connection that goes quiet in the middle of a record's insert (a
+    // proxy that stops forwarding): store() returns at once, the record is
+    // in the local file, and finish() gives up at the call's deadline (the
+    // URL's connect_timeout) or at once on a stop request.
+    void quietConnectionBounded_data() {
+        QTest::addColumn<bool>("stopRequested");
+        QTest::newRow("deadline") << false;
+        QTest::newRow("stop request") << true;
+    }
+    void quietConnectionBounded() {
+        QFETCH(bool, stopRequested);
+        static int run = 0;
+        const QString name = QString("quiet%1").arg(++run);
+        database(name);
+        QuietProxy proxy(cluster_.port());
+        QVERIFY(proxy.port() != 0);
+        const QString url = QString("postgresql://%1:%2@127.0.0.1:%3/%4?connect_timeout=%5")
+                                .arg(cluster_.user(), cluster_.password())
+                                .arg(proxy.port())
+                                .arg(name)
+                                .arg(stopRequested ? 600 : 1);
+        std::atomic<bool> running{true};
+        Said said;
+        std::string error, message;
+        auto sink = openRecordSink(url.toStdString(), error, said.context(&running));
+        QVERIFY2(sink, error.c_str());
+        proxy.quietAt("INSERT INTO units");
+        QVERIFY(sink->store(sampleRecord("q", 1), message));
+        QVERIFY(proxy.waitQuiet());
+        QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT unit FROM units WHERE waiting_for IS NOT NULL"),
+                 QString("1"));
+        QVERIFY(sink->store(sampleRecord("q", 2), message));  // the quiet send holds no store back
+        if (stopRequested)
+            running = false;
+        sink->finish();
+        const QStringList lines = said.take();
+        checkMasked(lines);
+        QCOMPARE(lines.size(), 3);
+        const QString why = stopRequested ? "the run was stopped before it was sent"
+                                          : "the database is out of reach: no answer within 1 s";
+        QCOMPARE(lines[0], QString::fromStdString(sampleRecord("q", 1).port) +
+                               ": record of unit 1 kept in dravolt-records.sqlite; " + why);
+        QVERIFY2(lines[2].startsWith("2 records wait in dravolt-records.sqlite for "), qPrintable(lines[2]));
+        QCOMPARE(waitingCount(), QString("2"));
+        QCOMPARE(pgValue(cluster_.url(name), "SELECT count(*) FROM units"), QString("0"));
+    }
+
+    // A server that takes the connection and never answers its start (the
+    // proxy quiet at the startup message): the sink opens, the attempt to
+    // connect ends at the deadline, and the record waits.
+    void quietConnectBounded() {
+        database("quiet_start");
+        QuietProxy proxy(cluster_.port());
+        QVERIFY(proxy.port() != 0);
+        proxy.quietAt("quiet_start");  // the startup message names the database
+        const QString url = QString("postgresql://%1:%2@127.0.0.1:%3/quiet_start?connect_timeout=1")
+                                .arg(cluster_.user(), cluster_.password())
+                                .arg(proxy.port());
+        const QStringList said = storeAndFinish(url, {sampleRecord("c", 1)});
+        QVERIFY(proxy.waitQuiet(0));
+        checkMasked(said);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said[0], QString::fromStdString(sampleRecord("c", 1).port) +
+                              ": record of unit 1 kept in dravolt-records.sqlite; the database is out of reach: no "
+                              "connection within 1 s");
+        QCOMPARE(waitingCount(), QString("1"));
     }
 
     // A database of a newer schema: refused with one line, by the sink and
@@ -220,7 +425,7 @@ private slots:
                          "INSERT INTO schema_version VALUES (3)"),
                  QString());
         const QString said = cluster_.maskedUrl("newer") +
-                             " holds records of a newer dravolt (schema version 3, this one knows up to 1): it is left "
+                             " holds records of a newer dravolt (schema version 3, this one knows up to 2): it is left "
                              "as it is";
         std::string error;
         QVERIFY(!openRecordSink(url.toStdString(), error));
@@ -229,7 +434,45 @@ private slots:
         QCOMPARE(run.exitCode, 4);
         QCOMPARE(run.err, said + "\n");
         QCOMPARE(pgValue(url, "SELECT to_regclass('units') IS NULL"), QString("t"));
-        QVERIFY(!QFile::exists("dravolt-records.sqlite"));
+    }
+
+    // A database of version 1 (units unique by host, port and start):
+    // listed as it is, brought up by a station's sink, each unit given the
+    // identifier the station PC's file gives it, so that a version-1 record
+    // that still waits there is known as the unit already sent.
+    void versionOneDatabaseBroughtUp() {
+        const QString url = database("old");
+        QCOMPARE(
+            pgValue(url,
+                    "CREATE TABLE schema_version (version integer NOT NULL); INSERT INTO schema_version VALUES (1);"
+                    "CREATE TABLE units (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, started text NOT "
+                    "NULL, ended text NOT NULL, host text NOT NULL, port text NOT NULL, unit integer NOT NULL, "
+                    "serial text NOT NULL, driver_id integer, version_before text NOT NULL, version_after text "
+                    "NOT NULL, firmware_name text NOT NULL, firmware_sha256 text NOT NULL, param_name text NOT "
+                    "NULL, param_sha256 text NOT NULL, result text NOT NULL, failed_step text NOT NULL, reason "
+                    "text NOT NULL, program_version text NOT NULL, UNIQUE (host, port, started));"
+                    "CREATE TABLE steps (unit_id bigint NOT NULL REFERENCES units (id), position integer NOT NULL, "
+                    "name text NOT NULL, result text NOT NULL, seconds double precision NOT NULL, reason text NOT "
+                    "NULL, PRIMARY KEY (unit_id, position));"
+                    "INSERT INTO units (started, ended, host, port, unit, serial, driver_id, version_before, "
+                    "version_after, firmware_name, firmware_sha256, param_name, param_sha256, result, failed_step, "
+                    "reason, program_version) VALUES ('2026-12-30T08:11:01.250Z', '2026-12-30T08:11:59.004Z', "
+                    "'pc1', '/dev/ttyUSB0', 1, 'SN-1', 7, '1.03', '1.04', 'fw.hex', 'aa', 'p.txt', 'bb', 'pass', "
+                    "'', '', '1.0')"),
+            QString());
+        const QString legacy = QString::fromStdString(
+            records::legacyUnitId("pc1", "/dev/ttyUSB0", "2026-12-30T08:11:01.250Z"));
+        const CliResult listed = runDravolt({"records", "--records", url, "--format", "csv"});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out.size(), 2);
+        QVERIFY2(listed.out[1].startsWith(legacy + ",2026-12-30T08:11:01.250Z,"), qPrintable(listed.out[1]));
+        QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("1"));
+
+        UnitRecord again = sampleRecord("v", 9);
+        QCOMPARE(storeAndFinish(url, {again}), QStringList());
+        QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("2"));
+        QCOMPARE(pgValue(url, "SELECT uuid FROM units WHERE unit = 1"), legacy);
+        QCOMPARE(pgValue(url, "SELECT count(*) FROM units"), QString("2"));
     }
 
     // Listing a database no station has written to yet: no records, and
@@ -243,15 +486,61 @@ private slots:
         QCOMPARE(pgValue(url, "SELECT to_regclass('schema_version') IS NULL"), QString("t"));
     }
 
-    // A URL libpq cannot read: one line, the password masked, nothing kept.
-    void malformedUrl() {
-        std::string error;
-        QVERIFY(!openRecordSink("postgresql://line:secret@[::1/records", error));
-        QVERIFY2(QString::fromStdString(error).startsWith(
-                     "postgresql://line:***@[::1/records: not a PostgreSQL connection URL: "),
-                 error.c_str());
-        QVERIFY(error.find("secret") == std::string::npos);
-        QVERIFY(error.find('\n') == std::string::npos);
+    // Places libpq cannot read, or reads otherwise than written, and
+    // libpq's own error texts: one line, the password masked in every form.
+    // A connection string is PostgreSQL, never a file named after it.
+    void passwordNeverShown_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("shown");  // how the error line starts
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("malformed") << "postgresql://line:secret@[::1/records"
+                                   << "postgresql://line:***@[::1/records: not a PostgreSQL connection URL: "
+                                   << "secret";
+        QTest::newRow("? in the password") << "postgresql://station:se?cret@127.0.0.1:1/dravolt?connect_timeout=1"
+                                           << "postgresql://station:***@127.0.0.1:1/dravolt?connect_timeout=1: "
+                                           << "se?cret";
+        QTest::newRow("/ in the password") << "postgresql://station:se/cret@127.0.0.1:1/dravolt"
+                                           << "postgresql://station:***@127.0.0.1:1/dravolt: not a PostgreSQL "
+                                              "connection URL: "
+                                           << "cret";
+        QTest::newRow("@ in the password") << "postgresql://station:p@ss@127.0.0.1:1/dravolt"
+                                           << "postgresql://station:***@127.0.0.1:1/dravolt: not a PostgreSQL "
+                                              "connection URL: "
+                                           << "ss@";
+        QTest::newRow("conninfo") << "host=127.0.0.1 port=1 user=station password=hunter2 connect_timeout=1"
+                                  << "host=127.0.0.1 port=1 user=station password=*** connect_timeout=1: "
+                                  << "hunter2";
+        QTest::newRow("conninfo, bad keyword") << "host=127.0.0.1 colour=blue password=hunter2"
+                                               << "host=127.0.0.1 colour=blue password=***: not a PostgreSQL "
+                                                  "connection URL: "
+                                               << "hunter2";
+    }
+    void passwordNeverShown() {
+        QFETCH(QString, place);
+        QFETCH(QString, shown);
+        QFETCH(QString, secret);
+        Said said;
+        std::string error, message;
+        auto sink = openRecordSink(place.toStdString(), error, said.context());
+        QStringList lines{QString::fromStdString(error)};
+        if (sink) {
+            QVERIFY(sink->store(sampleRecord("p", 1), message));
+            sink->finish();
+            lines = said.take();
+            QVERIFY(!lines.isEmpty());
+            QVERIFY2(lines.last().contains(shown.chopped(2)), qPrintable(lines.join('\n')));
+        } else {
+            QVERIFY2(lines[0].startsWith(shown), qPrintable(lines[0]));
+        }
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+            QVERIFY(!line.contains('\n'));
+        }
+        const CliResult listed = runDravolt({"records", "--records", place});
+        QCOMPARE(listed.exitCode, 4);
+        QVERIFY2(listed.err.startsWith(shown.section(": ", 0, 0)), qPrintable(listed.err));
+        QVERIFY2(!listed.err.contains(secret), qPrintable(listed.err));
+        QVERIFY(!QFile::exists(place));
     }
 };
 

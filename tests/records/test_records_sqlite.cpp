@@ -3,11 +3,13 @@
 // schema's version (a newer file refused and left as it is), and the texts
 // the records command reads (dates, masked URLs).
 
+#include "records/RecordSchema.h"
 #include "records/RecordSink.h"
 #include "tests/records/RecordSamples.h"
 #include "tests/records/SqliteQuery.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -98,7 +100,7 @@ private slots:
         compareRecords(records[0], passed);
         compareRecords(records[1], failed);
         QCOMPARE(queryValue(path, "PRAGMA journal_mode"), std::string("wal"));
-        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("1"));
+        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("2"));
         QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::string("6"));
         QCOMPARE(queryValue(path, "SELECT driver_id IS NULL FROM units WHERE unit = 3"), std::string("1"));
     }
@@ -195,6 +197,75 @@ private slots:
         QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::string("3"));
     }
 
+    // Two units whose host, port and start agree (two PCs made from one
+    // image, their clocks in step) are two records: their identifiers differ.
+    void sameHostPortStartKeptApart() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("twins.sqlite");
+        std::string error, message;
+        auto sink = openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        UnitRecord second = sampleRecord("t", 1);
+        second.uuid = sampleUuid("t", 2);
+        QVERIFY2(sink->store(sampleRecord("t", 1), message), message.c_str());
+        QVERIFY2(sink->store(second, message), message.c_str());
+        const auto records = listAll(path);
+        QCOMPARE(records.size(), std::size_t(2));
+        compareRecords(records[0], sampleRecord("t", 1));
+        compareRecords(records[1], second);
+    }
+
+    // A file of version 1 (units unique by host, port and start, no
+    // identifiers): listed as it is, each unit with the identifier made of
+    // those three; opened for storing, it is brought up to this version in
+    // place, its units and steps kept, and takes new records.
+    void versionOneFileBroughtUp() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.sqlite");
+        QVERIFY(execSql(path,
+                        "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+                        "CREATE TABLE units (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT NOT NULL, "
+                        "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
+                        "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
+                        "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
+                        "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
+                        "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, "
+                        "UNIQUE (host, port, started));"
+                        "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), position INTEGER NOT "
+                        "NULL, name TEXT NOT NULL, result TEXT NOT NULL, seconds REAL NOT NULL, reason TEXT NOT NULL, "
+                        "PRIMARY KEY (unit_id, position));"
+                        "INSERT INTO units VALUES (7, '2026-12-30T08:11:01.250Z', '2026-12-30T08:11:59.004Z', 'pc1', "
+                        "'/dev/ttyUSB0', 1, 'SN-1', 7, '1.03', '1.04', 'fw.hex', 'aa', 'p.txt', 'bb', 'pass', '', '', "
+                        "'1.0', 'postgresql://line@db/records');"
+                        "INSERT INTO steps VALUES (7, 1, 'identity', 'pass', 0.5, '');"));
+        // The first 128 bits of the SHA-256 of the three, in the UUID's form.
+        const QByteArray hex =
+            QCryptographicHash::hash("pc1\n/dev/ttyUSB0\n2026-12-30T08:11:01.250Z", QCryptographicHash::Sha256).toHex();
+        const std::string expected = (hex.mid(0, 8) + "-" + hex.mid(8, 4) + "-" + hex.mid(12, 4) + "-" +
+                                      hex.mid(16, 4) + "-" + hex.mid(20, 12))
+                                         .toStdString();
+        QCOMPARE(records::legacyUnitId("pc1", "/dev/ttyUSB0", "2026-12-30T08:11:01.250Z"), expected);
+        const QByteArray before = fileBytes(path);
+        auto old = listAll(path);
+        QCOMPARE(old.size(), std::size_t(1));
+        QCOMPARE(old[0].uuid, expected);
+        QCOMPARE(fileBytes(path), before);
+
+        std::string error, message;
+        auto sink = openRecordSink(path.toStdString(), error);
+        QVERIFY2(sink, error.c_str());
+        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("2"));
+        QCOMPARE(queryValue(path, "SELECT uuid || ' ' || id || ' ' || waiting_for FROM units"),
+                 expected + " 7 postgresql://line@db/records");
+        QVERIFY2(sink->store(sampleRecord("u", 1), message), message.c_str());
+        const auto records = listAll(path);
+        QCOMPARE(records.size(), std::size_t(2));
+        QCOMPARE(records[0].uuid, expected);
+        QCOMPARE(records[0].steps.size(), std::size_t(1));
+        QCOMPARE(records[0].steps[0].name, std::string("identity"));
+        compareRecords(records[1], sampleRecord("u", 1));
+    }
+
     // Files this program must not write into: refused with one line naming
     // the file, and left byte for byte as they were (a newer schema's file
     // is not even switched to the write-ahead log).
@@ -202,10 +273,10 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("said");
         QTest::newRow("newer schema") << "CREATE TABLE schema_version (version INTEGER NOT NULL);"
-                                         "INSERT INTO schema_version VALUES (2);"
+                                         "INSERT INTO schema_version VALUES (3);"
                                          "CREATE TABLE units (id INTEGER PRIMARY KEY, future TEXT);"
-                                      << "holds records of a newer dravolt (schema version 2, this one knows up to "
-                                         "1): it is left as it is";
+                                      << "holds records of a newer dravolt (schema version 3, this one knows up to "
+                                         "2): it is left as it is";
         QTest::newRow("another program's file") << "CREATE TABLE customers (name TEXT)"
                                                 << "is not a dravolt records file (it has tables but no "
                                                    "schema_version)";
@@ -302,6 +373,22 @@ private slots:
                                           << "postgresql://db:5432/records";
         QTest::newRow("a file") << "a:b@c.sqlite"
                                 << "a:b@c.sqlite";
+        QTest::newRow("password holds ?") << "postgresql://station:se?cret@127.0.0.1:25432/dravolt"
+                                          << "postgresql://station:***@127.0.0.1:25432/dravolt";
+        QTest::newRow("password holds /") << "postgresql://station:se/cret@127.0.0.1:25432/dravolt"
+                                          << "postgresql://station:***@127.0.0.1:25432/dravolt";
+        QTest::newRow("password holds @") << "postgresql://station:p@ss@db/records"
+                                          << "postgresql://station:***@db/records";
+        QTest::newRow("parameter and user part") << "postgresql://station:one@db/records?password=two"
+                                                 << "postgresql://station:***@db/records?password=***";
+        QTest::newRow("conninfo") << "host=db user=station password=secret dbname=records"
+                                  << "host=db user=station password=*** dbname=records";
+        QTest::newRow("conninfo, quoted") << "host=db password = 'se cr\\'et' dbname=records"
+                                          << "host=db password = *** dbname=records";
+        QTest::newRow("conninfo, first") << "password=abc host=db"
+                                         << "password=*** host=db";
+        QTest::newRow("conninfo, no password") << "host=db dbname=records"
+                                               << "host=db dbname=records";
     }
     void masked() {
         QFETCH(QString, place);

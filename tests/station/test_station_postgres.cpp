@@ -2,10 +2,15 @@
 // of the test's own and a simulated drive: a unit's row and steps reach the
 // database; with the server stopped the next unit still passes, its record
 // kept in the local file and the station saying so; with the server back
-// the next run sends it, once. The password is never shown.
+// the next run sends it, once. A connection that goes quiet in the middle of
+// a record's insert (a proxy that stops forwarding) holds nothing up: the
+// record is in the local file before it is sent, so a kill loses nothing,
+// and SIGTERM ends the station at once. The password is never shown.
 
 #include "tests/records/PgCluster.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/QuietProxy.h"
+#include "tests/support/StationProcess.h"
 #include "tests/support/SimProcess.h"
 
 #include <QDir>
@@ -21,6 +26,19 @@ class TestStationPostgres : public QObject {
 
     PgCluster cluster_;
     QTemporaryDir dir_;
+    QString recipe_;
+
+    // A new database on the cluster, made with psql.
+    void database(const QString& name) {
+        QProcess psql;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PGPASSWORD", cluster_.password());
+        psql.setProcessEnvironment(environment);
+        psql.start("psql", {"-h", "127.0.0.1", "-p", QString::number(cluster_.port()), "-U", cluster_.user(), "-d",
+                            "postgres", "-qc", "CREATE DATABASE " + name});
+        if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
+            qWarning("psql: %s", psql.readAllStandardError().constData());
+    }
 
     // The records `dravolt records` lists from `where`, as JSON objects.
     QList<QJsonObject> listed(const QString& where) {
@@ -52,16 +70,16 @@ private slots:
         QVERIFY(dir_.isValid());
         if (!cluster_.start())
             QSKIP(qPrintable(cluster_.why()));
+        // The identity check alone: a whole unit in well under a second.
+        recipe_ = dir_.filePath("identity.ini");
+        QFile file(recipe_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[drive]\nversion = 1.04\ndriver-id = 1\n");
     }
     void cleanupTestCase() { cluster_.end(); }
 
     void unitsReachTheDatabaseOnceThroughAnOutage() {
-        // The identity check alone: a whole unit in well under a second.
-        const QString recipe = dir_.filePath("identity.ini");
-        QFile file(recipe);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[drive]\nversion = 1.04\ndriver-id = 1\n");
-        file.close();
+        const QString recipe = recipe_;
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         const QString port = sim.deviceName();
@@ -80,8 +98,8 @@ private slots:
         checkMasked(first);
         QCOMPARE(first.exitCode, 0);
         QVERIFY2(first.out.contains(port + " PASS unit 1"), qPrintable(first.out.join('\n')));
-        QVERIFY2(first.out.filter(port + ": ").filter("record").isEmpty(), qPrintable(first.out.join('\n')));
-        QVERIFY(!QFile::exists(dir_.filePath("dravolt-records.sqlite")));  // never needed
+        QVERIFY2(first.out.filter("record").isEmpty(), qPrintable(first.out.join('\n')));
+        QCOMPARE(listed(dir_.filePath("dravolt-records.sqlite")).size(), 1);  // kept here first, always
         QList<QJsonObject> rows = listed(url);
         QCOMPARE(rows.size(), 1);
         const QString firstStarted = rows[0]["started"].toString();
@@ -96,11 +114,14 @@ private slots:
         QCOMPARE(second.exitCode, 0);
         QVERIFY2(second.out.contains(port + " PASS unit 1"), qPrintable(second.out.join('\n')));
         const QStringList kept = second.out.filter(
-            port + ": record kept in dravolt-records.sqlite; the database is out of reach: ");
-        QVERIFY2(kept.size() == 1 && kept[0].startsWith(port + ": record kept"), qPrintable(second.out.join('\n')));
-        const QList<QJsonObject> waiting = listed(dir_.filePath("dravolt-records.sqlite"));
-        QCOMPARE(waiting.size(), 1);
-        const QString secondStarted = waiting[0]["started"].toString();
+            port + ": record of unit 1 kept in dravolt-records.sqlite; the database is out of reach: ");
+        QVERIFY2(kept.size() == 1 && kept[0].startsWith(port + ": record"), qPrintable(second.out.join('\n')));
+        QVERIFY2(second.out.contains("1 record wait in dravolt-records.sqlite for " + masked +
+                                     "; a later run sends them (`dravolt records --waiting` lists them)"),
+                 qPrintable(second.out.join('\n')));
+        const QList<QJsonObject> local = listed(dir_.filePath("dravolt-records.sqlite"));
+        QCOMPARE(local.size(), 2);
+        const QString secondStarted = local[1]["started"].toString();
         QVERIFY(firstStarted < secondStarted);
 
         QVERIFY(cluster_.startServer());
@@ -108,7 +129,7 @@ private slots:
         checkMasked(third);
         QCOMPARE(third.exitCode, 0);
         QVERIFY2(third.out.contains(port + " PASS unit 1"), qPrintable(third.out.join('\n')));
-        QVERIFY2(third.out.contains(port + ": sent 1 waiting record to " + masked), qPrintable(third.out.join('\n')));
+        QVERIFY2(third.out.contains("sent 1 waiting record to " + masked), qPrintable(third.out.join('\n')));
         rows = listed(url);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0]["started"].toString(), firstStarted);
@@ -124,6 +145,84 @@ private slots:
         QCOMPARE(fourth.exitCode, 0);
         QVERIFY2(fourth.out.filter("waiting record").isEmpty(), qPrintable(fourth.out.join('\n')));
         QCOMPARE(listed(url).size(), 4);
+    }
+
+    // The database's connection goes quiet at the insert of unit 1's record
+    // (the deadline is long: only a stop ends the wait). The unit's record is
+    // in the local file already, and the next unit runs and passes meanwhile;
+    // SIGTERM ends the station at once, saying the records wait, and a kill
+    // loses nothing either. The next run, the connection good again, sends
+    // them.
+    void quietDatabaseAfterAUnit_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void quietDatabaseAfterAUnit() {
+        QFETCH(int, signal);
+        const QString name = QString("quiet_%1").arg(signal);
+        database(name);
+        QuietProxy proxy(cluster_.port());
+        QVERIFY(proxy.port() != 0);
+        const QString url = QString("postgresql://%1:%2@127.0.0.1:%3/%4?connect_timeout=3600")
+                                .arg(cluster_.user(), cluster_.password())
+                                .arg(proxy.port())
+                                .arg(name);
+        const QString folder = dir_.filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        const QString local = folder + "/dravolt-records.sqlite";
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString port = sim.deviceName();
+
+        proxy.quietAt("INSERT INTO units");
+        {
+            Station station({"--port", port, "station", recipe_, "--records", url}, folder);
+            QVERIFY2(station.until(port + " PASS unit 1"), qPrintable(station.lines.join('\n')));
+            QVERIFY(proxy.waitQuiet());
+            // The line goes on while the database is quiet: the drive
+            // unplugged, the next one plugged in and passed.
+            QCOMPARE(sim.command("fault no-reply"), QString("ok"));
+            QVERIFY2(station.until(port + ": waiting for a drive", true), qPrintable(station.lines.join('\n')));
+            QCOMPARE(sim.command("fault none"), QString("ok"));
+            QCOMPARE(sim.command("restart"), QString("ok"));
+            QVERIFY2(station.until(port + " PASS unit 2"), qPrintable(station.lines.join('\n')));
+            const CliResult waiting = runDravolt({"records", "--records", local, "--waiting", "--format", "csv"});
+            QCOMPARE(waiting.exitCode, 0);
+            QCOMPARE(waiting.out.size(), 3);
+            QVERIFY2(waiting.out[1].contains("," + port + ",1,"), qPrintable(waiting.out[1]));
+            QVERIFY2(waiting.out[2].contains("," + port + ",2,"), qPrintable(waiting.out[2]));
+            station.signal(signal);
+            const int exit = station.finish();
+            const QString out = station.lines.join('\n');
+            QVERIFY2(!out.contains(cluster_.password()), qPrintable(out));
+            if (signal == SIGTERM) {
+                QCOMPARE(exit, 0);
+                QVERIFY2(station.lines.contains(port + ": record of unit 1 kept in dravolt-records.sqlite; the run was "
+                                                       "stopped before it was sent"),
+                         qPrintable(out));
+                QVERIFY2(station.lines.contains(port + ": record of unit 2 kept in dravolt-records.sqlite; the run was "
+                                                       "stopped before it was sent"),
+                         qPrintable(out));
+                QVERIFY2(!station.lines.filter("2 records wait in dravolt-records.sqlite for ").isEmpty(),
+                         qPrintable(out));
+            } else {
+                QCOMPARE(exit, -1);
+            }
+        }
+        QCOMPARE(listed(local).size(), 2);
+        QCOMPARE(listed(cluster_.url(name)).size(), 0);
+
+        proxy.forward();
+        const CliResult next = runDravolt({"--port", "PORT", "station", recipe_, "--once", "--records", url}, port,
+                                          QProcessEnvironment::systemEnvironment(), folder);
+        QCOMPARE(next.exitCode, 0);
+        const QString masked = QString("postgresql://%1:***@127.0.0.1:%2/%3?connect_timeout=3600")
+                                   .arg(cluster_.user())
+                                   .arg(proxy.port())
+                                   .arg(name);
+        QVERIFY2(next.out.contains("sent 2 waiting records to " + masked), qPrintable(next.out.join('\n')));
+        QCOMPARE(listed(cluster_.url(name)).size(), 3);
     }
 };
 
