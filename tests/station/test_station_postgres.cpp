@@ -186,6 +186,8 @@ private slots:
             QVERIFY2(station.until(port + ": waiting for a drive", true), qPrintable(station.lines.join('\n')));
             QCOMPARE(sim.command("fault none"), QString("ok"));
             QCOMPARE(sim.command("restart"), QString("ok"));
+            // Another drive: its parameter set differs from the one that went.
+            QCOMPARE(sim.command(QString("set 27 %1").arg(sim.get(27) + 1)), QString("ok"));
             QVERIFY2(station.until(port + " PASS unit 2"), qPrintable(station.lines.join('\n')));
             const CliResult waiting = runDravolt({"records", "--records", local, "--waiting", "--format", "csv"});
             QCOMPARE(waiting.exitCode, 0);
