@@ -93,22 +93,24 @@ private slots:
     }
 
     // Each ends at once with one line and the port's exit code.
+    // A server that cannot be reached is a port not opened (exit 3); a form
+    // without host or port is the user's to fix (exit 2).
     void noServer_data() {
         QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("line");
-        QTest::newRow("refused") << "rfc2217:127.0.0.1:PORT"
-                                 << ": connection refused";
-        QTest::newRow("refused, raw TCP, IPv6") << "tcp:[::1]:PORT"
-                                                << ": connection refused";
-        QTest::newRow("unknown host") << "rfc2217:no-such-host.invalid:7000"
+        QTest::newRow("refused") << "rfc2217:127.0.0.1:PORT" << 3 << ": connection refused";
+        QTest::newRow("refused, raw TCP, IPv6") << "tcp:[::1]:PORT" << 3 << ": connection refused";
+        QTest::newRow("unknown host") << "rfc2217:no-such-host.invalid:7000" << 3
                                       << ": unknown host no-such-host.invalid";
-        QTest::newRow("no port number") << "tcp:127.0.0.1"
-                                        << "A serial server is named tcp:HOST:PORT";
-        QTest::newRow("port out of range") << "rfc2217:127.0.0.1:70000"
-                                           << "A serial server is named rfc2217:";
+        QTest::newRow("no port number") << "tcp:127.0.0.1" << 2 << "A serial server is named tcp:HOST:PORT";
+        QTest::newRow("empty port number") << "tcp:127.0.0.1:" << 2 << "A serial server is named tcp:HOST:PORT";
+        QTest::newRow("no host") << "tcp::7000" << 2 << "A serial server is named tcp:HOST:PORT";
+        QTest::newRow("port out of range") << "rfc2217:127.0.0.1:70000" << 2 << "A serial server is named rfc2217:";
     }
     void noServer() {
         QFETCH(QString, port);
+        QFETCH(int, exitCode);
         QFETCH(QString, line);
         // A port nothing listens on: one ser2net had, ended.
         int freePort = 0;
@@ -121,7 +123,7 @@ private slots:
         }
         port.replace("PORT", QString::number(freePort));
         CliResult run = runDravolt({"--port", port, "read", "94"});
-        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.exitCode, exitCode);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err.trimmed().count('\n'), 0);
         QVERIFY2(run.err.contains(line), qPrintable(run.err));
