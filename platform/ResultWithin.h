@@ -15,8 +15,8 @@ namespace dravolt {
 // The result of `work()`, run on a thread of its own, or nothing when it is
 // not done by `until`. Work not done by then goes on alone and its result is
 // destroyed when it ends, so `work` must own everything it uses.
-template <typename Work>
-auto resultWithin(Work work, std::chrono::steady_clock::time_point until) -> std::optional<decltype(work())> {
+template <typename Work> auto resultWithin(Work work, std::chrono::steady_clock::time_point until)
+    -> std::optional<decltype(work())> {
     using Result = decltype(work());
     struct Shared {
         std::mutex lock;
