@@ -19,10 +19,20 @@ private slots:
         QTest::newRow("window retitled") << QByteArray("\x1b]0;owned\x07") << QByteArray("\\x1b]0;owned\\x07");
         QTest::newRow("carriage return, NUL, DEL")
             << QByteArray("ok\rFAIL\0x\x7f", 10) << QByteArray("ok\\x0dFAIL\\x00x\\x7f");
-        QTest::newRow("C1 control sequence introducer") << QByteArray("a\xc2\x9b" "2J") << QByteArray("a\\xc2\\x9b2J");
-        QTest::newRow("UTF-8 kept") << QByteArray("Motor \xe7\x94\xb5\xe6\x9c\xba 24 \xc2\xb0" "C \xf0\x9f\x94\xa7")
-                                    << QByteArray("Motor \xe7\x94\xb5\xe6\x9c\xba 24 \xc2\xb0" "C \xf0\x9f\x94\xa7");
-        QTest::newRow("lone byte") << QByteArray("SN\x9b" "1") << QByteArray("SN\\x9b1");
+        QTest::newRow("C1 control sequence introducer") << QByteArray(
+                                                               "a\xc2\x9b"
+                                                               "2J")
+                                                        << QByteArray("a\\xc2\\x9b2J");
+        QTest::newRow("UTF-8 kept") << QByteArray(
+                                           "Motor \xe7\x94\xb5\xe6\x9c\xba 24 \xc2\xb0"
+                                           "C \xf0\x9f\x94\xa7")
+                                    << QByteArray(
+                                           "Motor \xe7\x94\xb5\xe6\x9c\xba 24 \xc2\xb0"
+                                           "C \xf0\x9f\x94\xa7");
+        QTest::newRow("lone byte") << QByteArray(
+                                          "SN\x9b"
+                                          "1")
+                                   << QByteArray("SN\\x9b1");
         QTest::newRow("cut sequence") << QByteArray("SN\xe7\x94") << QByteArray("SN\\xe7\\x94");
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray("\\xc0\\xaf");
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("\\xed\\xa0\\x80");
