@@ -113,7 +113,6 @@ protected:
         if (!lost())
             said_.clear();
     }
-    std::string serverSays() const { return said_.said(); }
 
     // Hands out received data not yet read: how much, 0 when none waits.
     int handOut(uint8_t* buffer, std::size_t count) {
@@ -338,8 +337,8 @@ private:
                 const std::vector<uint8_t> value(command.value.begin() + 1, command.value.end());
                 if (code >= kServerReply + kSetBaudRate && code <= kServerReply + kSetStopSize)
                     answers_[code - kServerReply - kSetBaudRate] = value;
-                else if (code == kServerReply + kSetControl && value.size() == 1)
-                    (isInboundFlowValue(value[0]) ? flowInbound_ : flowOutbound_) = value;
+                else if (code == kServerReply + kSetControl && value.size() == 1 && flowAnswers_.size() < 2)
+                    flowAnswers_.push_back(value[0]);
             }
             break;
         default: break;
@@ -385,8 +384,7 @@ private:
     std::array<bool, 256> doSent_{};
     Agreed comPort_ = Agreed::Unknown;
     std::array<std::vector<uint8_t>, 4> answers_;  // the server's answers to SET-BAUDRATE .. SET-STOPSIZE
-    std::vector<uint8_t> flowOutbound_;            // its answers to SET-CONTROL's flow control
-    std::vector<uint8_t> flowInbound_;
+    std::vector<uint8_t> flowAnswers_;             // its answers to our two SET-CONTROLs, in order
     std::string refusal_;
     bool purgedOnce_ = false;
 };
@@ -394,18 +392,11 @@ private:
 // RFC 2217's codes for parity (1 none .. 5 space) follow our own order.
 constexpr uint8_t parityCode(int parity) { return static_cast<uint8_t>(parity + 1); }
 
-// A flow-control answer other than `none`, in words ("flow control XON/XOFF,
-// not none"); empty when the server answers `none`.
-std::string flowDiffers(const std::vector<uint8_t>& answer, uint8_t none, const std::string& what) {
-    if (answer.empty())
-        return "no " + what;
-    if (answer[0] == none)
-        return {};
-    const uint8_t side = telnet::isInboundFlowValue(answer[0]) ? 13 : 0;
-    static constexpr const char* kNames[] = {"unknown", "none", "XON/XOFF", "hardware"};
-    const int named = answer[0] - side;
-    return what + " " + (named >= 1 && named <= 3 ? std::string(kNames[named]) : "code " + std::to_string(answer[0])) +
-           ", not none";
+// A SET-CONTROL answer of flow control in words: "XON/XOFF", "code 17".
+std::string flowName(uint8_t value) {
+    static constexpr const char* kNames[] = {"none", "XON/XOFF", "hardware"};
+    const int named = value - (telnet::isInboundFlowValue(value) ? 13 : 0);
+    return named >= 1 && named <= 3 ? kNames[named - 1] : "code " + std::to_string(value);
 }
 
 std::string Rfc2217Port::answersDiffer() const {
@@ -432,11 +423,16 @@ std::string Rfc2217Port::answersDiffer() const {
         add(answers_[3].size() == 1
                 ? std::to_string(answers_[3][0]) + " stop bits, not " + std::to_string(asked.stopBits)
                 : "no stop bits");
-    if (const std::string flow = flowDiffers(flowOutbound_, telnet::kFlowNoneOutbound, "flow control"); !flow.empty())
-        add(flow);
-    if (const std::string flow = flowDiffers(flowInbound_, telnet::kFlowNoneInbound, "inbound flow control");
-        !flow.empty())
-        add(flow);
+    // A server with one setting for both ways may answer the inbound request
+    // with its outbound-or-both value.
+    if (flowAnswers_.size() != 2)
+        add("no flow control");
+    else {
+        if (flowAnswers_[0] != telnet::kFlowNoneOutbound)
+            add("flow control " + flowName(flowAnswers_[0]) + ", not none");
+        if (flowAnswers_[1] != telnet::kFlowNoneInbound && flowAnswers_[1] != telnet::kFlowNoneOutbound)
+            add("inbound flow control " + flowName(flowAnswers_[1]) + ", not none");
+    }
     return differ;
 }
 
@@ -501,7 +497,7 @@ bool Rfc2217Port::negotiate(std::string& errorText) {
             for (const auto& got : answers_)
                 if (got.empty())
                     return false;
-            return !flowOutbound_.empty() && !flowInbound_.empty();
+            return flowAnswers_.size() == 2;
         },
         until, timedOut);
     if (!answered) {

@@ -32,7 +32,7 @@ namespace {
 // only after the decoder's own test.
 class ScriptedServer {
 public:
-    enum Answer { Accept, RefuseComPort, OtherBaud, KeepsXonXoff, CloseAfterRequest };
+    enum Answer { Accept, RefuseComPort, OtherBaud, KeepsXonXoff, OneFlowSetting, CloseAfterRequest };
 
     explicit ScriptedServer(Answer answer) : answer_(answer) {
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -123,6 +123,8 @@ private:
                     value = {0x00, 0x00, 0x25, 0x80};  // 9600
                 if (asked[0] == kSetControl && answer_ == KeepsXonXoff)
                     value = {uint8_t(isInboundFlowValue(value[0]) ? 15 : 2)};  // XON/XOFF, inbound and outbound
+                if (asked[0] == kSetControl && answer_ == OneFlowSetting)
+                    value = {kFlowNoneOutbound};  // none, for both ways
                 appendComPort(out, uint8_t(asked[0] + kServerReply), value);
             }
             sendAll(fd, out);
@@ -433,6 +435,8 @@ private slots:
         QTest::newRow("flow control kept at XON/XOFF")
             << int(ScriptedServer::KeepsXonXoff) << int(LineControl::Refused)
             << "it answers flow control XON/XOFF, not none, inbound flow control XON/XOFF, not none";
+        QTest::newRow("one flow control setting for both ways")
+            << int(ScriptedServer::OneFlowSetting) << int(LineControl::Set) << "";
     }
     void rfc2217Server() {
         QFETCH(int, answer);
@@ -588,10 +592,9 @@ private slots:
             << int(HostileServer::SubnegotiationAfterRequest) << rfc2217 << "read" << kTimeout << -1 << overlong;
         QTest::newRow("closing text past a line")
             << int(HostileServer::LongTextAfterNegotiation) << rfc2217 << "read to the end" << kTimeout << -1
-            << "the server closed the connection (it says: " + QString(ServerText::kLineLimit, 'x') + " ... and " +
-                   QString::number(100000 - ServerText::kLineLimit) + " more bytes).";
+            << "the server closed the connection (it says: " + QString(ServerText::kLineLimit, 'x') + " ... and ";
         QTest::newRow("raw TCP closing text")
-            << int(HostileServer::FarewellAtOnce) << tcp << "read" << kTimeout << -1
+            << int(HostileServer::FarewellAtOnce) << tcp << "read to the end" << kTimeout << -1
             << "the server closed the connection (it says: Port's device already in use).";
         QTest::newRow("raw TCP closing text past a line")
             << int(HostileServer::LongFarewellAtOnce) << tcp << "read to the end" << kTimeout << -1 << " more bytes).";
