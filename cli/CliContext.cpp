@@ -1,13 +1,14 @@
 #include "cli/CliContext.h"
 
 #include "core/link/PortChoice.h"
+#include "core/text/TerminalText.h"
 
 #include <cstdio>
 
 namespace dravolt::cli {
 
 void StreamConsole::line(const std::string& text) {
-    std::fputs(text.c_str(), stream_);
+    std::fputs(terminalText(text).c_str(), stream_);
     std::fputc('\n', stream_);
     std::fflush(stream_);
 }

@@ -59,7 +59,9 @@ struct CliOptions {
     }
 };
 
-// Prints each line, with a newline, to a stdio stream.
+// Prints each line, with a newline, to a stdio stream, its control
+// characters escaped (terminalText): the lines carry serial numbers and
+// drives' and servers' words.
 class StreamConsole final : public Console {
 public:
     explicit StreamConsole(std::FILE* stream) : stream_(stream) {}

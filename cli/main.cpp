@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "core/link/PortChoice.h"
 #include "core/text/OptionTable.h"
+#include "core/text/TerminalText.h"
 #include "platform/ProcessText.h"
 #include "platform/StandardStreams.h"
 
@@ -275,7 +276,7 @@ std::string completion() {
 }
 
 int usage(const std::string& text) {
-    std::fprintf(stderr, "dravolt: %s (see dravolt --help)\n", text.c_str());
+    std::fprintf(stderr, "dravolt: %s (see dravolt --help)\n", terminalText(text).c_str());
     return ExitUsage;
 }
 
@@ -379,13 +380,16 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
 }
 
 // A port named by serial number becomes its device here: an ambiguous name
-// is the user's to fix (exit 2), none found is a port not opened.
+// is the user's to fix (exit 2), none found is a port not opened. A serial
+// server's form without host or port is the user's to fix too.
 int resolveSerialPort(std::string& port) {
     PortChoice choice = parsePortChoice(port);
+    if (const std::string form = serverFormProblem(choice); !form.empty())
+        return usage(form);
     std::string problem;
     switch (resolvePortSerial(choice, problem)) {
     case SerialMatch::Ambiguous: return usage(problem);
-    case SerialMatch::None: std::fprintf(stderr, "%s\n", problem.c_str()); return ExitPort;
+    case SerialMatch::None: std::fprintf(stderr, "%s\n", terminalText(problem).c_str()); return ExitPort;
     case SerialMatch::Found: break;
     }
     if (!choice.serial.empty())

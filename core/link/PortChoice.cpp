@@ -119,16 +119,19 @@ std::string portIdentity(const PortChoice& given, std::string& errorText) {
     return ec ? device : utf8FromPath(real);
 }
 
+std::string serverFormProblem(const PortChoice& port) {
+    if (port.network == NetworkKind::None || (!port.host.empty() && port.tcpPort != 0))
+        return {};
+    const std::string kind = port.network == NetworkKind::Rfc2217 ? "rfc2217" : "tcp";
+    return "A serial server is named " + kind +
+           ":HOST:PORT (a port from 1 to 65535; an IPv6 address in brackets: " + kind + ":[::1]:7000).";
+}
+
 std::unique_ptr<SerialPort> openPort(const PortChoice& given, const SerialSettings& settings, std::string& errorText) {
     if (given.network != NetworkKind::None) {
-        if (given.host.empty() || given.tcpPort == 0) {
-            const std::string kind = given.network == NetworkKind::Rfc2217 ? "rfc2217" : "tcp";
-            errorText = "A serial server is named " + kind +
-                        ":HOST:PORT (a port from 1 to 65535; an IPv6 address in "
-                        "brackets: " +
-                        kind + ":[::1]:7000).";
+        errorText = serverFormProblem(given);
+        if (!errorText.empty())
             return nullptr;
-        }
         return openNetworkPort(given.network, given.host, given.tcpPort, settings, errorText);
     }
     PortChoice port = given;

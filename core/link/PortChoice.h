@@ -32,6 +32,11 @@ struct PortChoice {
 
 enum class SerialMatch { Found, None, Ambiguous };
 
+// What is wrong with a serial server's form (no host, no port from 1 to
+// 65535), as one line for the user; empty for a whole one or another kind
+// of port. The user's to fix before anything is opened.
+std::string serverFormProblem(const PortChoice& port);
+
 // Leading blanks are ignored. Digits alone, or digits followed by ':' and
 // anything, give a number; "serial:TEXT" a serial number; "tcp:" or
 // "rfc2217:" (in any case) followed by HOST:PORT a serial server; any other

@@ -324,6 +324,8 @@ ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t ex
 }
 
 ModbusMaster::Outcome ModbusMaster::portLost() {
+    if (const std::string why = port_->lostText(); !why.empty())
+        notice(why);
     closeLink();
     if (onLinkLost)
         onLinkLost();

@@ -30,6 +30,7 @@ public:
     SerialSettings settings() const override;
     std::string notice() const override { return inner_->notice(); }
     LineControl lineControl() const override { return inner_->lineControl(); }
+    std::string lostText() const override { return inner_->lostText(); }
     std::string connectionText() const override { return inner_->connectionText(); }
     bool setAdapterEcho(bool on) override {
         on_ = on;

@@ -2,9 +2,12 @@
 
 #include "platform/serial/NetSocket.h"
 
+#include "platform/ResultWithin.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -69,24 +72,48 @@ int connectOne(const addrinfo& address, Clock::time_point until) {
     return fd;
 }
 
+struct Lookup {
+    int status = 0;
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> found{nullptr, ::freeaddrinfo};
+};
+
+// The addresses of `host`. getaddrinfo() waits as long as the name servers
+// take, so it runs within `until` on a helper thread.
+std::optional<Lookup> lookUp(const std::string& host, int port, Clock::time_point until) {
+    return resultWithin(
+        [host, service = std::to_string(port)] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            Lookup lookup;
+            lookup.status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+            lookup.found.reset(lookup.status == 0 ? found : nullptr);
+            return lookup;
+        },
+        until);
+}
+
 }  // namespace
 
 SocketHandle connectSocket(const std::string& host, int port, const std::string& name, Clock::duration& connectTime,
                            std::string& errorText) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); r != 0) {
-        errorText = name + ": unknown host " + host + " (" + ::gai_strerror(r) + ").";
+    // The name's lookup counts within the connection's limit.
+    const auto until = Clock::now() + kConnectLimit;
+    const std::optional<Lookup> lookup = lookUp(host, port, until);
+    if (!lookup) {
+        errorText = name + ": the name " + host + " was not looked up within " + std::to_string(kConnectLimit.count()) +
+                    " s (is a name server reachable?).";
         return kNoSocket;
     }
-    const auto until = Clock::now() + kConnectLimit;
+    if (lookup->status != 0) {
+        errorText = name + ": unknown host " + host + " (" + ::gai_strerror(lookup->status) + ").";
+        return kNoSocket;
+    }
     int error = 0;
     int fd = -1;
-    for (const addrinfo* address = found; address && fd < 0; address = address->ai_next) {
+    for (const addrinfo* address = lookup->found.get(); address && fd < 0; address = address->ai_next) {
         const auto start = Clock::now();
         fd = connectOne(*address, until);
         if (fd >= 0)
@@ -94,7 +121,6 @@ SocketHandle connectSocket(const std::string& host, int port, const std::string&
         else
             error = errno;
     }
-    ::freeaddrinfo(found);
     if (fd >= 0)
         return fd;
     switch (error) {
@@ -138,8 +164,9 @@ int receiveSome(SocketHandle socket, uint8_t* buffer, std::size_t count, Clock::
 void closeSocket(SocketHandle socket, Clock::time_point until) {
     const int fd = static_cast<int>(socket);
     if (::shutdown(fd, SHUT_WR) == 0) {
+        // What still comes is dropped; a server that keeps sending is left at `until`.
         uint8_t rest[256];
-        while (receiveSome(socket, rest, sizeof rest, until) > 0) {
+        while (receiveSome(socket, rest, sizeof rest, until) > 0 && Clock::now() < until) {
         }
     }
     ::close(fd);

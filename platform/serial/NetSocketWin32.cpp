@@ -2,12 +2,14 @@
 
 #include "platform/serial/NetSocket.h"
 
+#include "platform/ResultWithin.h"
 #include "platform/WideText.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace dravolt {
 
@@ -97,6 +99,30 @@ SOCKET connectOne(const addrinfo& address, Clock::time_point until, int& error) 
     return s;
 }
 
+struct Lookup {
+    int status = 0;
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> found{nullptr, ::freeaddrinfo};
+};
+
+// The addresses of `host`. getaddrinfo() waits as long as the name servers
+// take, so it runs within `until` on a helper thread.
+std::optional<Lookup> lookUp(const std::string& host, int port, Clock::time_point until) {
+    return resultWithin(
+        [host, service = std::to_string(port)] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_protocol = IPPROTO_TCP;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            Lookup lookup;
+            lookup.status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+            lookup.found.reset(lookup.status == 0 ? found : nullptr);
+            return lookup;
+        },
+        until);
+}
+
 }  // namespace
 
 SocketHandle connectSocket(const std::string& host, int port, const std::string& name, Clock::duration& connectTime,
@@ -105,27 +131,27 @@ SocketHandle connectSocket(const std::string& host, int port, const std::string&
         errorText = name + ": the system's network (Winsock) does not start.";
         return kNoSocket;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); r != 0) {
-        errorText = name + ": unknown host " + host + " (" + win32ErrorText(static_cast<unsigned long>(r)) + ").";
+    // The name's lookup counts within the connection's limit.
+    const auto until = Clock::now() + kConnectLimit;
+    const std::optional<Lookup> lookup = lookUp(host, port, until);
+    if (!lookup) {
+        errorText = name + ": the name " + host + " was not looked up within " + std::to_string(kConnectLimit.count()) +
+                    " s (is a name server reachable?).";
         return kNoSocket;
     }
-    const auto until = Clock::now() + kConnectLimit;
+    if (lookup->status != 0) {
+        errorText = name + ": unknown host " + host + " (" +
+                    win32ErrorText(static_cast<unsigned long>(lookup->status)) + ").";
+        return kNoSocket;
+    }
     int error = 0;
     SOCKET s = INVALID_SOCKET;
-    for (const addrinfo* address = found; address && s == INVALID_SOCKET; address = address->ai_next) {
+    for (const addrinfo* address = lookup->found.get(); address && s == INVALID_SOCKET; address = address->ai_next) {
         const auto start = Clock::now();
         s = connectOne(*address, until, error);
         if (s != INVALID_SOCKET)
             connectTime = Clock::now() - start;
     }
-    ::freeaddrinfo(found);
     if (s != INVALID_SOCKET)
         return static_cast<SocketHandle>(s);
     switch (error) {
@@ -171,8 +197,9 @@ int receiveSome(SocketHandle handle, uint8_t* buffer, std::size_t count, Clock::
 void closeSocket(SocketHandle handle, Clock::time_point until) {
     const SOCKET s = asSocket(handle);
     if (::shutdown(s, SD_SEND) == 0) {
+        // What still comes is dropped; a server that keeps sending is left at `until`.
         uint8_t rest[256];
-        while (receiveSome(handle, rest, sizeof rest, until) > 0) {
+        while (receiveSome(handle, rest, sizeof rest, until) > 0 && Clock::now() < until) {
         }
     }
     ::closesocket(s);

@@ -4,12 +4,14 @@
 
 #include "platform/serial/EchoPort.h"
 #include "platform/serial/NetSocket.h"
+#include "platform/serial/ServerText.h"
 #include "platform/serial/SystemPort.h"
 #include "platform/serial/Telnet.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace dravolt {
 
@@ -19,6 +21,13 @@ using Clock = std::chrono::steady_clock;
 
 // How long a closing connection waits for the server to see its end.
 constexpr std::chrono::seconds kCloseLimit{1};
+// How long a flush takes what waits: a server that keeps sending is left
+// sending, the flush is over.
+constexpr std::chrono::milliseconds kDrainLimit{20};
+// How long the first bytes of a raw TCP connection are given for the end
+// that may follow them: a server that turns a client away says why and
+// closes at once.
+constexpr std::chrono::milliseconds kFarewellWait{20};
 
 std::string roundTripText(Clock::duration roundTrip) {
     char text[32];
@@ -57,27 +66,85 @@ public:
                roundTripText(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(roundTrip_)));
     }
 
+    std::string lostText() const override { return lost_.empty() ? lost_ : name_ + ": " + lost_ + said_.said() + "."; }
+
 protected:
-    // Takes whatever waits on the connection without waiting: false when it broke.
+    // Some bytes from the connection by `until`, as receiveSome(); once it
+    // is lost, none, without asking the system again.
+    int receive(uint8_t* buffer, std::size_t count, Clock::time_point until) {
+        if (!lost_.empty())
+            return -1;
+        const int n = receiveSome(socket_, buffer, count, until);
+        if (n < 0)
+            lose("the server closed the connection");
+        return n;
+    }
+
+    // Takes what waits on the connection, up to kDrainLimit: false when it broke.
     template <typename Take> bool drain(Take take) {
-        uint8_t bytes[512];
+        const auto until = Clock::now() + kDrainLimit;
+        uint8_t bytes[4096];
         for (;;) {
-            const int n = receiveSome(socket_, bytes, sizeof bytes, Clock::now());
+            const int n = receive(bytes, sizeof bytes, Clock::now());
             if (n < 0)
                 return false;
             if (n == 0)
                 return true;
             take(bytes, static_cast<std::size_t>(n));
+            if (Clock::now() >= until)
+                return true;
         }
+    }
+
+    // The connection cannot be used from here, for this reason (the first one given).
+    void lose(const std::string& why) {
+        if (lost_.empty())
+            lost_ = why;
+    }
+    bool lost() const { return !lost_.empty(); }
+
+    // Data from the server, for what it says when it ends the connection:
+    // what came since our last request, until the end.
+    void heard(const uint8_t* bytes, std::size_t count) {
+        if (!lost())
+            said_.add(bytes, count);
+    }
+    void speaking() {
+        if (!lost())
+            said_.clear();
+    }
+
+    // Hands out received data not yet read: how much, 0 when none waits.
+    int handOut(uint8_t* buffer, std::size_t count) {
+        const std::size_t n = std::min(count, data_.size() - taken_);
+        std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(taken_), n, buffer);
+        taken_ += n;
+        if (taken_ == data_.size()) {
+            data_.clear();
+            taken_ = 0;
+        }
+        return static_cast<int>(n);
+    }
+    bool holding() const { return taken_ < data_.size(); }
+    // Forgets received data not yet read: whether there was any.
+    bool dropHeld() {
+        const bool held = holding();
+        data_.clear();
+        taken_ = 0;
+        return held;
     }
 
     SocketHandle socket_;
     std::string name_;
+    std::vector<uint8_t> data_;  // received data not yet read
+    std::size_t taken_ = 0;      // how much of data_ reads took
 
 private:
     std::string kindText_;
     double roundTrip_;                           // seconds
     double timeout_ = kFreshPortTimeoutSeconds;  // as set, without the round trip
+    std::string lost_;                           // why the connection cannot be used; empty while it can
+    ServerText said_;
 };
 
 // RTU over TCP: the server's line settings are its own.
@@ -87,7 +154,8 @@ public:
 
     // The server's buffer cannot be reached; what has arrived here is dropped.
     void flushInput() override {
-        drain([](const uint8_t*, std::size_t) {});
+        dropHeld();
+        drain([this](const uint8_t* bytes, std::size_t count) { heard(bytes, count); });
     }
     // Bytes handed to the network cannot be called back.
     void flushOutput() override {}
@@ -95,11 +163,34 @@ public:
 
 private:
     int writeSome(const uint8_t* data, std::size_t count, Clock::time_point until) override {
+        if (lost())
+            return -1;
+        speaking();
         return sendSome(socket_, data, count, until);
     }
+    // A server that turns a client away sends its reason just before the
+    // end (ser2net: "Port already in use"): bytes followed at once by the
+    // end are its words, not a reply. What waits is taken whole, and the
+    // first bytes of the connection get a moment for an end to follow.
     int readSome(uint8_t* buffer, std::size_t count, Clock::time_point until) override {
-        return receiveSome(socket_, buffer, count, until);
+        if (holding())
+            return handOut(buffer, count);
+        uint8_t bytes[512];
+        for (Clock::time_point wait = until;;) {
+            const int n = receive(bytes, sizeof bytes, wait);
+            if (n < 0)
+                return n;
+            if (n == 0)
+                return holding() ? handOut(buffer, count) : 0;
+            data_.insert(data_.end(), bytes, bytes + n);
+            heard(bytes, static_cast<std::size_t>(n));
+            if (data_.size() >= sizeof bytes)
+                return handOut(buffer, count);
+            wait = std::exchange(firstBytes_, false) ? std::min(until, Clock::now() + kFarewellWait) : Clock::now();
+        }
     }
+
+    bool firstBytes_ = true;  // no data has come on the connection yet
 };
 
 // Telnet with the COM-port option: binary both ways (no CR/NUL rewriting),
@@ -117,11 +208,12 @@ public:
     // next reply): the server's buffer is purged when the port is new, or
     // when late bytes came in since the last flush, never before every request.
     void flushInput() override {
-        const bool stray = taken_ < data_.size();
-        drain([this](const uint8_t* bytes, std::size_t count) { take(bytes, count); });
-        const bool late = stray || taken_ < data_.size();
-        data_.clear();
-        taken_ = 0;
+        bool late = dropHeld();
+        drain([this, &late](const uint8_t* bytes, std::size_t count) {
+            take(bytes, count, Clock::now() + kDrainLimit);
+            late = late || !data_.empty();
+            data_.clear();
+        });
         if (late || !purgedOnce_)
             purge(telnet::kPurgeReceive);
         purgedOnce_ = true;
@@ -134,6 +226,9 @@ private:
     enum class Agreed { Unknown, Yes, No };
 
     int writeSome(const uint8_t* data, std::size_t count, Clock::time_point until) override {
+        if (lost())
+            return -1;
+        speaking();
         std::vector<uint8_t> framed;
         telnet::appendData(framed, data, count);
         const std::size_t sent = sendAll(framed, until);
@@ -143,23 +238,20 @@ private:
         return sent == 0 ? 0 : -1;
     }
 
+    // A stream of commands without data ends the read at `until` all the same.
     int readSome(uint8_t* buffer, std::size_t count, Clock::time_point until) override {
-        for (;;) {
-            if (taken_ < data_.size()) {
-                const std::size_t n = std::min(count, data_.size() - taken_);
-                std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(taken_), n, buffer);
-                taken_ += n;
-                if (taken_ == data_.size()) {
-                    data_.clear();
-                    taken_ = 0;
-                }
-                return static_cast<int>(n);
-            }
+        for (bool first = true;; first = false) {
+            if (holding())
+                return handOut(buffer, count);
+            if (!first && Clock::now() >= until)
+                return 0;
             uint8_t bytes[512];
-            const int n = receiveSome(socket_, bytes, sizeof bytes, until);
+            const int n = receive(bytes, sizeof bytes, until);
             if (n <= 0)
                 return n;
-            take(bytes, static_cast<std::size_t>(n));
+            take(bytes, static_cast<std::size_t>(n), until);
+            if (lost())
+                return -1;
         }
     }
 
@@ -175,7 +267,12 @@ private:
         return sent;
     }
 
-    void send(const std::vector<uint8_t>& bytes) { sendAll(bytes, Clock::now() + kConnectLimit); }
+    // Commands of ours, whole by `until`: a command cut off leaves a stream
+    // that cannot go on.
+    void send(const std::vector<uint8_t>& bytes, Clock::time_point until) {
+        if (!lost() && sendAll(bytes, until) != bytes.size())
+            lose("the server takes no more of our telnet commands");
+    }
 
     void purge(uint8_t what) {
         // The answer is not awaited: it comes back in order before any reply
@@ -183,16 +280,21 @@ private:
         if (comPort_ == Agreed::Yes) {
             std::vector<uint8_t> bytes;
             telnet::appendComPort(bytes, telnet::kPurgeData, {what});
-            send(bytes);
+            send(bytes, Clock::now() + kConnectLimit);
         }
     }
 
-    // Received bytes: data kept for reads, commands answered.
-    void take(const uint8_t* bytes, std::size_t count) {
+    // Received bytes: data kept for reads, commands answered by `until`.
+    void take(const uint8_t* bytes, std::size_t count, Clock::time_point until) {
         std::vector<telnet::Command> commands;
-        decoder_.feed(bytes, count, data_, commands);
+        const std::size_t had = data_.size();
+        const bool followed = decoder_.feed(bytes, count, data_, commands);
+        heard(data_.data() + had, data_.size() - had);
         for (const auto& command : commands)
-            answer(command);
+            answer(command, until);
+        if (!followed)
+            lose("the server sent a telnet subnegotiation of more than " +
+                 std::to_string(telnet::kSubnegotiationLimit) + " bytes, which no serial server sends");
     }
 
     static bool wanted(uint8_t option) {
@@ -216,7 +318,7 @@ private:
         side[option] = Agreed::No;
     }
 
-    void answer(const telnet::Command& command) {
+    void answer(const telnet::Command& command, Clock::time_point until) {
         using namespace telnet;
         std::vector<uint8_t> reply;
         const uint8_t option = command.option;
@@ -232,67 +334,70 @@ private:
         case kSb:
             if (option == kComPort && !command.value.empty()) {
                 const uint8_t code = command.value.front();
+                const std::vector<uint8_t> value(command.value.begin() + 1, command.value.end());
                 if (code >= kServerReply + kSetBaudRate && code <= kServerReply + kSetStopSize)
-                    answers_[code - kServerReply - kSetBaudRate] = std::vector<uint8_t>(command.value.begin() + 1,
-                                                                                        command.value.end());
+                    answers_[code - kServerReply - kSetBaudRate] = value;
+                else if (code == kServerReply + kSetControl && value.size() == 1 && flowAnswers_.size() < 2)
+                    flowAnswers_.push_back(value[0]);
             }
             break;
         default: break;
         }
         comPort_ = local_[kComPort];
         if (!reply.empty())
-            send(reply);
+            send(reply, until);
     }
 
-    // Takes what arrives until `done` or `until`: false when the connection broke.
+    // Takes what arrives until `done` or `until`, whatever keeps coming:
+    // false when the connection broke. Data before the line is set answers
+    // nothing of ours; only what it says is kept.
     template <typename Done> bool awaitUntil(Done done, Clock::time_point until, bool& timedOut) {
         timedOut = false;
         while (!done()) {
+            if (Clock::now() >= until) {
+                timedOut = true;
+                return true;
+            }
             uint8_t bytes[512];
-            const int n = receiveSome(socket_, bytes, sizeof bytes, until);
+            const int n = receive(bytes, sizeof bytes, until);
             if (n < 0)
                 return false;
             if (n == 0) {
                 timedOut = true;
                 return true;
             }
-            take(bytes, static_cast<std::size_t>(n));
+            take(bytes, static_cast<std::size_t>(n), until);
+            data_.clear();
+            if (lost())
+                return false;
         }
         return true;
-    }
-
-    // A server that ends a connection says why in plain text (ser2net: "Port
-    // already in use" while another client holds it): " (it says: TEXT)".
-    std::string serverSays() const {
-        std::string text;
-        for (std::size_t i = taken_; i < data_.size(); ++i)
-            if (data_[i] >= 0x20 && data_[i] < 0x7F)
-                text += static_cast<char>(data_[i]);
-            else if (!text.empty() && text.back() != ' ')
-                text += ' ';
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        return text.empty() ? std::string() : " (it says: " + text + ")";
     }
 
     // What the server's answers say differs from the settings; empty when they agree.
     std::string answersDiffer() const;
 
     telnet::Decoder decoder_;
-    std::vector<uint8_t> data_;         // received data not yet read
-    std::size_t taken_ = 0;             // how much of data_ reads took
     std::array<Agreed, 256> local_{};   // what we do, as agreed
     std::array<Agreed, 256> remote_{};  // what the server does, as agreed
     std::array<bool, 256> willSent_{};
     std::array<bool, 256> doSent_{};
     Agreed comPort_ = Agreed::Unknown;
     std::array<std::vector<uint8_t>, 4> answers_;  // the server's answers to SET-BAUDRATE .. SET-STOPSIZE
+    std::vector<uint8_t> flowAnswers_;             // its answers to our two SET-CONTROLs, in order
     std::string refusal_;
     bool purgedOnce_ = false;
 };
 
 // RFC 2217's codes for parity (1 none .. 5 space) follow our own order.
 constexpr uint8_t parityCode(int parity) { return static_cast<uint8_t>(parity + 1); }
+
+// A SET-CONTROL answer of flow control in words: "XON/XOFF", "code 17".
+std::string flowName(uint8_t value) {
+    static constexpr const char* kNames[] = {"none", "XON/XOFF", "hardware"};
+    const int named = value - (telnet::isInboundFlowValue(value) ? 13 : 0);
+    return named >= 1 && named <= 3 ? kNames[named - 1] : "code " + std::to_string(value);
+}
 
 std::string Rfc2217Port::answersDiffer() const {
     static constexpr const char* kParityNames[] = {"none", "odd", "even", "mark", "space"};
@@ -318,6 +423,16 @@ std::string Rfc2217Port::answersDiffer() const {
         add(answers_[3].size() == 1
                 ? std::to_string(answers_[3][0]) + " stop bits, not " + std::to_string(asked.stopBits)
                 : "no stop bits");
+    // A server with one setting for both ways may answer the inbound request
+    // with its outbound-or-both value.
+    if (flowAnswers_.size() != 2)
+        add("no flow control");
+    else {
+        if (flowAnswers_[0] != telnet::kFlowNoneOutbound)
+            add("flow control " + flowName(flowAnswers_[0]) + ", not none");
+        if (flowAnswers_[1] != telnet::kFlowNoneInbound && flowAnswers_[1] != telnet::kFlowNoneOutbound)
+            add("inbound flow control " + flowName(flowAnswers_[1]) + ", not none");
+    }
     return differ;
 }
 
@@ -333,8 +448,9 @@ bool Rfc2217Port::negotiate(std::string& errorText) {
         appendNegotiation(request, kDo, option);
         doSent_[option] = true;
     }
-    if (sendAll(request, until) != request.size()) {
-        errorText = name_ + ": the server closed the connection.";
+    send(request, until);
+    if (lost()) {
+        errorText = lostText();
         return false;
     }
     bool timedOut = false;
@@ -345,7 +461,7 @@ bool Rfc2217Port::negotiate(std::string& errorText) {
         },
         until, timedOut);
     if (!alive) {
-        errorText = name_ + ": the server closed the connection" + serverSays() + ".";
+        errorText = lostText();
         return false;
     }
     const bool negotiated = local_[kBinary] != Agreed::Unknown || remote_[kBinary] != Agreed::Unknown;
@@ -373,17 +489,19 @@ bool Rfc2217Port::negotiate(std::string& errorText) {
     appendComPort(set, kSetDataSize, {static_cast<uint8_t>(line.dataBits)});
     appendComPort(set, kSetParity, {parityCode(line.parity)});
     appendComPort(set, kSetStopSize, {static_cast<uint8_t>(line.stopBits)});
-    sendAll(set, until);
+    appendComPort(set, kSetControl, {kFlowNoneOutbound});
+    appendComPort(set, kSetControl, {kFlowNoneInbound});
+    send(set, until);
     const bool answered = awaitUntil(
         [this] {
             for (const auto& got : answers_)
                 if (got.empty())
                     return false;
-            return true;
+            return flowAnswers_.size() == 2;
         },
         until, timedOut);
     if (!answered) {
-        errorText = name_ + ": the server closed the connection while the line was set" + serverSays() + ".";
+        errorText = lostText();
         return false;
     }
     if (const std::string differ = answersDiffer(); !differ.empty())

@@ -75,6 +75,10 @@ public:
     // Whether the settings are on the line; when Refused, notice() says why.
     virtual LineControl lineControl() const { return LineControl::Set; }
 
+    // After a port error: one line for the user when the port knows more
+    // than that it failed (a server's reason, its own words); empty else.
+    virtual std::string lostText() const { return {}; }
+
     // A port behind a network server: its kind, address and the round trip
     // measured when it opened ("RFC 2217 server 127.0.0.1:7000, round trip
     // 0.4 ms"); empty for a local port.

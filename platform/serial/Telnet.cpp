@@ -20,8 +20,8 @@ void appendComPort(std::vector<uint8_t>& out, uint8_t command, const std::vector
     out.insert(out.end(), {kIac, kSe});
 }
 
-void Decoder::feed(const uint8_t* in, std::size_t count, std::vector<uint8_t>& data, std::vector<Command>& commands) {
-    for (std::size_t i = 0; i < count; ++i) {
+bool Decoder::feed(const uint8_t* in, std::size_t count, std::vector<uint8_t>& data, std::vector<Command>& commands) {
+    for (std::size_t i = 0; i < count && state_ != State::Overrun; ++i) {
         const uint8_t byte = in[i];
         switch (state_) {
         case State::Data:
@@ -60,6 +60,7 @@ void Decoder::feed(const uint8_t* in, std::size_t count, std::vector<uint8_t>& d
                 current_.value.push_back(byte);
             }
             break;
+        case State::Overrun: break;
         case State::SubIac:
             if (byte == kSe) {
                 commands.push_back(current_);
@@ -79,7 +80,10 @@ void Decoder::feed(const uint8_t* in, std::size_t count, std::vector<uint8_t>& d
             }
             break;
         }
+        if (current_.value.size() > kSubnegotiationLimit)
+            state_ = State::Overrun;
     }
+    return state_ != State::Overrun;
 }
 
 }  // namespace dravolt::telnet

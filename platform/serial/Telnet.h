@@ -27,12 +27,27 @@ constexpr uint8_t kSetBaudRate = 1;
 constexpr uint8_t kSetDataSize = 2;
 constexpr uint8_t kSetParity = 3;
 constexpr uint8_t kSetStopSize = 4;
+constexpr uint8_t kSetControl = 5;
 constexpr uint8_t kPurgeData = 12;
 constexpr uint8_t kServerReply = 100;
 
 // PURGE-DATA's values: the server's buffer of bytes from the line, of bytes to it.
 constexpr uint8_t kPurgeReceive = 1;
 constexpr uint8_t kPurgeTransmit = 2;
+
+// SET-CONTROL's values for flow control: none, on the server's sending
+// (outbound, or both ways where the server knows one setting) and on its
+// receiving (inbound). XON/XOFF would take the bytes 0x11 and 0x13 out of
+// the drive's binary frames.
+constexpr uint8_t kFlowNoneOutbound = 1;
+constexpr uint8_t kFlowNoneInbound = 14;
+// The values that answer for the inbound side (13 to 16 and 18); the others
+// of 0 to 19 are the outbound side's, the break's and the modem lines'.
+constexpr bool isInboundFlowValue(uint8_t value) { return (value >= 13 && value <= 16) || value == 18; }
+
+// The longest subnegotiation taken: the COM-port option's are a few bytes
+// (a signature text a few dozen); a longer one is a stream gone wrong.
+constexpr std::size_t kSubnegotiationLimit = 256;
 
 // Appends data with every IAC doubled.
 void appendData(std::vector<uint8_t>& out, const uint8_t* data, std::size_t count);
@@ -54,11 +69,14 @@ struct Command {
 // any number of reads. Other commands (NOP, GA, ...) are dropped.
 class Decoder {
 public:
-    // Appends the data bytes of `in` to `data` and its whole commands to `commands`.
-    void feed(const uint8_t* in, std::size_t count, std::vector<uint8_t>& data, std::vector<Command>& commands);
+    // Appends the data bytes of `in` to `data` and its whole commands to
+    // `commands`. False once a subnegotiation has run past
+    // kSubnegotiationLimit: the stream cannot be followed from there, and
+    // the decoder takes nothing more.
+    bool feed(const uint8_t* in, std::size_t count, std::vector<uint8_t>& data, std::vector<Command>& commands);
 
 private:
-    enum class State { Data, Iac, Verb, Sub, SubIac };
+    enum class State { Data, Iac, Verb, Sub, SubIac, Overrun };
     State state_ = State::Data;
     Command current_;
     bool subHasOption_ = false;

@@ -39,6 +39,29 @@ private:
     }
 
 private slots:
+    // An adapter's serial number is outside text: its escape sequences reach
+    // the terminal escaped, in the list and in the message that names it.
+    void serialNumberEscaped_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("ports") << QStringList{"ports"} << 0;
+        QTest::newRow("no adapter matches") << QStringList{"--port", "serial:NONE", "read", "0"} << 3;
+        QTest::newRow("several adapters match") << QStringList{"--port", "serial:A10K", "read", "0"} << 2;
+    }
+    void serialNumberEscaped() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        DeviceTreeFixture tree;
+        tree.addAdapter("A10K\x1b]0;owned\x07\x1b[2J");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DRAVOLT_DEVICE_ROOT", tree.root());
+        CliResult run = runDravolt(arguments, {}, env);
+        QCOMPARE(run.exitCode, exitCode);
+        const QString shown = run.out.join('\n') + run.err;
+        QVERIFY2(shown.contains("A10K\\x1b]0;owned\\x07\\x1b[2J"), qPrintable(shown));
+        QVERIFY(!shown.contains(QChar(0x1b)) && !shown.contains(QChar(0x07)));
+    }
+
     void portsText() {
         CliResult run = runDravolt({"ports"}, {}, fixtureEnv());
         QCOMPARE(run.exitCode, 0);

@@ -27,10 +27,12 @@ const QString kPortError = "Modbus port error (serial port closed or unplugged)"
 struct ServedDrive {
     SimProcess sim;
     std::unique_ptr<Ser2net> server;
-    ServedDrive(Ser2net::Kind kind, const QStringList& simArgs, const std::string& address = "127.0.0.1")
+    ServedDrive(Ser2net::Kind kind, const QStringList& simArgs, const std::string& address = "127.0.0.1",
+                const std::string& lineOptions = "local")
         : sim(simArgs) {
         if (sim.isReady())
-            server = std::make_unique<Ser2net>(std::vector<Ser2net::Accepter>{{kind, sim.device(), address}});
+            server = std::make_unique<Ser2net>(
+                std::vector<Ser2net::Accepter>{{kind, sim.device(), address, lineOptions}});
     }
     bool ready() const { return sim.isReady() && server && server->isReady(); }
     QString why() const { return !sim.isReady() ? sim.errorText() : server ? server->errorText() : QString(); }
@@ -93,22 +95,24 @@ private slots:
     }
 
     // Each ends at once with one line and the port's exit code.
+    // A server that cannot be reached is a port not opened (exit 3); a form
+    // without host or port is the user's to fix (exit 2).
     void noServer_data() {
         QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("line");
-        QTest::newRow("refused") << "rfc2217:127.0.0.1:PORT"
-                                 << ": connection refused";
-        QTest::newRow("refused, raw TCP, IPv6") << "tcp:[::1]:PORT"
-                                                << ": connection refused";
-        QTest::newRow("unknown host") << "rfc2217:no-such-host.invalid:7000"
+        QTest::newRow("refused") << "rfc2217:127.0.0.1:PORT" << 3 << ": connection refused";
+        QTest::newRow("refused, raw TCP, IPv6") << "tcp:[::1]:PORT" << 3 << ": connection refused";
+        QTest::newRow("unknown host") << "rfc2217:no-such-host.invalid:7000" << 3
                                       << ": unknown host no-such-host.invalid";
-        QTest::newRow("no port number") << "tcp:127.0.0.1"
-                                        << "A serial server is named tcp:HOST:PORT";
-        QTest::newRow("port out of range") << "rfc2217:127.0.0.1:70000"
-                                           << "A serial server is named rfc2217:";
+        QTest::newRow("no port number") << "tcp:127.0.0.1" << 2 << "A serial server is named tcp:HOST:PORT";
+        QTest::newRow("empty port number") << "tcp:127.0.0.1:" << 2 << "A serial server is named tcp:HOST:PORT";
+        QTest::newRow("no host") << "tcp::7000" << 2 << "A serial server is named tcp:HOST:PORT";
+        QTest::newRow("port out of range") << "rfc2217:127.0.0.1:70000" << 2 << "A serial server is named rfc2217:";
     }
     void noServer() {
         QFETCH(QString, port);
+        QFETCH(int, exitCode);
         QFETCH(QString, line);
         // A port nothing listens on: one ser2net had, ended.
         int freePort = 0;
@@ -121,7 +125,7 @@ private slots:
         }
         port.replace("PORT", QString::number(freePort));
         CliResult run = runDravolt({"--port", port, "read", "94"});
-        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.exitCode, exitCode);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err.trimmed().count('\n'), 0);
         QVERIFY2(run.err.contains(line), qPrintable(run.err));
@@ -300,6 +304,52 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
         const QString difference = flashDifference(dumpFlash(drive.sim, dir.filePath("tcp.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A server whose line is set to XON/XOFF would take 0x11 and 0x13 out of
+    // the frames: the port sets flow control to none, and a value of 0x1313
+    // reads whole.
+    void flowControlNone_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::newRow("plain") << QStringList{};
+        QTest::newRow("timed line, 9600") << QStringList{"--wire", "--baud", "9600"};
+        QTest::newRow("timed line, 115200") << QStringList{"--wire", "--baud", "115200"};
+    }
+    void flowControlNone() {
+        QFETCH(QStringList, simArgs);
+        ServedDrive drive(Ser2net::Rfc2217, simArgs + QStringList{"--set", "27", "4883"}, "127.0.0.1", "local,xonxoff");
+        QVERIFY2(drive.ready(), qPrintable(drive.why()));
+        const int baud = simArgs.contains("--baud") ? simArgs.last().toInt() : 38400;
+        CliResult run = runDravolt({"--port", drive.port(), "--baud", QString::number(baud), "read", "27"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringList{"27 4883"});
+        QCOMPARE(run.err, QString());
+    }
+
+    // A server that turns a second client away says why before it closes:
+    // both kinds of port say its words, then the port's error.
+    void serverInUse_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("RFC 2217") << int(Ser2net::Rfc2217);
+        QTest::newRow("raw TCP") << int(Ser2net::Tcp);
+    }
+    void serverInUse() {
+        QFETCH(int, kind);
+        ServedDrive drive(Ser2net::Kind(kind), {});
+        QVERIFY2(drive.ready(), qPrintable(drive.why()));
+        // The first client holds the device, waiting for a reply that does not come.
+        QCOMPARE(drive.sim.command("fault no-reply"), QString("ok"));
+        QProcess holder;
+        startDravolt(holder, {"--port", drive.port(), "--timeout", "50000", "read", "0", "100"});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(drive.sim.command("received").toInt() >= 8, kGuardMs);
+        CliResult run = runDravolt({"--port", drive.port(), "read", "94"});
+        holder.kill();
+        holder.waitForFinished(kGuardMs);
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.err.contains(drive.port() + ": the server closed the connection (it says: Port already in use)."),
+                 qPrintable(run.err));
+        QVERIFY2(!run.err.contains("Reply from"), qPrintable(run.err));
     }
 
     // The server dies while a read waits for the drive's answer: the read

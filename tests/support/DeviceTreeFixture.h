@@ -30,6 +30,13 @@ public:
     }
     QString root() const { return dir_.path(); }
 
+    // One more USB adapter, ttyUSB2, that reports `serial` as its serial
+    // number, whatever bytes it holds (a device is outside our hands).
+    void addAdapter(const QByteArray& serial) {
+        adapter("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-4", "1-4:1.0/ttyUSB2", "ttyUSB2",
+                {"0403", "6015", "FTDI", "FT230X Basic UART", serial.constData()});
+    }
+
 private:
     struct Usb {
         const char* vendorId;

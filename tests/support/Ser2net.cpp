@@ -64,7 +64,8 @@ Ser2net::Ser2net(const std::vector<Accepter>& accepters) : accepters_(accepters)
                 : accepter.kind == Telnet ? "telnet,tcp,"
                                           : "tcp,")
             << (v6 ? "ipv6," : "ipv4,") << QString::fromStdString(accepter.address) << "," << ports_[i] << "\n"
-            << "  connector: serialdev," << QString::fromStdString(accepter.device) << ",38400n81,local\n";
+            << "  connector: serialdev," << QString::fromStdString(accepter.device) << ",38400n81,"
+            << QString::fromStdString(accepter.lineOptions) << "\n";
     }
     out.flush();
     config.close();

@@ -24,6 +24,7 @@ public:
         Kind kind;
         std::string device;                 // the pty the accepter's connector opens
         std::string address = "127.0.0.1";  // or "::1"
+        std::string lineOptions = "local";  // after the connector's line settings ("local,xonxoff")
     };
 
     explicit Ser2net(const std::vector<Accepter>& accepters);
