@@ -269,8 +269,22 @@ private:
 
     // Commands of ours, whole by `until`: a command cut off leaves a stream
     // that cannot go on.
+    // A write fails at once on a connection the server has closed, often
+    // before its close is read: what waits to be read tells the two apart.
     void send(const std::vector<uint8_t>& bytes, Clock::time_point until) {
-        if (!lost() && sendAll(bytes, until) != bytes.size())
+        if (lost() || sendAll(bytes, until) == bytes.size())
+            return;
+        uint8_t waiting[512];
+        const int n = receiveSome(socket_, waiting, sizeof waiting, Clock::now());
+        if (n > 0) {
+            std::vector<telnet::Command> unanswered;
+            const std::size_t had = data_.size();
+            decoder_.feed(waiting, static_cast<std::size_t>(n), data_, unanswered);
+            heard(data_.data() + had, data_.size() - had);
+        }
+        if (n < 0 || receiveSome(socket_, waiting, sizeof waiting, Clock::now()) < 0)
+            lose("the server closed the connection");
+        else
             lose("the server takes no more of our telnet commands");
     }
 

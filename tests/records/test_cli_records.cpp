@@ -114,8 +114,10 @@ private slots:
                            << "\"'@SUM(A1)\"";
         QTest::newRow("tab") << "\t=1"
                              << "\"'\t=1\"";
+        // The carriage return itself is written escaped, as every control
+        // character of outside text that dravolt prints.
         QTest::newRow("carriage return") << "\r=1"
-                                         << "\"'\r=1\"";
+                                         << "\"'\\x0d=1\"";
         QTest::newRow("inside") << "A=1"
                                 << "A=1";
         QTest::newRow("plain") << "SN-7"
