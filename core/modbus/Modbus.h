@@ -81,7 +81,7 @@ public:
 
     // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
     // The first link's first request waits until the line has been quiet
-    // for twice the time-out (at most a second), counted from here: a reply to a request of an
+    // for twice the time-out (at most half a second), counted from here: a reply to a request of an
     // earlier run may still come, and one of the same length would pass.
     // When that request is a read, its reply is taken only if nothing
     // follows it before its reply window ends; otherwise it is sent again.

@@ -119,7 +119,7 @@ namespace {
 // However long the time-out, the first link waits no longer than this for
 // replies to requests from before it, and as long for a reply that follows
 // its first read's.
-constexpr std::chrono::milliseconds kFirstWaitLimit{1000};
+constexpr std::chrono::milliseconds kFirstWaitLimit{500};
 
 // Only a read of as many registers from the same slave can pass an earlier
 // request's late reply for its own: any other differs from it in a byte the

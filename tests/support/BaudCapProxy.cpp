@@ -14,7 +14,7 @@ namespace {
 
 using namespace dravolt::telnet;
 
-constexpr int kPollMs = 20;             // how often the stop flag is looked at
+constexpr int kPollMs = 20;                  // how often the stop flag is looked at
 constexpr std::chrono::seconds kGuard{120};  // a guard against a hang, never a time limit
 constexpr uint8_t kSetBaud = 1;
 
@@ -88,8 +88,8 @@ BaudCapProxy::BaudCapProxy(int serverPort, uint32_t cap) : serverPort_(serverPor
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(listen_, 4) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listen_, 4) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         return;
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { run(); });
