@@ -108,6 +108,40 @@ RunStep ProgrammingRun::failToOpen(const std::string& line) {
     return fail(portError_, kStepPause, false);
 }
 
+std::unique_ptr<SerialPort> ProgrammingRun::openLine(int baud) {
+    std::unique_ptr<SerialPort> port = opener_(baud, portError_);
+    if (port)
+        portError_ = lineRefusal(*port, settings_.driveBaud, settings_.bootBaud);
+    if (!portError_.empty())
+        port.reset();
+    return port;
+}
+
+std::unique_ptr<SerialPort> ProgrammingRun::openCheckingBootRate() {
+    const int bootBaud = settings_.bootBaud;
+    const int driveBaud = settings_.driveBaud;
+    if (bootBaud == driveBaud)
+        return openLine(bootBaud);
+    // The bootstrap rate is put on the line, and read back, before the drive
+    // hears anything: a rate the port or its server cannot take, found after
+    // the boot request, would leave the drive in its loader out of reach.
+    std::unique_ptr<SerialPort> trial = openLine(bootBaud);
+    if (trial && settings_.recover)
+        return trial;
+    if (!trial) {
+        const std::string refusal = portError_;
+        // When the port does not open at the drive's rate either, the port
+        // is what fails, and its own text says so.
+        if (openLine(driveBaud))
+            portError_ = refusal + " The bootstrap baud rate " + std::to_string(bootBaud) +
+                         " cannot be set on this port; nothing was sent to the drive. Choose a bootstrap baud rate "
+                         "the port takes.";
+        return nullptr;
+    }
+    trial.reset();
+    return openLine(driveBaud);
+}
+
 RunStep ProgrammingRun::step() {
     switch (step_) {
     case RunStep::Open: step_ = stepOpen(); break;
@@ -179,13 +213,9 @@ RunStep ProgrammingRun::stepOpen() {
     }
 
     const bool recover = settings_.recover;
-    port_ = opener_(recover ? settings_.bootBaud : settings_.driveBaud, portError_);
-    if (port_)
-        portError_ = lineRefusal(*port_, settings_.driveBaud, settings_.bootBaud);
-    if (!port_ || !portError_.empty()) {
-        port_.reset();
+    port_ = openCheckingBootRate();
+    if (!port_)
         return failToOpen("ERROR: COM Port initialization failed!");
-    }
     port_->setTimeout(recover ? kBootstrapTimeout : kDriveTimeout);
     port_->flushInput();
     port_->flushOutput();
@@ -220,13 +250,9 @@ RunStep ProgrammingRun::stepEnterBootstrap() {
     delay_.pause(kBootPause);
     master.closeLink();
     delay_.pause(kStepPause);
-    port_ = opener_(settings_.bootBaud, portError_);
-    if (port_)
-        portError_ = lineRefusal(*port_, settings_.driveBaud, settings_.bootBaud);
-    if (!port_ || !portError_.empty()) {
-        port_.reset();
+    port_ = openLine(settings_.bootBaud);
+    if (!port_)
         return failToOpen("新波特率设置失败！");
-    }
     port_->setTimeout(kBootstrapTimeout);
     stage_ = RunStage::Handshake;
     return RunStep::Handshake;

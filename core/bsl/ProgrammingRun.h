@@ -10,8 +10,10 @@
 // is read, the firmware file read once into memory and checked whole
 // (records, the end record last, data present, no address twice, all inside
 // the erased area, every byte where the pages put it) into its page plan, the
-// loader file read and imaged by address. A failure there ends the run
-// without a byte sent. The programming sends that plan: a file changed on
+// loader file read and imaged by address, and the bootstrap baud rate put
+// on the line and read back (a serial server's answer) before the port is
+// opened at the drive's rate. A failure there ends the run without a byte
+// sent. The programming sends that plan: a file changed on
 // disk after the check changes nothing of the run.
 //
 // From the boot request on, the drive waits in its bootstrap loader until the
@@ -150,6 +152,13 @@ private:
     void sayStranded();
     RunStep failToOpen(const std::string& line);
     LoaderLink link();
+    // The port at `baud`, its line as the run needs it; null with
+    // portError_ set when it does not open or the line refuses.
+    std::unique_ptr<SerialPort> openLine(int baud);
+    // The port at the rate the run starts with (the drive's, or the
+    // bootstrap rate for a recovery), once the bootstrap rate has been
+    // found to be one the line takes.
+    std::unique_ptr<SerialPort> openCheckingBootRate();
     void closePort();
 
     RunSettings settings_;

@@ -80,6 +80,11 @@ public:
         : console_(console), delay_(delay), image_(image) {}
 
     // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
+    // The first link's first request waits until the line has been quiet
+    // for twice the time-out (at most half a second), counted from here: a reply to a request of an
+    // earlier run may still come, and one of the same length would pass.
+    // When that request is a read, its reply is taken only if nothing
+    // follows it before its reply window ends; otherwise it is sent again.
     void openLink(std::unique_ptr<SerialPort> port, int portNumber);
     // Releases the port; ComIsOpen becomes 0.
     void closeLink();
@@ -174,8 +179,14 @@ private:
     // What the answer to this request showed about the adapter's echo.
     void learnEcho(bool echoes);
     // Before a request other than the one left unanswered: its reply may
-    // still come and must not be taken for this one's.
+    // still come and must not be taken for this one's, also when it was
+    // left by this master's earlier link (a reconnect). Before the first
+    // link's first request, what was asked on the line before it (by an
+    // earlier run, another program) counts as unanswered.
     bool awaitUnansweredReply(const Request& request);
+    // Discards what comes until the line has been quiet for `window` since
+    // `since` (and since the last byte); false on a port error.
+    bool awaitLateReplies(std::chrono::steady_clock::time_point since, std::chrono::steady_clock::duration window);
     // After a failure: the rest of a late or bad reply belongs to no request.
     void settle();
     // The port's reply time-out.
@@ -197,6 +208,14 @@ private:
     // The request whose last try got no whole reply: that reply may still
     // arrive, late, and must not be taken for another request's.
     std::optional<Request> unanswered_;
+    // When the master's first link was made, until its first request has
+    // waited out the replies to requests from before it.
+    std::optional<std::chrono::steady_clock::time_point> openedAt_;
+    bool linked_ = false;  // a link was made before
+    // Until the first link's first answered read: a reply that follows the
+    // one taken shows that the one taken may answer a request from before
+    // the link.
+    bool crossCheck_ = false;
     int comIsOpen_ = 0;
     int comPortNum_ = 0;
 };

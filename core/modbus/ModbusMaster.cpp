@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace dravolt {
 
@@ -21,7 +22,12 @@ void ModbusMaster::openLink(std::unique_ptr<SerialPort> port, int portNumber) {
             port = std::make_unique<EchoPort>(std::move(port), assumedEcho_);
     }
     echoLearned_.reset();
-    unanswered_.reset();
+    // A request this master's earlier link left unanswered stays so (its
+    // reply may reach the new link); before the first link, nothing is known
+    // of what was asked on the line (by an earlier run, another program).
+    if (!linked_)
+        openedAt_ = std::chrono::steady_clock::now();
+    linked_ = true;
     port_ = std::move(port);
     comPortNum_ = portNumber;
     comIsOpen_ = port_ ? 1 : 0;
@@ -110,6 +116,11 @@ ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected
 }
 
 namespace {
+// However long the time-out, the first link waits no longer than this for
+// replies to requests from before it, and as long for a reply that follows
+// its first read's.
+constexpr std::chrono::milliseconds kFirstWaitLimit{500};
+
 // Only a read of as many registers from the same slave can pass an earlier
 // request's late reply for its own: any other differs from it in a byte the
 // reply is checked by (slave, function, byte count, or the whole echo of a
@@ -122,20 +133,36 @@ bool mayTakeReplyOf(const std::array<uint8_t, kRequestSize>& earlier,
 }  // namespace
 
 bool ModbusMaster::awaitUnansweredReply(const Request& request) {
+    // The receive queue is emptied before each request, but a reply to a
+    // request from before the first link may still be on its way, and one
+    // of the same length would pass for this request's own. A broadcast
+    // takes no reply: the wait falls to the request after it.
+    if (openedAt_ && request[0] != kBroadcastSlave) {
+        const auto since = *openedAt_;
+        openedAt_.reset();
+        crossCheck_ = request[1] == kFnReadHolding;
+        return awaitLateReplies(since, std::min<std::chrono::steady_clock::duration>(2 * timeout(), kFirstWaitLimit));
+    }
     if (!unanswered_ || *unanswered_ == request)
         return true;
     if (!mayTakeReplyOf(*unanswered_, request)) {
         unanswered_.reset();
         return true;
     }
+    const bool quiet = awaitLateReplies(std::chrono::steady_clock::now(), 2 * timeout());
+    unanswered_.reset();
+    return quiet;
+}
+
+bool ModbusMaster::awaitLateReplies(std::chrono::steady_clock::time_point since,
+                                    std::chrono::steady_clock::duration window) {
     // A reply late by less than the time-out comes before twice the time-out
     // of quiet; one still later is lost to us. Waiting here costs a failed
-    // request's neighbour that much once, and keeps a reply to a block read
-    // from landing in the place of the next block.
-    const auto quiet = 2 * timeout();
-    const int discarded = drainUntilQuiet(*port_, 3 * quiet, quiet);
-    unanswered_.reset();
-    return discarded >= 0;
+    // request's neighbour, or a new link's first request, that much once,
+    // and keeps a reply to a block read from landing in the place of the
+    // next block. Time the link already spent quiet counts.
+    const auto left = since + window - std::chrono::steady_clock::now();
+    return drainUntilQuiet(*port_, 3 * window, std::max<std::chrono::steady_clock::duration>(left, kDrainQuiet)) >= 0;
 }
 
 ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t expected) {
@@ -165,6 +192,22 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
                           isException(request, static_cast<std::size_t>(n));
     if (learning)
         learnFromAnswer(request, copied, answered, n);
+    if (answered && std::exchange(crossCheck_, false)) {
+        // A reply later still than the quiet wait may have come in this
+        // read's place; the drive answers in order, so this read's own reply
+        // then starts within a time-out and is discarded whole. A write's
+        // reply is its request's copy: no other request's reply passes for it.
+        const auto limit = std::min<std::chrono::steady_clock::duration>(timeout(), kFirstWaitLimit);
+        const int followed = drainUntilQuiet(*port_, wireTime(expected, port_->settings()) + 3 * limit, limit);
+        if (followed < 0)
+            return portLost();
+        if (followed > 0) {
+            notice(
+                "Another reply followed the reply to this read: one of them answers a request from before this "
+                "program opened the port, so neither is taken and the read is sent again");
+            return exchange(request, expected);
+        }
+    }
     if (answered && unanswered_) {
         // The reply taken may be the late one of the earlier try of this
         // request; this try's own reply then follows, and must not be taken

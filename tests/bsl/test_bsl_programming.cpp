@@ -394,7 +394,8 @@ private slots:
         if (recover)
             expected.erase(expected.begin() + 1);  // "驱动器连接成功!"
         QCOMPARE(console.lines, expected);
-        QCOMPARE(entry.bauds, (recover ? std::vector<int>{115200} : std::vector<int>{38400, 115200}));
+        // The bootstrap rate is tried on the line before the drive's rate is opened for the boot request.
+        QCOMPARE(entry.bauds, (recover ? std::vector<int>{115200} : std::vector<int>{115200, 38400, 115200}));
         QCOMPARE(entry.openPorts, 0);
         QCOMPARE(entry.probes, recover ? 0 : 2);
         QCOMPARE(entry.lengthBytes, (std::vector<uint8_t>{0x00, 0x10, 0x00, 0x00}));

@@ -179,6 +179,47 @@ private slots:
         QVERIFY(!QFile::exists(failed));
     }
 
+    // A run fails because the drive answers its read of registers 100-199
+    // after the time-out; the next run, started at once, must not take that
+    // late reply, of the same length, for its read of 0-99. The second run
+    // waits longer for a reply, so that the late one comes while it waits:
+    // within its first request's quiet wait, or after it, while the read
+    // waits for its reply (the drive's answer to it follows the late one).
+    void getAgainAfterALateReply_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("lateMs");
+        QTest::addColumn<int>("againTimeoutMs");
+        QTest::newRow("9600, in the quiet wait") << 9600 << 600 << 500;
+        QTest::newRow("115200, in the quiet wait") << 115200 << 600 << 500;
+        QTest::newRow("9600, after the quiet wait") << 9600 << 900 << 300;
+        QTest::newRow("115200, after the quiet wait") << 115200 << 900 << 300;
+    }
+    void getAgainAfterALateReply() {
+        QFETCH(int, baud);
+        QFETCH(int, lateMs);
+        QFETCH(int, againTimeoutMs);
+        SimProcess sim(
+            {"--wire", "--noise", "0", "--late-ms", QString::number(lateMs), "--late-read", "1", "100", "100"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(2000 + reg)), QString("ok"));
+        const QStringList line{"--port", "PORT", "--baud", QString::number(baud)};
+        const QString failed = dir.filePath("failed.vdcfg");
+        CliResult first = runDravolt(line + QStringList{"--timeout", "100", "params", "get", "-o", failed},
+                                     sim.deviceName());
+        QVERIFY2(first.exitCode == 1, qPrintable(describe(first)));
+        QVERIFY(!QFile::exists(failed));
+        const QString path = dir.filePath("again.vdcfg");
+        CliResult again = runDravolt(line + QStringList{"--timeout", QString::number(againTimeoutMs), "-v", "params",
+                                                        "get", "-o", path},
+                                     sim.deviceName());
+        QVERIFY2(again.exitCode == 0, qPrintable(describe(again)));
+        ParamWords words{};
+        QVERIFY(ReadParamFile(path.toStdString(), words.data()).ok);
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(int(words[reg]), 2000 + reg);
+    }
+
     // Every reply comes later than the time-out, by a little or by more
     // than half of it: the repeat of each block takes its first try's late
     // reply, and the repeat's own reply must not become the next block's.

@@ -210,6 +210,35 @@ private slots:
         QVERIFY2(run.out.value(2).startsWith(said), qPrintable(run.out.value(2)));
         QVERIFY(run.err.contains(said));
     }
+
+    // A bootstrap rate the port cannot take is found before the boot request:
+    // the drive stays in its firmware, and a recovery is refused the same way.
+    void bootRateRefusedBeforeTheBootRequest_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("flash") << QStringList{} << QStringList{} << "modbus";
+        QTest::newRow("recover") << QStringList{"--in-bootstrap"} << QStringList{"--recover"} << "bootstrap";
+    }
+    void bootRateRefusedBeforeTheBootRequest() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, option);
+        QFETCH(QString, mode);
+        SimProcess sim(simArgs);
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        CliResult run = runFlashCli(QStringList{"--port", "PORT", "--baud", "38400", "--boot-baud", "10000000", "flash",
+                                                firmware} +
+                                        option,
+                                    sim.deviceName());
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.out.mid(0, 2), (QStringList{"初始化中...", "ERROR: COM Port initialization failed!"}));
+        const QString why = run.out.value(2);
+        QVERIFY2(why.contains(sim.deviceName()) && why.contains("10000000") &&
+                     why.contains("nothing was sent to the drive. Choose a bootstrap baud rate the port takes."),
+                 qPrintable(run.out.join('\n') + run.err));
+        QCOMPARE(sim.command("mode"), mode);
+        QCOMPARE(sim.command("received"), QString("0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(FlashFaults)

@@ -6,6 +6,7 @@
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "tests/e2e/FlashRun.h"
+#include "tests/support/BaudCapProxy.h"
 #include "tests/support/RunLines.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/SimProcess.h"
@@ -282,6 +283,37 @@ private slots:
         QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.out.join('\n').contains(why), qPrintable(run.out.join('\n') + run.err));
         QCOMPARE(drive.sim.command("mode"), QString("modbus"));
+        QCOMPARE(drive.sim.command("received"), QString("0"));
+    }
+
+    // A server that caps the line at 57600 answers SET-BAUDRATE 115200 with
+    // 57600: the bootstrap rate is refused before the boot request, and a
+    // recovery through it is refused the same way, saying the rate and what to do.
+    void bootRateCappedByTheServer_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("flash") << QStringList{} << QStringList{} << "modbus";
+        QTest::newRow("recover") << QStringList{"--in-bootstrap"} << QStringList{"--recover"} << "bootstrap";
+    }
+    void bootRateCappedByTheServer() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, option);
+        QFETCH(QString, mode);
+        ServedDrive drive(Ser2net::Rfc2217, simArgs);
+        QVERIFY2(drive.ready(), qPrintable(drive.why()));
+        BaudCapProxy capped(drive.server->port(0), 57600);
+        QVERIFY(capped.isReady());
+        CliResult run = runFlashCli(
+            QStringList{"--port", capped.portName(), "--baud", "38400", "--boot-baud", "115200", "flash", hexPath} +
+            option);
+        QCOMPARE(run.exitCode, 3);
+        const QString said = run.out.join('\n');
+        QVERIFY2(said.contains(capped.portName() + ": the server did not set the line as asked (it answers 57600 "
+                                                   "baud, not 115200)") &&
+                     said.contains("nothing was sent to the drive. Choose a bootstrap baud rate the port takes."),
+                 qPrintable(said + run.err));
+        QCOMPARE(drive.sim.command("mode"), mode);
         QCOMPARE(drive.sim.command("received"), QString("0"));
     }
 

@@ -36,6 +36,21 @@ struct Link {
         return true;
     }
 };
+// Registers 0-199 of the simulated drive hold 1000 + their number, so that
+// a value shows where it was read from.
+bool numberRegisters(SimProcess& sim) {
+    for (int reg = 0; reg < 200; ++reg)
+        if (sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)) != "ok")
+            return false;
+    return true;
+}
+
+// The timed line's rates a case runs at.
+void addBaudRows() {
+    QTest::addColumn<int>("baud");
+    QTest::newRow("9600") << 9600;
+    QTest::newRow("115200") << 115200;
+}
 }  // namespace
 
 class ModbusSim : public QObject {
@@ -83,11 +98,12 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, notice);
         // A write's reply is a copy of its request: the link tells it from an
-        // echo once a read of the drive has shown whether the adapter echoes,
-        // so a write row arms its fault only after that read.
+        // echo once a read of the drive has shown whether the adapter echoes.
+        // And a link's first request first waits out replies to requests from
+        // before the link. So every row arms its fault only after a first read.
         QStringList startArgs = simArgs;
         QString fault;
-        if (const auto at = startArgs.indexOf("--fault"); write && at >= 0) {
+        if (const auto at = startArgs.indexOf("--fault"); at >= 0) {
             fault = startArgs[at + 1];
             startArgs.remove(at, 2);
         }
@@ -98,12 +114,10 @@ private slots:
         Link link;
         QVERIFY2(link.open(sim.device()), link.error.c_str());
         auto& master = link.master;
-        if (write) {
-            QCOMPARE(int(master.Modbus03Read(uint16_t(driveSlave), 26, 1)), int(ModbusResult::MB_SUCCESS));
-            if (!fault.isEmpty())
-                QCOMPARE(sim.command("fault " + fault), QString("ok"));
-            link.console.lines.clear();
-        }
+        QCOMPARE(int(master.Modbus03Read(uint16_t(driveSlave), 26, 1)), int(ModbusResult::MB_SUCCESS));
+        if (!fault.isEmpty())
+            QCOMPARE(sim.command("fault " + fault), QString("ok"));
+        link.console.lines.clear();
         fillRegValue(link.image, 0xBEEF);
 
         QElapsedTimer clock;
@@ -147,17 +161,12 @@ private slots:
     // drive answers the first read of registers 0-99 late and works one request
     // at a time, so the replies to the reads after it come behind the late one;
     // all reads ask for 100 registers, so only place tells them apart.
-    void lateReplyIsNeverTaken_data() {
-        QTest::addColumn<int>("baud");
-        QTest::newRow("9600") << 9600;
-        QTest::newRow("115200") << 115200;
-    }
+    void lateReplyIsNeverTaken_data() { addBaudRows(); }
     void lateReplyIsNeverTaken() {
         QFETCH(int, baud);
         SimProcess sim({"--wire", "--late-ms", "300", "--late-read", "1", "0", "100"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        for (int reg = 0; reg < 200; ++reg)
-            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
+        QVERIFY(numberRegisters(sim));
         SerialSettings settings;
         settings.baud = baud;
         Link link;
@@ -178,12 +187,37 @@ private slots:
         QVERIFY(successes >= 4);  // the line is clean again after the late reply
     }
 
+    // The link is closed after a read whose reply comes late and opened again
+    // at once (Disconnect and Connect): the new link's read of as many
+    // registers must not take that reply for its own.
+    void lateReplyIsNotTakenAfterAReconnect_data() { addBaudRows(); }
+    void lateReplyIsNotTakenAfterAReconnect() {
+        QFETCH(int, baud);
+        SimProcess sim({"--wire", "--late-ms", "500", "--late-read", "1", "100", "100"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QVERIFY(numberRegisters(sim));
+        SerialSettings settings;
+        settings.baud = baud;
+        Link link;
+        QVERIFY(link.open(sim.device(), settings));
+        auto& master = link.master;
+        QCOMPARE(int(master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
+        QCOMPARE(int(master.Modbus03Read(1, 100, 100)), int(ModbusResult::MB_TIMEOUT));
+        master.closeLink();
+        QVERIFY(link.open(sim.device(), settings));
+        // A longer time-out, so that the late reply comes while this read waits.
+        link.master.port()->setTimeout(0.4);
+        fillRegValue(link.image, 0);
+        QCOMPARE(int(master.Modbus03Read(1, 0, 100)), int(ModbusResult::MB_SUCCESS));
+        for (int reg = 0; reg < 100; ++reg)
+            QCOMPARE(int(link.image.RegValue()[reg]), 1000 + reg);
+    }
+
     // The same through the parameter upload: read, fail, upload again.
     void uploadAgainAfterALateReply() {
         SimProcess sim({"--late-ms", "300", "--late-read", "1", "100", "100"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        for (int reg = 0; reg < 200; ++reg)
-            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
+        QVERIFY(numberRegisters(sim));
         Link link;
         QVERIFY(link.open(sim.device()));
         ParamTable table(link.image);
@@ -233,8 +267,7 @@ private slots:
         QFETCH(int, retries);
         SimProcess sim({"--wire", "--late-ms", QString::number(timeoutMs + lateByMs)});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        for (int reg = 0; reg < 200; ++reg)
-            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QString("ok"));
+        QVERIFY(numberRegisters(sim));
         QCOMPARE(sim.command("fault late-reply"), QString("ok"));
         SerialSettings settings;
         settings.baud = baud;
@@ -441,6 +474,8 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         Link link;
         QVERIFY(link.open(sim.device()));
+        // Past the link's first request, which waits for a quiet line.
+        QCOMPARE(int(link.master.Modbus03Read(1, 0, 1)), int(ModbusResult::MB_SUCCESS));
         const uint8_t garbage[] = {0x01, 0x03, 0x00};
         QCOMPARE(link.master.port()->write(garbage, sizeof garbage), 3);
         QCOMPARE(int(link.master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_TIMEOUT));

@@ -11,6 +11,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
+#include "tests/support/ImageFill.h"
 #include "tests/support/PtyMaster.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/SimProcess.h"
@@ -466,6 +467,38 @@ private slots:
         QVERIFY2(lines[1].contains("RX:01 03 C8 "), qPrintable(lines[1]));
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
         QCOMPARE(int(f.app->link().image().RegValue()[94]), sim.get(94));
+        qunsetenv("DRAVOLT_COM251");
+    }
+
+    // Disconnect and Connect at once after a read whose reply comes late:
+    // the refresh after the new Connect, a read of as many registers, must
+    // not take that reply for its own.
+    void reconnectAfterALateReply() {
+        SimProcess sim({"--late-ms", "500", "--late-read", "1", "100", "100"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        for (int reg = 0; reg < 200; ++reg)
+            QCOMPARE(sim.command(QString("set %1 %2").arg(reg).arg(1000 + reg)), QStringLiteral("ok"));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        std::vector<ModbusResult> refreshes;
+        f.app->windows().setBeforeShow(WindowId::MotionTest,
+                                       [&] { refreshes.push_back(f.app->master().Modbus03Read(1, 0, 100)); });
+        f.com().setPortNumber(251);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QCOMPARE(f.app->master().Modbus03Read(1, 100, 100), ModbusResult::MB_TIMEOUT);
+
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 0);
+        fillRegValue(f.app->link().image(), 0);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QCOMPARE(refreshes, (std::vector<ModbusResult>{ModbusResult::MB_SUCCESS, ModbusResult::MB_SUCCESS}));
+        for (int reg = 0; reg < 100; ++reg)
+            QCOMPARE(int(f.app->link().image().RegValue()[reg]), 1000 + reg);
         qunsetenv("DRAVOLT_COM251");
     }
 

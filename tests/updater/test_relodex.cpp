@@ -356,6 +356,28 @@ private slots:
         closeProgress();
     }
 
+    // A bootstrap rate the port cannot take is found before the boot
+    // request: the drive stays in its firmware, and the line says what to do.
+    void bootRateRefusedBeforeTheBootRequest() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(sim.deviceName());
+        window->ui.BootBaud->setEditText(QStringLiteral("10000000"));
+
+        start();
+        waitFinished();
+        QCOMPARE(lines.mid(0, 2), (QStringList{"初始化中...", "ERROR: COM Port initialization failed!"}));
+        QVERIFY2(lines.value(2).contains("10000000") &&
+                     lines.value(2).contains("nothing was sent to the drive. Choose a bootstrap baud rate"),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(sim.command("mode"), QString("modbus"));
+        QCOMPARE(sim.command("received"), QString("0"));
+        QCOMPARE(window->successCount(), 0);
+        closeProgress();
+    }
+
     // The chip goes silent, or the port disappears, in the middle of the
     // flash run: the run ends with the loader's line after the time-out at
     // most, the port is closed and the window usable; after a power cycle or
