@@ -45,8 +45,8 @@ ParamPreviewDialog::ParamPreviewDialog(const ParamFileCheck& file, const std::ve
     }
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    const auto outside =
-        static_cast<int>(std::count_if(changes.begin(), changes.end(), [](const ParamChange& c) { return c.outOfRange; }));
+    const auto outside = static_cast<int>(
+        std::count_if(changes.begin(), changes.end(), [](const ParamChange& c) { return c.outOfRange; }));
     outOfRange_ = outside > 0;
     ui_->PreviewRangeWarning->setVisible(outOfRange_);
     ui_->PreviewForce->setVisible(outOfRange_);

@@ -38,11 +38,11 @@ enum class ParamFileKind { Image, Csv, Json };
 struct ParamFileCheck {
     std::string name;  // the file as the user knows it, for the messages
     ParamFileKind kind = ParamFileKind::Image;
-    ParamWords words{};                      // the registers the file gives; the others 0
-    std::array<bool, kParamCount> given{};   // which registers the file gives
-    std::string readError;                   // "cannot read NAME: ...": nothing was read
-    std::vector<std::string> faults;         // why it is not a parameter file
-    std::vector<std::string> outOfRange;     // "register 17 Pulse source = 11374, allowed 0 to 1"
+    ParamWords words{};                     // the registers the file gives; the others 0
+    std::array<bool, kParamCount> given{};  // which registers the file gives
+    std::string readError;                  // "cannot read NAME: ...": nothing was read
+    std::vector<std::string> faults;        // why it is not a parameter file
+    std::vector<std::string> outOfRange;    // "register 17 Pulse source = 11374, allowed 0 to 1"
 
     bool wellFormed() const { return readError.empty() && faults.empty(); }
     // May its values go to a drive (`force`: values out of range too)?

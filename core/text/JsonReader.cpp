@@ -51,7 +51,10 @@ private:
         case '{': return object(value, depth);
         case '[': return array(value, depth);
         case '"': value.type = JsonValue::Type::String; return string(value.text);
-        case 't': value.type = JsonValue::Type::Bool; value.boolean = true; return literal("true");
+        case 't':
+            value.type = JsonValue::Type::Bool;
+            value.boolean = true;
+            return literal("true");
         case 'f': value.type = JsonValue::Type::Bool; return literal("false");
         case 'n': value.type = JsonValue::Type::Null; return literal("null");
         default: value.type = JsonValue::Type::Number; return number(value.text);

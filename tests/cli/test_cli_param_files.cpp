@@ -29,9 +29,9 @@ QString put(const QTemporaryDir& dir, const QString& name, const QByteArray& byt
 }
 
 // Values off the start on every kind of row: labels, signed, 32-bit, plain.
-const char* const kSetLines[] = {"set 17 1",    "set 20 16",    "set 26 77",  "set 79 1",  "set 83 65534",
-                                 "set 84 1",    "set 131 65535", "set 132 65535", "set 73 0", "set 74 1",
-                                 "set 160 2000", "set 29 1234"};
+const char* const kSetLines[] = {"set 17 1",     "set 20 16", "set 26 77",     "set 79 1",
+                                 "set 83 65534", "set 84 1",  "set 131 65535", "set 132 65535",
+                                 "set 73 0",     "set 74 1",  "set 160 2000",  "set 29 1234"};
 const int kSetRegs[] = {17, 20, 26, 79, 83, 84, 131, 132, 73, 74, 160, 29};
 }  // namespace
 
@@ -59,8 +59,8 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         const QString path = put(dir, file, bytes);
         QVERIFY(!path.isEmpty());
-        for (const QStringList& args : {QStringList{"params", "put", path, "--verify"},
-                                        QStringList{"params", "put", path, "--dry-run"}}) {
+        for (const QStringList& args :
+             {QStringList{"params", "put", path, "--verify"}, QStringList{"params", "put", path, "--dry-run"}}) {
             CliResult run = runDravolt(QStringList{"--port", "PORT"} + args, sim.deviceName());
             const bool range = says.startsWith(" holds");
             // A dry run writes nothing and lists values out of range.
@@ -149,8 +149,8 @@ private slots:
         words[21] = 1;
         words[72] = 3500;  // "PP Speed" allows up to 3000 RPM
         const QString path = put(dir, "changes.vdcfg", badfiles::stored(words));
-        CliResult dry =
-            runDravolt({"--port", "PORT", "params", "put", path, "--dry-run", "--format", "csv"}, sim.deviceName());
+        CliResult dry = runDravolt({"--port", "PORT", "params", "put", path, "--dry-run", "--format", "csv"},
+                                   sim.deviceName());
         QVERIFY2(dry.exitCode == 1, qPrintable(describe(dry)));
         QCOMPARE(dry.out, (QStringList{"address,name,drive,file,range", "21,Motor type,0-Two phase,1-Three phase,ok",
                                        "26,Idle current,50,60,ok", "72,PP Speed,0,3500,out of range"}));

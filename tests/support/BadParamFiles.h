@@ -45,10 +45,10 @@ inline void addRows(const QByteArray& toolCsv) {
         << notASet + "key \"parameters\" has no number or label as its value";
     QTest::newRow("a HEX file") << "drive-1.04.hex" << QByteArray(":020000040800F2\r\n:00000001FF\r\n")
                                 << notASet + "30 bytes";
-    QTest::newRow("a README") << "README"
-                              << QByteArray("# Dravolt\n\nPC tools for closed-loop stepper-motor drives.\n")
-                              << notASet + "58 bytes, where a parameter file holds 400 bytes plus one for each "
-                                             "0x0A it holds; a 0x0A without a 0x0D before it at byte 9";
+    QTest::newRow("a README") << "README" << QByteArray("# Dravolt\n\nPC tools for closed-loop stepper-motor drives.\n")
+                              << notASet +
+                                     "58 bytes, where a parameter file holds 400 bytes plus one for each "
+                                     "0x0A it holds; a 0x0A without a 0x0D before it at byte 9";
     dravolt::ParamWords wrong = paramStartWords();
     wrong[17] = 11374;
     QTest::newRow("one register out of range")
