@@ -19,11 +19,14 @@ public:
 
     bool document(JsonValue& value, std::string& error) {
         blanks();
-        if (!parse(value, 0) || (blanks(), at_ != text_.size() && fail("text after the value"))) {
-            error = "byte " + std::to_string(at_ + 1) + ": " + why_;
-            return false;
+        bool whole = parse(value, 0);
+        if (whole) {
+            blanks();
+            whole = at_ == text_.size() || fail("text after the value");
         }
-        return true;
+        if (!whole)
+            error = "byte " + std::to_string(at_ + 1) + ": " + why_;
+        return whole;
     }
 
 private:
