@@ -29,7 +29,7 @@ QByteArray keyedJson(const QByteArray& extra = {}) {
     for (int reg : ParamRows(0, static_cast<int>(kParamCount)))
         if (reg != 27)
             json += "\"" + QByteArray::number(reg) +
-                "\": " + QByteArray::number(ParamValueCell(reg, start, LabelTable::Parameter).number) + ", ";
+                    "\": " + QByteArray::number(ParamValueCell(reg, start, LabelTable::Parameter).number) + ", ";
     return json + extra + "\"27\x22: {\"name\": \"Idle time\", \"value\": 600}}";
 }
 }  // namespace
@@ -79,7 +79,8 @@ private slots:
         for (std::size_t reg = 0; reg < kParamCount; ++reg) {
             const bool hasValue = ParamHasRow(static_cast<int>(reg)) ||
                                   (reg > 0 && ParamMap()[reg].dataType == PARAM_32HI && ParamHasRow(int(reg) - 1)) ||
-                                  std::any_of(changes.begin(), changes.end(), [&](auto c) { return c.first == int(reg); });
+                                  std::any_of(changes.begin(), changes.end(),
+                                              [&](auto c) { return c.first == int(reg); });
             QCOMPARE(check.given[reg], hasValue);
             QVERIFY2(words[reg] == (hasValue ? expected[reg] : 0x5A5A), qPrintable(QString::number(reg)));
         }
@@ -98,15 +99,16 @@ private slots:
         QTest::newRow("another register's name") << renamed << "line 7: register 26 is Idle current, not Idle time";
         QByteArray wide = toolCsv;
         wide.replace("72,PP Speed,0,", "72,PP Speed,70000,");
-        QTest::newRow("too wide for its register") << wide << "register 72 PP Speed = 70000 does not fit in its register";
-        QTest::newRow("a diff, not a set") << QByteArray("address,name,a,b,default,unit,min,max,access\n")
-                                           << "line 1 is not the header";
+        QTest::newRow("too wide for its register")
+            << wide << "register 72 PP Speed = 70000 does not fit in its register";
+        QTest::newRow("a diff, not a set")
+            << QByteArray("address,name,a,b,default,unit,min,max,access\n") << "line 1 is not the header";
         QTest::newRow("the high word as a key") << keyedJson("\"74\": 0, ") << "register 74 is the high word of 73";
         QTest::newRow("JSON cut short") << keyedJson().left(200) << "not JSON: byte 201";
         QTest::newRow("JSON nested deeply") << QByteArray(100, '[') + QByteArray(100, ']') << "nested too deeply";
         QTest::newRow("JSON text after the value") << QByteArray("[] []") << "text after the value";
-        QTest::newRow("a JSON row without a value") << QByteArray("[{\"address\": 17}]")
-                                                    << "row 1 is not an object with a numeric \"address\"";
+        QTest::newRow("a JSON row without a value")
+            << QByteArray("[{\"address\": 17}]") << "row 1 is not an object with a numeric \"address\"";
     }
     void textSetsRefused() {
         QFETCH(QByteArray, text);
@@ -157,8 +159,8 @@ private slots:
         QStringList rows;
         for (const ParamChange& c : ParamDownloadChanges(drive, next))
             rows << QString("%1 %2 %3 %4").arg(c.reg).arg(c.driveText.c_str(), c.fileText.c_str()).arg(c.outOfRange);
-        QCOMPARE(rows, (QStringList{"17 0-Inner Pulse command 1-External Pulse command 0", "24 0 4000 0",
-                                    "72 0 3500 1", "73 0 65536 0"}));
+        QCOMPARE(rows, (QStringList{"17 0-Inner Pulse command 1-External Pulse command 0", "24 0 4000 0", "72 0 3500 1",
+                                    "73 0 65536 0"}));
     }
 };
 

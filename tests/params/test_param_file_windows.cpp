@@ -4,7 +4,7 @@
 // read fresh from the drive; the comparison reads the drive first, and says
 // so when it cannot.
 
-#include "PreviewAnswer.h"
+#include "tests/support/PreviewAnswer.h"
 #include "ScriptedFileDialog.h"
 #include "TransferLink.h"
 #include "configurator/params/PaComPanel.h"

@@ -3,7 +3,7 @@
 // while the parameter differs from its default, through an upload, edits, a
 // file loaded and a restore of the defaults.
 
-#include "PreviewAnswer.h"
+#include "tests/support/PreviewAnswer.h"
 #include "TransferLink.h"
 #include "configurator/params/ParaPanel.h"
 #include "core/params/ParamFile.h"
