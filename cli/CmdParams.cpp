@@ -6,6 +6,7 @@
 #include "cli/ParamPrint.h"
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
+#include "core/params/ParamFileCheck.h"
 #include "core/params/ParamTransfer.h"
 
 #include <cstdio>
@@ -88,13 +89,23 @@ struct ParamsOptions {
     bool drive = false;
     bool verify = false;
     bool defaults = false;
+    bool force = false;
+    bool dryRun = false;
 };
 
+// Reads and checks a parameter file for showing or comparing: false, after
+// the check's message went to stderr, when it is no parameter set. Values out
+// of range are shown, so they are only told.
 bool readFile(CliContext& context, const std::string& path, ParamWords& words) {
-    ParamFileResult result = ReadParamFile(path, words.data());
-    if (!result.ok)
-        context.err.line("dravolt: cannot read " + result.error);
-    return result.ok;
+    const ParamFileCheck file = ReadCheckedParamFile(path);
+    if (!file.wellFormed()) {
+        context.err.line("dravolt: " + file.problemText());
+        return false;
+    }
+    if (!file.outOfRange.empty())
+        context.err.line("dravolt: warning: " + file.problemText());
+    file.applyTo(words.data());
+    return true;
 }
 
 int paramsGet(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
@@ -117,24 +128,37 @@ int paramsGet(CliContext& context, const CommandArgs& args, const ParamsOptions&
     return ExitOk;
 }
 
-// The drive is read first, so that the words a short file does not cover
-// keep the drive's values, as they keep the image's in the configurator.
+// The file is checked whole before the port is opened; the drive is read
+// first, so that the registers a CSV or JSON file does not give keep the
+// drive's values, as they keep the image's in the configurator.
 int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions& options) {
     if (args.size() != 2)
-        return context.usageError("usage: dravolt params put FILE [--verify]");
-    ParamWords probe{};
-    if (!readFile(context, args[1], probe))
+        return context.usageError("usage: dravolt params put FILE [--verify] [--force] [--dry-run]");
+    const ParamFileCheck file = ReadCheckedParamFile(args[1]);
+    if (!file.wellFormed()) {
+        context.err.line("dravolt: " + file.problemText());
         return ExitFile;
+    }
+    if (!file.outOfRange.empty()) {
+        if (!options.force && !options.dryRun) {
+            context.err.line("dravolt: " + file.problemText());
+            context.err.line("dravolt: nothing was sent; --force sends values outside their ranges");
+            return ExitFile;
+        }
+        context.err.line("dravolt: warning: " + file.problemText());
+    }
     DriveSession drive(context);
     if (const int exit = drive.openAndRead(ExitDrive); exit != ExitOk)
         return exit;
-    auto image = drive.link->image().RegValue();
-    ParamFileResult loaded = ReadParamFile(args[1], image.data());
-    drive.link->image().StoreRegValues(0, image.data(), image.size());
-    if (!loaded.ok) {
-        context.err.line("dravolt: cannot read " + loaded.error);
-        return ExitFile;
+    const ParamWords before = drive.image();
+    ParamWords next = before;
+    file.applyTo(next.data());
+    if (options.dryRun) {
+        const std::vector<ParamChange> changes = ParamDownloadChanges(before, next);
+        printParamChanges(context.out, options.format, changes);
+        return changes.empty() ? ExitOk : 1;
     }
+    drive.link->image().StoreRegValues(0, next.data(), next.size());
     if (drive.transfer->DownloadAllPara() != TransferResult::Done)
         return ExitDrive;
     if (!options.verify)
@@ -229,6 +253,8 @@ int cmdParams(CliContext& context, const CommandArgs& args) {
     options.drive = context.options.commandOption("--drive") != nullptr;
     options.verify = context.options.commandOption("--verify") != nullptr;
     options.defaults = context.options.commandOption("--defaults") != nullptr;
+    options.force = context.options.commandOption("--force") != nullptr;
+    options.dryRun = context.options.commandOption("--dry-run") != nullptr;
 
     const std::string& sub = args[0];
     if (sub == "get")

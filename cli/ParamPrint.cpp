@@ -57,4 +57,18 @@ void printParamDiff(Console& out, const std::string& format, const ParamWords& a
     printTable(out, format, {"address", "name", "a", secondName, "default", "unit", "min", "max", "access"}, rows);
 }
 
+void printParamChanges(Console& out, const std::string& format, const std::vector<ParamChange>& changes) {
+    // Labels are text, numbers numbers, as in the other tables.
+    auto valueField = [](const std::string& shown) {
+        const bool numeric = !shown.empty() && shown.find_first_not_of("-0123456789") == std::string::npos;
+        return Field{shown, numeric};
+    };
+    std::vector<Row> rows;
+    for (const ParamChange& change : changes)
+        rows.push_back({number(change.reg), text(ParamMap()[static_cast<std::size_t>(change.reg)].name),
+                        valueField(change.driveText), valueField(change.fileText),
+                        text(change.outOfRange ? "out of range" : "ok")});
+    printTable(out, format, {"address", "name", "drive", "file", "range"}, rows);
+}
+
 }  // namespace dravolt::cli

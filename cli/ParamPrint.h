@@ -4,6 +4,7 @@
 // shows it, as an aligned table, CSV or JSON.
 
 #include "core/params/ParamCompare.h"
+#include "core/params/ParamFileCheck.h"
 #include "platform/Console.h"
 
 #include <string>
@@ -21,5 +22,9 @@ void printParamRows(Console& out, const std::string& format, const ParamWords& w
 // heads the second value column ("b" or "drive").
 void printParamDiff(Console& out, const std::string& format, const ParamWords& a, const ParamWords& b,
                     const std::vector<int>& rows, const std::string& secondName);
+
+// What a download would change: address, name, the drive's value, the
+// file's, and "out of range" where the file's value is outside its range.
+void printParamChanges(Console& out, const std::string& format, const std::vector<ParamChange>& changes);
 
 }  // namespace dravolt::cli

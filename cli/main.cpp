@@ -35,7 +35,9 @@ const OptionTable kParamsOptions = {{"-o", "", "FILE", "", 0, true},
                                     {"--format", "", "table|csv|json"},
                                     {"--drive"},
                                     {"--verify"},
-                                    {"--defaults"}};
+                                    {"--defaults"},
+                                    {"--force"},
+                                    {"--dry-run"}};
 const OptionTable kProfileOptions = {{"--speed", "", "V"},
                                      {"--acc", "", "A"},
                                      {"--dec", "", "D"},
@@ -90,10 +92,12 @@ const Command kCommands[] = {
      "read all 200 parameter registers; write them to the parameter file FILE, or print one row per parameter "
      "(also with -o when --format is given)",
      1, 3, false, cmdParams, &kParamsOptions},
-    {"params", "put FILE [--verify]",
-     "write the 200 registers of a parameter file to the drive (read first: a short file changes only the registers "
-     "it holds); --verify: read them all back and print \"REG NAME wrote X read Y\" for each writable register "
-     "that did not take its value, exit 1 when any",
+    {"params", "put FILE [--verify] [--force] [--dry-run]",
+     "write a parameter file (the 200 registers, or the CSV or JSON that get and show write) to the drive, after "
+     "checking it whole: a file that is no parameter set is refused, values outside their ranges need --force; the "
+     "drive is read first (a CSV or JSON file changes only the registers it holds); --dry-run: print the registers "
+     "that would change and write nothing, exit 0 when none, 1 when some; --verify: read them all back and print "
+     "\"REG NAME wrote X read Y\" for each writable register that did not take its value, exit 1 when any",
      1, 3, false, cmdParams, &kParamsOptions},
     {"params", "show FILE [--format table|csv|json]", "print the parameters of a parameter file", 1, 3, false,
      cmdParams, &kParamsOptions},

@@ -3,7 +3,7 @@
 #include "configurator/params/PaComPanel.h"
 
 #include "configurator/params/ParamCellDelegate.h"
-#include "core/params/ParamFile.h"
+#include "core/params/ParamFileCheck.h"
 #include "configurator/params/ParamTableItems.h"
 #include "ui_PaComPanel.h"
 
@@ -11,8 +11,8 @@
 
 namespace dravolt {
 
-PaComPanel::PaComPanel(DriveLink& link, const ParamTable& table, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::PaComPanel>()), link_(link), table_(table) {
+PaComPanel::PaComPanel(ParamTransfer& transfer, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::PaComPanel>()), transfer_(transfer), table_(transfer.table()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("PaComPanel"));
     if (parent)
@@ -71,7 +71,7 @@ void PaComPanel::FillPaComValues(Source source, int column) {
     switch (source) {
     case Source::File1: words = comparison_.File1Value; break;
     case Source::File2: words = comparison_.File2Value; break;
-    case Source::Image: std::copy_n(link_.image().RegValue().begin(), kParamCount, words.begin()); break;
+    case Source::Image: std::copy_n(transfer_.link().image().RegValue().begin(), kParamCount, words.begin()); break;
     }
     QTableWidget* view = ui_->PaComTable;
     view->setUpdatesEnabled(false);
@@ -109,10 +109,14 @@ void PaComPanel::ComparePara() {
     FillPaComValues(Source::File1, kComFile1);
     ParamWords other{};
     if (PaComSource() == 1) {
+        // The drive's values as they are now, not as they were at the last read.
+        const bool read = transfer_.link().master().ComIsOpen() == 1 && transfer_.ReadAllPara() == TransferResult::Done;
+        note(read ? QString() : QString::fromStdString(DriveNotReadText(transfer_.lastReadTime())));
         ui_->PaComTable->horizontalHeaderItem(kComSecond)->setText(QStringLiteral("Drver value"));
         FillPaComValues(Source::Image, kComSecond);
-        std::copy_n(link_.image().RegValue().begin(), kParamCount, other.begin());
+        std::copy_n(transfer_.link().image().RegValue().begin(), kParamCount, other.begin());
     } else {
+        note(QString());
         ui_->PaComTable->horizontalHeaderItem(kComSecond)->setText(QStringLiteral("Parameters file 2"));
         FillPaComValues(Source::File2, kComSecond);
         other = comparison_.File2Value;
@@ -139,10 +143,23 @@ bool PaComPanel::chooseFile(const QString& title, ParamWords& words, QLineEdit* 
     const QString path = fileDialog_->openFile(this, title);
     if (path.isEmpty())
         return false;
-    if (!ReadParamFile(path.toStdString(), words.data()).ok)
+    // Values out of range are compared like any others; a file that is no
+    // parameter set leaves the slot as it was.
+    const ParamFileCheck file = ReadCheckedParamFile(path.toStdString());
+    note(QString::fromStdString(file.problemText()));
+    if (!file.wellFormed())
         return false;
+    words = ParamWords{};
+    file.applyTo(words.data());
     pathControl->setText(path);
     return true;
+}
+
+void PaComPanel::note(const QString& text) {
+    ui_->PaComNote->setText(text);
+    ui_->PaComNote->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        transfer_.link().master().console().line(text.toStdString());
 }
 
 void PaComPanel::F1Selection() { chooseFile(QStringLiteral("File 1"), comparison_.File1Value, ui_->File1Path); }

@@ -1,10 +1,11 @@
 #pragma once
-// The comparison window: File 1 against File 2 or against the register image
-// (the values last read from the drive), rows that differ marked yellow and
-// visited one by one. It only reads files and the image.
+// The comparison window: File 1 against File 2 or against the drive's values
+// (read from the drive at each comparison when the link is open, else the
+// register image, which the window then says), rows that differ marked
+// yellow and visited one by one. It never writes to the drive or a file.
 
-#include "core/link/DriveLink.h"
 #include "core/params/ParamCompare.h"
+#include "core/params/ParamTransfer.h"
 #include "configurator/params/ParamFileDialog.h"
 
 #include <QWidget>
@@ -39,8 +40,8 @@ public:
     enum class Source { File1, File2, Image };
 
     // InitPaComPanel: the window, with its rows built from the start-up
-    // values of `table`.
-    PaComPanel(DriveLink& link, const ParamTable& table, QWidget* parent = nullptr);
+    // values of the transfer's table, which reads the drive for it.
+    explicit PaComPanel(ParamTransfer& transfer, QWidget* parent = nullptr);
     ~PaComPanel() override;
 
     void BuildPaComTable();
@@ -71,7 +72,9 @@ private:
     bool chooseFile(const QString& title, ParamWords& words, QLineEdit* pathControl);
 
     std::unique_ptr<Ui::PaComPanel> ui_;
-    DriveLink& link_;
+    void note(const QString& text);
+
+    ParamTransfer& transfer_;
     const ParamTable& table_;
     ParamComparison comparison_;
     ParamFileDialog* fileDialog_ = nullptr;

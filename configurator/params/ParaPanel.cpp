@@ -4,6 +4,7 @@
 
 #include "configurator/params/PaComPanel.h"
 #include "configurator/params/ParamCellDelegate.h"
+#include "configurator/params/ParamPreviewDialog.h"
 #include "configurator/params/ParamTableItems.h"
 #include "ui_ParaPanel.h"
 
@@ -39,8 +40,16 @@ ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
     transfer_.progress = &progress_;
     transfer_.refillTable = [this] { refill(); };
     transfer_.valuesChanged = [this] { showValues(); };
+    transfer_.confirmLoad = [this](const ParamFileCheck& file, const std::vector<ParamChange>& changes,
+                                   bool driveRead) {
+        // Into the image alone, values in range need no question: nothing reaches a drive.
+        if (!driveRead && file.outOfRange.empty())
+            return true;
+        ParamPreviewDialog preview(file, changes, driveRead, this);
+        return preview.exec() == QDialog::Accepted;
+    };
 
-    paCom_ = new PaComPanel(transfer_.link(), transfer_.table(), parent);
+    paCom_ = new PaComPanel(transfer_, parent);
     paCom_->setFileDialog(fileDialog_);
 
     // Tree item 0 (all registers) selected; the table fills when the window opens.
@@ -56,6 +65,7 @@ ParaPanel::~ParaPanel() {
         delete paCom_.data();
     transfer_.refillTable = nullptr;
     transfer_.valuesChanged = nullptr;
+    transfer_.confirmLoad = nullptr;
     if (transfer_.progress == &progress_)
         transfer_.progress = nullptr;
 }

@@ -8,7 +8,8 @@ namespace dravolt {
 namespace {
 QString run(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, title, QtParamFileDialog::startFolder(),
-                       QString::fromLatin1(QtParamFileDialog::kFilter));
+                       QString::fromLatin1(mode == QFileDialog::AcceptSave ? QtParamFileDialog::kFilter
+                                                                           : QtParamFileDialog::kOpenFilter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Read-only model: no new folders, no renaming or deleting from the dialog.

@@ -1,6 +1,6 @@
 #pragma once
 // The file dialogs of the parameter and comparison windows: pattern
-// "*.vdcfg", one type "datafile", starting in "C:\" where that folder exists
+// "*.vdcfg", type "datafile" (reading also offers "*.csv" and "*.json"), starting in "C:\" where that folder exists
 // (the user's home folder otherwise), no folder remembered, no folder
 // creation. Behind a small interface so that tests hand in a path instead of
 // running a modal dialog.
@@ -27,6 +27,8 @@ public:
     // "C:\" where it exists, else the home folder.
     static QString startFolder();
     static constexpr const char* kFilter = "datafile (*.vdcfg)";
+    // Files to read: the tool's CSV and JSON sets load as well.
+    static constexpr const char* kOpenFilter = "datafile (*.vdcfg);;CSV (*.csv);;JSON (*.json)";
 };
 
 // The real dialogs, shared by the windows until a test hands in its own.

@@ -2,25 +2,16 @@
 
 #include "core/params/ParamFile.h"
 
-#include "platform/Utf8Path.h"
+#include "core/params/ParamFileCheck.h"
 #include "platform/WholeFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 
 namespace dravolt {
 
 namespace {
 constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kCR = 0x0D;
-
-// Enough stored bytes for kParamDataBytes data bytes even when all of them
-// are 0x0A, plus one to see whether a final 0x0D starts a pair.
-constexpr std::size_t kMaxStoredBytes = 2 * kParamDataBytes + 1;
-
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 }  // namespace
 
@@ -55,29 +46,13 @@ std::size_t DecodeParamFile(const std::vector<uint8_t>& stored, uint16_t* words)
 
 ParamFileResult ReadParamFile(const std::string& path, uint16_t* words) {
     ParamFileResult result;
-    if (path.empty()) {
-        result.error = "no file chosen";
+    const ParamFileCheck check = ReadCheckedParamFile(path);
+    if (!check.wellFormed()) {
+        result.error = check.problemText();
         return result;
     }
-    // A folder opens like a file and reads as empty: it is no parameter file.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        result.error = path + ": " + std::strerror(EISDIR);
-        return result;
-    }
-    std::ifstream in = openInputFile(path);
-    if (!in) {
-        result.error = errnoText(path);
-        return result;
-    }
-    std::vector<uint8_t> stored(kMaxStoredBytes);
-    in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
-    if (in.bad()) {
-        result.error = errnoText(path);
-        return result;
-    }
-    stored.resize(static_cast<std::size_t>(in.gcount()));
-    result.words = DecodeParamFile(stored, words);
+    check.applyTo(words);
+    result.words = static_cast<std::size_t>(std::count(check.given.begin(), check.given.end(), true));
     result.ok = true;
     return result;
 }

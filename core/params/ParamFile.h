@@ -25,17 +25,20 @@ std::vector<uint8_t> EncodeParamFile(const uint16_t* words);
 // Applies stored file bytes to `words` (kParamCount of them): the first
 // kParamDataBytes data bytes after the translation are used; a word the data
 // covers only in part (a trailing odd byte) and the words beyond the data
-// keep their values. Returns the number of words replaced.
+// keep their values. Returns the number of words replaced. It judges nothing:
+// files from outside go through ParamFileCheck.h first.
 std::size_t DecodeParamFile(const std::vector<uint8_t>& stored, uint16_t* words);
 
 struct ParamFileResult {
     bool ok = false;
-    std::size_t words = 0;  // words replaced by a read
+    std::size_t words = 0;  // registers a read replaced
     std::string error;      // why a read or save failed, for the user
 };
 
-// Reads the file at `path` into `words` as DecodeParamFile does. An empty
-// path or a file that cannot be opened changes nothing (ok false).
+// Reads and checks the file at `path` (ReadCheckedParamFile) and puts the
+// registers it gives into `words`. A file that cannot be read or is no
+// parameter file changes nothing (ok false, `error` the check's message);
+// values outside their ranges are the caller's to judge.
 ParamFileResult ReadParamFile(const std::string& path, uint16_t* words);
 
 // Saves `words` to `path` whole or not at all: the bytes go to a temporary

@@ -5,9 +5,11 @@
 
 #include "core/modbus/BusLock.h"
 #include "core/params/ParamFile.h"
+#include "platform/CalendarTime.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <vector>
 
 namespace dravolt {
@@ -31,6 +33,15 @@ DriveCommandRow driveCommandRow(DriveCommand command) {
 }  // namespace
 
 std::string DownloadStoppedText(int reg) { return "Download stopped at register " + std::to_string(reg); }
+
+std::string DriveNotReadText(std::optional<std::time_t> lastRead) {
+    if (!lastRead)
+        return "the drive was not read: comparing against values never read from the drive";
+    const std::tm local = localCalendar(*lastRead);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour % 24, local.tm_min % 60);
+    return std::string("the drive was not read: comparing against the values read at ") + text;
+}
 
 ParamTransfer::ParamTransfer(DriveLink& link, const ParamTable& table) : link_(link), table_(table) {}
 
@@ -70,6 +81,7 @@ TransferResult ParamTransfer::ReadAllPara() {
         progressBar.setPercent(50.0 * (block + 1));
     }
     link_.image().StoreRegValues(0, words.data(), words.size());
+    lastRead_ = std::time(nullptr);
     say().line("Parameters read success.");
     bus.release();
     progressBar.end();
@@ -194,15 +206,30 @@ bool ParamTransfer::saveToDisk(const std::string& path) {
 }
 
 bool ParamTransfer::loadFromDisk(const std::string& path) {
-    // The file replaces the words it holds, the rest of the image stays.
-    auto image = link_.image().RegValue();
-    ParamFileResult result = ReadParamFile(path, image.data());
-    link_.image().StoreRegValues(0, image.data(), image.size());
-    if (!result.ok) {
-        say().line("Load from disk fail! " + result.error);
+    // Read once: what was checked is what goes into the image.
+    const ParamFileCheck file = ReadCheckedParamFile(path);
+    if (!file.wellFormed()) {
+        say().line("Load from disk fail! " + file.problemText());
         return false;
     }
-    if (link_.master().ComIsOpen() != 1) {
+    const bool linkOpen = link_.master().ComIsOpen() == 1;
+    if (linkOpen && ReadAllPara() != TransferResult::Done) {
+        say().line("Load from disk fail! The drive could not be read first; nothing was sent.");
+        return false;
+    }
+    ParamWords before{};
+    std::copy_n(link_.image().RegValue().begin(), kParamCount, before.begin());
+    ParamWords next = before;
+    file.applyTo(next.data());
+    const std::vector<ParamChange> changes = ParamDownloadChanges(before, next);
+    const bool go = confirmLoad ? confirmLoad(file, changes, linkOpen) : file.sendable(false);
+    if (!go) {
+        say().line(confirmLoad ? "Read from disk cancelled: nothing was sent."
+                               : "Load from disk fail! " + file.problemText());
+        return false;
+    }
+    link_.image().StoreRegValues(0, next.data(), next.size());
+    if (!linkOpen) {
         announceValues();
         return true;
     }

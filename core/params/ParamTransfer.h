@@ -8,11 +8,15 @@
 #include "core/DriveRegisters.h"
 #include "core/ProgressObserver.h"
 #include "core/link/DriveLink.h"
+#include "core/params/ParamFileCheck.h"
 #include "core/params/ParamTable.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace dravolt {
 
@@ -56,6 +60,13 @@ public:
     std::function<void()> valuesChanged;
     // The progress pop-up; null shows nothing.
     ProgressObserver* progress = nullptr;
+    // Asked before a file's values go to the drive or into the image: the
+    // checked file and what it changes against `drive` (read from the drive
+    // just now when `driveRead`, else the image, with the link closed).
+    // False sends and stores nothing. Unset: only a file without values out
+    // of range goes ahead.
+    std::function<bool(const ParamFileCheck& file, const std::vector<ParamChange>& changes, bool driveRead)>
+        confirmLoad;
     // Where the operations' own lines go (results, failures); null: the
     // master's console, beside the traffic log, as in the configurator.
     Console* messages = nullptr;
@@ -100,11 +111,17 @@ public:
     // Saves RegValue words 0..199 to `path` whole or not at all. A failure is
     // reported on the console and leaves any old file as it was.
     bool saveToDisk(const std::string& path);
-    // Reads `path` into RegValue; if the link is open, downloads the image.
-    // A file that cannot be read changes nothing and sends nothing; the
-    // console says why.
-    // Returns false when the file could not be read or the download failed.
+    // Reads and checks `path` once; a file that cannot be read or is no
+    // parameter file changes nothing and sends nothing, and the console says
+    // why. With the link open the drive is read first, so that confirmLoad
+    // sees what the download changes, then the file's registers go into
+    // RegValue and the image is downloaded; with the link closed they only go
+    // into RegValue. Returns false when nothing was loaded or the download
+    // failed.
     bool loadFromDisk(const std::string& path);
+
+    // When ReadAllPara last filled the image; empty before the first read.
+    std::optional<std::time_t> lastReadTime() const { return lastRead_; }
 
     DriveLink& link() { return link_; }
     const ParamTable& table() const { return table_; }
@@ -119,7 +136,13 @@ private:
     const ParamTable& table_;
     NullProgress nullProgress_;
     int failedRegister_ = -1;
+    std::optional<std::time_t> lastRead_;
 };
+
+// What a comparison with the drive says when the drive could not be read:
+// "the drive was not read: comparing against the values read at 03:08" (local
+// time), or that nothing was ever read.
+std::string DriveNotReadText(std::optional<std::time_t> lastRead);
 
 // The console line that follows "Download fail!", naming where the download stopped.
 std::string DownloadStoppedText(int reg);

@@ -1,5 +1,6 @@
 #include "core/station/Recipe.h"
 
+#include "core/params/ParamFileCheck.h"
 #include "core/settings/IniFile.h"
 #include "core/text/Number.h"
 #include "platform/Utf8Path.h"
@@ -131,6 +132,17 @@ private:
                     return existingFile(value, field, problem);
                 }};
     }
+    // A parameter file is checked whole here, before any drive is touched:
+    // a station has no one to confirm values outside their ranges.
+    KeyReader paramFile(const char* name, std::string& field) const {
+        return {name, [this, &field](const std::string& value, std::string& problem) {
+                    if (!existingFile(value, field, problem))
+                        return false;
+                    const ParamFileCheck check = ReadCheckedParamFile(field);
+                    problem = check.problemText();
+                    return check.sendable(false);
+                }};
+    }
 
     std::string path_;
     Recipe& recipe_;
@@ -167,7 +179,7 @@ std::vector<KeyReader> RecipeReader::keysOf(const std::string& section) {
                  }},
                 number("driver-id", 0, 65535, r.driverId)};
     if (section == "parameters")
-        return {file("file", r.paramPath), yesNo("save-eeprom", r.saveEeprom)};
+        return {paramFile("file", r.paramPath), yesNo("save-eeprom", r.saveEeprom)};
     if (section == "motion") {
         MotionCheck& m = r.motion;
         return {number("jog-speed", 1, 3000, m.jogSpeed),

@@ -279,26 +279,30 @@ private slots:
         QCOMPARE(sim.get(26), 77);
     }
 
-    // A short file replaces the words it covers; the drive keeps the others.
-    void putShortFile() {
+    // A JSON object keyed by register number gives the registers it names;
+    // the drive keeps the others (29 has no table row).
+    void putKeyedJson() {
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        QCOMPARE(sim.command("set 160 2000"), QString("ok"));
-        const QString path = dir.filePath("short.vdcfg");
+        QCOMPARE(sim.command("set 29 2000"), QString("ok"));
+        QJsonObject set;
+        const ParamWords start = startWords();
+        for (int reg : ParamRows(0, static_cast<int>(kParamCount)))
+            set[QString::number(reg)] = static_cast<int>(ParamValueCell(reg, start, LabelTable::Parameter).number);
+        set["26"] = 99;
+        set["83"] = -2;
+        const QString path = dir.filePath("keyed.json");
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            const char bytes[] =
-                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0,
-                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 99, 0};  // words 0..26, word
-                                                                                                  // 26 = 99
-            f.write(bytes, sizeof bytes);
+            f.write(QJsonDocument(set).toJson());
         }
-        CliResult run = runDravolt({"--port", "PORT", "params", "put", path}, sim.deviceName());
+        CliResult run = runDravolt({"--port", "PORT", "params", "put", path, "--verify"}, sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
         QCOMPARE(sim.get(26), 99);
+        QCOMPARE(sim.get(83), 65534);
         QCOMPARE(sim.get(27), 500);
-        QCOMPARE(sim.get(160), 2000);
+        QCOMPARE(sim.get(29), 2000);
     }
 
     void putFails_data() {

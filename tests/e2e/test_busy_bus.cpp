@@ -17,6 +17,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "tests/params/ScriptedFileDialog.h"
+#include "tests/support/PreviewAnswer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/ParamTableRows.h"
 
@@ -158,7 +159,11 @@ private slots:
             QVERIFY(WriteParamFile(file.toStdString(), image.data()).ok);
             bench.dialogs.answers = {file};
             bench.click(control<QPushButton>(bench.para(), "ParaChooseFile"));
+            PreviewAnswer preview;
+            preview.arm(true);
             bench.click(control<QPushButton>(bench.para(), "ParaReadFromDisk"));
+            preview.stop();
+            QVERIFY(preview.shown);
             break;
         }
         }
@@ -234,11 +239,17 @@ private slots:
     // the save; the drive keeps its values and the save reads them back.
     void downloadWhileSaving_data() {
         QTest::addColumn<QString>("button");
-        QTest::newRow("download") << "ParaDownload";
-        QTest::newRow("read from disk") << "ParaReadFromDisk";
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("download") << "ParaDownload" << QStringList{"Bus busy,Time out,Save fail"};
+        // A file's download reads the drive first, for its preview.
+        QTest::newRow("read from disk") << "ParaReadFromDisk"
+                                        << QStringList{"Bus busy,Time out",
+                                                       "Load from disk fail! The drive could not be read first; "
+                                                       "nothing was sent."};
     }
     void downloadWhileSaving() {
         QFETCH(QString, button);
+        QFETCH(QStringList, said);
         SimProcess sim({"--noise", "0"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         Bench bench(sim, 115200);
@@ -272,7 +283,8 @@ private slots:
         QCoreApplication::processEvents();
 
         const QStringList lines = bench.consoleLines();
-        QVERIFY2(lines.contains("Bus busy,Time out,Save fail"), qPrintable(lines.join('\n')));
+        for (const QString& line : said)
+            QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
         QCOMPARE(lines.first(), QString("Parameters read success."));
         const QStringList writes = lines.filter("TX:01 06 ");
         QCOMPARE(writes.size(), 1);  // the save's own

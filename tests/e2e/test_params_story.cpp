@@ -10,6 +10,7 @@
 #include "configurator/shell/MainWindow.h"
 #include "tests/params/ScriptedFileDialog.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/PreviewAnswer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/ParamTableRows.h"
 
@@ -83,7 +84,12 @@ private slots:
         // Load the file back: choose it, then read it from disk (downloads it).
         QTest::mouseClick(control<QPushButton>(para, "ParaChooseFile"), Qt::LeftButton);
         QCOMPARE(control<QLineEdit>(para, "ParaLoadPath")->text(), file);
+        PreviewAnswer preview;
+        preview.arm(true);
         QTest::mouseClick(control<QPushButton>(para, "ParaReadFromDisk"), Qt::LeftButton);
+        preview.stop();
+        QCOMPARE(preview.rows, (QStringList{"26 Idle current 77 -> 50 (ok)", "83 Home offset 5 -> -2 (ok)",
+                                            "131 Position table3 589824 -> 0 (ok)"}));
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(sim.get(26), 50);
         QCOMPARE(sim.get(132), 0);
@@ -101,11 +107,11 @@ private slots:
         QCOMPARE(control<QLineEdit>(com, "DiffCountDisplay")->text(), QString("0"));
         QCOMPARE(com->table()->item(rowOfRegister(com->table(), 83), kComSecond)->text(), QString("-2"));
 
-        // The comparison does see a change of the drive.
+        // The comparison does see a change of the drive: it reads the drive itself.
         QCOMPARE(sim.command("set 26 77"), QString("ok"));
-        QTest::mouseClick(control<QPushButton>(para, "ParaUpload"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>(com, "CompPA"), Qt::LeftButton);
         QCOMPARE(control<QLineEdit>(com, "DiffCountDisplay")->text(), QString("1"));
+        QCOMPARE(com->table()->item(rowOfRegister(com->table(), 26), kComSecond)->text(), QString("77"));
         QCOMPARE(dialogs.asked,
                  (QStringList{"save: Save parameters to disk", "open: Read parameters from disk", "open: File 1"}));
         qunsetenv("DRAVOLT_COM250");

@@ -1,9 +1,11 @@
-// Any bytes on disk read as a parameter file without harm: the reader takes
-// the first 400 data bytes after the line-end translation, replaces only the
-// whole words they cover, and gives the same words as a plain reading of the
-// rules. Whatever words it read are saved and read back unchanged.
+// Any bytes are judged as a parameter file without harm: a register image is
+// taken exactly when a plain reading of its rules says so, with the same
+// words, and is what a save of them writes; a CSV or JSON set taken holds
+// every table row; anything else is refused with one message naming it. The
+// bytes in memory and the file on disk are judged alike.
 
 #include "core/params/ParamFile.h"
+#include "core/params/ParamFileCheck.h"
 
 #include <array>
 #include <cstdio>
@@ -42,15 +44,17 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
         std::abort();
 }
 
-// The rules read plainly: a 0x0D directly before a 0x0A is dropped.
-std::vector<uint8_t> dataBytes(const uint8_t* stored, size_t size) {
-    std::vector<uint8_t> data;
-    for (size_t k = 0; k < size && data.size() < kParamDataBytes; ++k) {
+// The structure read plainly: every 0x0A after a 0x0D, whose pairs give 400 data bytes.
+bool plainStructure(const uint8_t* stored, size_t size, std::vector<uint8_t>& data) {
+    data.clear();
+    for (size_t k = 0; k < size; ++k) {
+        if (stored[k] == 0x0A && (k == 0 || stored[k - 1] != 0x0D))
+            return false;
         if (stored[k] == 0x0D && k + 1 < size && stored[k + 1] == 0x0A)
             continue;
         data.push_back(stored[k]);
     }
-    return data;
+    return data.size() == kParamDataBytes;
 }
 }  // namespace
 
@@ -58,28 +62,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Scratch scratch;
     writeFile(scratch.path, data, size);
 
-    std::array<uint16_t, kParamCount> words;
-    words.fill(kUntouched);
-    ParamFileResult read = ReadParamFile(scratch.path, words.data());
-    if (!read.ok)
+    const std::vector<uint8_t> bytes(data, data + size);
+    const ParamFileCheck check = CheckParamFileBytes(bytes, "fuzz");
+    // The file on disk, opened and read whole, is judged the same.
+    const ParamFileCheck fromDisk = ReadCheckedParamFile(scratch.path);
+    if (fromDisk.faults != check.faults || fromDisk.outOfRange != check.outOfRange || fromDisk.words != check.words)
         std::abort();
 
-    const std::vector<uint8_t> expected = dataBytes(data, size);
-    if (read.words != expected.size() / 2)
+    std::vector<uint8_t> plain;
+    const bool image = plainStructure(data, size, plain);
+    if (image != (check.kind == ParamFileKind::Image && check.wellFormed()))
         std::abort();
-    for (size_t i = 0; i < kParamCount; ++i) {
-        uint16_t want = i < read.words ? static_cast<uint16_t>(expected[2 * i] | expected[2 * i + 1] << 8) : kUntouched;
-        if (words[i] != want)
+    if (image) {
+        for (size_t i = 0; i < kParamCount; ++i)
+            if (check.words[i] != static_cast<uint16_t>(plain[2 * i] | plain[2 * i + 1] << 8) || !check.given[i])
+                std::abort();
+        // Such a file is exactly what a save of its words writes.
+        if (EncodeParamFile(check.words.data()) != bytes)
             std::abort();
     }
-
-    // Saved and read back: the same words, in 400 to 800 stored bytes.
-    const std::vector<uint8_t> stored = EncodeParamFile(words.data());
-    if (stored.size() < kParamDataBytes || stored.size() > 2 * kParamDataBytes)
+    if (check.wellFormed()) {
+        // A set given as text holds every table row.
+        for (int reg : ParamRows(0, static_cast<int>(kParamCount)))
+            if (!check.given[static_cast<size_t>(reg)])
+                std::abort();
+        std::array<uint16_t, kParamCount> words;
+        words.fill(kUntouched);
+        check.applyTo(words.data());
+        for (size_t i = 0; i < kParamCount; ++i)
+            if (words[i] != (check.given[i] ? check.words[i] : kUntouched))
+                std::abort();
+    } else if (check.problemText().rfind("fuzz is not a parameter file: ", 0) != 0) {
         std::abort();
-    std::array<uint16_t, kParamCount> again;
-    again.fill(0);
-    if (DecodeParamFile(stored, again.data()) != kParamCount || again != words)
-        std::abort();
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
-// Parameter files: byte layout with the line-end translation, short and long
-// files, and saving whole or not at all.
+// Parameter files: byte layout with the line-end translation, files whose
+// size or line ends are wrong, and saving whole or not at all.
 
 #include "core/params/ParamFile.h"
 
@@ -81,38 +81,57 @@ private slots:
         QCOMPARE(back, words);
     }
 
-    // Stored bytes that no save produces: short, long, odd, lone CRs.
+    // Stored bytes that no save produces: a size the CR/LF pairs do not
+    // account for, or a lone 0x0A, is no parameter file and changes nothing;
+    // a lone 0x0D is a data byte like any other.
     void reading_data() {
         QTest::addColumn<Bytes>("stored");
-        QTest::addColumn<int>("replaced");
-        QTest::addColumn<Words>("expected");  // starting from all 0xEEEE
-        Bytes longFile(500, 0x11);
-        QTest::newRow("empty file") << Bytes{} << 0 << image({}, 0xEEEE);
-        QTest::newRow("short: three words") << Bytes{1, 0, 2, 0, 3, 0} << 3 << image({{0, 1}, {1, 2}, {2, 3}}, 0xEEEE);
-        QTest::newRow("odd byte left over") << Bytes{1, 0, 0x22} << 1 << image({{0, 1}}, 0xEEEE);
-        QTest::newRow("long: first 400 used") << longFile << 200 << image({}, 0x1111);
-        QTest::newRow("lone CR kept") << Bytes{0x0D, 0x41, 0x0D, 0x0D} << 2
-                                      << image({{0, 0x410D}, {1, 0x0D0D}}, 0xEEEE);
-        QTest::newRow("CR at the end") << Bytes{0x34, 0x12, 0x0D} << 1 << image({{0, 0x1234}}, 0xEEEE);
-        QTest::newRow("LF without CR") << Bytes{0x0A, 0x0A} << 1 << image({{0, 0x0A0A}}, 0xEEEE);
-        QTest::newRow("CR CR LF") << Bytes{0x0D, 0x0D, 0x0A, 0x00} << 1 << image({{0, 0x0A0D}}, 0xEEEE);
-        // 800 stored bytes are 400 data bytes; what follows is beyond the image.
+        QTest::addColumn<QString>("refusal");  // empty: read
+        QTest::addColumn<Words>("expected");   // starting from all 0xEEEE
+        const Words untouched = image({}, 0xEEEE);
+        QTest::newRow("empty file") << Bytes{} << "0 bytes, where a parameter file holds 400 bytes" << untouched;
+        QTest::newRow("short: three words") << Bytes{1, 0, 2, 0, 3, 0} << "6 bytes" << untouched;
+        QTest::newRow("odd byte left over") << Bytes{1, 0, 0x22} << "3 bytes" << untouched;
+        QTest::newRow("long: 500 bytes") << Bytes(500, 0x11) << "500 bytes" << untouched;
+        Bytes loneCr(400, 0);
+        loneCr[0] = 0x0D;
+        loneCr[1] = 0x41;
+        loneCr[2] = 0x0D;
+        loneCr[3] = 0x0D;
+        QTest::newRow("lone CR kept") << loneCr << QString() << image({{0, 0x410D}, {1, 0x0D0D}}, 0);
+        Bytes crAtEnd(401, 0);
+        crAtEnd[400] = 0x0D;
+        QTest::newRow("CR at the end") << crAtEnd << "401 bytes" << untouched;
+        Bytes lf(400, 0);
+        lf[7] = 0x0A;
+        QTest::newRow("LF without CR") << lf << "a 0x0A without a 0x0D before it at byte 7" << untouched;
+        Bytes crcrlf(401, 0);
+        crcrlf[0] = 0x0D;
+        crcrlf[1] = 0x0D;
+        crcrlf[2] = 0x0A;
+        QTest::newRow("CR CR LF") << crcrlf << QString() << image({{0, 0x0A0D}}, 0);
         Bytes pairs;
         for (int k = 0; k < 400; ++k)
             pairs.insert(pairs.end(), {0x0D, 0x0A});
         pairs.insert(pairs.end(), {0x77, 0x77});
-        QTest::newRow("long after translation") << pairs << 200 << image({}, 0x0A0A);
+        QTest::newRow("long after translation") << pairs << "802 bytes" << untouched;
     }
     void reading() {
         QFETCH(Bytes, stored);
-        QFETCH(int, replaced);
+        QFETCH(QString, refusal);
         QFETCH(Words, expected);
         const QString file = path("read.vdcfg");
         putFile(file, stored);
         Words words(kParamCount, 0xEEEE);
         ParamFileResult r = ReadParamFile(file.toStdString(), words.data());
-        QVERIFY(r.ok);
-        QCOMPARE(static_cast<int>(r.words), replaced);
+        QCOMPARE(r.ok, refusal.isEmpty());
+        if (r.ok) {
+            QCOMPARE(r.words, kParamCount);
+        } else {
+            const QString said = QString::fromStdString(r.error);
+            QVERIFY2(said.startsWith(file + " is not a parameter file: "), qPrintable(said));
+            QVERIFY2(said.contains(refusal), qPrintable(said));
+        }
         QCOMPARE(words, expected);
     }
 

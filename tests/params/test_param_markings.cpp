@@ -3,6 +3,7 @@
 // while the parameter differs from its default, through an upload, edits, a
 // file loaded and a restore of the defaults.
 
+#include "tests/support/PreviewAnswer.h"
 #include "TransferLink.h"
 #include "configurator/params/ParaPanel.h"
 #include "core/params/ParamFile.h"
@@ -100,7 +101,11 @@ private slots:
         words[74] = 0;
         const std::string file = dir.filePath("set.vdcfg").toStdString();
         QVERIFY(WriteParamFile(file, words.data()).ok);
+        PreviewAnswer preview;
+        preview.arm(true);
         QVERIFY(link->transfer.loadFromDisk(file));
+        preview.stop();
+        QVERIFY(preview.shown);
         QCOMPARE(valueCell(28)->text(), QString("200"));
         QVERIFY(valueCell(28)->font().bold());
         QVERIFY(!valueCell(73)->font().bold());

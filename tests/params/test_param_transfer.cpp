@@ -243,7 +243,7 @@ private slots:
         QVERIFY(WriteParamFile(path, words.data()).ok);
 
         QVERIFY(link.transfer.loadFromDisk(path));
-        QCOMPARE(link.requests().size(), 194);
+        QCOMPARE(link.requests().size(), 2 + 194);  // the drive read first, then the download
         for (const QString& frame : link.requests())
             QVERIFY2(!frame.startsWith(writeFrame(reg, value).left(15)), qPrintable(frame));
         QCOMPARE(sim.get(27), 612);  // not restored to its default by 91
@@ -484,11 +484,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("line");
         QTest::newRow("file gone") << "gone.vdcfg"
-                                   << "Load from disk fail! DIR/gone.vdcfg: No such file or directory";
+                                   << "Load from disk fail! cannot read DIR/gone.vdcfg: No such file or directory";
         QTest::newRow("no file chosen") << ""
                                         << "Load from disk fail! no file chosen";
         QTest::newRow("a folder") << "folder.vdcfg"
-                                  << "Load from disk fail! DIR/folder.vdcfg: Is a directory";
+                                  << "Load from disk fail! cannot read DIR/folder.vdcfg: Is a directory";
     }
     void unreadableFileIsReported() {
         QFETCH(QString, name);
@@ -515,13 +515,13 @@ private slots:
         QVERIFY(WriteParamFile(path, words.data()).ok);
 
         QVERIFY(link.transfer.loadFromDisk(path));
-        QCOMPARE(link.requests().size(), 194);
+        QCOMPARE(link.requests().size(), 2 + 194);  // the drive read first, then the download
         QCOMPARE(sim.get(26), 88);
         QCOMPARE(sim.get(83), 65534);
         QCOMPARE(link.table.value(83), uint16_t(65534));
         // Loading twice downloads twice.
         QVERIFY(link.transfer.loadFromDisk(path));
-        QCOMPARE(link.requests().size(), 388);
+        QCOMPARE(link.requests().size(), 2 * (2 + 194));
     }
 };
 

@@ -264,7 +264,7 @@ private slots:
     }
 
     void fileButtonsWithLinkClosed() {
-        fillRegValue(link->image(), 0);
+        link->image().StoreRegValues(0, paramStartWords().data(), kParamCount);
         link->image().StoreRegValue(5, 10);
         link->image().StoreRegValue(7, 0x0D0A);
         // Loading before a file was chosen does nothing.
@@ -275,7 +275,7 @@ private slots:
         const QString saved = dir.filePath("panel.vdcfg");
         dialogs.answers = {saved, QString(), saved};
         control<QPushButton>(panel, "ParaSaveToDisk")->click();
-        QCOMPARE(QFileInfo(saved).size(), qint64(402));
+        QCOMPARE(QFileInfo(saved).size(), qint64(403));          // words 5 and 7, and a 0x0A of the start values
         control<QPushButton>(panel, "ParaChooseFile")->click();  // cancelled
         QCOMPARE(panel->loadPath(), QString());
         control<QPushButton>(panel, "ParaChooseFile")->click();

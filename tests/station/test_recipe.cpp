@@ -1,7 +1,9 @@
 // The station's recipe: every key read and checked, each bad recipe refused
 // with one line naming its line, and word 94 shown as the status bar shows it.
 
+#include "core/params/ParamFile.h"
 #include "core/station/Recipe.h"
+#include "tests/support/ImageFill.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,15 @@
 
 using namespace dravolt;
 using namespace dravolt::station;
+
+namespace {
+// The stored bytes of a parameter file that holds the map's start values.
+QByteArray startSet() {
+    const ParamWords words = paramStartWords();
+    const std::vector<uint8_t> stored = EncodeParamFile(words.data());
+    return QByteArray(reinterpret_cast<const char*>(stored.data()), static_cast<qsizetype>(stored.size()));
+}
+}  // namespace
 
 class RecipeTest : public QObject {
     Q_OBJECT
@@ -29,7 +40,15 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath("fw"));
         QVERIFY(!write("fw/drive-1.04.hex", ":00000001FF\r\n").isEmpty());
         QVERIFY(!write("fw/drive.ehex", "x").isEmpty());
-        QVERIFY(!write("customer.vdcfg", "x").isEmpty());
+        QVERIFY(!write("customer.vdcfg", startSet()).isEmpty());
+        QVERIFY(!write("empty.vdcfg", QByteArray()).isEmpty());
+        QVERIFY(!write("firmware.vdcfg", ":00000001FF\r\n").isEmpty());
+        ParamWords wrong = paramStartWords();
+        wrong[26] = 101;  // "Idle current" is 1 to 100 %
+        const std::vector<uint8_t> stored = EncodeParamFile(wrong.data());
+        QVERIFY(!write("wrong.vdcfg",
+                       QByteArray(reinterpret_cast<const char*>(stored.data()), static_cast<qsizetype>(stored.size())))
+                     .isEmpty());
         QVERIFY(!write("loader.hex", "x").isEmpty());
     }
 
@@ -121,6 +140,8 @@ private slots:
         for (const char* name : {"firmware/drive-1.04.hex", "customer.vdcfg"}) {
             QFile file(line.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
+            if (QByteArray(name).endsWith(".vdcfg"))
+                file.write(startSet());
         }
         Recipe recipe;
         std::string error;
@@ -204,6 +225,13 @@ private slots:
                    "[motion]\njog-speed = 100\nseconds = 1\nspeed-tolerance = 1\npulse-tolerance = 1\n"
                    "bus-voltage-min = 26\nbus-voltage-max = 22\n"
             << 9 << "bus-voltage-max is below bus-voltage-min";
+        QTest::newRow("empty parameter file") << drive + "[parameters]\nfile = empty.vdcfg\n"
+                                              << 4 << "empty.vdcfg is not a parameter file: 0 bytes";
+        QTest::newRow("a HEX file as parameters") << drive + "[parameters]\nfile = firmware.vdcfg\n"
+                                                  << 4 << "firmware.vdcfg is not a parameter file: 13 bytes";
+        QTest::newRow("a parameter out of range")
+            << drive + "[parameters]\nfile = wrong.vdcfg\n"
+            << 4 << "wrong.vdcfg holds values outside their ranges: register 26 Idle current = 101, allowed 1 to 100";
         QTest::newRow("parameters without file") << drive + "[parameters]\nsave-eeprom = yes\n"
                                                  << 3 << "[parameters] needs a file";
         QTest::newRow("nothing to do") << QByteArray("; empty\n") << 0 << "the recipe has no step";

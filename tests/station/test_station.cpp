@@ -139,7 +139,8 @@ private slots:
             const ParamDef& def = ParamMap()[reg];
             params[reg] = def.startValue;
             if (changed.size() < 2 && def.access != ACCESS_R && def.dataType == PARAM_U16 && !def.enumerated &&
-                !IsActionRegister(reg) && reg != kRegJogSpeed && def.maxValue > def.startValue) {
+                !IsActionRegister(reg) && reg != kRegJogSpeed && def.maxValue > def.startValue &&
+                def.startValue + 1 >= def.minValue) {
                 params[reg] = static_cast<uint16_t>(def.startValue + 1);
                 changed.push_back(static_cast<int>(reg));
             }

@@ -1,0 +1,31 @@
+#pragma once
+// Reading JSON text (RFC 8259) into a tree, for files users hand in. Numbers
+// keep their literal text, so that the reader decides what range it takes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dravolt {
+
+struct JsonValue {
+    enum class Type { Null, Bool, Number, String, Array, Object };
+    Type type = Type::Null;
+    bool boolean = false;
+    std::string text;  // a number's literal, or a string's value (UTF-8)
+    std::vector<JsonValue> items;
+    std::vector<std::pair<std::string, JsonValue>> members;  // in the order written
+
+    // The member named `name`, or null.
+    const JsonValue* member(const std::string& name) const;
+};
+
+// Parses `text` whole (blanks around the value allowed); false with `error`
+// naming the byte where it went wrong. Nesting deeper than kJsonMaxDepth is
+// refused rather than followed.
+constexpr int kJsonMaxDepth = 32;
+bool ParseJson(std::string_view text, JsonValue& value, std::string& error);
+
+}  // namespace dravolt
