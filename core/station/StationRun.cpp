@@ -7,7 +7,7 @@
 #include "core/motion/DriveInfo.h"
 #include "core/motion/MotionTest.h"
 #include "core/params/ParamCompare.h"
-#include "core/params/ParamFile.h"
+#include "core/params/ParamFileCheck.h"
 #include "core/params/ParamTransfer.h"
 #include "core/station/StationFlash.h"
 #include "core/station/UnitId.h"
@@ -386,10 +386,6 @@ std::string mismatchText(const std::vector<int>& registers, const ParamWords& wr
 
 // The one place the recipe's parameter bytes become words: the words of the
 // image the file covers are replaced.
-void decodeParameterBytes(const std::string& bytes, uint16_t* words) {
-    DecodeParamFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), words);
-}
-
 ParamWords paramWords(const RegisterImage& image) {
     ParamWords words{};
     std::copy_n(image.RegValue().begin(), kParamCount, words.begin());
@@ -419,8 +415,16 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
         return Outcome::Fail;
     }
     r_.paramSha256 = sha256Of(bytes);
+    // Checked again: the file may have been replaced since the recipe was
+    // read, and no one is there to confirm values outside their ranges.
+    const ParamFileCheck check =
+        CheckParamFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), s_.recipe_.paramPath);
+    if (!check.sendable(false)) {
+        reason = check.problemText();
+        return Outcome::Fail;
+    }
     auto image = link.image().RegValue();
-    decodeParameterBytes(bytes, image.data());
+    check.applyTo(image.data());
     link.image().StoreRegValues(0, image.data(), image.size());
     written_ = paramWords(link.image());
     if (transfer.DownloadAllPara() != TransferResult::Done) {

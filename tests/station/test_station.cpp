@@ -524,7 +524,13 @@ private slots:
     // loader, the firmware programmed is the one read at the flash's start,
     // the parameters sent are the ones read at the download, and the record
     // holds the hashes of those bytes.
+    void filesReadOncePerUnit_data() {
+        QTest::addColumn<bool>("spoiled");  // the set replaced by a file that is no parameter set
+        QTest::newRow("another set") << false;
+        QTest::newRow("no parameter set") << true;
+    }
     void filesReadOncePerUnit() {
+        QFETCH(bool, spoiled);
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         const QString firmware = dir.filePath("fw/once-1.04.hex");
@@ -535,7 +541,7 @@ private slots:
         const QString path = recipe("once.ini",
                                     {"[firmware]", "file = fw/once-1.04.hex", "loader = " DRAVOLT_TEST_LOADER_FILE,
                                      "drive", "[parameters]", "file = once.vdcfg"});
-        const QString file = records("once.sqlite");
+        const QString file = records(spoiled ? "once-spoiled.sqlite" : "once.sqlite");
         const QString port = sim.deviceName();
         Station station({"--port", port, "station", path, "--once", "--records", file}, dir.path());
         QVERIFY2(station.until(port + ": unit 1: a drive answers", true), qPrintable(station.lines.join('\n')));
@@ -547,6 +553,8 @@ private slots:
         const auto moved = static_cast<std::size_t>(changed[0]);
         other[moved] = ParamMap()[moved].startValue;
         QVERIFY(WriteParamFile(set.toStdString() + ".new", other.data()).ok);
+        if (spoiled)
+            QVERIFY(QFile::resize(set + ".new", 399));
         QFile replacedFirmware(firmware + ".new");
         QVERIFY(replacedFirmware.open(QIODevice::WriteOnly));
         replacedFirmware.write(":00000001FF\r\n");
@@ -557,11 +565,19 @@ private slots:
         QVERIFY(setFile.open(QIODevice::ReadOnly));
         const QString otherSha = QCryptographicHash::hash(setFile.readAll(), QCryptographicHash::Sha256).toHex();
 
-        QCOMPARE(station.finish(), 0);
+        QCOMPARE(station.finish(), spoiled ? 1 : 0);
         const QList<Row> units = query(file, "SELECT * FROM units");
         QCOMPARE(units.size(), 1);
-        QCOMPARE(units[0]["result"], QString("pass"));
         QCOMPARE(units[0]["firmware_sha256"], firmwareSha);
+        if (spoiled) {
+            // Checked again as it is read: nothing of it reaches the drive.
+            QCOMPARE(units[0]["result"], QString("fail"));
+            QCOMPARE(units[0]["failed_step"], QString("download"));
+            QVERIFY2(units[0]["reason"].contains("is not a parameter file"), qPrintable(units[0]["reason"]));
+            QCOMPARE(sim.get(changed[0]), int(ParamMap()[std::size_t(changed[0])].startValue));
+            return;
+        }
+        QCOMPARE(units[0]["result"], QString("pass"));
         QString difference = flashDifference(dumpFlash(sim, dir.filePath("once.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(units[0]["param_sha256"], otherSha);
