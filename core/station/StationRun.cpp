@@ -417,8 +417,8 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     r_.paramSha256 = sha256Of(bytes);
     // Checked again: the file may have been replaced since the recipe was
     // read, and no one is there to confirm values outside their ranges.
-    const ParamFileCheck check =
-        CheckParamFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), s_.recipe_.paramPath);
+    const ParamFileCheck check = CheckParamFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                                     s_.recipe_.paramPath);
     if (!check.sendable(false)) {
         reason = check.problemText();
         return Outcome::Fail;
