@@ -318,6 +318,18 @@ private:
     std::vector<std::vector<uint8_t>> settings_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The most memory this process has held, in kB.
 long peakMemoryKb() {
     QFile status("/proc/self/status");
@@ -645,7 +657,10 @@ private slots:
         }
         QVERIFY2(lost.size() < 300, lost.c_str());
         port.reset();
-        QVERIFY(peakMemoryKb() - memoryBefore < kMemoryBoundKb);
+        // AddressSanitizer holds freed blocks back for a while, so the peak
+        // says nothing there; the plain build checks the bound.
+        if (!kSanitized)
+            QVERIFY(peakMemoryKb() - memoryBefore < kMemoryBoundKb);
     }
 
     // A server that keeps its line at XON/XOFF is said once, at the link's
