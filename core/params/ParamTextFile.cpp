@@ -228,7 +228,9 @@ void ReadParamJson(std::string_view text, ParamFileCheck& check) {
             reader.take(where, address->text, nameOf(row, name), value);
         }
     } else if (root.type == JsonValue::Type::Object) {
-        for (const auto& [key, member] : root.members) {
+        for (std::size_t i = 0; i < root.keys.size(); ++i) {
+            const std::string& key = root.keys[i];
+            const JsonValue& member = root.items[i];
             const std::string where = "key \"" + key + "\"";
             const JsonValue* v = member.type == JsonValue::Type::Object ? member.member("value") : &member;
             if (!valueText(v, value)) {

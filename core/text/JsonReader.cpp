@@ -1,13 +1,14 @@
 #include "core/text/JsonReader.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace dravolt {
 
 const JsonValue* JsonValue::member(const std::string& name) const {
-    for (const auto& [key, value] : members)
-        if (key == name)
-            return &value;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == name)
+            return &items[i];
     return nullptr;
 }
 
@@ -84,7 +85,8 @@ private:
             JsonValue member;
             if (!parse(member, depth + 1))
                 return false;
-            value.members.emplace_back(std::move(key), std::move(member));
+            value.keys.push_back(std::move(key));
+            value.items.push_back(std::move(member));
             blanks();
             if (peek() == '}')
                 return ++at_, true;

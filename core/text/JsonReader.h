@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace dravolt {
@@ -15,8 +14,11 @@ struct JsonValue {
     Type type = Type::Null;
     bool boolean = false;
     std::string text;  // a number's literal, or a string's value (UTF-8)
+    // An array's values; an object's member values, named by `keys` at the
+    // same index, in the order written. (A pair holding a JsonValue could
+    // not be declared inside JsonValue itself.)
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;  // in the order written
+    std::vector<std::string> keys;
 
     // The member named `name`, or null.
     const JsonValue* member(const std::string& name) const;
