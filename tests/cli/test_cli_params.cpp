@@ -72,14 +72,14 @@ private slots:
         QCOMPARE(rows[17]["name"].toString(), QString("Pulse source"));
 
         CliResult csv = runDravolt({"--port", "PORT", "params", "get", "--format", "csv"}, sim.deviceName());
-        QCOMPARE(csv.exitCode, 0);
+        QVERIFY2(csv.exitCode == 0, qPrintable(describe(csv)));
         QCOMPARE(csv.out.size(), 94);
         QCOMPARE(csv.out[0], QString("address,name,value,default,unit,min,max,access"));
         QVERIFY(csv.out.contains("83,Home offset,-2,0,Pulse,-32768,32767,RW"));
         QVERIFY(csv.out.contains("79,Home mode,\"1-Home to CCW \",0,\"'---\",0,65535,RW"));
 
         CliResult table = runDravolt({"--port", "PORT", "params", "get"}, sim.deviceName());
-        QCOMPARE(table.exitCode, 0);
+        QVERIFY2(table.exitCode == 0, qPrintable(describe(table)));
         QCOMPARE(table.out.size(), 94);
         QVERIFY(table.out[0].startsWith("address"));
         QVERIFY(
