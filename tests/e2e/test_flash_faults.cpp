@@ -224,6 +224,8 @@ private slots:
         QFETCH(QStringList, simArgs);
         QFETCH(QStringList, option);
         QFETCH(QString, mode);
+        if (!qEnvironmentVariableIsEmpty("DRAVOLT_CLI_COM"))
+            QSKIP("Wine's COM port on a pty takes any rate, so nothing here can refuse one");
         SimProcess sim(simArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         CliResult run = runFlashCli(QStringList{"--port", "PORT", "--baud", "38400", "--boot-baud", "10000000", "flash",
