@@ -97,6 +97,8 @@ public:
     // return ExitPort).
     DriveLink* link();
 
+    // The link settings of the line options (--port, the line, --timeout, --retries).
+    LinkSettings linkSettings() const;
     // The port settings of the line options.
     SerialSettings serialSettings() const;
     // Opens the --port port with `settings`; null with the error text in
