@@ -3,6 +3,7 @@
 #include "core/DriveRegisters.h"
 #include "core/bsl/ProgrammingRun.h"
 #include "core/link/DriveLink.h"
+#include "core/link/LinkSettings.h"
 #include "core/link/PortChoice.h"
 #include "core/motion/DriveInfo.h"
 #include "core/motion/MotionTest.h"
@@ -100,21 +101,18 @@ StationPort::~StationPort() = default;
 bool StationPort::openLink() {
     if (link_ && link_->master().ComIsOpen() == 1)
         return true;
-    const PortChoice chosen = parsePortChoice(setup_.port);
+    if (!link_)
+        link_ = std::make_unique<DriveLink>(traffic_, delay_);
+    // The station's lines are its steps; the port's notice (LinkOpened::notice) is not one of them.
+    LinkOpened opened;
     std::string error;
-    std::unique_ptr<SerialPort> port = openLinkPort(chosen, setup_.serial, setup_.timeoutSeconds, error);
-    if (!port) {
+    if (!openMasterLink(link_->master(), setup_.link, opened, error)) {
         portError_ = error;
         return false;
     }
     portError_.clear();
     portErrorSaid_ = false;
-    if (!link_) {
-        link_ = std::make_unique<DriveLink>(traffic_, delay_);
-        link_->master().setRetries(setup_.retries);
-    }
     link_->setSlaveAddr(setup_.slave);
-    link_->master().openLink(std::move(port), chosen.number);
     return true;
 }
 
@@ -172,7 +170,7 @@ bool sameIdentity(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b
 }  // namespace
 
 Presence StationPort::waitForDrive(uint16_t& version) {
-    PortConsole say(setup_.port, out_);
+    PortConsole say(setup_.link.port, out_);
     say.line("waiting for a drive");
     while (runFlag_) {
         const auto start = Clock::now();
@@ -204,7 +202,7 @@ Presence StationPort::waitForDrive(uint16_t& version) {
 }
 
 Presence StationPort::waitForUnplug() {
-    PortConsole say(setup_.port, out_);
+    PortConsole say(setup_.link.port, out_);
     // What the unit left, for waitForDrive to know it again after a silence;
     // unread (the drive gone already), a drive that answers is a new unit.
     if (leftBehind_.empty())
@@ -229,7 +227,8 @@ Presence StationPort::waitForUnplug() {
 // One unit's run: the steps in order, each recorded with its time.
 class StationPort::Unit {
 public:
-    Unit(StationPort& station, UnitRecord& record) : s_(station), r_(record), say_(station.setup_.port, station.out_) {}
+    Unit(StationPort& station, UnitRecord& record)
+        : s_(station), r_(record), say_(station.setup_.link.port, station.out_) {}
 
     void run(uint16_t versionBefore);
 
@@ -325,8 +324,8 @@ StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
     // The run opens the port itself, at the drive's baud rate and then at the bootstrap's.
     s_.closeLink();
     bsl::RunObserver quiet;
-    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(s_.setup_.port), settings.adapterEcho), say_,
-                            s_.delay_, quiet);
+    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(s_.setup_.link.port), settings.adapterEcho),
+                            say_, s_.delay_, quiet);
     const bool ok = run.runToFinish(s_.runFlag_);
     // Of the bytes the run read once, checked and programmed.
     if (!run.firmwareBytes().empty())
@@ -646,12 +645,12 @@ bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
 std::string StationPort::recoverLine() const { return recoverCommand(recipe_, setup_); }
 
 bool StationPort::recoverDrive() {
-    PortConsole say(setup_.port, out_);
+    PortConsole say(setup_.link.port, out_);
     say.line("the station reprograms the drive in its bootstrap loader: `" + recoverLine() + "`");
     closeLink();
     bsl::RunObserver quiet;
     const bsl::RunSettings settings = flashSettings(recipe_, setup_, true);
-    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(setup_.port), settings.adapterEcho), say,
+    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(setup_.link.port), settings.adapterEcho), say,
                             delay_, quiet);
     if (!run.runToFinish(runFlag_)) {
         say.line("the recovery failed: " +
@@ -677,7 +676,7 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     record.uuid = newUnitId();
     record.started = isoMilliseconds(std::chrono::system_clock::now());
     record.host = setup_.host;
-    record.port = setup_.port;
+    record.port = setup_.link.port;
     record.unit = unit;
     record.serial = serial;
     record.programVersion = setup_.programVersion;

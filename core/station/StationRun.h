@@ -33,11 +33,8 @@ class DriveLink;
 namespace dravolt::station {
 
 struct PortSetup {
-    std::string port;       // as given to --port
-    SerialSettings serial;  // the drive's line
-    double timeoutSeconds = kDefaultTimeoutMs / 1000.0;
+    LinkSettings link;  // its port as given to --port, the drive's line
     int slave = 1;
-    int retries = kDefaultRetries;
     bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
     std::string host;                 // for the record
     std::string programVersion;       // for the record
