@@ -7,6 +7,7 @@
 #include "core/link/LinkSettings.h"
 #include "core/params/ParamTable.h"
 #include "core/params/ParamTransfer.h"
+#include "core/link/DriveLink.h"
 #include "platform/serial/LineSilence.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"

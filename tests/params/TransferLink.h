@@ -7,6 +7,7 @@
 // not turn into a time-out there. Only silent drives pay it.
 
 #include "core/params/ParamTransfer.h"
+#include "core/link/DriveLink.h"
 #include "core/link/LinkSettings.h"
 #include "tests/support/SimProcess.h"
 
