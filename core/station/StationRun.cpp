@@ -382,14 +382,6 @@ std::string mismatchText(const std::vector<int>& registers, const ParamWords& wr
     }
     return text + (registers.size() > 3 ? ", ..." : "");
 }
-
-// The one place the recipe's parameter bytes become words: the words of the
-// image the file covers are replaced.
-ParamWords paramWords(const RegisterImage& image) {
-    ParamWords words{};
-    std::copy_n(image.RegValue().begin(), kParamCount, words.begin());
-    return words;
-}
 }  // namespace
 
 // As `dravolt params put`: the drive is read first, so that the words a short
@@ -425,7 +417,7 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     auto image = link.image().RegValue();
     check.applyTo(image.data());
     link.image().StoreRegValues(0, image.data(), image.size());
-    written_ = paramWords(link.image());
+    written_ = ImageParamWords(link.image());
     if (transfer.DownloadAllPara() != TransferResult::Done) {
         reason = transfer.failedRegister() >= 0 ? DownloadStoppedText(transfer.failedRegister()) : say_.last;
         return Outcome::Fail;
@@ -445,7 +437,7 @@ StationPort::Unit::Outcome StationPort::Unit::verify(std::string& reason) {
         reason = "the parameters could not be read back: " + say_.last;
         return Outcome::Fail;
     }
-    const ParamWords read = paramWords(s_.link_->image());
+    const ParamWords read = ImageParamWords(s_.link_->image());
     if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
         reason = mismatchText(wrong, written_, read);
         return Outcome::Fail;
@@ -489,7 +481,7 @@ StationPort::Unit::Outcome StationPort::Unit::eeprom(std::string& reason) {
         reason = "the drive raised its \"EEPROM error\" alarm after the save: the set is not saved";
         return Outcome::Fail;
     }
-    const ParamWords read = paramWords(s_.link_->image());
+    const ParamWords read = ImageParamWords(s_.link_->image());
     if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
         reason = "after the save, " + mismatchText(wrong, written_, read);
         return Outcome::Fail;
