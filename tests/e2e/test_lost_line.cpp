@@ -19,6 +19,8 @@
 #include "configurator/shell/MainWindow.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QApplication>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "core/link/LinkSettings.h"
 #include "tests/e2e/FlashRun.h"
 #include "tests/support/RunLines.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -11,6 +11,7 @@
 #include "platform/serial/LineSilence.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -7,9 +7,11 @@
 #include "core/DriveRegisters.h"
 #include "core/link/DriveLink.h"
 #include "core/link/LinkSettings.h"
-#include "platform/serial/FakePort.h"
+#include "tests/fakes/FakePort.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <array>
 #include <memory>

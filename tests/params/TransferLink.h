@@ -10,6 +10,8 @@
 #include "core/link/DriveLink.h"
 #include "core/link/LinkSettings.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QRegularExpression>
 #include <QStringList>

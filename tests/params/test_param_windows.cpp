@@ -9,6 +9,8 @@
 #include "core/params/ParamFile.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/ParamTableRows.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -6,6 +6,7 @@
 #include "core/link/DriveLink.h"
 #include "core/link/LinkSettings.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
