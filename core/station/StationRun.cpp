@@ -509,12 +509,16 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
     const MotionCheck& check = s_.recipe_.motion;
     ModbusMaster& master = s_.link_->master();
     const auto slave = static_cast<uint16_t>(s_.setup_.slave);
-    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
-        const ModbusResult result = master.Modbus06Write(slave, reg, value, repeat);
+    auto judged = [&](ModbusResult result, const char* what) {
         if (result != ModbusResult::MB_SUCCESS)
             reason = std::string(what) + ": " + ModbusErrorString(result);
         return result == ModbusResult::MB_SUCCESS;
     };
+    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
+        return judged(master.Modbus06Write(slave, reg, value, repeat), what);
+    };
+    // The jog's start and stop go as the motion-test window's do, under the bus guard.
+    MotionTest jog(*s_.link_);
     uint16_t words[kDriveInfoCount] = {};
     auto poll = [&] {
         if (s_.readWords(kDriveInfoFirst, kDriveInfoCount, words))
@@ -532,9 +536,7 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
         !written(kRegJogSpeed, static_cast<uint16_t>(check.jogSpeed), ModbusMaster::Repeat::Allowed,
                  "setting the jog speed"))
         return Outcome::Fail;
-    const uint16_t jog = *MotionCommand(MotionButton::Jog2, ButtonEvent::Press);
-    const uint16_t halt = *MotionCommand(MotionButton::Jog2, ButtonEvent::Commit);
-    if (!written(kRegMotionCommand, jog, ModbusMaster::Repeat::Allowed, "starting the jog"))
+    if (!judged(jog.jog(MotionButton::Jog2, ButtonEvent::Press), "starting the jog"))
         return Outcome::Fail;
 
     Outcome outcome = Outcome::Pass;
@@ -562,7 +564,7 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
     std::string stopProblem;
     {
         std::string kept = reason;
-        if (!written(kRegMotionCommand, halt, ModbusMaster::Repeat::Allowed, "stopping the jog"))
+        if (!judged(jog.jog(MotionButton::Jog2, ButtonEvent::Commit), "stopping the jog"))
             stopProblem = reason;
         reason = kept;
     }
