@@ -4,6 +4,7 @@
 #include "core/link/LinkSettings.h"
 #include "core/link/PortChoice.h"
 #include "core/modbus/Modbus.h"
+#include "core/motion/DriveVersion.h"
 #include "platform/serial/PortName.h"
 
 #include <QCloseEvent>
@@ -237,7 +238,7 @@ void CommSetupWindow::scanStep() {
         endScan(QCoreApplication::translate("CommSetup", "找到驱动器：%1 波特，地址 %2，版本 %3")
                     .arg(drive->baud)
                     .arg(drive->slave)
-                    .arg(QString::fromStdString(FormatDriveVersion(drive->version))));
+                    .arg(QString::fromStdString(versionText(drive->version, VersionDigits::Two))));
     } else if (!scan_->portError().empty()) {
         console_.line(scan_->portError());
         endScan(QString::fromStdString(scan_->portError()));

@@ -35,9 +35,6 @@ struct FoundDrive {
     uint16_t version = 0;
 };
 
-// "1.04" for 104: the firmware version as the drive's documentation writes it.
-std::string FormatDriveVersion(uint16_t version);
-
 // Parses "38400,19200" into baud rates; false with a text when a rate is no
 // positive number or the list is empty.
 bool ParseBaudList(const std::string& text, std::vector<int>& bauds, std::string& problem);

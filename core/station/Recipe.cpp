@@ -15,18 +15,6 @@
 
 namespace dravolt::station {
 
-std::string versionText(uint16_t word) {
-    std::string text = std::to_string(word / 100);
-    const int hundredths = word % 100;
-    if (hundredths == 0)
-        return text;
-    text += '.';
-    text += static_cast<char>('0' + hundredths / 10);
-    if (hundredths % 10 != 0)
-        text += static_cast<char>('0' + hundredths % 10);
-    return text;
-}
-
 bool parseVersion(const std::string& text, int& word) {
     const auto point = text.find('.');
     const std::string whole = text.substr(0, point);
