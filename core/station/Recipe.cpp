@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 namespace dravolt::station {
@@ -193,11 +192,8 @@ bool RecipeReader::read(std::string& error) {
     const std::filesystem::path file = pathFromUtf8(path_);
     if (!std::filesystem::is_regular_file(file, ec))
         return fail(0, "no such recipe file", error);
-    std::ifstream in = openInputFile(path_);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string text = bytes.str();
-    if (!in && !in.eof())
+    std::string text;
+    if (!readFileBytes(path_, text))
         return fail(0, "cannot read the recipe", error);
     if (text.find('\0') != std::string::npos)
         return fail(0, "the recipe is damaged (a NUL byte)", error);

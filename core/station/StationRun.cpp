@@ -21,9 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace dravolt::station {
 
@@ -47,14 +45,6 @@ namespace {
 // save to its EEPROM fails.
 constexpr uint16_t kEepromErrorBit = 1u << 5;
 static_assert(kAlarmBits[3].bit == 5 && kAlarmBits[3].name[0] == 'E');
-
-std::string fileBytes(const std::string& path, bool& ok) {
-    std::ifstream in = openInputFile(path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ok = static_cast<bool>(in) || in.eof();
-    return bytes.str();
-}
 
 std::string sha256Of(const std::string& bytes) {
     std::string digest;
@@ -399,9 +389,8 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     }
     // The file is read once: the bytes hashed for the record are the bytes
     // decoded and sent, whatever happens to the file meanwhile.
-    bool read = false;
-    const std::string bytes = fileBytes(s_.recipe_.paramPath, read);
-    if (!read) {
+    std::string bytes;
+    if (!readFileBytes(s_.recipe_.paramPath, bytes)) {
         reason = "cannot read " + s_.recipe_.paramPath;
         return Outcome::Fail;
     }
