@@ -33,25 +33,31 @@ bool CliContext::openTrafficLog() {
 DriveLink* CliContext::link() {
     if (link_)
         return link_.get();
+    auto link = std::make_unique<DriveLink>(traffic_, delay_);
+    LinkOpened opened;
     std::string error;
-    const PortChoice chosen = parsePortChoice(options.port);
-    std::unique_ptr<SerialPort> port = openLinkPort(chosen, serialSettings(), options.timeoutMs / 1000.0, error);
-    if (!port) {
+    if (!openMasterLink(link->master(), linkSettings(), opened, error)) {
         err.line(error);
         return nullptr;
     }
-    if (const std::string notice = port->notice(); !notice.empty())
-        err.line("dravolt: " + notice);
-    if (const std::string connection = port->connectionText(); options.verbose && !connection.empty())
-        err.line("dravolt: " + connection);
-    link_ = std::make_unique<DriveLink>(traffic_, delay_);
-    link_->setSlaveAddr(options.slave);
-    ModbusMaster& master = link_->master();
-    master.setRetries(options.retries);
+    if (!opened.notice.empty())
+        err.line("dravolt: " + opened.notice);
+    if (options.verbose && !opened.connection.empty())
+        err.line("dravolt: " + opened.connection);
+    link->setSlaveAddr(options.slave);
     // What did not match, an exception, an echo: said with the failure, not only in the traffic log.
-    master.setNoticeConsole(&err);
-    master.openLink(std::move(port), chosen.number);
+    link->master().setNoticeConsole(&err);
+    link_ = std::move(link);
     return link_.get();
+}
+
+LinkSettings CliContext::linkSettings() const {
+    LinkSettings settings;
+    settings.port = options.port;
+    settings.serial = serialSettings();
+    settings.timeoutSeconds = options.timeoutMs / 1000.0;
+    settings.retries = options.retries;
+    return settings;
 }
 
 SerialSettings CliContext::serialSettings() const {

@@ -6,6 +6,7 @@
 // in the command table of main.cpp, which drives parsing and --help.
 
 #include "core/link/DriveLink.h"
+#include "core/link/LinkSettings.h"
 #include "core/text/Number.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
@@ -37,15 +38,15 @@ enum Exit : int {
 struct CliOptions {
     std::string port;                // number or device path (the last --port)
     std::vector<std::string> ports;  // every --port, in order (only flash takes more than one)
-    int baud = 38400;
+    int baud = kDefaultBaud;
     int parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
     int stopBits = 1;
-    int timeoutMs = 100;
+    int timeoutMs = kDefaultTimeoutMs;
     int slave = 1;
-    bool verbose = false;  // traffic-log lines to stderr
-    bool echo = false;     // the adapter echoes what it sends (SerialSettings::adapterEcho)
-    int retries = 0;       // repeats of a failed read or parameter write
-    std::string logFile;   // traffic-log lines appended to this file (empty: none)
+    bool verbose = false;           // traffic-log lines to stderr
+    bool echo = false;              // the adapter echoes what it sends (SerialSettings::adapterEcho)
+    int retries = kDefaultRetries;  // repeats of a failed read or parameter write
+    std::string logFile;            // traffic-log lines appended to this file (empty: none)
     // The command's own options (name, value; a flag's value is empty), in
     // the order given.
     std::vector<std::pair<std::string, std::string>> commandOptions;
@@ -96,6 +97,8 @@ public:
     // return ExitPort).
     DriveLink* link();
 
+    // The link settings of the line options (--port, the line, --timeout, --retries).
+    LinkSettings linkSettings() const;
     // The port settings of the line options.
     SerialSettings serialSettings() const;
     // Opens the --port port with `settings`; null with the error text in

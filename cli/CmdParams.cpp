@@ -68,12 +68,6 @@ struct DriveSession {
             return ExitPort;
         return transfer->ReadAllPara() == TransferResult::Done ? ExitOk : readFailed;
     }
-    ParamWords image() const {
-        ParamWords words{};
-        std::copy_n(link->image().RegValue().begin(), kParamCount, words.begin());
-        return words;
-    }
-
     CliContext& context;
     DriveLink* link = nullptr;
     std::unique_ptr<ParamTable> table;
@@ -114,7 +108,7 @@ int paramsGet(CliContext& context, const CommandArgs& args, const ParamsOptions&
     DriveSession drive(context);
     if (const int exit = drive.openAndRead(ExitDrive); exit != ExitOk)
         return exit;
-    const ParamWords words = drive.image();
+    const ParamWords words = ImageParamWords(drive.link->image());
     if (!options.output.empty()) {
         ParamFileResult saved = WriteParamFile(options.output, words.data());
         if (!saved.ok) {
@@ -150,7 +144,7 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
     DriveSession drive(context);
     if (const int exit = drive.openAndRead(ExitDrive); exit != ExitOk)
         return exit;
-    const ParamWords before = drive.image();
+    const ParamWords before = ImageParamWords(drive.link->image());
     ParamWords next = before;
     file.applyTo(next.data());
     if (options.dryRun) {
@@ -165,10 +159,10 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
         return ExitOk;
     // A drive may answer a write and still keep its old value (a value it
     // rejects silently): only reading back shows what landed.
-    const ParamWords written = drive.image();
+    const ParamWords written = ImageParamWords(drive.link->image());
     if (drive.transfer->ReadAllPara() != TransferResult::Done)
         return ExitDrive;
-    const ParamWords read = drive.image();
+    const ParamWords read = ImageParamWords(drive.link->image());
     const std::vector<int> mismatches = ParamWriteMismatches(written, read);
     for (int reg : mismatches) {
         const auto i = static_cast<std::size_t>(reg);
@@ -194,7 +188,7 @@ int readDriveForDiff(CliContext& context, ParamWords& words) {
     DriveSession drive(context);
     const int exit = drive.openAndRead(ExitDiffDrive);
     if (exit == ExitOk)
-        words = drive.image();
+        words = ImageParamWords(drive.link->image());
     return exit;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "core/modbus/DriveScan.h"
+#include "core/motion/DriveVersion.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -48,7 +49,7 @@ int cmdScan(CliContext& context, const CommandArgs&) {
                 std::fflush(stderr);
             }
             context.out.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
-                             FormatDriveVersion(drive->version));
+                             versionText(drive->version, VersionDigits::Two));
         }
     }
     if (showProgress) {
@@ -61,7 +62,7 @@ int cmdScan(CliContext& context, const CommandArgs&) {
         for (const FoundDrive& drive : scan.found())
             drives += std::string(drives.empty() ? "" : ", ") + "{\"baud\": " + std::to_string(drive.baud) +
                       ", \"slave\": " + std::to_string(drive.slave) +
-                      ", \"version\": " + jsonString(FormatDriveVersion(drive.version)) + "}";
+                      ", \"version\": " + jsonString(versionText(drive.version, VersionDigits::Two)) + "}";
         context.out.line("{\"drives\": [" + drives + "]}");
     }
     if (!scan.portError().empty()) {

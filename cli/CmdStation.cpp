@@ -183,8 +183,8 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     // first: the flash's files, the ports.
     station::resolveFlashFiles(recipe, programFolder());
     station::PortSetup checked;
-    checked.serial = context.serialSettings();
-    if (std::string error; !station::checkStationPorts(recipe, options.ports, checked.serial.baud, error) ||
+    checked.link.serial = context.serialSettings();
+    if (std::string error; !station::checkStationPorts(recipe, options.ports, checked.link.serial.baud, error) ||
                            !station::checkFlashFiles(recipe, checked, error)) {
         context.err.line("dravolt: " + error);
         return ExitUsage;
@@ -232,11 +232,9 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     for (std::size_t i = 0; i < options.ports.size(); ++i)
         stations.emplace_back([&, i] {
             station::PortSetup setup;
-            setup.port = options.ports[i];
-            setup.serial = context.serialSettings();
-            setup.timeoutSeconds = options.timeoutMs / 1000.0;
+            setup.link = context.linkSettings();
+            setup.link.port = options.ports[i];
             setup.slave = options.slave;
-            setup.retries = options.retries;
             setup.skipFlashIfCurrent = options.commandOption("--skip-flash-if-current") != nullptr;
             setup.host = host;
             setup.programVersion = DRAVOLT_VERSION;
@@ -246,7 +244,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
             while (runFlag) {
                 const int unit = tally.units + 1;
                 std::string serial;
-                if (askSerial && !serials.ask(setup.port, unit, serial))
+                if (askSerial && !serials.ask(setup.link.port, unit, serial))
                     break;
                 uint16_t version = 0;
                 station::Presence presence = line.waitForDrive(version);
@@ -267,13 +265,14 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
                 }
                 if (!kept) {
                     tally.unkept = true;
-                    out.line(setup.port + ": the record of unit " + std::to_string(unit) + " was not kept: " + message);
+                    out.line(setup.link.port + ": the record of unit " + std::to_string(unit) +
+                             " was not kept: " + message);
                 } else if (!message.empty()) {
-                    out.line(setup.port + ": " + message);
+                    out.line(setup.link.port + ": " + message);
                 }
                 if (once || record.result == "stopped")
                     break;
-                if (line.driveInLoader() && !recoverOnRequest(line, serials, out, setup.port, unit))
+                if (line.driveInLoader() && !recoverOnRequest(line, serials, out, setup.link.port, unit))
                     break;
                 if (line.waitForUnplug() != station::Presence::Answered)
                     break;

@@ -1,6 +1,4 @@
 #pragma once
-#include <functional>
-
 // Pauses. A plain pause blocks the caller; a pause with events lets the
 // user interface run other callbacks meanwhile (the configurator's waits).
 
@@ -18,25 +16,6 @@ class SleepDelay final : public Delay {
 public:
     void pause(double seconds) override;
     void pauseWithEvents(double seconds) override { pause(seconds); }
-};
-
-// Records the pauses without sleeping, for tests of timing rules.
-class RecordingDelay final : public Delay {
-public:
-    void pause(double seconds) override {
-        total += seconds;
-        ++plain;
-    }
-    void pauseWithEvents(double seconds) override {
-        total += seconds;
-        ++withEvents;
-        if (onEventPause)
-            onEventPause();
-    }
-    double total = 0;
-    int plain = 0;
-    int withEvents = 0;
-    std::function<void()> onEventPause;  // runs as the user interface would during the pause
 };
 
 }  // namespace dravolt

@@ -22,4 +22,10 @@ std::string utf8FromPath(const std::filesystem::path& path);
 // tells why it failed).
 std::ifstream openInputFile(const std::string& utf8Path, std::ios::openmode mode = std::ios::binary);
 
+// A path that can name a file to read: not empty, not a folder.
+bool openable(const std::string& utf8Path);
+
+// Reads the whole file into `bytes`. False when it cannot be opened or read.
+bool readFileBytes(const std::string& utf8Path, std::string& bytes);
+
 }  // namespace dravolt

@@ -3,6 +3,7 @@
 #include "configurator/params/PaComPanel.h"
 
 #include "configurator/params/ParamCellDelegate.h"
+#include "core/link/DriveLink.h"
 #include "core/params/ParamFileCheck.h"
 #include "configurator/params/ParamTableItems.h"
 #include "ui_PaComPanel.h"

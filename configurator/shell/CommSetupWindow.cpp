@@ -1,8 +1,10 @@
 #include "configurator/shell/CommSetupWindow.h"
 
 #include "core/modbus/DriveScan.h"
+#include "core/link/LinkSettings.h"
 #include "core/link/PortChoice.h"
 #include "core/modbus/Modbus.h"
+#include "core/motion/DriveVersion.h"
 #include "platform/serial/PortName.h"
 
 #include <QCloseEvent>
@@ -236,7 +238,7 @@ void CommSetupWindow::scanStep() {
         endScan(QCoreApplication::translate("CommSetup", "找到驱动器：%1 波特，地址 %2，版本 %3")
                     .arg(drive->baud)
                     .arg(drive->slave)
-                    .arg(QString::fromStdString(FormatDriveVersion(drive->version))));
+                    .arg(QString::fromStdString(versionText(drive->version, VersionDigits::Two))));
     } else if (!scan_->portError().empty()) {
         console_.line(scan_->portError());
         endScan(QString::fromStdString(scan_->portError()));
@@ -260,39 +262,38 @@ void CommSetupWindow::ModbusRTUCnt() {
 }
 
 void CommSetupWindow::openLink() {
-    ModbusMaster& master = master_;
-    SerialSettings settings;
-    settings.baud = baudRate();
-    int timeout = timeoutMs();
-    settings.stopBits = stopBits();
-    settings.parity = parity();
-    settings.adapterEcho = adapterEcho();
-
+    LinkSettings settings;
+    const QString network = networkPort();
+    settings.port = network.isEmpty() ? std::to_string(portNumber()) : network.toStdString();
+    settings.serial.baud = baudRate();
+    settings.serial.stopBits = stopBits();
+    settings.serial.parity = parity();
+    settings.serial.adapterEcho = adapterEcho();
     // The first parameter read runs with the time-out of a fresh port; the
     // configured one applies from here on.
+    settings.timeoutSeconds = kFreshPortTimeoutSeconds;
+    settings.retries = retries();
+    const int timeout = timeoutMs();
+
+    LinkOpened opened;
     std::string error;
-    const PortChoice chosen = portChoice();
-    const QString network = networkPort();
-    auto port = openLinkPort(chosen, settings, kFreshPortTimeoutSeconds, error);
-    if (!port) {
+    if (!openMasterLink(master_, settings, opened, error)) {
         console_.line(error);
         setConnected(false);
         return;
     }
-    if (const std::string notice = port->notice(); !notice.empty())
-        console_.line(notice);
+    if (!opened.notice.empty())
+        console_.line(opened.notice);
     // A serial server's port: its kind, address and round trip, as dravolt -v says them.
-    if (const std::string connection = port->connectionText(); !connection.empty())
-        console_.line(connection);
-    openKind_ = chosen.network;
+    if (!opened.connection.empty())
+        console_.line(opened.connection);
+    openKind_ = opened.network;
     if (!network.isEmpty())
         listNetworkPort(network);
-    master.openLink(std::move(port), chosen.number);
-    master.setRetries(retries());
 
     emit linkOpened();
     console_.line("ModBus/RTU Acitve");
-    if (SerialPort* open = master.port()) {
+    if (SerialPort* open = master_.port()) {
         open->setTimeout(timeout * 0.001);
         open->flushInput();
         open->flushOutput();

@@ -33,6 +33,7 @@
 
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTransfer.h"
+#include "core/link/DriveLink.h"
 #include "configurator/shell/GuiConsole.h"
 #include "configurator/shell/LaunchedProgram.h"
 #include "configurator/shell/Launcher.h"

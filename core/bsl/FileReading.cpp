@@ -1,11 +1,6 @@
 #include "core/bsl/FileReading.h"
 
 #include "core/bsl/FirmwareFile.h"
-#include "platform/Utf8Path.h"
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace dravolt::bsl {
 
@@ -32,26 +27,6 @@ bool readLine(std::istream& in, std::string& line, std::size_t keep) {
 std::size_t readBlock(std::istream& in, uint8_t* block) {
     in.read(reinterpret_cast<char*>(block), static_cast<std::streamsize>(kEhexBlockSize));
     return static_cast<std::size_t>(in.gcount());
-}
-
-bool readFileBytes(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    if (!openable(path))
-        return false;
-    std::ifstream file = openInputFile(path);
-    if (!file)
-        return false;
-    std::ostringstream all;
-    all << file.rdbuf();
-    if (file.bad())
-        return false;
-    bytes = std::move(all).str();
-    return true;
-}
-
-bool openable(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && !std::filesystem::is_directory(pathFromUtf8(path), ec);
 }
 
 }  // namespace dravolt::bsl

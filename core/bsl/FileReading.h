@@ -22,9 +22,6 @@ bool readLine(std::istream& in, std::string& line, std::size_t keep);
 // Reads a whole 16-byte block: 16, 0 at the end, anything between for a cut file.
 std::size_t readBlock(std::istream& in, uint8_t* block);
 
-// A path that can name a firmware file: not empty, not a folder.
-bool openable(const std::string& path);
-
 // Walks the records of a file's bytes in file order, as every pass over a
 // firmware or loader file does: each data record that carries bytes goes to
 // `visit(address, bytes, count)` at its full address (the upper half from the

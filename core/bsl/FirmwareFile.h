@@ -23,6 +23,7 @@
 
 #include "core/bsl/BslProtocol.h"
 #include "core/bsl/SectorTables.h"
+#include "platform/Utf8Path.h"
 #include "platform/crypto/Aes128Block.h"
 
 #include <array>
@@ -168,8 +169,8 @@ private:
     FileProblem fault_ = FileProblem::None;
 };
 
-// Reads the whole file into `bytes`. False when it cannot be opened or read.
-bool readFileBytes(const std::string& path, std::string& bytes);
+// Firmware, loader and key files are read whole by the platform's reader.
+using dravolt::readFileBytes;
 
 // A file's verdict: `line` is the first bad line of a HEX file or record of an
 // EHEX file (1 = the first), 0 when the problem is the file as a whole; a

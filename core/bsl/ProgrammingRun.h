@@ -64,8 +64,8 @@ PortOpener portOpenerFor(PortChoice port, bool adapterEcho);
 std::string defaultLoaderPath();
 
 struct RunSettings {
-    int driveBaud = 38400;
-    int bootBaud = 38400;
+    int driveBaud = kDefaultBaud;
+    int bootBaud = kDefaultBaud;
     std::string firmwarePath;
     FirmwareKind kind = FirmwareKind::Hex;
     std::string loaderPath = defaultLoaderPath();

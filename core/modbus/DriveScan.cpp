@@ -4,16 +4,9 @@
 
 #include "core/text/Number.h"
 
-#include <cstdio>
 #include <sstream>
 
 namespace dravolt {
-
-std::string FormatDriveVersion(uint16_t version) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%02u", version / 100u, version % 100u);
-    return text;
-}
 
 bool ParseBaudList(const std::string& text, std::vector<int>& bauds, std::string& problem) {
     std::vector<int> parsed;

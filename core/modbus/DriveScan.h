@@ -21,7 +21,7 @@ namespace dravolt {
 constexpr double kScanSilenceSeconds = 0.05;  // silence that means "no drive here", beyond the wire time
 
 struct ScanPlan {
-    std::vector<int> bauds{38400, 19200, 9600, 57600, 115200};
+    std::vector<int> bauds{kDefaultBaud, 19200, 9600, 57600, 115200};
     int firstSlave = 1;
     int lastSlave = 247;
     bool all = false;       // false: stop at the first drive found
@@ -34,9 +34,6 @@ struct FoundDrive {
     int slave = 0;
     uint16_t version = 0;
 };
-
-// "1.04" for 104: the firmware version as the drive's documentation writes it.
-std::string FormatDriveVersion(uint16_t version);
 
 // Parses "38400,19200" into baud rates; false with a text when a rate is no
 // positive number or the list is empty.

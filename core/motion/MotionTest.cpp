@@ -68,11 +68,23 @@ MotionResult MotionTest::withBus(const std::function<void()>& work) {
     return MotionResult::Done;
 }
 
+ModbusResult MotionTest::send(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
+    return link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), reg, value, repeat);
+}
+
 void MotionTest::write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
-    const ModbusResult code = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), reg, value,
-                                                           repeat);
-    if (code != ModbusResult::MB_SUCCESS)
+    if (const ModbusResult code = send(reg, value, repeat); code != ModbusResult::MB_SUCCESS)
         link_.master().console().line(ModbusErrorString(code));
+}
+
+ModbusResult MotionTest::jog(MotionButton which, ButtonEvent event) {
+    if (link_.master().ComIsOpen() != 1)
+        return ModbusResult::MB_PORT_ERROR;
+    BusLock bus(link_.bus(), kMotionBusStep, kMotionBusBusyText);
+    if (!bus.held())
+        return ModbusResult::MB_SEND_FAIL;
+    // Starting or stopping a jog twice does what once does.
+    return send(kRegMotionCommand, *MotionCommand(which, event), ModbusMaster::Repeat::Allowed);
 }
 
 MotionResult MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {

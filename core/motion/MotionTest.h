@@ -71,6 +71,13 @@ public:
     MotionResult ModBusIOCFG(IoWord which, int function, int polarity);
     MotionResult MB_CLR(uint16_t reg);
 
+    // A jog button's command alone (`which` Jog1 or Jog2: Press starts the
+    // jog, Commit stops it), behind the write guard as the window's, for a
+    // caller that words its own failure: nothing goes to the console.
+    // MB_PORT_ERROR while the link is closed, MB_SEND_FAIL when the bus
+    // stayed busy (nothing sent), else the write's result.
+    ModbusResult jog(MotionButton which, ButtonEvent event);
+
     // Loads the working copies GPINPUT1..GPOUT1 from the register image.
     void loadIoWords();
     uint16_t& ioWord(IoWord which);
@@ -84,7 +91,9 @@ private:
     // Runs `work` with the bus taken: Done after the work, LinkClosed
     // (nothing done) or BusBusy.
     MotionResult withBus(const std::function<void()>& work);
+    // send, and a failure's text to the console.
     void write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat = ModbusMaster::Repeat::Never);
+    ModbusResult send(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat);
 
     DriveLink& link_;
     // Releases seen per button: a jog press that had to wait for the bus

@@ -4,12 +4,20 @@
 
 #include "core/DriveRegisters.h"
 
+#include <algorithm>
+
 namespace dravolt {
 
 ParamWords ParamTableWords(const ParamTable& table) {
     ParamWords words{};
     for (std::size_t i = 0; i < kParamCount; ++i)
         words[i] = table.value(i);
+    return words;
+}
+
+ParamWords ImageParamWords(const RegisterImage& image) {
+    ParamWords words{};
+    std::copy_n(image.RegValue().begin(), kParamCount, words.begin());
     return words;
 }
 

@@ -16,6 +16,8 @@ using ParamWords = std::array<uint16_t, kParamCount>;
 
 // The value fields of a parameter table as register words.
 ParamWords ParamTableWords(const ParamTable& table);
+// The parameter words of a register image.
+ParamWords ImageParamWords(const RegisterImage& image);
 
 enum class CellKind { Unsigned16, Signed16, Signed32, Labels };
 

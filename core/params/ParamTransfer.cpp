@@ -3,6 +3,7 @@
 
 #include "core/params/ParamTransfer.h"
 
+#include "core/link/DriveLink.h"
 #include "core/modbus/BusLock.h"
 #include "core/params/ParamFile.h"
 #include "platform/CalendarTime.h"
@@ -42,6 +43,8 @@ std::string DriveNotReadText(std::optional<std::time_t> lastRead) {
     std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour % 24, local.tm_min % 60);
     return std::string("the drive was not read: comparing against the values read at ") + text;
 }
+
+Console& ParamTransfer::say() { return messages ? *messages : link_.master().console(); }
 
 ParamTransfer::ParamTransfer(DriveLink& link, const ParamTable& table) : link_(link), table_(table) {}
 

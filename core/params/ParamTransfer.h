@@ -7,9 +7,9 @@
 
 #include "core/DriveRegisters.h"
 #include "core/ProgressObserver.h"
-#include "core/link/DriveLink.h"
 #include "core/params/ParamFileCheck.h"
 #include "core/params/ParamTable.h"
+#include "platform/Console.h"
 
 #include <cstdint>
 #include <ctime>
@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace dravolt {
+
+class DriveLink;
 
 class NullProgress final : public ProgressObserver {
 public:
@@ -129,7 +131,7 @@ public:
 private:
     void takeSlaveAddress();
     ProgressObserver& bar() { return progress ? *progress : nullProgress_; }
-    Console& say() { return messages ? *messages : link_.master().console(); }
+    Console& say();
     void announceValues();
 
     DriveLink& link_;

@@ -2,6 +2,7 @@
 // What the configurator takes from its settings file, and the user-interface
 // language.
 
+#include "core/link/LinkSettings.h"
 #include "core/settings/IniFile.h"
 
 #include <functional>
@@ -21,12 +22,12 @@ constexpr int kLangChineseHongKong = 3076;    // zh_HK
 
 // Values of the serial-settings fields when a key holds no valid integer.
 constexpr int kDefaultComNum = 1;
-constexpr int kDefaultComBaud = 38400;
+constexpr int kDefaultComBaud = kDefaultBaud;
 constexpr int kDefaultComStopBit = 1;
 constexpr int kDefaultComCheck = 0;
-constexpr int kDefaultComTimeOut = 100;
-constexpr int kDefaultComEcho = 0;     // 1: the adapter echoes what it sends
-constexpr int kDefaultComRetries = 0;  // repeats of a failed read or parameter write
+constexpr int kDefaultComTimeOut = kDefaultTimeoutMs;
+constexpr int kDefaultComEcho = 0;                   // 1: the adapter echoes what it sends
+constexpr int kDefaultComRetries = kDefaultRetries;  // repeats of a failed read or parameter write
 // "ComNet": the network port in use ("tcp:HOST:PORT", "rfc2217:HOST:PORT"),
 // empty while a serial port (ComNum) is used. Text, not a number.
 constexpr const char* kDefaultComNet = "";

@@ -10,22 +10,9 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 namespace dravolt::station {
-
-std::string versionText(uint16_t word) {
-    std::string text = std::to_string(word / 100);
-    const int hundredths = word % 100;
-    if (hundredths == 0)
-        return text;
-    text += '.';
-    text += static_cast<char>('0' + hundredths / 10);
-    if (hundredths % 10 != 0)
-        text += static_cast<char>('0' + hundredths % 10);
-    return text;
-}
 
 bool parseVersion(const std::string& text, int& word) {
     const auto point = text.find('.');
@@ -205,11 +192,8 @@ bool RecipeReader::read(std::string& error) {
     const std::filesystem::path file = pathFromUtf8(path_);
     if (!std::filesystem::is_regular_file(file, ec))
         return fail(0, "no such recipe file", error);
-    std::ifstream in = openInputFile(path_);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string text = bytes.str();
-    if (!in && !in.eof())
+    std::string text;
+    if (!readFileBytes(path_, text))
         return fail(0, "cannot read the recipe", error);
     if (text.find('\0') != std::string::npos)
         return fail(0, "the recipe is damaged (a NUL byte)", error);

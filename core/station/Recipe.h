@@ -14,6 +14,7 @@
 // one line naming the recipe's line.
 
 #include "core/bsl/FirmwareFile.h"
+#include "core/motion/DriveVersion.h"
 
 #include <cstdint>
 #include <string>
@@ -52,9 +53,6 @@ struct Recipe {
 // `error`: "PATH:LINE: what is wrong" (LINE 0 for the file as a whole).
 bool readRecipe(const std::string& path, Recipe& recipe, std::string& error);
 
-// Word 94 as the configurator's status bar shows it (word x 0.01 in the
-// shortest form): 104 "1.04", 110 "1.1", 100 "1", 65535 "655.35".
-std::string versionText(uint16_t word);
 // A version as the status bar shows it ("1.04", "1.1", "2") back into word
 // 94; false when it is no such number within 0..655.35.
 bool parseVersion(const std::string& text, int& word);

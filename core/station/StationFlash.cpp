@@ -31,14 +31,14 @@ std::string shellWord(const std::string& word) {
 
 bsl::RunSettings flashSettings(const Recipe& recipe, const PortSetup& setup, bool recover) {
     bsl::RunSettings settings;
-    settings.driveBaud = setup.serial.baud;
-    settings.bootBaud = recipe.bootBaud > 0 ? recipe.bootBaud : setup.serial.baud;
+    settings.driveBaud = setup.link.serial.baud;
+    settings.bootBaud = recipe.bootBaud > 0 ? recipe.bootBaud : setup.link.serial.baud;
     settings.firmwarePath = recipe.firmwarePath;
     settings.kind = recipe.kind;
     if (!recipe.loaderPath.empty())
         settings.loaderPath = recipe.loaderPath;
     settings.keyFile = recipe.keyFile;
-    settings.adapterEcho = setup.serial.adapterEcho;
+    settings.adapterEcho = setup.link.serial.adapterEcho;
     settings.protectionRetries = kStationProtectionRetries;
     settings.recover = recover;
     const std::string recoverLine = recoverCommand(recipe, setup);
@@ -51,11 +51,11 @@ bsl::RunSettings flashSettings(const Recipe& recipe, const PortSetup& setup, boo
 std::string recoverCommand(const Recipe& recipe, const PortSetup& setup) {
     const std::string loader = recipe.loaderPath.empty() ? bsl::defaultLoaderPath() : recipe.loaderPath;
     const bool ehex = recipe.kind == bsl::FirmwareKind::Ehex;
-    const int bootBaud = recipe.bootBaud > 0 ? recipe.bootBaud : setup.serial.baud;
-    std::string line = "dravolt --port " + shellWord(setup.port) + " --baud " + std::to_string(setup.serial.baud) +
-                       (setup.serial.adapterEcho ? " --echo" : "") + " flash " + shellWord(recipe.firmwarePath) +
-                       (ehex ? " --kind ehex" : " --kind hex") + " --boot-baud " + std::to_string(bootBaud) +
-                       " --loader " + shellWord(loader);
+    const int bootBaud = recipe.bootBaud > 0 ? recipe.bootBaud : setup.link.serial.baud;
+    std::string line = "dravolt --port " + shellWord(setup.link.port) + " --baud " +
+                       std::to_string(setup.link.serial.baud) + (setup.link.serial.adapterEcho ? " --echo" : "") +
+                       " flash " + shellWord(recipe.firmwarePath) + (ehex ? " --kind ehex" : " --kind hex") +
+                       " --boot-baud " + std::to_string(bootBaud) + " --loader " + shellWord(loader);
     if (ehex && !recipe.keyFile.empty())
         line += " --key-file " + shellWord(recipe.keyFile);
     return line + " --recover";

@@ -3,6 +3,7 @@
 #include "core/DriveRegisters.h"
 #include "core/bsl/ProgrammingRun.h"
 #include "core/link/DriveLink.h"
+#include "core/link/LinkSettings.h"
 #include "core/link/PortChoice.h"
 #include "core/motion/DriveInfo.h"
 #include "core/motion/MotionTest.h"
@@ -20,9 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace dravolt::station {
 
@@ -46,14 +45,6 @@ namespace {
 // save to its EEPROM fails.
 constexpr uint16_t kEepromErrorBit = 1u << 5;
 static_assert(kAlarmBits[3].bit == 5 && kAlarmBits[3].name[0] == 'E');
-
-std::string fileBytes(const std::string& path, bool& ok) {
-    std::ifstream in = openInputFile(path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ok = static_cast<bool>(in) || in.eof();
-    return bytes.str();
-}
 
 std::string sha256Of(const std::string& bytes) {
     std::string digest;
@@ -100,21 +91,18 @@ StationPort::~StationPort() = default;
 bool StationPort::openLink() {
     if (link_ && link_->master().ComIsOpen() == 1)
         return true;
-    const PortChoice chosen = parsePortChoice(setup_.port);
+    if (!link_)
+        link_ = std::make_unique<DriveLink>(traffic_, delay_);
+    // The station's lines are its steps; the port's notice (LinkOpened::notice) is not one of them.
+    LinkOpened opened;
     std::string error;
-    std::unique_ptr<SerialPort> port = openLinkPort(chosen, setup_.serial, setup_.timeoutSeconds, error);
-    if (!port) {
+    if (!openMasterLink(link_->master(), setup_.link, opened, error)) {
         portError_ = error;
         return false;
     }
     portError_.clear();
     portErrorSaid_ = false;
-    if (!link_) {
-        link_ = std::make_unique<DriveLink>(traffic_, delay_);
-        link_->master().setRetries(setup_.retries);
-    }
     link_->setSlaveAddr(setup_.slave);
-    link_->master().openLink(std::move(port), chosen.number);
     return true;
 }
 
@@ -172,7 +160,7 @@ bool sameIdentity(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b
 }  // namespace
 
 Presence StationPort::waitForDrive(uint16_t& version) {
-    PortConsole say(setup_.port, out_);
+    PortConsole say(setup_.link.port, out_);
     say.line("waiting for a drive");
     while (runFlag_) {
         const auto start = Clock::now();
@@ -204,7 +192,7 @@ Presence StationPort::waitForDrive(uint16_t& version) {
 }
 
 Presence StationPort::waitForUnplug() {
-    PortConsole say(setup_.port, out_);
+    PortConsole say(setup_.link.port, out_);
     // What the unit left, for waitForDrive to know it again after a silence;
     // unread (the drive gone already), a drive that answers is a new unit.
     if (leftBehind_.empty())
@@ -229,7 +217,8 @@ Presence StationPort::waitForUnplug() {
 // One unit's run: the steps in order, each recorded with its time.
 class StationPort::Unit {
 public:
-    Unit(StationPort& station, UnitRecord& record) : s_(station), r_(record), say_(station.setup_.port, station.out_) {}
+    Unit(StationPort& station, UnitRecord& record)
+        : s_(station), r_(record), say_(station.setup_.link.port, station.out_) {}
 
     void run(uint16_t versionBefore);
 
@@ -325,8 +314,8 @@ StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
     // The run opens the port itself, at the drive's baud rate and then at the bootstrap's.
     s_.closeLink();
     bsl::RunObserver quiet;
-    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(s_.setup_.port), settings.adapterEcho), say_,
-                            s_.delay_, quiet);
+    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(s_.setup_.link.port), settings.adapterEcho),
+                            say_, s_.delay_, quiet);
     const bool ok = run.runToFinish(s_.runFlag_);
     // Of the bytes the run read once, checked and programmed.
     if (!run.firmwareBytes().empty())
@@ -383,14 +372,6 @@ std::string mismatchText(const std::vector<int>& registers, const ParamWords& wr
     }
     return text + (registers.size() > 3 ? ", ..." : "");
 }
-
-// The one place the recipe's parameter bytes become words: the words of the
-// image the file covers are replaced.
-ParamWords paramWords(const RegisterImage& image) {
-    ParamWords words{};
-    std::copy_n(image.RegValue().begin(), kParamCount, words.begin());
-    return words;
-}
 }  // namespace
 
 // As `dravolt params put`: the drive is read first, so that the words a short
@@ -408,9 +389,8 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     }
     // The file is read once: the bytes hashed for the record are the bytes
     // decoded and sent, whatever happens to the file meanwhile.
-    bool read = false;
-    const std::string bytes = fileBytes(s_.recipe_.paramPath, read);
-    if (!read) {
+    std::string bytes;
+    if (!readFileBytes(s_.recipe_.paramPath, bytes)) {
         reason = "cannot read " + s_.recipe_.paramPath;
         return Outcome::Fail;
     }
@@ -426,7 +406,7 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     auto image = link.image().RegValue();
     check.applyTo(image.data());
     link.image().StoreRegValues(0, image.data(), image.size());
-    written_ = paramWords(link.image());
+    written_ = ImageParamWords(link.image());
     if (transfer.DownloadAllPara() != TransferResult::Done) {
         reason = transfer.failedRegister() >= 0 ? DownloadStoppedText(transfer.failedRegister()) : say_.last;
         return Outcome::Fail;
@@ -446,7 +426,7 @@ StationPort::Unit::Outcome StationPort::Unit::verify(std::string& reason) {
         reason = "the parameters could not be read back: " + say_.last;
         return Outcome::Fail;
     }
-    const ParamWords read = paramWords(s_.link_->image());
+    const ParamWords read = ImageParamWords(s_.link_->image());
     if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
         reason = mismatchText(wrong, written_, read);
         return Outcome::Fail;
@@ -490,7 +470,7 @@ StationPort::Unit::Outcome StationPort::Unit::eeprom(std::string& reason) {
         reason = "the drive raised its \"EEPROM error\" alarm after the save: the set is not saved";
         return Outcome::Fail;
     }
-    const ParamWords read = paramWords(s_.link_->image());
+    const ParamWords read = ImageParamWords(s_.link_->image());
     if (const std::vector<int> wrong = ParamWriteMismatches(written_, read); !wrong.empty()) {
         reason = "after the save, " + mismatchText(wrong, written_, read);
         return Outcome::Fail;
@@ -518,12 +498,16 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
     const MotionCheck& check = s_.recipe_.motion;
     ModbusMaster& master = s_.link_->master();
     const auto slave = static_cast<uint16_t>(s_.setup_.slave);
-    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
-        const ModbusResult result = master.Modbus06Write(slave, reg, value, repeat);
+    auto judged = [&](ModbusResult result, const char* what) {
         if (result != ModbusResult::MB_SUCCESS)
             reason = std::string(what) + ": " + ModbusErrorString(result);
         return result == ModbusResult::MB_SUCCESS;
     };
+    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
+        return judged(master.Modbus06Write(slave, reg, value, repeat), what);
+    };
+    // The jog's start and stop go as the motion-test window's do, under the bus guard.
+    MotionTest jog(*s_.link_);
     uint16_t words[kDriveInfoCount] = {};
     auto poll = [&] {
         if (s_.readWords(kDriveInfoFirst, kDriveInfoCount, words))
@@ -541,9 +525,7 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
         !written(kRegJogSpeed, static_cast<uint16_t>(check.jogSpeed), ModbusMaster::Repeat::Allowed,
                  "setting the jog speed"))
         return Outcome::Fail;
-    const uint16_t jog = *MotionCommand(MotionButton::Jog2, ButtonEvent::Press);
-    const uint16_t halt = *MotionCommand(MotionButton::Jog2, ButtonEvent::Commit);
-    if (!written(kRegMotionCommand, jog, ModbusMaster::Repeat::Allowed, "starting the jog"))
+    if (!judged(jog.jog(MotionButton::Jog2, ButtonEvent::Press), "starting the jog"))
         return Outcome::Fail;
 
     Outcome outcome = Outcome::Pass;
@@ -571,7 +553,7 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
     std::string stopProblem;
     {
         std::string kept = reason;
-        if (!written(kRegMotionCommand, halt, ModbusMaster::Repeat::Allowed, "stopping the jog"))
+        if (!judged(jog.jog(MotionButton::Jog2, ButtonEvent::Commit), "stopping the jog"))
             stopProblem = reason;
         reason = kept;
     }
@@ -646,12 +628,12 @@ bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
 std::string StationPort::recoverLine() const { return recoverCommand(recipe_, setup_); }
 
 bool StationPort::recoverDrive() {
-    PortConsole say(setup_.port, out_);
+    PortConsole say(setup_.link.port, out_);
     say.line("the station reprograms the drive in its bootstrap loader: `" + recoverLine() + "`");
     closeLink();
     bsl::RunObserver quiet;
     const bsl::RunSettings settings = flashSettings(recipe_, setup_, true);
-    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(setup_.port), settings.adapterEcho), say,
+    bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(setup_.link.port), settings.adapterEcho), say,
                             delay_, quiet);
     if (!run.runToFinish(runFlag_)) {
         say.line("the recovery failed: " +
@@ -677,7 +659,7 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     record.uuid = newUnitId();
     record.started = isoMilliseconds(std::chrono::system_clock::now());
     record.host = setup_.host;
-    record.port = setup_.port;
+    record.port = setup_.link.port;
     record.unit = unit;
     record.serial = serial;
     record.programVersion = setup_.programVersion;

@@ -13,6 +13,7 @@
 // Threads: one StationPort per thread; the only input from another thread is
 // the run flag, read between the steps and during every wait and the jog.
 
+#include "core/link/LinkSettings.h"
 #include "core/station/Recipe.h"
 #include "core/station/UnitRecord.h"
 #include "platform/Console.h"
@@ -32,11 +33,8 @@ class DriveLink;
 namespace dravolt::station {
 
 struct PortSetup {
-    std::string port;       // as given to --port
-    SerialSettings serial;  // the drive's line
-    double timeoutSeconds = 0.1;
+    LinkSettings link;  // its port as given to --port, the drive's line
     int slave = 1;
-    int retries = 0;
     bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
     std::string host;                 // for the record
     std::string programVersion;       // for the record

@@ -14,8 +14,11 @@ namespace dravolt {
 // Parity codes as the programs store and pass them.
 enum Parity : int { ParityNone = 0, ParityOdd = 1, ParityEven = 2, ParityMark = 3, ParitySpace = 4 };
 
+// The line's baud rate when nobody names one: every face starts there.
+inline constexpr int kDefaultBaud = 38400;
+
 struct SerialSettings {
-    int baud = 38400;
+    int baud = kDefaultBaud;
     int parity = ParityNone;  // 0..4, see Parity
     int dataBits = 8;
     int stopBits = 1;  // 1 or 2

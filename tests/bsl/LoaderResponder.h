@@ -5,7 +5,7 @@
 // "data 10001000", "eot", "close 0000F8C1", "read 10001000"), keeps the pages
 // it was sent, and acknowledges with 0x55 unless told otherwise.
 
-#include "platform/serial/FakePort.h"
+#include "tests/fakes/FakePort.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,6 +7,8 @@
 #include "tests/bsl/HexText.h"
 #include "tests/bsl/LoaderResponder.h"
 #include "core/bsl/ProgrammingRun.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,10 @@
 // Bootstrap entry and loader blocks on a fake port: the bytes sent, the
 // answers accepted, the pauses, the console lines and the result texts.
 
-#include "platform/serial/FakePort.h"
+#include "tests/fakes/FakePort.h"
 #include "core/bsl/LoaderClient.h"
 #include "core/modbus/Modbus.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QtTest>
 

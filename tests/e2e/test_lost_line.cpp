@@ -11,6 +11,7 @@
 #include "configurator/driveinfo/DriveInfoWindow.h"
 #include "configurator/params/ParaPanel.h"
 #include "core/params/ParamCompare.h"
+#include "core/link/LinkSettings.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTransfer.h"
 #include "configurator/shell/CommSetupWindow.h"
@@ -18,6 +19,8 @@
 #include "configurator/shell/MainWindow.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -84,11 +87,11 @@ struct Link {
     bool connected() const { return master.ComIsOpen() == 1; }
 
     bool open(const Line& line) {
-        auto port = openSerialPort(line.path().toStdString(), SerialSettings{}, error);
-        if (!port)
+        LinkSettings settings;
+        settings.port = line.path().toStdString();
+        settings.timeoutSeconds = kTimeout;
+        if (LinkOpened opened; !openMasterLink(master, settings, opened, error))
             return false;
-        port->setTimeout(kTimeout);
-        master.openLink(std::move(port), 0);
         // The configurator reads the parameters after connecting: a read shows
         // the link that the adapter does not echo, so that a write's reply is
         // taken for what it is. Its lines are no test's.

@@ -5,8 +5,10 @@
 // drive's silence, not the length of the line.
 
 #include "core/modbus/Modbus.h"
+#include "core/link/LinkSettings.h"
 #include "tests/e2e/FlashRun.h"
 #include "tests/support/RunLines.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,13 +116,13 @@ private slots:
         SleepDelay delay;
         RegisterImage image;
         ModbusMaster master(console, delay, image);
-        SerialSettings line;
-        line.baud = 9600;
+        LinkSettings link;
+        link.port = sim.device();
+        link.serial.baud = 9600;
+        link.timeoutSeconds = 0.05;
+        LinkOpened opened;
         std::string error;
-        auto port = openSerialPort(sim.device(), line, error);
-        QVERIFY2(port, error.c_str());
-        port->setTimeout(0.05);
-        master.openLink(std::move(port), 1);
+        QVERIFY2(openMasterLink(master, link, opened, error), error.c_str());
         QCOMPARE(int(master.Modbus03Read(1, 0, 26)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(int(master.Modbus03Read(1, 0, 100)), int(ModbusResult::MB_SUCCESS));
         QCOMPARE(int(master.Modbus06Write(1, 83, 5)), int(ModbusResult::MB_SUCCESS));

@@ -3,7 +3,9 @@
 // on success.
 
 #include "core/modbus/Modbus.h"
-#include "platform/serial/FakePort.h"
+#include "tests/fakes/FakePort.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,9 @@
 // every page holding a byte of the model must be programmed.
 
 #include "core/bsl/LoaderClient.h"
-#include "platform/serial/FakePort.h"
+#include "tests/fakes/FakePort.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <cstdlib>
 #include <map>

@@ -6,6 +6,7 @@
 #include "core/params/ParamTable.h"
 #include "tests/interop/NullModem.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QtTest>
 #include <atomic>

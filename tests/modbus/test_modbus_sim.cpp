@@ -4,11 +4,14 @@
 // frames, and a port that goes away.
 
 #include "core/modbus/Modbus.h"
+#include "core/link/LinkSettings.h"
 #include "core/params/ParamTable.h"
 #include "core/params/ParamTransfer.h"
+#include "core/link/DriveLink.h"
 #include "platform/serial/LineSilence.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -28,12 +31,12 @@ struct Link {
     std::string error;
 
     bool open(const std::string& device, const SerialSettings& settings = {}) {
-        auto port = openSerialPort(device, settings, error);
-        if (!port)
-            return false;
-        port->setTimeout(kTimeout);
-        master.openLink(std::move(port), 0);
-        return true;
+        LinkSettings link;
+        link.port = device;
+        link.serial = settings;
+        link.timeoutSeconds = kTimeout;
+        LinkOpened opened;
+        return openMasterLink(master, link, opened, error);
     }
 };
 // Registers 0-199 of the simulated drive hold 1000 + their number, so that

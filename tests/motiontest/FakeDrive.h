@@ -6,9 +6,12 @@
 
 #include "core/DriveRegisters.h"
 #include "core/link/DriveLink.h"
-#include "platform/serial/FakePort.h"
+#include "core/link/LinkSettings.h"
+#include "tests/fakes/FakePort.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <array>
 #include <memory>
@@ -64,7 +67,7 @@ struct FakeDriveLink {
         auto fake = std::make_unique<dravolt::FakePort>();
         port = fake.get();
         drive.attach(*port);
-        master->openLink(std::move(fake), 1);
+        dravolt::attachLink(*master, std::move(fake), 1, {});
         // The configurator reads the drive's status first: the reply, no copy
         // of the request ahead of it, shows an adapter that does not echo.
         master->Modbus03Read(1, dravolt::kRegAlarm, 1);

@@ -7,7 +7,11 @@
 // not turn into a time-out there. Only silent drives pay it.
 
 #include "core/params/ParamTransfer.h"
+#include "core/link/DriveLink.h"
+#include "core/link/LinkSettings.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -27,11 +31,11 @@ struct TransferLink {
     std::string error;
 
     bool open(const std::string& device) {
-        auto port = dravolt::openSerialPort(device, dravolt::SerialSettings{}, error);
-        if (!port)
+        dravolt::LinkSettings settings;
+        settings.port = device;
+        settings.timeoutSeconds = kTimeout;
+        if (dravolt::LinkOpened opened; !dravolt::openMasterLink(master, settings, opened, error))
             return false;
-        port->setTimeout(kTimeout);
-        master.openLink(std::move(port), 0);
         // As after the configurator's connect, a read shows the link that the
         // adapter does not echo, so that a write's reply is taken; its lines
         // are no test's.

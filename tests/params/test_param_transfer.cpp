@@ -5,6 +5,8 @@
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "tests/support/ImageFill.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

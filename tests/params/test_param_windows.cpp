@@ -5,9 +5,12 @@
 #include "configurator/params/PaComPanel.h"
 #include "configurator/params/ParaPanel.h"
 #include "configurator/params/ParamCellDelegate.h"
+#include "core/link/DriveLink.h"
 #include "core/params/ParamFile.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/ParamTableRows.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/fakes/RecordingDelay.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -8,6 +8,7 @@
 #include "sim/TestLoader.h"
 #include "tests/support/SimProcess.h"
 #include "core/bsl/LoaderClient.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

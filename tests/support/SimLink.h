@@ -4,7 +4,9 @@
 // and a delay that lets Qt run events during the bus guard's waits.
 
 #include "core/link/DriveLink.h"
+#include "core/link/LinkSettings.h"
 #include "tests/support/SimProcess.h"
+#include "tests/fakes/RecordingConsole.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -36,11 +38,11 @@ struct SimLink {
     // A generous time-out: replies are merely awaited here, on a loaded machine
     // (sanitizers, two jobs on two cores); only silent drives pay it.
     bool open(const SimProcess& sim, double timeout = 1.0) {
-        auto port = dravolt::openSerialPort(sim.device(), dravolt::SerialSettings{}, error);
-        if (!port)
+        dravolt::LinkSettings settings;
+        settings.port = sim.device();
+        settings.timeoutSeconds = timeout;
+        if (dravolt::LinkOpened opened; !dravolt::openMasterLink(master, settings, opened, error))
             return false;
-        port->setTimeout(timeout);
-        master.openLink(std::move(port), 1);
         // As the configurator's first status read does, a read teaches the
         // link that the adapter does not echo; its lines are no test's.
         master.Modbus03Read(1, 0, 1);

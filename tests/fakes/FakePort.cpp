@@ -1,4 +1,4 @@
-#include "platform/serial/FakePort.h"
+#include "tests/fakes/FakePort.h"
 
 #include <algorithm>
 
