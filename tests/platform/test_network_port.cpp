@@ -27,6 +27,20 @@ using dravolt::telnet::Decoder;
 
 namespace {
 
+// A listening socket on a free loopback port, into `socket`: its port, 0 when
+// none could be had.
+int listenOnLoopback(int& socket) {
+    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(socket, 1) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
 // A server in the test, on loopback: the other end of one connection,
 // following its Answer. It decodes what it receives with its own decoder
 // only after the decoder's own test.
@@ -35,16 +49,9 @@ public:
     enum Answer { Accept, RefuseComPort, OtherBaud, KeepsXonXoff, OneFlowSetting, CloseAfterRequest };
 
     explicit ScriptedServer(Answer answer) : answer_(answer) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listen_, 1) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
+        port_ = listenOnLoopback(listen_);
+        if (port_ != 0)
+            thread_ = std::thread([this] { run(); });
     }
     ~ScriptedServer() {
         finish();
@@ -189,16 +196,9 @@ public:
     static constexpr std::chrono::seconds kFloodGuard{10};
 
     explicit HostileServer(Script script) : script_(script) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listen_, 1) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
+        port_ = listenOnLoopback(listen_);
+        if (port_ != 0)
+            thread_ = std::thread([this] { run(); });
     }
     ~HostileServer() {
         if (thread_.joinable())
