@@ -5,7 +5,10 @@
 // stricter floor. What the emptied queue, the silence and the simulator's own wake-ups cost shows above 1.
 
 #include "bench/BenchSimulator.h"
+#include "core/link/DriveLink.h"
+#include "core/modbus/Modbus.h"
 #include "core/params/ParamTransfer.h"
+#include "platform/Delay.h"
 #include "platform/serial/LineClock.h"
 
 #include <algorithm>
