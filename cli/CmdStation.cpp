@@ -215,7 +215,6 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         }
     }
 
-    std::mutex recordLock;
     SerialNumbers serials(out);
     if (askSerial)
         serials.start();
@@ -258,12 +257,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
                 tally.failed = tally.failed || record.result != "pass";
                 out.line(coloured(record, colour));
                 std::string message;
-                bool kept = false;
-                {
-                    std::lock_guard<std::mutex> hold(recordLock);
-                    kept = sink->store(record, message);
-                }
-                if (!kept) {
+                if (!sink->store(record, message)) {
                     tally.unkept = true;
                     out.line(setup.link.port + ": the record of unit " + std::to_string(unit) +
                              " was not kept: " + message);

@@ -40,6 +40,8 @@ struct SinkContext {
 // database's records are committed in the local file first
 // (kDefaultRecordsFile) and sent from there; one out of reach is no failure:
 // they wait there until it is back.
+// The sink's store() is thread-safe: the stations of several ports store
+// through one sink without a lock of their own.
 std::unique_ptr<RecordSink> openRecordSink(const std::string& where, std::string& error, SinkContext context = {});
 
 // Which records to list.
