@@ -17,22 +17,24 @@ namespace {
 
 // The columns of CSV and JSON: every field, named and ordered as the
 // database's columns.
-const std::vector<std::string> kColumns(records::kUnitColumns.begin(), records::kUnitColumns.end());
+const std::vector<std::string> kColumns = [] {
+    std::vector<std::string> names;
+    for (const records::UnitColumn& c : records::kUnitColumns)
+        names.emplace_back(c.name);
+    return names;
+}();
 // The table's columns, the ones a line worker looks for.
 const std::vector<std::string> kTableColumns = {"started", "host",        "port",           "unit",
                                                 "serial",  "driver_id",   "version_before", "version_after",
                                                 "result",  "failed_step", "reason"};
 
-std::string driverIdText(const UnitRecord& r) { return r.driverId < 0 ? "" : std::to_string(r.driverId); }
-
-// The fields in the order of kColumns.
+// The fields in the order of kColumns; a NULL one (a driver id never read)
+// is empty.
 TableRow fullRow(const UnitRecord& r) {
-    return {{r.uuid, false},         {r.started, false},      {r.ended, false},
-            {r.host, false},         {r.port, false},         {std::to_string(r.unit), true},
-            {r.serial, false},       {driverIdText(r), true}, {r.versionBefore, false},
-            {r.versionAfter, false}, {r.firmwareName, false}, {r.firmwareSha256, false},
-            {r.paramName, false},    {r.paramSha256, false},  {r.result, false},
-            {r.failedStep, false},   {r.reason, false},       {r.programVersion, false}};
+    TableRow row;
+    for (const records::UnitColumn& c : records::kUnitColumns)
+        row.push_back({c.get(r).value_or(""), c.type == records::ColumnType::Integer});
+    return row;
 }
 
 // The steps in one CSV field: "flash pass 12.4; identity pass 0.1; ...".
@@ -47,9 +49,9 @@ std::string recordJson(const UnitRecord& r) {
     const TableRow row = fullRow(r);
     std::string json = "{";
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
-        std::string value = row[i].number ? row[i].text : jsonString(row[i].text);
-        if (kColumns[i] == "driver_id" && r.driverId < 0)
-            value = "null";
+        std::string value = !records::kUnitColumns[i].get(r) ? "null"
+                            : row[i].number                  ? row[i].text
+                                                             : jsonString(row[i].text);
         json += (i ? ", " : "") + jsonString(kColumns[i]) + ": " + value;
     }
     std::string steps;

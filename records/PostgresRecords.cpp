@@ -19,32 +19,6 @@ namespace {
 // two station PCs starting on a new database at once would otherwise both try.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(4473540183295060)";
 
-const std::vector<std::string> kSchemaTables = {
-    "CREATE TABLE schema_version (version integer NOT NULL)",
-    "CREATE TABLE units (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, uuid text NOT NULL UNIQUE, "
-    "started text NOT NULL, ended text NOT NULL, host text NOT NULL, port text NOT NULL, unit integer NOT NULL, "
-    "serial text NOT NULL, driver_id integer, version_before text NOT NULL, version_after text NOT NULL, "
-    "firmware_name text NOT NULL, firmware_sha256 text NOT NULL, param_name text NOT NULL, "
-    "param_sha256 text NOT NULL, result text NOT NULL, failed_step text NOT NULL, reason text NOT NULL, "
-    "program_version text NOT NULL)",
-    "CREATE TABLE steps (unit_id bigint NOT NULL REFERENCES units (id), position integer NOT NULL, "
-    "name text NOT NULL, result text NOT NULL, seconds double precision NOT NULL, reason text NOT NULL, "
-    "PRIMARY KEY (unit_id, position))",
-    "CREATE INDEX units_started ON units (started)",
-    "INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")",
-};
-
-// Version 1's units were unique by (host, port, started): each gets the
-// identifier the station PC's file gives it too.
-const std::vector<std::string> kUpgradeFrom1 = {
-    "ALTER TABLE units ADD COLUMN uuid text",
-    std::string("UPDATE units SET uuid = ") + kLegacyUnitIdSql,
-    "ALTER TABLE units ALTER COLUMN uuid SET NOT NULL",
-    "ALTER TABLE units ADD CONSTRAINT units_uuid_key UNIQUE (uuid)",
-    "ALTER TABLE units DROP CONSTRAINT units_host_port_started_key",
-    "UPDATE schema_version SET version = 2",
-};
-
 // In a transaction: the schema's version into `version` (0: no tables), the
 // tables made or brought up (`make`). False with one line in `error`;
 // `refused` when the database is none of ours or holds a newer schema.
@@ -78,19 +52,12 @@ bool prepareSchema(PgConnection& db, bool make, long long& version, bool& refuse
     }
     if (!make || version == kSchemaVersion)
         return true;
-    for (const std::string& sql : version == 0 ? kSchemaTables : kUpgradeFrom1)
+    for (const std::string& sql :
+         version == 0 ? schemaStatements(kPostgresDialect, false) : upgradeStatements(kPostgresDialect, false))
         if (!db.run(sql, {}, &error))
             return false;
     version = kSchemaVersion;
     return true;
-}
-
-// The columns of a unit as a database of `version` holds them.
-std::string unitSelectList(long long version) {
-    std::string list = columnList(kUnitColumns);
-    if (version < 2)
-        list.replace(0, 4, kLegacyUnitIdSql);
-    return list;
 }
 
 enum class Delivery { Sent, AlreadyThere, Refused, Lost };
@@ -109,16 +76,16 @@ Delivery insertRecord(PgConnection& db, const UnitRecord& record, std::string& p
     if (!begin.done())
         return fail(begin);
     const std::vector<Field> fields = unitFields(record);
-    PgAnswer unit = db.exec("INSERT INTO units (" + columnList(kUnitColumns) + ") VALUES (" +
-                                placeholders('$', 1, kUnitColumns.size()) +
+    PgAnswer unit = db.exec("INSERT INTO units (" + unitColumnList() + ") VALUES (" +
+                                placeholders(kPostgresDialect, 1, kUnitColumns.size()) +
                                 ") ON CONFLICT (uuid) DO NOTHING RETURNING id",
                             fields);
     if (!unit.done())
         return fail(unit);
     Delivery delivery = Delivery::Sent;
     if (unit.rows.size() == 1) {
-        const std::string sql = "INSERT INTO steps (" + columnList(kStepColumns) + ") VALUES (" +
-                                placeholders('$', 1, kStepColumns.size()) + ")";
+        const std::string sql = "INSERT INTO steps (" + stepColumnList() + ") VALUES (" +
+                                placeholders(kPostgresDialect, 1, kStepColumns.size()) + ")";
         for (std::size_t i = 0; i < record.steps.size(); ++i) {
             std::vector<Field> values{unit.rows[0][0]};
             for (Field& f : stepFields(record.steps[i], static_cast<int>(i) + 1))
@@ -127,8 +94,7 @@ Delivery insertRecord(PgConnection& db, const UnitRecord& record, std::string& p
                 return fail(step);
         }
     } else {
-        const PgAnswer there = db.exec("SELECT " + columnList(kUnitColumns) + " FROM units WHERE uuid = $1",
-                                       {record.uuid});
+        const PgAnswer there = db.exec("SELECT " + unitColumnList() + " FROM units WHERE uuid = $1", {record.uuid});
         if (!there.done())
             return fail(there);
         if (there.rows.size() != 1 || there.rows[0] != fields) {
@@ -387,9 +353,9 @@ bool listPostgres(const std::string& url, const RecordFilter& filter, std::vecto
     if (version == 0)
         return true;  // no tables yet: no records
     const std::vector<Field> values{filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
-    const std::string condition = filterCondition(true);
-    const PgAnswer units = db.exec("SELECT id, " + unitSelectList(version) + " FROM units WHERE " + condition +
-                                       " ORDER BY started, id",
+    const std::string condition = filterCondition(kPostgresDialect);
+    const PgAnswer units = db.exec("SELECT id, " + unitSelectList(kPostgresDialect, version, false) +
+                                       " FROM units WHERE " + condition + " ORDER BY started, id",
                                    values);
     const PgAnswer steps =
         units.done() ? db.exec(

@@ -3,13 +3,10 @@
 #include "platform/crypto/Sha256.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace dravolt::records {
 
 namespace {
-
-std::string text(const Field& field) { return field.value_or(std::string()); }
 
 // The shortest text that reads back as the same double, so that seconds
 // survive the trip through a text column.
@@ -19,41 +16,57 @@ std::string numberText(double value) {
     return std::string(buffer, end);
 }
 
-}  // namespace
+const char* typeName(const SqlDialect& dialect, ColumnType type) { return dialect.types[static_cast<int>(type)]; }
 
-std::vector<Field> unitFields(const UnitRecord& r) {
-    return {r.uuid,          r.started,
-            r.ended,         r.host,
-            r.port,          std::to_string(r.unit),
-            r.serial,        r.driverId < 0 ? Field() : Field(std::to_string(r.driverId)),
-            r.versionBefore, r.versionAfter,
-            r.firmwareName,  r.firmwareSha256,
-            r.paramName,     r.paramSha256,
-            r.result,        r.failedStep,
-            r.reason,        r.programVersion};
+// Each of `names` (outbox columns: nullable texts), ", name TYPE" each.
+template <std::size_t N>
+std::string outboxDefinitions(const SqlDialect& dialect, const std::array<const char*, N>& names) {
+    std::string list;
+    for (const char* name : names)
+        list += ", " + std::string(name) + " " + typeName(dialect, ColumnType::Text);
+    return list;
 }
 
-UnitRecord unitFromFields(const std::vector<Field>& f) {
-    UnitRecord r;
-    r.uuid = text(f[0]);
-    r.started = text(f[1]);
-    r.ended = text(f[2]);
-    r.host = text(f[3]);
-    r.port = text(f[4]);
-    r.unit = std::atoi(text(f[5]).c_str());
-    r.serial = text(f[6]);
-    r.driverId = f[7] ? std::atoi(f[7]->c_str()) : -1;
-    r.versionBefore = text(f[8]);
-    r.versionAfter = text(f[9]);
-    r.firmwareName = text(f[10]);
-    r.firmwareSha256 = text(f[11]);
-    r.paramName = text(f[12]);
-    r.paramSha256 = text(f[13]);
-    r.result = text(f[14]);
-    r.failedStep = text(f[15]);
-    r.reason = text(f[16]);
-    r.programVersion = text(f[17]);
-    return r;
+// The units table of this version, under `name` (another while a place of
+// an older version is brought up).
+std::string unitsTable(const SqlDialect& dialect, const std::string& name, bool withOutbox) {
+    std::string sql = "CREATE TABLE " + name + " (id " + typeName(dialect, ColumnType::Key);
+    for (const UnitColumn& c : kUnitColumns) {
+        sql += ", " + std::string(c.name) + " " + typeName(dialect, c.type) + (c.nullable ? "" : " NOT NULL");
+        if (&c == &kUnitColumns.front())
+            sql += " UNIQUE";  // the uuid
+    }
+    if (withOutbox)
+        sql += outboxDefinitions(dialect, kOutboxColumns);
+    return sql + ")";
+}
+
+std::string stepsTable(const SqlDialect& dialect) {
+    std::string sql = "CREATE TABLE steps (";
+    for (const StepColumn& c : kStepColumns)
+        sql += std::string(c.name) + " " + typeName(dialect, c.type) + " NOT NULL" +
+               (c.type == ColumnType::Reference ? " REFERENCES units (id)" : "") + ", ";
+    return sql + "PRIMARY KEY (unit_id, position))";
+}
+
+const char* kStartedIndex = "CREATE INDEX units_started ON units (started)";
+
+std::string versionSet() { return "UPDATE schema_version SET version = " + std::to_string(kSchemaVersion); }
+
+}  // namespace
+
+std::vector<Field> unitFields(const UnitRecord& record) {
+    std::vector<Field> fields;
+    for (const UnitColumn& c : kUnitColumns)
+        fields.push_back(c.get(record));
+    return fields;
+}
+
+UnitRecord unitFromFields(const std::vector<Field>& fields) {
+    UnitRecord record;
+    for (std::size_t i = 0; i < kUnitColumns.size() && i < fields.size(); ++i)
+        kUnitColumns[i].set(record, fields[i]);
+    return record;
 }
 
 std::vector<Field> stepFields(const StepRecord& step, int position) {
@@ -62,28 +75,79 @@ std::vector<Field> stepFields(const StepRecord& step, int position) {
 
 StepRecord stepFromFields(const std::vector<Field>& f) {
     StepRecord step;
-    step.name = text(f[0]);
-    step.result = text(f[1]);
-    const std::string seconds = text(f[2]);
+    step.name = column::text(f[0]);
+    step.result = column::text(f[1]);
+    const std::string seconds = column::text(f[2]);
     std::from_chars(seconds.data(), seconds.data() + seconds.size(), step.seconds);
-    step.reason = text(f[3]);
+    step.reason = column::text(f[3]);
     return step;
 }
 
-std::string placeholders(char placeholder, int first, std::size_t count) {
+std::string unitColumnList() {
     std::string list;
-    for (std::size_t i = 0; i < count; ++i)
-        list += (list.empty() ? "" : ", ") + std::string(1, placeholder) + std::to_string(first + static_cast<int>(i));
+    for (const UnitColumn& c : kUnitColumns)
+        list += (list.empty() ? "" : ", ") + std::string(c.name);
     return list;
 }
 
-std::string filterCondition(bool postgres) {
-    const char p = postgres ? '$' : '?';
-    const std::string since = std::string(1, p) + "1", serial = std::string(1, p) + "2",
-                      failed = std::string(1, p) + "3";
-    const std::string contains = postgres ? "strpos(serial, " + serial + ") > 0" : "instr(serial, " + serial + ") > 0";
-    return "(" + since + " = '' OR started >= " + since + ") AND (" + serial + " = '' OR " + contains + ") AND (" +
-           failed + " = '0' OR result <> 'pass')";
+std::string stepColumnList() {
+    std::string list;
+    for (const StepColumn& c : kStepColumns)
+        list += (list.empty() ? "" : ", ") + std::string(c.name);
+    return list;
+}
+
+std::string placeholders(const SqlDialect& dialect, int first, std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i)
+        list += (list.empty() ? "" : ", ") + std::string(1, dialect.placeholder) +
+                std::to_string(first + static_cast<int>(i));
+    return list;
+}
+
+std::vector<std::string> schemaStatements(const SqlDialect& dialect, bool withOutbox) {
+    return {"CREATE TABLE schema_version (version " + std::string(typeName(dialect, ColumnType::Integer)) +
+                " NOT NULL)",
+            "INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")",
+            unitsTable(dialect, "units", withOutbox), stepsTable(dialect), kStartedIndex};
+}
+
+std::vector<std::string> upgradeStatements(const SqlDialect& dialect, bool withOutbox) {
+    // Version 1's units were unique by (host, port, started) and had no uuid.
+    if (dialect.dropsConstraints)
+        return {"ALTER TABLE units ADD COLUMN uuid " + std::string(typeName(dialect, ColumnType::Text)),
+                std::string("UPDATE units SET uuid = ") + dialect.legacyUnitId,
+                "ALTER TABLE units ALTER COLUMN uuid SET NOT NULL",
+                "ALTER TABLE units ADD CONSTRAINT units_uuid_key UNIQUE (uuid)",
+                "ALTER TABLE units DROP CONSTRAINT units_host_port_started_key",
+                versionSet()};
+    // A table constraint that cannot be dropped: the table is made anew,
+    // each unit keeping its id (its steps name it) and given its identifier.
+    // Version 1's outbox had waiting_for only.
+    const std::string columns = unitColumnList().substr(6) + (withOutbox ? ", waiting_for" : "");  // without "uuid, "
+    return {unitsTable(dialect, "units_v2", withOutbox),
+            "INSERT INTO units_v2 (id, uuid, " + columns + ") SELECT id, " + dialect.legacyUnitId + ", " + columns +
+                " FROM units",
+            "DROP TABLE units",
+            "ALTER TABLE units_v2 RENAME TO units",
+            kStartedIndex,
+            versionSet()};
+}
+
+std::string unitSelectList(const SqlDialect& dialect, long long version, bool withOutbox) {
+    std::string list = unitColumnList();
+    if (version < 2)
+        list.replace(0, 4, dialect.legacyUnitId);
+    if (withOutbox)
+        list += std::string(", waiting_for, ") + (version >= 2 ? "waiting_server, set_aside" : "NULL, NULL");
+    return list;
+}
+
+std::string filterCondition(const SqlDialect& dialect) {
+    const std::string p(1, dialect.placeholder);
+    const std::string since = p + "1", serial = p + "2", failed = p + "3";
+    return "(" + since + " = '' OR started >= " + since + ") AND (" + serial + " = '' OR " + dialect.contains +
+           "(serial, " + serial + ") > 0) AND (" + failed + " = '0' OR result <> 'pass')";
 }
 
 std::string newerSchemaText(const std::string& place, long long found) {

@@ -22,7 +22,10 @@
 
 #include "core/station/UnitRecord.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,19 +36,111 @@ namespace dravolt::records {
 // and refuses a newer one without touching it.
 inline constexpr int kSchemaVersion = 2;
 
-inline constexpr std::array kUnitColumns{"uuid",           "started",        "ended",         "host",
-                                         "port",           "unit",           "serial",        "driver_id",
-                                         "version_before", "version_after",  "firmware_name", "firmware_sha256",
-                                         "param_name",     "param_sha256",   "result",        "failed_step",
-                                         "reason",         "program_version"};
-
-inline constexpr std::array kStepColumns{"unit_id", "position", "name", "result", "seconds", "reason"};
-
 // A value as text, or NULL.
 using Field = std::optional<std::string>;
 
-// The record's values in the order of kUnitColumns (driver_id NULL when it
-// was never read).
+// What a column holds; each dialect spells it its own way.
+enum class ColumnType {
+    Key,        // the table's own row number (units.id)
+    Reference,  // a units.id elsewhere
+    Integer,
+    Real,
+    Text,
+};
+
+// What differs between the SQL of the places: type names, placeholders,
+// the text search, and whether a table constraint can be dropped.
+struct SqlDialect {
+    std::array<const char*, 5> types;  // by ColumnType
+    char placeholder;                  // '?' or '$', numbered from 1
+    const char* contains;              // the function that finds a text in another: NAME(haystack, needle) > 0
+    const char* legacyUnitId;          // legacyUnitId(host, port, started) as SQL
+    bool dropsConstraints;             // ALTER TABLE ... DROP CONSTRAINT; else a table is made anew
+};
+
+// dravolt_legacy_id is the function SqliteRecords gives its connection.
+inline constexpr SqlDialect kSqliteDialect{{"INTEGER PRIMARY KEY", "INTEGER", "INTEGER", "REAL", "TEXT"},
+                                           '?',
+                                           "instr",
+                                           "dravolt_legacy_id(host, port, started)",
+                                           false};
+inline constexpr SqlDialect kPostgresDialect{
+    {"bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "bigint", "integer", "double precision", "text"},
+    '$',
+    "strpos",
+    "regexp_replace(left(encode(sha256(convert_to(host || E'\\n' || port || E'\\n' || started, 'UTF8')), 'hex'), "
+    "32), '(.{8})(.{4})(.{4})(.{4})(.{12})', '\\1-\\2-\\3-\\4-\\5')",
+    true};
+
+// A column of units: its name and type, and how a record's field is read
+// into it and back. A column is one row here: it cannot be kept without
+// being read back.
+struct UnitColumn {
+    const char* name;
+    ColumnType type;
+    bool nullable;
+    Field (*get)(const UnitRecord&);
+    void (*set)(UnitRecord&, const Field&);
+};
+
+namespace column {
+inline std::string text(const Field& field) { return field.value_or(std::string()); }
+inline int number(const Field& field, int null) { return field ? std::atoi(field->c_str()) : null; }
+}  // namespace column
+
+// A text column read from and into `member`.
+template <std::string UnitRecord::*member> constexpr UnitColumn textColumn(const char* name) {
+    return {name, ColumnType::Text, false, [](const UnitRecord& r) { return Field(r.*member); },
+            [](UnitRecord& r, const Field& f) { r.*member = column::text(f); }};
+}
+
+// The units columns in their order (after id); the record is bound and
+// read in this order everywhere.
+inline constexpr std::array kUnitColumns{
+    textColumn<&UnitRecord::uuid>("uuid"),
+    textColumn<&UnitRecord::started>("started"),
+    textColumn<&UnitRecord::ended>("ended"),
+    textColumn<&UnitRecord::host>("host"),
+    textColumn<&UnitRecord::port>("port"),
+    UnitColumn{"unit", ColumnType::Integer, false, [](const UnitRecord& r) { return Field(std::to_string(r.unit)); },
+               [](UnitRecord& r, const Field& f) { r.unit = column::number(f, 0); }},
+    textColumn<&UnitRecord::serial>("serial"),
+    // NULL when word 93 was never read
+    UnitColumn{"driver_id", ColumnType::Integer, true,
+               [](const UnitRecord& r) { return r.driverId < 0 ? Field() : Field(std::to_string(r.driverId)); },
+               [](UnitRecord& r, const Field& f) { r.driverId = column::number(f, -1); }},
+    textColumn<&UnitRecord::versionBefore>("version_before"),
+    textColumn<&UnitRecord::versionAfter>("version_after"),
+    textColumn<&UnitRecord::firmwareName>("firmware_name"),
+    textColumn<&UnitRecord::firmwareSha256>("firmware_sha256"),
+    textColumn<&UnitRecord::paramName>("param_name"),
+    textColumn<&UnitRecord::paramSha256>("param_sha256"),
+    textColumn<&UnitRecord::result>("result"),
+    textColumn<&UnitRecord::failedStep>("failed_step"),
+    textColumn<&UnitRecord::reason>("reason"),
+    textColumn<&UnitRecord::programVersion>("program_version"),
+};
+
+static_assert(std::ranges::all_of(kUnitColumns, [](const UnitColumn& c) { return c.get && c.set; }),
+              "every column of units is written from a record and read back into one");
+
+// The columns the local file's units have beyond kUnitColumns, for its
+// outbox (see above); NULL while a record waits for nothing.
+inline constexpr std::array kOutboxColumns{"waiting_for", "waiting_server", "set_aside"};
+
+// The steps columns, each NOT NULL; unit_id and position are the key.
+struct StepColumn {
+    const char* name;
+    ColumnType type;
+};
+inline constexpr std::array kStepColumns{StepColumn{"unit_id", ColumnType::Reference},
+                                         StepColumn{"position", ColumnType::Integer},
+                                         StepColumn{"name", ColumnType::Text},
+                                         StepColumn{"result", ColumnType::Text},
+                                         StepColumn{"seconds", ColumnType::Real},
+                                         StepColumn{"reason", ColumnType::Text}};
+
+// The record's values in the order of kUnitColumns.
 std::vector<Field> unitFields(const UnitRecord& record);
 // The record from values in that order (as unitFields made them); the steps
 // are left empty.
@@ -56,20 +151,27 @@ std::vector<Field> stepFields(const StepRecord& step, int position);
 // The step from the values of name, result, seconds, reason.
 StepRecord stepFromFields(const std::vector<Field>& fields);
 
-// "a, b, c" of the columns; with `placeholder` "?" or "$": "?1, ?2, ..." or
-// "$1, $2, ...", numbered from `first`.
-template <std::size_t N> std::string columnList(const std::array<const char*, N>& columns) {
-    std::string list;
-    for (const char* column : columns)
-        list += (list.empty() ? "" : ", ") + std::string(column);
-    return list;
-}
-std::string placeholders(char placeholder, int first, std::size_t count);
+// "a, b, c" of the units columns (without id).
+std::string unitColumnList();
+// The same of the steps columns.
+std::string stepColumnList();
+// "?1, ?2, ..." or "$1, $2, ...", numbered from `first`.
+std::string placeholders(const SqlDialect& dialect, int first, std::size_t count);
+
+// The statements that make the tables of this version in an empty place;
+// `withOutbox`: the local file's units with kOutboxColumns.
+std::vector<std::string> schemaStatements(const SqlDialect& dialect, bool withOutbox);
+// The statements that bring a place of version 1 up to this version, each
+// unit given its legacyUnitId.
+std::vector<std::string> upgradeStatements(const SqlDialect& dialect, bool withOutbox);
+// The units columns (and with `withOutbox` the outbox's) as a place of
+// `version` holds them: a unit of version 1 gets its legacyUnitId, an
+// outbox column it did not have is NULL.
+std::string unitSelectList(const SqlDialect& dialect, long long version, bool withOutbox);
 
 // The SQL text of the filter of RecordFilter on units, with its three values
-// as placeholders 1-3 (since, serial, failed only as "1" or "0"): for
-// SQLite (`postgres` false) or PostgreSQL.
-std::string filterCondition(bool postgres);
+// as placeholders 1-3 (since, serial, failed only as "1" or "0").
+std::string filterCondition(const SqlDialect& dialect);
 
 // The one-line text for a place of schema version `found` when this program
 // knows only up to kSchemaVersion.
@@ -77,10 +179,7 @@ std::string newerSchemaText(const std::string& place, long long found);
 
 // The identifier a unit of schema version 1 is given: the first 128 bits of
 // the SHA-256 of "host\nport\nstarted", written as a UUID is
-// (8-4-4-4-12 hex digits). kLegacyUnitIdSql computes the same in PostgreSQL.
+// (8-4-4-4-12 hex digits); each dialect's legacyUnitId computes the same.
 std::string legacyUnitId(const std::string& host, const std::string& port, const std::string& started);
-inline constexpr const char* kLegacyUnitIdSql =
-    "regexp_replace(left(encode(sha256(convert_to(host || E'\\n' || port || E'\\n' || started, 'UTF8')), 'hex'), "
-    "32), '(.{8})(.{4})(.{4})(.{4})(.{12})', '\\1-\\2-\\3-\\4-\\5')";
 
 }  // namespace dravolt::records

@@ -11,23 +11,6 @@ namespace {
 // (a long query in the sqlite3 shell) makes it wait this long.
 constexpr int kBusyTimeoutMs = 30000;
 
-// The units table of this version, under `name` (another while a file of an
-// older version is brought up).
-std::string unitsTable(const std::string& name) {
-    return "CREATE TABLE " + name +
-           " (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL UNIQUE, started TEXT NOT NULL, ended TEXT NOT NULL, "
-           "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
-           "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
-           "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
-           "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
-           "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, waiting_server TEXT, "
-           "set_aside TEXT)";
-}
-const std::string kStepsTable =
-    "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), "
-    "position INTEGER NOT NULL, name TEXT NOT NULL, result TEXT NOT NULL, "
-    "seconds REAL NOT NULL, reason TEXT NOT NULL, PRIMARY KEY (unit_id, position))";
-
 // One prepared statement, finalized on every way out.
 class Statement {
 public:
@@ -90,16 +73,6 @@ void legacyIdFunction(sqlite3_context* context, int, sqlite3_value** values) {
         sqlite3_result_error(context, "no SHA-256 for a unit's identifier", -1);
     else
         sqlite3_result_text(context, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-}
-
-// The columns of a unit as the file at `version` holds them: version 1 had
-// no uuid and no set_aside.
-std::string unitSelectList(long long version) {
-    std::string list = columnList(kUnitColumns) + ", waiting_for, " +
-                       (version >= 2 ? "waiting_server, set_aside" : "NULL, NULL");
-    if (version < 2)
-        list.replace(0, 4, "dravolt_legacy_id(host, port, started)");
-    return list;
 }
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -235,24 +208,9 @@ bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
         return false;
     }
     bool made = true;
-    if (version == 0) {
-        made = exec(db_, "CREATE TABLE schema_version (version INTEGER NOT NULL)") &&
-               exec(db_, ("INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")").c_str()) &&
-               exec(db_, unitsTable("units").c_str()) && exec(db_, kStepsTable.c_str()) &&
-               exec(db_, "CREATE INDEX units_started ON units (started)");
-    } else if (version == 1) {
-        // Version 1's units were unique by (host, port, started), a table
-        // constraint SQLite cannot drop: the table is made anew, each unit
-        // keeping its id (its steps name it) and given its identifier.
-        const std::string columns = columnList(kUnitColumns).substr(6);  // without "uuid, "
-        made = exec(db_, unitsTable("units_v2").c_str()) &&
-               exec(db_, ("INSERT INTO units_v2 (id, uuid, " + columns + ", waiting_for) SELECT id, " +
-                          "dravolt_legacy_id(host, port, started), " + columns + ", waiting_for FROM units")
-                             .c_str()) &&
-               exec(db_, "DROP TABLE units") && exec(db_, "ALTER TABLE units_v2 RENAME TO units") &&
-               exec(db_, "CREATE INDEX units_started ON units (started)") &&
-               exec(db_, ("UPDATE schema_version SET version = " + std::to_string(kSchemaVersion)).c_str());
-    }
+    for (const std::string& sql :
+         version == 0 ? schemaStatements(kSqliteDialect, true) : upgradeStatements(kSqliteDialect, true))
+        made = made && exec(db_, sql.c_str());
     if (!made || !make.commit()) {
         error = failure(version == 1 ? "cannot bring the records file up to this dravolt's version"
                                      : "cannot make the records tables");
@@ -273,8 +231,8 @@ bool SqliteRecords::store(const UnitRecord& record, const OutboxMark& waitingFor
         error = failure("cannot write the record");
         return false;
     }
-    Statement unit(db_, "INSERT INTO units (" + columnList(kUnitColumns) + ", waiting_for, waiting_server) VALUES (" +
-                            placeholders('?', 1, kUnitColumns.size() + 2) + ")");
+    Statement unit(db_, "INSERT INTO units (" + unitColumnList() + ", waiting_for, waiting_server) VALUES (" +
+                            placeholders(kSqliteDialect, 1, kUnitColumns.size() + 2) + ")");
     std::vector<Field> values = unitFields(record);
     values.push_back(waitingFor.place.empty() ? Field() : Field(waitingFor.place));
     values.push_back(waitingFor.place.empty() || waitingFor.server.empty() ? Field() : Field(waitingFor.server));
@@ -283,8 +241,8 @@ bool SqliteRecords::store(const UnitRecord& record, const OutboxMark& waitingFor
         return false;
     }
     const long long id = sqlite3_last_insert_rowid(db_);
-    Statement step(db_, "INSERT INTO steps (" + columnList(kStepColumns) + ") VALUES (" +
-                            placeholders('?', 1, kStepColumns.size()) + ")");
+    Statement step(db_, "INSERT INTO steps (" + stepColumnList() + ") VALUES (" +
+                            placeholders(kSqliteDialect, 1, kStepColumns.size()) + ")");
     for (std::size_t i = 0; i < record.steps.size(); ++i) {
         step.reset();
         if (!step.bind(1, id) || !step.bind(stepFields(record.steps[i], static_cast<int>(i) + 1), 2) || !step.run()) {
@@ -315,8 +273,8 @@ bool SqliteRecords::readSteps(long long id, UnitRecord& record, std::string& err
 bool SqliteRecords::select(const std::string& where, const std::vector<Field>& values, std::vector<Waiting>& rows,
                            std::string& error) {
     Transaction transaction(db_, false);  // one snapshot for the units and their steps
-    Statement units(db_,
-                    "SELECT id, " + unitSelectList(version_) + " FROM units WHERE " + where + " ORDER BY started, id");
+    Statement units(db_, "SELECT id, " + unitSelectList(kSqliteDialect, version_, true) + " FROM units WHERE " + where +
+                             " ORDER BY started, id");
     if (!transaction.ok() || !units.bind(values)) {
         error = failure("cannot read the records");
         return false;
@@ -341,7 +299,8 @@ bool SqliteRecords::list(const RecordFilter& filter, std::vector<UnitRecord>& re
     if (version_ == 0)
         return true;  // an empty file: no tables, no records
     std::vector<Waiting> rows;
-    if (!select(filterCondition(false), {filter.since, filter.serial, filter.failedOnly ? "1" : "0"}, rows, error))
+    if (!select(filterCondition(kSqliteDialect), {filter.since, filter.serial, filter.failedOnly ? "1" : "0"}, rows,
+                error))
         return false;
     for (auto& row : rows)
         records.push_back(std::move(row.record));
