@@ -216,7 +216,10 @@ std::unique_ptr<RecordSink> openRecordSink(const std::string& where, std::string
     error.clear();
     if (isDatabaseUrl(where)) {
 #ifdef DRAVOLT_RECORDS_POSTGRES
-        return records::openPostgresSink(where, kDefaultRecordsFile, std::move(context), error);
+        auto target = records::openPostgresTarget(where, context.running, error);
+        if (!target)
+            return nullptr;
+        return records::openOutbox(kDefaultRecordsFile, std::move(target), std::move(context), error);
 #else
         static_cast<void>(context);
         error = withoutPostgres(where);
