@@ -14,44 +14,41 @@ namespace {
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(4473540183295060)";
 
 // In a transaction: the schema's version into `version` (0: no tables), the
-// tables made or brought up (`make`). False with one line in `error`;
-// `refused` when the database is none of ours or holds a newer schema.
-bool prepareSchema(PgConnection& db, bool make, long long& version, bool& refused, std::string& error) {
-    refused = false;
+// tables made or brought up (`make`). Else one line in `error`: Refused for
+// a database that is none of ours or holds a newer schema.
+Reach prepareSchema(PgConnection& db, bool make, long long& version, std::string& error) {
     version = 0;
     if (make && !db.run(kSchemaLock, {}, &error))
-        return false;
+        return Reach::OutOfReach;
     const PgAnswer present = db.exec("SELECT to_regclass('schema_version') IS NOT NULL");
     if (!present.done()) {
         error = present.problem;
-        return false;
+        return Reach::OutOfReach;
     }
     if (present.value() == "t") {
         const PgAnswer found = db.exec("SELECT max(version) FROM schema_version");
         if (!found.done()) {
             error = found.problem;
-            return false;
+            return Reach::OutOfReach;
         }
         if (found.value().empty()) {
             error = db.place() + " is not a dravolt records database (its schema_version table is empty)";
-            refused = true;
-            return false;
+            return Reach::Refused;
         }
         version = std::stoll(found.value());
         if (version > kSchemaVersion) {
             error = newerSchemaText(db.place(), version);
-            refused = true;
-            return false;
+            return Reach::Refused;
         }
     }
     if (!make || version == kSchemaVersion)
-        return true;
+        return Reach::Ready;
     for (const std::string& sql :
          version == 0 ? schemaStatements(kPostgresDialect, false) : upgradeStatements(kPostgresDialect, false))
         if (!db.run(sql, {}, &error))
-            return false;
+            return Reach::OutOfReach;
     version = kSchemaVersion;
-    return true;
+    return Reach::Ready;
 }
 
 // Writes one record in one transaction. A unit already there (the same
@@ -119,12 +116,14 @@ public:
         if (schemaReady_)
             return Reach::Ready;
         long long version = 0;
-        bool refused = false;
         if (!db_.run("BEGIN", {}, &problem))
             return Reach::OutOfReach;
-        if (!prepareSchema(db_, true, version, refused, problem) || !db_.run("COMMIT", {}, &problem)) {
+        Reach schema = prepareSchema(db_, true, version, problem);
+        if (schema == Reach::Ready && !db_.run("COMMIT", {}, &problem))
+            schema = Reach::OutOfReach;
+        if (schema != Reach::Ready) {
             db_.run("ROLLBACK");
-            return refused ? Reach::Refused : Reach::OutOfReach;
+            return schema;
         }
         schemaReady_ = true;
         return Reach::Ready;
@@ -165,10 +164,11 @@ bool listPostgres(const std::string& url, const RecordFilter& filter, std::vecto
     }
     // One snapshot for the units and their steps.
     long long version = 0;
-    bool refused = false;
-    if (!db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, &problem) ||
-        !prepareSchema(db, false, version, refused, problem)) {
-        error = refused ? problem : db.place() + ": " + problem;
+    const Reach schema = db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, &problem)
+                             ? prepareSchema(db, false, version, problem)
+                             : Reach::OutOfReach;
+    if (schema != Reach::Ready) {
+        error = schema == Reach::Refused ? problem : db.place() + ": " + problem;
         return false;
     }
     if (version == 0)
