@@ -44,7 +44,7 @@ Reach prepareSchema(PgConnection& db, bool make, long long& version, std::string
     if (!make || version == kSchemaVersion)
         return Reach::Ready;
     for (const std::string& sql :
-         version == 0 ? schemaStatements(kPostgresDialect, false) : upgradeStatements(kPostgresDialect, false))
+         version == 0 ? schemaStatements(kPostgresDialect, false) : upgradeStatements(kPostgresDialect, version, false))
         if (!db.run(sql, {}, &error))
             return Reach::OutOfReach;
     version = kSchemaVersion;

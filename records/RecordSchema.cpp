@@ -51,8 +51,6 @@ std::string stepsTable(const SqlDialect& dialect) {
 
 const char* kStartedIndex = "CREATE INDEX units_started ON units (started)";
 
-std::string versionSet() { return "UPDATE schema_version SET version = " + std::to_string(kSchemaVersion); }
-
 }  // namespace
 
 std::vector<Field> unitFields(const UnitRecord& record) {
@@ -112,26 +110,30 @@ std::vector<std::string> schemaStatements(const SqlDialect& dialect, bool withOu
             unitsTable(dialect, "units", withOutbox), stepsTable(dialect), kStartedIndex};
 }
 
-std::vector<std::string> upgradeStatements(const SqlDialect& dialect, bool withOutbox) {
-    // Version 1's units were unique by (host, port, started) and had no uuid.
-    if (dialect.dropsConstraints)
-        return {"ALTER TABLE units ADD COLUMN uuid " + std::string(typeName(dialect, ColumnType::Text)),
-                std::string("UPDATE units SET uuid = ") + dialect.legacyUnitId,
-                "ALTER TABLE units ALTER COLUMN uuid SET NOT NULL",
-                "ALTER TABLE units ADD CONSTRAINT units_uuid_key UNIQUE (uuid)",
-                "ALTER TABLE units DROP CONSTRAINT units_host_port_started_key",
-                versionSet()};
-    // A table constraint that cannot be dropped: the table is made anew,
-    // each unit keeping its id (its steps name it) and given its identifier.
-    // Version 1's outbox had waiting_for only.
-    const std::string columns = unitColumnList().substr(6) + (withOutbox ? ", waiting_for" : "");  // without "uuid, "
-    return {unitsTable(dialect, "units_v2", withOutbox),
-            "INSERT INTO units_v2 (id, uuid, " + columns + ") SELECT id, " + dialect.legacyUnitId + ", " + columns +
-                " FROM units",
-            "DROP TABLE units",
-            "ALTER TABLE units_v2 RENAME TO units",
-            kStartedIndex,
-            versionSet()};
+std::vector<std::string> upgradeStatements(const SqlDialect& dialect, long long from, bool withOutbox) {
+    std::vector<std::string> steps;
+    if (from < 2) {
+        // Version 1's units were unique by (host, port, started) and had no uuid.
+        if (dialect.dropsConstraints) {
+            steps = {"ALTER TABLE units ADD COLUMN uuid " + std::string(typeName(dialect, ColumnType::Text)),
+                     std::string("UPDATE units SET uuid = ") + dialect.legacyUnitId,
+                     "ALTER TABLE units ALTER COLUMN uuid SET NOT NULL",
+                     "ALTER TABLE units ADD CONSTRAINT units_uuid_key UNIQUE (uuid)",
+                     "ALTER TABLE units DROP CONSTRAINT units_host_port_started_key"};
+        } else {
+            // A table constraint that cannot be dropped: the table is made
+            // anew, each unit keeping its id (its steps name it) and given
+            // its identifier. Version 1's outbox had waiting_for only.
+            const std::string columns = unitColumnList().substr(6) +
+                                        (withOutbox ? ", waiting_for" : "");  // without "uuid, "
+            steps = {unitsTable(dialect, "units_v2", withOutbox),
+                     "INSERT INTO units_v2 (id, uuid, " + columns + ") SELECT id, " + dialect.legacyUnitId + ", " +
+                         columns + " FROM units",
+                     "DROP TABLE units", "ALTER TABLE units_v2 RENAME TO units", kStartedIndex};
+        }
+    }
+    steps.push_back("UPDATE schema_version SET version = " + std::to_string(kSchemaVersion));
+    return steps;
 }
 
 std::string unitSelectList(const SqlDialect& dialect, long long version, bool withOutbox) {

@@ -161,9 +161,10 @@ std::string placeholders(const SqlDialect& dialect, int first, std::size_t count
 // The statements that make the tables of this version in an empty place;
 // `withOutbox`: the local file's units with kOutboxColumns.
 std::vector<std::string> schemaStatements(const SqlDialect& dialect, bool withOutbox);
-// The statements that bring a place of version 1 up to this version, each
-// unit given its legacyUnitId.
-std::vector<std::string> upgradeStatements(const SqlDialect& dialect, bool withOutbox);
+// The statements that bring a place of version `from` (1 or later) up to
+// this version, a version's steps after the one before; from version 1 each
+// unit is given its legacyUnitId.
+std::vector<std::string> upgradeStatements(const SqlDialect& dialect, long long from, bool withOutbox);
 // The units columns (and with `withOutbox` the outbox's) as a place of
 // `version` holds them: a unit of version 1 gets its legacyUnitId, an
 // outbox column it did not have is NULL.

@@ -209,11 +209,11 @@ bool SqliteRecords::prepareSchema(bool forWriting, std::string& error) {
     }
     bool made = true;
     for (const std::string& sql :
-         version == 0 ? schemaStatements(kSqliteDialect, true) : upgradeStatements(kSqliteDialect, true))
+         version == 0 ? schemaStatements(kSqliteDialect, true) : upgradeStatements(kSqliteDialect, version, true))
         made = made && exec(db_, sql.c_str());
     if (!made || !make.commit()) {
-        error = failure(version == 1 ? "cannot bring the records file up to this dravolt's version"
-                                     : "cannot make the records tables");
+        error = failure(version > 0 ? "cannot bring the records file up to this dravolt's version"
+                                    : "cannot make the records tables");
         return false;
     }
     version_ = kSchemaVersion;
