@@ -2,6 +2,8 @@
 // unknown option, before any window system is touched: the real programs,
 // run to their end.
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QProcess>
 #include <QtTest>
 
@@ -13,12 +15,17 @@ struct Finished {
     QString err;
 };
 
+// A program that opened its window instead of answering does not end by
+// itself: the hang guard ends it, and its exit code stays -1.
 Finished run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     Finished finished;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+    constexpr int kHangGuardMs = 60000;
+    if (!process.waitForFinished(kHangGuardMs) || process.exitStatus() != QProcess::NormalExit) {
+        endProcess(process, kHangGuardMs);
         return finished;
+    }
     finished.exitCode = process.exitCode();
     finished.out = QString::fromUtf8(process.readAllStandardOutput());
     finished.err = QString::fromUtf8(process.readAllStandardError());
@@ -37,13 +44,15 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("outStart");
         QTest::addColumn<QString>("err");
-        for (const auto& [variable, name] : {std::pair{"DRAVOLT_RELODEX", "relodex"},
-                                             std::pair{"DRAVOLT_CONFIGURATOR", "dravolt-configurator"}}) {
+        for (const auto& [variable, name] :
+             {std::pair{"DRAVOLT_RELODEX", "relodex"}, std::pair{"DRAVOLT_CONFIGURATOR", "dravolt-configurator"}}) {
             const QString program = QString::fromLatin1(name);
-            QTest::addRow("%s --help", name) << variable << QStringList{"--help"} << 0
-                                             << "Usage: " + program + " [OPTIONS]\n" << QString();
-            QTest::addRow("%s --version", name) << variable << QStringList{"--version"} << 0
-                                                << program + " " DRAVOLT_VERSION "\n" << QString();
+            QTest::addRow("%s --help", name)
+                << variable << QStringList{"--help"} << 0 << "Usage: " + program + " [OPTIONS]\n"
+                << QString();
+            QTest::addRow("%s --version", name)
+                << variable << QStringList{"--version"} << 0 << program + " " DRAVOLT_VERSION "\n"
+                << QString();
             QTest::addRow("%s --man", name) << variable << QStringList{"--man"} << 0
                                             << ".TH " + program.toUpper().replace("-", "\\-") + " 1 " << QString();
             QTest::addRow("%s unknown option", name)
