@@ -28,7 +28,7 @@ int cmdEhexEncrypt(CliContext& context, const CommandArgs& args) {
         return ExitDrive;
     }
     std::ostringstream out;
-    if (!bsl::encryptHexToEhex(in, out, key, error)) {
+    if (bsl::encryptHexToEhex(in, out, key, error) != bsl::EhexWriteResult::Written) {
         context.err.line("dravolt: " + args[0] + ": " + error);
         return ExitDrive;
     }

@@ -284,11 +284,12 @@ int usage(const std::string& text) {
     return ExitUsage;
 }
 
-// Sets one option before the command from its value; false with a complaint
-// in `problem`.
-bool applyOption(const OptionUse& use, CliOptions& options, std::string& problem) {
+// Sets one option before the command from its value; ExitOk, else the exit
+// code of the usage error, its line written.
+int applyOption(const OptionUse& use, CliOptions& options) {
     const std::string value = use.value();
     long number = 0;
+    std::string problem;
     switch (static_cast<GlobalOption>(use.row->id)) {
     case kCommandOwn: options.commandOptions.emplace_back(use.row->name, value); break;
     case kPort:
@@ -297,7 +298,7 @@ bool applyOption(const OptionUse& use, CliOptions& options, std::string& problem
         break;
     case kBaud:
         if (!use.number(1, 10000000, "a positive number", number, problem))
-            return false;
+            return usage(problem);
         options.baud = static_cast<int>(number);
         break;
     case kParity: {
@@ -305,40 +306,35 @@ bool applyOption(const OptionUse& use, CliOptions& options, std::string& problem
         for (int code = 0; code < 5; ++code)
             if (value == kParities[code]) {
                 options.parity = code;
-                return true;
+                return ExitOk;
             }
-        problem = "--parity is none, odd, even, mark or space, not " + value;
-        return false;
+        return usage("--parity is none, odd, even, mark or space, not " + value);
     }
     case kStop:
-        if (value != "1" && value != "2") {
-            problem = "--stop is 1 or 2, not " + value;
-            return false;
-        }
+        if (value != "1" && value != "2")
+            return usage("--stop is 1 or 2, not " + value);
         options.stopBits = value[0] - '0';
         break;
     case kTimeout:
         if (!use.number(1, 600000, "milliseconds 1..600000", number, problem))
-            return false;
+            return usage(problem);
         options.timeoutMs = static_cast<int>(number);
         break;
     case kSlave:
         if (!use.number(0, 255, "an address 0..255", number, problem))
-            return false;
+            return usage(problem);
         options.slave = static_cast<int>(number);
         break;
     case kEcho: options.echo = true; break;
     case kRetries:
         if (!use.number(0, 100, "a count 0..100", number, problem))
-            return false;
+            return usage(problem);
         options.retries = static_cast<int>(number);
         break;
     case kVerbose: options.verbose = true; break;
     case kLog:
-        if (value.empty()) {
-            problem = "--log needs a file name";
-            return false;
-        }
+        if (value.empty())
+            return usage("--log needs a file name");
         options.logFile = value;
         break;
     case kHelp:
@@ -346,7 +342,7 @@ bool applyOption(const OptionUse& use, CliOptions& options, std::string& problem
     case kMan:
     case kBashCompletion: break;  // answered before any option is applied
     }
-    return true;
+    return ExitOk;
 }
 
 // --help, --version, --man and --bash-completion print their text; false for
@@ -374,8 +370,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     for (const auto& use : parsed.options) {
         if (answers(*use.row))
             return ExitOk;
-        if (std::string problem; !applyOption(use, options, problem))
-            return usage(problem);
+        if (const int exit = applyOption(use, options); exit != ExitOk)
+            return exit;
     }
     if (parsed.problem != OptionProblem::None)
         return usage(optionProblemText(parsed));

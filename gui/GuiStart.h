@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace dravolt {
 
@@ -70,8 +71,8 @@ private:
 template <typename Run>
 int runWindowProgram(const WindowProgram& program, const char* title, int& argc, char** argv, Run run) {
     keepRunningWithoutOutput();
-    if (int answered = windowProgramOptions(program, argc, argv); answered >= 0)
-        return answered;
+    if (const std::optional<int> answered = windowProgramOptions(program, argc, argv))
+        return *answered;
     GuiStart start(title);
     QApplication app(argc, argv);
     start.done();

@@ -24,7 +24,7 @@ ManPage windowProgramManPage(const WindowProgram& program) {
     return page;
 }
 
-int windowProgramOptions(const WindowProgram& program, int argc, char** argv) {
+std::optional<int> windowProgramOptions(const WindowProgram& program, int argc, char** argv) {
     // Qt's own arguments (-platform offscreen) are kept as words, for Qt.
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), {&kOptions},
                                               {.foreignShort = true});
@@ -43,7 +43,7 @@ int windowProgramOptions(const WindowProgram& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s (see %s --help)\n", program.name, optionProblemText(parsed).c_str(), program.name);
         return 2;
     }
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace dravolt

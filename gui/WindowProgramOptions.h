@@ -5,6 +5,8 @@
 
 #include "core/text/ManPage.h"
 
+#include <optional>
+
 namespace dravolt {
 
 struct WindowProgram {
@@ -17,9 +19,9 @@ struct WindowProgram {
 // The manual page of the program, from the option table its --help prints.
 ManPage windowProgramManPage(const WindowProgram& program);
 
-// Answers --help, --version or --man on stdout and returns 0 (an unknown
-// option: a complaint on stderr, 2); returns -1 when the window is to open.
-// Arguments Qt understands (-platform, -style ...) are left to Qt.
-int windowProgramOptions(const WindowProgram& program, int argc, char** argv);
+// Answers --help, --version or --man on stdout and gives the exit code 0 (an
+// unknown option: a complaint on stderr, 2); nothing when the window is to
+// open. Arguments Qt understands (-platform, -style ...) are left to Qt.
+std::optional<int> windowProgramOptions(const WindowProgram& program, int argc, char** argv);
 
 }  // namespace dravolt

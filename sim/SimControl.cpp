@@ -301,8 +301,8 @@ constexpr const char* kDriveText =
     "EEPROM, 1 to 91 restores the defaults, 1 to 92 (0x5C) restarts into the bootstrap\n"
     "loader after the echo.\n";
 
-// Sets one start option from its values; false with a complaint in `message`.
-bool applyStartOption(const OptionUse& use, SimSettings& settings, std::string& message) {
+// Sets one start option from its values; Refused with a complaint in `message`.
+SimControl::StartParse applyStartOption(const OptionUse& use, SimSettings& settings, std::string& message) {
     const std::string& option = use.row->name;
     const std::string value = use.value();
     long number = 0;
@@ -316,25 +316,25 @@ bool applyStartOption(const OptionUse& use, SimSettings& settings, std::string& 
     }
     case kSlaveOption:
         if (!use.number(1, 247, "an address 1..247", number, message))
-            return false;
+            return SimControl::StartParse::Refused;
         settings.slave = static_cast<uint8_t>(number);
         break;
     case kBaudOption:
         if (!use.number(1, 10000000, "a baud rate", number, message))
-            return false;
+            return SimControl::StartParse::Refused;
         settings.baud = static_cast<int>(number);
         break;
     case kLinkOption: settings.link = value; break;
     case kGapOption:
         if (!use.number(1, 10000, "1..10000", number, message))
-            return false;
+            return SimControl::StartParse::Refused;
         settings.gapMs = static_cast<int>(number);
         break;
     case kDriverIdOption:
     case kDriverVerOption:
         if (!parseWord(value, word)) {
             message = option + " needs a value 0..65535, not " + value;
-            return false;
+            return SimControl::StartParse::Refused;
         }
         (use.row->id == kDriverIdOption ? settings.identity.driverId : settings.identity.driverVersion) = word;
         break;
@@ -345,7 +345,7 @@ bool applyStartOption(const OptionUse& use, SimSettings& settings, std::string& 
     case kVersionOption:
     case kManOption: break;  // answered before any option is applied
     }
-    return true;
+    return SimControl::StartParse::Run;
 }
 
 }  // namespace
@@ -386,7 +386,8 @@ bool SimControl::informs(const OptionRow& row, std::string& message) const {
     }
 }
 
-int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const {
+SimControl::StartParse SimControl::parseOptions(int argc, char** argv, SimSettings& settings,
+                                                std::string& message) const {
     // Every control command is a start option too.
     OptionTable commands;
     for (const auto& command : commands_)
@@ -397,19 +398,19 @@ int SimControl::parseOptions(int argc, char** argv, SimSettings& settings, std::
     // In the order given: an option before a faulty one still counts.
     for (const auto& use : parsed.options) {
         if (informs(*use.row, message))
-            return 1;
-        if (!applyStartOption(use, settings, message))
-            return 2;
+            return StartParse::Answered;
+        if (applyStartOption(use, settings, message) == StartParse::Refused)
+            return StartParse::Refused;
     }
     if (parsed.problem == OptionProblem::NeedsValue) {
         message = optionProblemText(parsed);
-        return 2;
+        return StartParse::Refused;
     }
     if (parsed.problem != OptionProblem::None || !parsed.words.empty()) {
         message = "unknown option " + (parsed.words.empty() ? parsed.problemOption : parsed.words[0]) + " (see --help)";
-        return 2;
+        return StartParse::Refused;
     }
-    return 0;
+    return StartParse::Run;
 }
 
 }  // namespace dravolt::sim

@@ -52,9 +52,11 @@ public:
     std::string run(const std::vector<std::string>& words, Clock::time_point now);
     bool quitRequested() const { return quit_; }
 
-    // Parses the command line into settings. Returns 0 to run, 1 when --help
-    // was asked for (the text is in `message`), 2 on a usage error.
-    int parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const;
+    // Parses the command line into settings. Answered when --help, --version
+    // or --man was asked for (the text is in `message`), Refused on a usage
+    // error (the complaint is in `message`).
+    enum class StartParse { Run, Answered, Refused };
+    StartParse parseOptions(int argc, char** argv, SimSettings& settings, std::string& message) const;
     std::string usage() const;
     // The manual page, from the same tables as usage().
     ManPage manPage() const;

@@ -177,9 +177,11 @@ int main(int argc, char** argv) {
 
     SimSettings settings;
     std::string message;
-    if (int parsed = control.parseOptions(argc, argv, settings, message); parsed != 0) {
-        std::fputs((message + "\n").c_str(), parsed == 1 ? stdout : stderr);
-        return parsed == 1 ? 0 : 2;
+    if (const auto parsed = control.parseOptions(argc, argv, settings, message);
+        parsed != SimControl::StartParse::Run) {
+        const bool answered = parsed == SimControl::StartParse::Answered;
+        std::fputs((message + "\n").c_str(), answered ? stdout : stderr);
+        return answered ? 0 : 2;
     }
     applySettings(settings, drive, slave, bootstrap);
     if (!runStartCommands(control, settings, start))

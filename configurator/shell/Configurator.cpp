@@ -119,8 +119,8 @@ void Configurator::createChildWindows() { windows_.make(*this, main_, childArea(
 
 void Configurator::connectMainWindow() {
     auto& ui = main_->ui;
-    connect(main_, &MainWindow::closeRequested, this, [this] { panelCB(kPanelClose); });
-    connect(main_, &MainWindow::resized, this, [this] { panelCB(kPanelResized); });
+    connect(main_, &MainWindow::closeRequested, this, [this] { panelCB(PanelEvent::Close); });
+    connect(main_, &MainWindow::resized, this, [this] { panelCB(PanelEvent::Resized); });
     for (const WindowRow& row : windowTable()) {
         if (row.button)
             connect(ui.*row.button, &QPushButton::clicked, this, [this, id = row.id] { SubFucCB(id); });
@@ -248,11 +248,11 @@ void Configurator::layoutMainWindow() {
 // ---------------------------------------------------------------------------
 // Main window callbacks
 
-void Configurator::panelCB(int event) {
-    if (event == kPanelClose) {
+void Configurator::panelCB(PanelEvent event) {
+    if (event == PanelEvent::Close) {
         exitHook();
         QCoreApplication::quit();
-    } else if (event == kPanelResized) {
+    } else if (event == PanelEvent::Resized) {
         layoutMainWindow();
     }
 }

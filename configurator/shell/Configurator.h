@@ -141,8 +141,11 @@ public:
     // Settings exit hook: writes the file when it changed, drops the object.
     void exitHook();
 
+    // What the main window reports to panelCB.
+    enum class PanelEvent { Close, Resized };
+
 public slots:
-    void panelCB(int event);  // kPanelClose / kPanelResized
+    void panelCB(PanelEvent event);
     // A button of the main window's row: openWindow with the wait cursor.
     void SubFucCB(WindowId window);
     void DownloadDsp();
@@ -157,9 +160,6 @@ public slots:
     void SaveLog();
 
 public:
-    // panelCB events.
-    static constexpr int kPanelClose = 11;
-    static constexpr int kPanelResized = 12;
     // Layout of the main window (start-up and every resize).
     void layoutMainWindow();
 

@@ -7,12 +7,12 @@
 
 namespace dravolt::bsl {
 
-int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction) {
+CipherResult aes_enc_dec(uint8_t* block, const uint8_t* key, int direction) {
     Aes128Block cipher(key, direction);
-    return cipher.apply(block) ? 0 : -1;
+    return cipher.apply(block) ? CipherResult::Done : CipherResult::Unavailable;
 }
 
-bool encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key, std::string& errorText) {
+EhexWriteResult encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key, std::string& reason) {
     Aes128Block cipher(key.data(), 0);
     std::string line;
     int lineNumber = 0;
@@ -23,8 +23,8 @@ bool encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key,
         if (line.empty())
             continue;
         if (!recordWellFormed(line)) {
-            errorText = "line " + std::to_string(lineNumber) + " is not an Intel HEX record of at most 80 characters";
-            return false;
+            reason = "line " + std::to_string(lineNumber) + " is not an Intel HEX record of at most 80 characters";
+            return EhexWriteResult::NotARecord;
         }
         std::string padded = line;
         padded.resize((line.size() + kEhexBlockSize - 1) / kEhexBlockSize * kEhexBlockSize, '\0');
@@ -32,17 +32,17 @@ bool encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key,
             uint8_t block[kEhexBlockSize];
             std::memcpy(block, padded.data() + at, kEhexBlockSize);
             if (!cipher.apply(block)) {
-                errorText = "the AES-128 cipher is not available";
-                return false;
+                reason = "the AES-128 cipher is not available";
+                return EhexWriteResult::CipherUnavailable;
             }
             ehex.write(reinterpret_cast<const char*>(block), kEhexBlockSize);
         }
     }
     if (hex.bad() || !ehex) {
-        errorText = "read or write failed";
-        return false;
+        reason = "read or write failed";
+        return EhexWriteResult::ReadOrWriteFailed;
     }
-    return true;
+    return EhexWriteResult::Written;
 }
 
 }  // namespace dravolt::bsl

@@ -87,8 +87,9 @@ int charToInt(uint32_t& value, const char* chars, int n);
 int ASCIItoHEX(char* chars, int n);
 
 // AES-128 (FIPS-197) on one 16-byte block in place; direction 1 decrypts,
-// 0 encrypts. Returns 0, or -1 when the cipher is unavailable.
-int aes_enc_dec(uint8_t* block, const uint8_t* key, int direction);
+// 0 encrypts.
+enum class CipherResult { Done, Unavailable };
+CipherResult aes_enc_dec(uint8_t* block, const uint8_t* key, int direction);
 
 // ---- records ----
 
@@ -231,7 +232,9 @@ const char* fileCheckLine(FirmwareKind kind);
 // ---- making EHEX files ----
 
 // Encrypts the records of a HEX file into EHEX (blank lines dropped, filler
-// bytes 0x00). False with a one-line text when a line is not a record.
-bool encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key, std::string& errorText);
+// bytes 0x00). Any other result comes with a one-line `reason` (the line
+// that is not a record, the cipher, the streams).
+enum class EhexWriteResult { Written, NotARecord, CipherUnavailable, ReadOrWriteFailed };
+EhexWriteResult encryptHexToEhex(std::istream& hex, std::ostream& ehex, const EhexKey& key, std::string& reason);
 
 }  // namespace dravolt::bsl

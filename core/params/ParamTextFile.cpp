@@ -195,7 +195,7 @@ void ReadParamJson(std::string_view text, ParamFileCheck& check) {
     SetReader reader(check);
     JsonValue root;
     std::string error;
-    if (!ParseJson(withoutBom(text), root, error)) {
+    if (ParseJson(withoutBom(text), root, error) != JsonResult::Parsed) {
         reader.fault("not JSON: " + error);
         return;
     }

@@ -18,7 +18,7 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    bool document(JsonValue& value, std::string& error) {
+    bool document(JsonValue& value, std::string& reason) {
         blanks();
         bool whole = parse(value, 0);
         if (whole) {
@@ -26,7 +26,7 @@ public:
             whole = at_ == text_.size() || fail("text after the value");
         }
         if (!whole)
-            error = "byte " + std::to_string(at_ + 1) + ": " + why_;
+            reason = "byte " + std::to_string(at_ + 1) + ": " + why_;
         return whole;
     }
 
@@ -234,9 +234,9 @@ private:
 
 }  // namespace
 
-bool ParseJson(std::string_view text, JsonValue& value, std::string& error) {
+JsonResult ParseJson(std::string_view text, JsonValue& value, std::string& reason) {
     value = JsonValue{};
-    return Parser(text).document(value, error);
+    return Parser(text).document(value, reason) ? JsonResult::Parsed : JsonResult::Malformed;
 }
 
 }  // namespace dravolt

@@ -24,10 +24,11 @@ struct JsonValue {
     const JsonValue* member(const std::string& name) const;
 };
 
-// Parses `text` whole (blanks around the value allowed); false with `error`
-// naming the byte where it went wrong. Nesting deeper than kJsonMaxDepth is
-// refused rather than followed.
+// Parses `text` whole (blanks around the value allowed); Malformed with
+// `reason` naming the byte where it went wrong. Nesting deeper than
+// kJsonMaxDepth is refused rather than followed.
 constexpr int kJsonMaxDepth = 32;
-bool ParseJson(std::string_view text, JsonValue& value, std::string& error);
+enum class JsonResult { Parsed, Malformed };
+JsonResult ParseJson(std::string_view text, JsonValue& value, std::string& reason);
 
 }  // namespace dravolt

@@ -34,7 +34,7 @@ std::string encrypt(const std::string& hex, const EhexKey& key) {
     std::istringstream in(hex);
     std::ostringstream out;
     std::string error;
-    if (!encryptHexToEhex(in, out, key, error))
+    if (encryptHexToEhex(in, out, key, error) != EhexWriteResult::Written)
         qFatal("encrypt: %s", error.c_str());
     return out.str();
 }
@@ -92,9 +92,9 @@ private slots:
         const Bytes plain = block;
         const Bytes cipher{0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
                            0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
-        QCOMPARE(aes_enc_dec(block.data(), kTestKey.data(), 0), 0);
+        QCOMPARE(aes_enc_dec(block.data(), kTestKey.data(), 0), CipherResult::Done);
         QCOMPARE(block, cipher);
-        QCOMPARE(aes_enc_dec(block.data(), kTestKey.data(), 1), 0);
+        QCOMPARE(aes_enc_dec(block.data(), kTestKey.data(), 1), CipherResult::Done);
         QCOMPARE(block, plain);
     }
 

@@ -96,7 +96,7 @@ class BslProgramming : public QObject {
         std::istringstream in(hex);
         std::ostringstream out;
         std::string error;
-        if (!encryptHexToEhex(in, out, key, error))
+        if (encryptHexToEhex(in, out, key, error) != EhexWriteResult::Written)
             qFatal("%s", error.c_str());
         return out.str();
     }

@@ -130,7 +130,7 @@ class RelodexTest : public QObject {
         std::istringstream in(hex);
         std::ostringstream out;
         std::string error;
-        if (!bsl::encryptHexToEhex(in, out, key, error))
+        if (bsl::encryptHexToEhex(in, out, key, error) != bsl::EhexWriteResult::Written)
             qFatal("%s", error.c_str());
         return writeFile("firmware.ehex", out.str());
     }
