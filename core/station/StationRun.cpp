@@ -383,35 +383,42 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     ParamTable table(link.image());
     ParamTransfer transfer(link, table);
     aimAtDrive(transfer);
-    if (transfer.ReadAllPara() != TransferResult::Done) {
-        reason = "the parameters could not be read before the download: " + say_.last;
-        return Outcome::Fail;
-    }
     // The file is read once: the bytes hashed for the record are the bytes
-    // decoded and sent, whatever happens to the file meanwhile.
+    // decoded and sent, whatever happens to the file meanwhile. It is judged
+    // once the drive has been read, as the record's hash is kept only then.
     std::string bytes;
-    if (!readFileBytes(s_.recipe_.paramPath, bytes)) {
-        reason = "cannot read " + s_.recipe_.paramPath;
-        return Outcome::Fail;
+    const bool readable = readFileBytes(s_.recipe_.paramPath, bytes);
+    ParamFileCheck check;
+    if (readable)
+        check = CheckParamFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), s_.recipe_.paramPath);
+    std::string refused;
+    const LoadResult result = transfer.loadOver(
+        check,
+        [&](const ParamWords&, const ParamWords&, bool) {
+            if (!readable) {
+                refused = "cannot read " + s_.recipe_.paramPath;
+                return false;
+            }
+            r_.paramSha256 = sha256Of(bytes);
+            // Checked again: the file may have been replaced since the recipe
+            // was read, and no one is there to confirm values outside their ranges.
+            if (!check.sendable(false)) {
+                refused = check.problemText();
+                return false;
+            }
+            return true;
+        },
+        reason);
+    switch (result) {
+    case LoadResult::Done: written_ = ImageParamWords(link.image()); return Outcome::Pass;
+    case LoadResult::DriveNotRead: reason = "the parameters could not be read before the download: " + say_.last; break;
+    case LoadResult::Declined: reason = refused; break;
+    case LoadResult::DownloadFailed:
+        if (reason.empty())
+            reason = say_.last;
+        break;
     }
-    r_.paramSha256 = sha256Of(bytes);
-    // Checked again: the file may have been replaced since the recipe was
-    // read, and no one is there to confirm values outside their ranges.
-    const ParamFileCheck check = CheckParamFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()),
-                                                     s_.recipe_.paramPath);
-    if (!check.sendable(false)) {
-        reason = check.problemText();
-        return Outcome::Fail;
-    }
-    auto image = link.image().RegValue();
-    check.applyTo(image.data());
-    link.image().StoreRegValues(0, image.data(), image.size());
-    written_ = ImageParamWords(link.image());
-    if (transfer.DownloadAllPara() != TransferResult::Done) {
-        reason = transfer.failedRegister() >= 0 ? DownloadStoppedText(transfer.failedRegister()) : say_.last;
-        return Outcome::Fail;
-    }
-    return Outcome::Pass;
+    return Outcome::Fail;
 }
 
 // A drive may answer a write and still keep its old value: only reading back
