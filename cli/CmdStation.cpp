@@ -35,7 +35,8 @@ namespace {
 
 std::atomic<bool> runFlag{true};  // cleared by a stop request
 
-// Lines of every port's station, whole lines one at a time.
+// Lines of every port's station (its own, or its traffic log's), whole lines
+// one at a time.
 class SharedConsole final : public Console {
 public:
     explicit SharedConsole(Console& out) : out_(out) {}
@@ -198,6 +199,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     // records' place, each port. A shared database's sink says from its own
     // thread what became of the records it sends.
     SharedConsole out(context.out);
+    SharedConsole traffic(context.traffic());
     runFlag = true;
     std::string error;
     std::unique_ptr<RecordSink> sink = openRecordSink(where, error,
@@ -239,7 +241,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
             setup.host = host;
             setup.programVersion = DRAVOLT_VERSION;
             SleepDelay delay;
-            station::StationPort line(recipe, setup, out, context.traffic(), delay, runFlag);
+            station::StationPort line(recipe, setup, out, traffic, delay, runFlag);
             PortTally& tally = tallies[i];
             while (runFlag) {
                 const int unit = tally.units + 1;

@@ -55,21 +55,8 @@ std::string fileName(const std::string& path) { return utf8FromPath(pathFromUtf8
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Lines of the port, each led by "PORT: "; the last one kept, so that a
-// failure's own line becomes the step's reason.
-class PortConsole final : public Console {
-public:
-    PortConsole(const std::string& port, Console& out) : prefix_(port + ": "), out_(out) {}
-    void line(const std::string& text) override {
-        last = text;
-        out_.line(prefix_ + text);
-    }
-    std::string last;
-
-private:
-    std::string prefix_;
-    Console& out_;
-};
+// The port's own lines, each led by "PORT: ".
+PrefixedConsole portLines(const std::string& port, Console& out) { return PrefixedConsole(port + ": ", out); }
 
 }  // namespace
 
@@ -84,7 +71,12 @@ std::string endLine(const UnitRecord& record) {
 
 StationPort::StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
                          const std::atomic<bool>& runFlag)
-    : recipe_(recipe), setup_(std::move(setup)), out_(out), traffic_(traffic), delay_(delay), runFlag_(runFlag) {}
+    : recipe_(recipe),
+      setup_(std::move(setup)),
+      out_(out),
+      traffic_("[" + setup_.link.port + "] ", traffic),
+      delay_(delay),
+      runFlag_(runFlag) {}
 
 StationPort::~StationPort() = default;
 
@@ -160,7 +152,7 @@ bool sameIdentity(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b
 }  // namespace
 
 Presence StationPort::waitForDrive(uint16_t& version) {
-    PortConsole say(setup_.link.port, out_);
+    PrefixedConsole say = portLines(setup_.link.port, out_);
     say.line("waiting for a drive");
     while (runFlag_) {
         const auto start = Clock::now();
@@ -192,7 +184,7 @@ Presence StationPort::waitForDrive(uint16_t& version) {
 }
 
 Presence StationPort::waitForUnplug() {
-    PortConsole say(setup_.link.port, out_);
+    PrefixedConsole say = portLines(setup_.link.port, out_);
     // What the unit left, for waitForDrive to know it again after a silence;
     // unread (the drive gone already), a drive that answers is a new unit.
     if (leftBehind_.empty())
@@ -218,7 +210,7 @@ Presence StationPort::waitForUnplug() {
 class StationPort::Unit {
 public:
     Unit(StationPort& station, UnitRecord& record)
-        : s_(station), r_(record), say_(station.setup_.link.port, station.out_) {}
+        : s_(station), r_(record), say_(portLines(station.setup_.link.port, station.out_)) {}
 
     void run(uint16_t versionBefore);
 
@@ -238,7 +230,7 @@ private:
 
     StationPort& s_;
     UnitRecord& r_;
-    PortConsole say_;
+    PrefixedConsole say_;
     bool flashed_ = false;
     ParamWords written_{};  // the parameter words the download sent
 };
@@ -635,7 +627,7 @@ bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
 std::string StationPort::recoverLine() const { return recoverCommand(recipe_, setup_); }
 
 bool StationPort::recoverDrive() {
-    PortConsole say(setup_.link.port, out_);
+    PrefixedConsole say = portLines(setup_.link.port, out_);
     say.line("the station reprograms the drive in its bootstrap loader: `" + recoverLine() + "`");
     closeLink();
     bsl::RunObserver quiet;

@@ -7,7 +7,9 @@
 // (DecodeDriveStatus). Every step's result is checked before the next one
 // runs; the first failure ends the unit.
 //
-// Lines go to the console given, each led by "PORT: ". The unit's end line
+// Lines go to the console given, each led by "PORT: ", and the traffic log's
+// to the traffic console, each led by "[PORT] " (ports share both consoles:
+// the caller hands out whole lines one at a time). The unit's end line
 // ("PORT PASS unit 17") is the caller's: endLine() gives its text.
 //
 // Threads: one StationPort per thread; the only input from another thread is
@@ -67,6 +69,22 @@ enum class Presence {
     SameUnit,    // waitForDrive: the last unit's drive answers again after a moment's silence (said)
 };
 
+// Lines led by a port's prefix; the last one kept, so that a failure's own
+// line becomes a step's reason.
+class PrefixedConsole final : public Console {
+public:
+    PrefixedConsole(std::string prefix, Console& out) : prefix_(std::move(prefix)), out_(out) {}
+    void line(const std::string& text) override {
+        last = text;
+        out_.line(prefix_ + text);
+    }
+    std::string last;
+
+private:
+    std::string prefix_;
+    Console& out_;
+};
+
 class StationPort {
 public:
     StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
@@ -110,7 +128,7 @@ private:
     const Recipe& recipe_;
     PortSetup setup_;
     Console& out_;
-    Console& traffic_;
+    PrefixedConsole traffic_;
     Delay& delay_;
     const std::atomic<bool>& runFlag_;
     std::unique_ptr<DriveLink> link_;
