@@ -624,8 +624,6 @@ bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
     return read;
 }
 
-std::string StationPort::recoverLine() const { return recoverCommand(recipe_, setup_); }
-
 bool StationPort::recoverDrive() {
     PrefixedConsole say = portLines(setup_.link.port, out_);
     say.line("the station reprograms the drive in its bootstrap loader: `" + recoverLine() + "`");

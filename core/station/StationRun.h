@@ -40,6 +40,9 @@ struct PortSetup {
     bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
     std::string host;                 // for the record
     std::string programVersion;       // for the record
+    // The command that reprograms a drive left in its bootstrap loader
+    // (recoveryOf), as the face writes it; the station's lines quote it.
+    std::string recoverCommand;
 };
 
 // Seconds between two reads of word 94 while waiting for a drive or for its
@@ -109,12 +112,12 @@ public:
     // The last unit's flash left its drive waiting in its bootstrap loader:
     // the port is not to be polled until recoverDrive() has brought it back.
     bool driveInLoader() const { return inLoader_; }
-    // The recovery of such a drive, as recoverCommand() prints it: the
+    // The recovery of such a drive, as PortSetup::recoverCommand writes it: the
     // programming run from the handshake on, then the drive's identity read
     // until it answers in its firmware. True when it does.
     bool recoverDrive();
-    // That recovery as a command line to run by hand (recoverCommand()).
-    std::string recoverLine() const;
+    // That recovery as a command to run by hand (PortSetup::recoverCommand).
+    const std::string& recoverLine() const { return setup_.recoverCommand; }
 
     const std::string& portError() const { return portError_; }
 
