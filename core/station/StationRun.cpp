@@ -216,8 +216,16 @@ public:
 
 private:
     enum class Outcome { Pass, Fail, Skipped, Stopped };
+    // A step of the recipe: its name (the record's), whether the recipe asks
+    // for it, and what it does. The steps run in the order of kSteps.
+    struct Step {
+        const char* name;
+        bool (*enabled)(const Recipe& recipe);
+        Outcome (Unit::*body)(std::string& reason);
+    };
+    static const Step kSteps[];
     // Runs one step: its line, its time, its record; false when the unit ends here.
-    template <typename Step> bool step(const char* name, Step&& body);
+    bool step(const Step& step);
     Outcome flash(std::string& reason);
     Outcome identity(std::string& reason);
     Outcome download(std::string& reason);
@@ -235,14 +243,24 @@ private:
     ParamWords written_{};  // the parameter words the download sent
 };
 
-template <typename Step> bool StationPort::Unit::step(const char* name, Step&& body) {
+const StationPort::Unit::Step StationPort::Unit::kSteps[] = {
+    {"flash", [](const Recipe& recipe) { return !recipe.firmwarePath.empty(); }, &Unit::flash},
+    {"identity", [](const Recipe&) { return true; }, &Unit::identity},
+    {"download", [](const Recipe& recipe) { return !recipe.paramPath.empty(); }, &Unit::download},
+    {"verify", [](const Recipe& recipe) { return !recipe.paramPath.empty(); }, &Unit::verify},
+    {"eeprom", [](const Recipe& recipe) { return recipe.saveEeprom; }, &Unit::eeprom},
+    {"motion", [](const Recipe& recipe) { return recipe.motion.enabled; }, &Unit::motion},
+};
+
+bool StationPort::Unit::step(const Step& step) {
+    const char* const name = step.name;
     const std::string unit = "unit " + std::to_string(r_.unit) + ": ";
     StepRecord record;
     record.name = name;
     const auto start = Clock::now();
     Outcome outcome = Outcome::Stopped;
     if (s_.runFlag_)
-        outcome = body(record.reason);
+        outcome = (this->*step.body)(record.reason);
     record.seconds = secondsSince(start);
     // A step cut short by a stop request is stopped, whatever it says.
     if (outcome == Outcome::Fail && !s_.runFlag_)
@@ -495,18 +513,17 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
     if (!linkReady(reason))
         return Outcome::Fail;
     const MotionCheck& check = s_.recipe_.motion;
-    ModbusMaster& master = s_.link_->master();
-    const auto slave = static_cast<uint16_t>(s_.setup_.slave);
     auto judged = [&](ModbusResult result, const char* what) {
         if (result != ModbusResult::MB_SUCCESS)
             reason = std::string(what) + ": " + ModbusErrorString(result);
         return result == ModbusResult::MB_SUCCESS;
     };
-    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
-        return judged(master.Modbus06Write(slave, reg, value, repeat), what);
-    };
-    // The jog's start and stop go as the motion-test window's do, under the bus guard.
+    // The counters' clearing, the jog's speed, start and stop go as the
+    // motion-test window's do, under the bus guard.
     MotionTest jog(*s_.link_);
+    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
+        return judged(jog.guardedWrite(reg, value, repeat), what);
+    };
     uint16_t words[kDriveInfoCount] = {};
     auto poll = [&] {
         if (s_.readWords(kDriveInfoFirst, kDriveInfoCount, words))
@@ -596,23 +613,9 @@ void StationPort::Unit::run(uint16_t versionBefore) {
     say_.line("unit " + std::to_string(r_.unit) + (r_.serial.empty() ? "" : " (serial " + r_.serial + ")") +
               ": a drive answers, version " + r_.versionBefore);
     r_.result = "pass";
-    auto steps = [&] {
-        if (!recipe.firmwarePath.empty() && !step("flash", [&](std::string& why) { return flash(why); }))
+    for (const Step& each : kSteps)
+        if (each.enabled(recipe) && !step(each))
             return;
-        if (!step("identity", [&](std::string& why) { return identity(why); }))
-            return;
-        if (!recipe.paramPath.empty()) {
-            if (!step("download", [&](std::string& why) { return download(why); }))
-                return;
-            if (!step("verify", [&](std::string& why) { return verify(why); }))
-                return;
-        }
-        if (recipe.saveEeprom && !step("eeprom", [&](std::string& why) { return eeprom(why); }))
-            return;
-        if (recipe.motion.enabled)
-            step("motion", [&](std::string& why) { return motion(why); });
-    };
-    steps();
 }
 
 bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
