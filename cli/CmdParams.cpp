@@ -59,13 +59,17 @@ struct DriveSession {
         transfer->slaveAddress = [slave] { return slave; };
         return true;
     }
+    // Opens the port: ExitOk, else the exit code.
+    int openPort() {
+        if (context.options.port.empty())
+            return context.usageError("--port is needed");
+        return open() ? ExitOk : ExitPort;
+    }
     // Opens the port and reads all parameters: ExitOk, else the exit code
     // (`readFailed` when the drive does not answer).
     int openAndRead(int readFailed) {
-        if (context.options.port.empty())
-            return context.usageError("--port is needed");
-        if (!open())
-            return ExitPort;
+        if (const int exit = openPort(); exit != ExitOk)
+            return exit;
         return transfer->ReadAllPara() == TransferResult::Done ? ExitOk : readFailed;
     }
     CliContext& context;
@@ -142,18 +146,24 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
         context.err.line("dravolt: warning: " + file.problemText());
     }
     DriveSession drive(context);
-    if (const int exit = drive.openAndRead(ExitDrive); exit != ExitOk)
+    if (const int exit = drive.openPort(); exit != ExitOk)
         return exit;
-    const ParamWords before = ImageParamWords(drive.link->image());
-    ParamWords next = before;
-    file.applyTo(next.data());
-    if (options.dryRun) {
-        const std::vector<ParamChange> changes = ParamDownloadChanges(before, next);
-        printParamChanges(context.out, options.format, changes);
-        return changes.empty() ? ExitOk : 1;
-    }
-    drive.link->image().StoreRegValues(0, next.data(), next.size());
-    if (drive.transfer->DownloadAllPara() != TransferResult::Done)
+    int dryRunExit = ExitOk;
+    std::string reason;
+    const LoadResult result = drive.transfer->loadOver(
+        file,
+        [&](const ParamWords& before, const ParamWords& next, bool) {
+            if (!options.dryRun)
+                return true;
+            const std::vector<ParamChange> changes = ParamDownloadChanges(before, next);
+            printParamChanges(context.out, options.format, changes);
+            dryRunExit = changes.empty() ? ExitOk : 1;
+            return false;
+        },
+        reason);
+    if (result == LoadResult::Declined)
+        return dryRunExit;
+    if (result != LoadResult::Done)
         return ExitDrive;
     if (!options.verify)
         return ExitOk;

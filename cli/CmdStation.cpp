@@ -11,6 +11,7 @@
 #include "core/link/PortChoice.h"
 #include "core/station/FirstUnitChecks.h"
 #include "core/station/Recipe.h"
+#include "core/station/StationFlash.h"
 #include "core/station/StationRun.h"
 #include "core/text/Utf8Text.h"
 #include "platform/HostName.h"
@@ -19,6 +20,7 @@
 #include "records/RecordSink.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -35,7 +38,8 @@ namespace {
 
 std::atomic<bool> runFlag{true};  // cleared by a stop request
 
-// Lines of every port's station, whole lines one at a time.
+// Lines of every port's station (its own, or its traffic log's), whole lines
+// one at a time.
 class SharedConsole final : public Console {
 public:
     explicit SharedConsole(Console& out) : out_(out) {}
@@ -48,6 +52,40 @@ private:
     Console& out_;
     std::mutex lock_;
 };
+
+// A word as a shell takes it back: left alone when it holds nothing a shell
+// would act on, quoted otherwise.
+std::string shellWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (char c : word)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) ||
+              std::string_view("_./:@%+=,-").find(c) != std::string_view::npos))
+            plain = false;
+    if (plain)
+        return word;
+#ifdef _WIN32
+    return "\"" + word + "\"";  // cmd and PowerShell: a path holds no double quote
+#else
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+// "dravolt --port P --baud B flash FIRMWARE --kind hex --boot-baud N --loader
+// LOADER --recover" (--key-file for EHEX, --echo for an echoing adapter),
+// written out whole so that it runs as printed from any folder.
+std::string recoverCommand(const station::Recovery& recovery) {
+    const bool ehex = recovery.kind == bsl::FirmwareKind::Ehex;
+    std::string line = "dravolt --port " + shellWord(recovery.port) + " --baud " + std::to_string(recovery.baud) +
+                       (recovery.adapterEcho ? " --echo" : "") + " flash " + shellWord(recovery.firmwarePath) +
+                       (ehex ? " --kind ehex" : " --kind hex") + " --boot-baud " + std::to_string(recovery.bootBaud) +
+                       " --loader " + shellWord(recovery.loaderPath);
+    if (!recovery.keyFile.empty())
+        line += " --key-file " + shellWord(recovery.keyFile);
+    return line + " --recover";
+}
 
 // The serial numbers typed or scanned on stdin, one line each. One port asks
 // at a time, so that the line that comes answers the port that asked.
@@ -184,9 +222,19 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     station::resolveFlashFiles(recipe, programFolder());
     station::PortSetup checked;
     checked.link.serial = context.serialSettings();
-    if (std::string error; !station::checkStationPorts(recipe, options.ports, checked.link.serial.baud, error) ||
-                           !station::checkFlashFiles(recipe, checked, error)) {
-        context.err.line("dravolt: " + error);
+    std::string reason;
+    station::PortTwice twice;
+    station::FirstUnitCheck check = station::checkStationPorts(recipe, options.ports, checked.link.serial.baud, reason,
+                                                               twice);
+    if (check == station::FirstUnitCheck::Good)
+        check = station::checkFlashFiles(recipe, checked, reason);
+    if (check == station::FirstUnitCheck::PortTwice)
+        reason = "--port " + twice.first + " and --port " + twice.second + " are the same port" +
+                 (twice.identity == twice.second && twice.identity == twice.first ? std::string()
+                                                                                  : " (" + twice.identity + ")") +
+                 ": one station per port; give each port once";
+    if (check != station::FirstUnitCheck::Good) {
+        context.err.line("dravolt: " + reason);
         return ExitUsage;
     }
     const bool once = options.commandOption("--once") != nullptr;
@@ -198,6 +246,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     // records' place, each port. A shared database's sink says from its own
     // thread what became of the records it sends.
     SharedConsole out(context.out);
+    SharedConsole traffic(context.traffic());
     runFlag = true;
     std::string error;
     std::unique_ptr<RecordSink> sink = openRecordSink(where, error,
@@ -237,8 +286,9 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
             setup.skipFlashIfCurrent = options.commandOption("--skip-flash-if-current") != nullptr;
             setup.host = host;
             setup.programVersion = DRAVOLT_VERSION;
+            setup.recoverCommand = recoverCommand(station::recoveryOf(recipe, setup));
             SleepDelay delay;
-            station::StationPort line(recipe, setup, out, context.traffic(), delay, runFlag);
+            station::StationPort line(recipe, setup, out, traffic, delay, runFlag);
             PortTally& tally = tallies[i];
             while (runFlag) {
                 const int unit = tally.units + 1;

@@ -78,13 +78,17 @@ void MotionTest::write(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat
 }
 
 ModbusResult MotionTest::jog(MotionButton which, ButtonEvent event) {
+    // Starting or stopping a jog twice does what once does.
+    return guardedWrite(kRegMotionCommand, *MotionCommand(which, event), ModbusMaster::Repeat::Allowed);
+}
+
+ModbusResult MotionTest::guardedWrite(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
     if (link_.master().ComIsOpen() != 1)
         return ModbusResult::MB_PORT_ERROR;
     BusLock bus(link_.bus(), kMotionBusStep, kMotionBusBusyText);
     if (!bus.held())
         return ModbusResult::MB_SEND_FAIL;
-    // Starting or stopping a jog twice does what once does.
-    return send(kRegMotionCommand, *MotionCommand(which, event), ModbusMaster::Repeat::Allowed);
+    return send(reg, value, repeat);
 }
 
 MotionResult MotionTest::MotionTestCB(MotionButton button, ButtonEvent event) {

@@ -77,6 +77,9 @@ public:
     // MB_PORT_ERROR while the link is closed, MB_SEND_FAIL when the bus
     // stayed busy (nothing sent), else the write's result.
     ModbusResult jog(MotionButton which, ButtonEvent event);
+    // One write of the window's (a clear command, the jog speed) in the same
+    // way, for such a caller: the same results as jog().
+    ModbusResult guardedWrite(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat);
 
     // Loads the working copies GPINPUT1..GPOUT1 from the register image.
     void loadIoWords();

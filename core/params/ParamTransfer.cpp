@@ -5,6 +5,7 @@
 
 #include "core/link/DriveLink.h"
 #include "core/modbus/BusLock.h"
+#include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "platform/CalendarTime.h"
 
@@ -215,28 +216,48 @@ bool ParamTransfer::loadFromDisk(const std::string& path) {
         say().line("Load from disk fail! " + file.problemText());
         return false;
     }
-    const bool linkOpen = link_.master().ComIsOpen() == 1;
-    if (linkOpen && ReadAllPara() != TransferResult::Done) {
+    std::string reason;
+    const LoadResult result = loadOver(
+        file,
+        [&](const ParamWords& before, const ParamWords& next, bool driveRead) {
+            return confirmLoad ? confirmLoad(file, ParamDownloadChanges(before, next), driveRead)
+                               : file.sendable(false);
+        },
+        reason);
+    switch (result) {
+    case LoadResult::Done: return true;
+    case LoadResult::DriveNotRead:
         say().line("Load from disk fail! The drive could not be read first; nothing was sent.");
         return false;
-    }
-    ParamWords before{};
-    std::copy_n(link_.image().RegValue().begin(), kParamCount, before.begin());
-    ParamWords next = before;
-    file.applyTo(next.data());
-    const std::vector<ParamChange> changes = ParamDownloadChanges(before, next);
-    const bool go = confirmLoad ? confirmLoad(file, changes, linkOpen) : file.sendable(false);
-    if (!go) {
+    case LoadResult::Declined:
         say().line(confirmLoad ? "Read from disk cancelled: nothing was sent."
                                : "Load from disk fail! " + file.problemText());
         return false;
+    case LoadResult::DownloadFailed: break;
     }
+    return false;
+}
+
+LoadResult ParamTransfer::loadOver(const ParamFileCheck& file, const LoadDecision& decide, std::string& reason) {
+    reason.clear();
+    const bool linkOpen = link_.master().ComIsOpen() == 1;
+    if (linkOpen && ReadAllPara() != TransferResult::Done)
+        return LoadResult::DriveNotRead;
+    const ParamWords before = ImageParamWords(link_.image());
+    ParamWords next = before;
+    file.applyTo(next.data());
+    if (!decide(before, next, linkOpen))
+        return LoadResult::Declined;
     link_.image().StoreRegValues(0, next.data(), next.size());
     if (!linkOpen) {
         announceValues();
-        return true;
+        return LoadResult::Done;
     }
-    return DownloadAllPara() == TransferResult::Done;
+    if (DownloadAllPara() == TransferResult::Done)
+        return LoadResult::Done;
+    if (failedRegister_ >= 0)
+        reason = DownloadStoppedText(failedRegister_);
+    return LoadResult::DownloadFailed;
 }
 
 }  // namespace dravolt

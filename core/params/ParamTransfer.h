@@ -40,6 +40,20 @@ enum class TransferResult {
     OutOfRange,      // an edit outside the entry limits: nothing sent
 };
 
+// What putting a parameter file's words over the drive's set came to
+// (ParamTransfer::loadOver).
+enum class LoadResult {
+    Done,            // stored over the set read and downloaded; with the link closed only stored
+    DriveNotRead,    // the drive could not be read first: nothing stored or sent
+    Declined,        // the decision said no: nothing stored or sent
+    DownloadFailed,  // stored, but the download failed: the reason names where it stopped
+};
+
+// Whether a file's words go ahead, seen against the set they go over:
+// `before` the drive's words (read just now when `driveRead`, else the
+// image's, with the link closed), `next` those with the file's words over them.
+using LoadDecision = std::function<bool(const ParamWords& before, const ParamWords& next, bool driveRead)>;
+
 // Bus-guard steps and give-up messages of this subsystem's requesters.
 constexpr double kParamBusWaitStep = 0.1;  // seconds
 constexpr const char* kReadBusyMessage = "Bus busy,Time out";
@@ -121,6 +135,13 @@ public:
     // into RegValue. Returns false when nothing was loaded or the download
     // failed.
     bool loadFromDisk(const std::string& path);
+    // The one way a file's words reach a drive: with the link open the drive
+    // is read first, so that the registers the file does not give keep the
+    // drive's values; `decide` sees what the file changes; then its words go
+    // into RegValue and the image is downloaded (with the link closed they
+    // only go into RegValue). A failed download names where it stopped in
+    // `reason` (DownloadStoppedText; empty when it sent nothing).
+    LoadResult loadOver(const ParamFileCheck& file, const LoadDecision& decide, std::string& reason);
 
     // When ReadAllPara last filled the image; empty before the first read.
     std::optional<std::time_t> lastReadTime() const { return lastRead_; }

@@ -45,9 +45,9 @@ void resolveFlashFiles(Recipe& recipe, const std::string& programFolder) {
         recipe.keyFile = bsl::ehexKeyFilePath(recipe.keyFile, programFolder);
 }
 
-bool checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std::string& error) {
+FirstUnitCheck checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std::string& reason) {
     if (recipe.firmwarePath.empty())
-        return true;
+        return FirstUnitCheck::Good;
     // The run's first step, as a unit's: its files first, then the port. The
     // opener here opens nothing, so the step ends at the port when the files
     // are good, and at the file that is not when one is bad.
@@ -63,39 +63,38 @@ bool checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std::string& 
         lines, noPause, quiet);
     run.step();
     if (run.portFailed())
-        return true;
-    error = "the flash cannot start: " + lines.text_ + " (firmware " + recipe.firmwarePath + ", loader " +
-            recipe.loaderPath + (recipe.keyFile.empty() ? std::string() : ", key file " + recipe.keyFile) +
-            "): mend the file or name another in the recipe's [firmware]";
-    return false;
+        return FirstUnitCheck::Good;
+    reason = "the flash cannot start: " + lines.text_ + " (firmware " + recipe.firmwarePath + ", loader " +
+             recipe.loaderPath + (recipe.keyFile.empty() ? std::string() : ", key file " + recipe.keyFile) +
+             "): mend the file or name another in the recipe's [firmware]";
+    return FirstUnitCheck::Refused;
 }
 
-bool checkStationPorts(const Recipe& recipe, const std::vector<std::string>& ports, int baud, std::string& error) {
+FirstUnitCheck checkStationPorts(const Recipe& recipe, const std::vector<std::string>& ports, int baud,
+                                 std::string& reason, PortTwice& twice) {
     std::map<std::string, std::string> named;  // identity -> the name it was first given as
     for (const std::string& text : ports) {
         const PortChoice port = parsePortChoice(text);
         if (!recipe.firmwarePath.empty() && port.network == NetworkKind::Tcp && recipe.bootBaud > 0 &&
             recipe.bootBaud != baud) {
-            error = text + ": a raw-TCP serial server keeps its own baud rate, so the recipe's boot-baud " +
-                    std::to_string(recipe.bootBaud) + " cannot be set: flash through rfc2217:HOST:PORT, or leave " +
-                    "boot-baud out of " + recipe.path;
-            return false;
+            reason = text + ": a raw-TCP serial server keeps its own baud rate, so the recipe's boot-baud " +
+                     std::to_string(recipe.bootBaud) + " cannot be set: flash through rfc2217:HOST:PORT, or leave " +
+                     "boot-baud out of " + recipe.path;
+            return FirstUnitCheck::Refused;
         }
         std::string problem;
         const std::string identity = portIdentity(port, problem);
         if (identity.empty()) {
-            error = text + ": " + problem;
-            return false;
+            reason = text + ": " + problem;
+            return FirstUnitCheck::Refused;
         }
         const auto [first, added] = named.emplace(identity, text);
         if (!added) {
-            error = "--port " + first->second + " and --port " + text + " are the same port" +
-                    (identity == text && identity == first->second ? std::string() : " (" + identity + ")") +
-                    ": one station per port; give each port once";
-            return false;
+            twice = {first->second, text, identity};
+            return FirstUnitCheck::PortTwice;
         }
     }
-    return true;
+    return FirstUnitCheck::Good;
 }
 
 }  // namespace dravolt::station

@@ -18,13 +18,28 @@ namespace dravolt::station {
 // same files wherever they are started.
 void resolveFlashFiles(Recipe& recipe, const std::string& programFolder);
 
+// What a check before the first unit came to.
+enum class FirstUnitCheck {
+    Good,
+    Refused,    // one line in `reason` says why
+    PortTwice,  // two of the names given are one port: PortTwice says which
+};
+
+// Two names of one port, as they were given, and the port they both name.
+struct PortTwice {
+    std::string first;
+    std::string second;
+    std::string identity;
+};
+
 // Reads and checks the key, the firmware and the loader as a unit's flash
-// does, without opening a port; false with the flash's own lines in `error`.
-bool checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std::string& error);
+// does, without opening a port; Refused with the flash's own lines in `reason`.
+FirstUnitCheck checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std::string& reason);
 
 // Each port named once, whatever the name (a number, a device, a by-id link,
 // a serial number), and no bootstrap baud rate on a raw-TCP server, whose
-// rate is its own; false with one line in `error`.
-bool checkStationPorts(const Recipe& recipe, const std::vector<std::string>& ports, int baud, std::string& error);
+// rate is its own: Refused with one line in `reason`, or PortTwice.
+FirstUnitCheck checkStationPorts(const Recipe& recipe, const std::vector<std::string>& ports, int baud,
+                                 std::string& reason, PortTwice& twice);
 
 }  // namespace dravolt::station

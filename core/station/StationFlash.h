@@ -1,8 +1,7 @@
 #pragma once
 // The station's flash step as the programming run takes it: the recipe's
-// files and rates for one port, and the command line that brings back a
-// drive a run left in its bootstrap loader, written out whole so that it
-// runs as printed from any folder.
+// files and rates for one port, and what brings back a drive a run left in
+// its bootstrap loader.
 
 #include "core/bsl/ProgrammingRun.h"
 #include "core/station/Recipe.h"
@@ -20,9 +19,19 @@ constexpr int kStationProtectionRetries = 20;
 // waits in its bootstrap loader already.
 bsl::RunSettings flashSettings(const Recipe& recipe, const PortSetup& setup, bool recover);
 
-// "dravolt --port P --baud B flash FIRMWARE --kind hex --boot-baud N --loader
-// LOADER --recover" (--key-file for EHEX, --echo for an echoing adapter),
-// each word quoted for the shell where it needs it.
-std::string recoverCommand(const Recipe& recipe, const PortSetup& setup);
+// What reprograms a drive left in its bootstrap loader on the port, for a
+// face to write as its own command (PortSetup::recoverCommand): the files as
+// resolved, the loader's default named.
+struct Recovery {
+    std::string port;
+    int baud = 0;
+    bool adapterEcho = false;
+    std::string firmwarePath;
+    bsl::FirmwareKind kind = bsl::FirmwareKind::Hex;
+    int bootBaud = 0;
+    std::string loaderPath;
+    std::string keyFile;  // EHEX only; empty otherwise
+};
+Recovery recoveryOf(const Recipe& recipe, const PortSetup& setup);
 
 }  // namespace dravolt::station

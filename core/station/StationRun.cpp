@@ -55,21 +55,8 @@ std::string fileName(const std::string& path) { return utf8FromPath(pathFromUtf8
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Lines of the port, each led by "PORT: "; the last one kept, so that a
-// failure's own line becomes the step's reason.
-class PortConsole final : public Console {
-public:
-    PortConsole(const std::string& port, Console& out) : prefix_(port + ": "), out_(out) {}
-    void line(const std::string& text) override {
-        last = text;
-        out_.line(prefix_ + text);
-    }
-    std::string last;
-
-private:
-    std::string prefix_;
-    Console& out_;
-};
+// The port's own lines, each led by "PORT: ".
+PrefixedConsole portLines(const std::string& port, Console& out) { return PrefixedConsole(port + ": ", out); }
 
 }  // namespace
 
@@ -84,7 +71,12 @@ std::string endLine(const UnitRecord& record) {
 
 StationPort::StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
                          const std::atomic<bool>& runFlag)
-    : recipe_(recipe), setup_(std::move(setup)), out_(out), traffic_(traffic), delay_(delay), runFlag_(runFlag) {}
+    : recipe_(recipe),
+      setup_(std::move(setup)),
+      out_(out),
+      traffic_("[" + setup_.link.port + "] ", traffic),
+      delay_(delay),
+      runFlag_(runFlag) {}
 
 StationPort::~StationPort() = default;
 
@@ -160,7 +152,7 @@ bool sameIdentity(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b
 }  // namespace
 
 Presence StationPort::waitForDrive(uint16_t& version) {
-    PortConsole say(setup_.link.port, out_);
+    PrefixedConsole say = portLines(setup_.link.port, out_);
     say.line("waiting for a drive");
     while (runFlag_) {
         const auto start = Clock::now();
@@ -192,7 +184,7 @@ Presence StationPort::waitForDrive(uint16_t& version) {
 }
 
 Presence StationPort::waitForUnplug() {
-    PortConsole say(setup_.link.port, out_);
+    PrefixedConsole say = portLines(setup_.link.port, out_);
     // What the unit left, for waitForDrive to know it again after a silence;
     // unread (the drive gone already), a drive that answers is a new unit.
     if (leftBehind_.empty())
@@ -218,14 +210,22 @@ Presence StationPort::waitForUnplug() {
 class StationPort::Unit {
 public:
     Unit(StationPort& station, UnitRecord& record)
-        : s_(station), r_(record), say_(station.setup_.link.port, station.out_) {}
+        : s_(station), r_(record), say_(portLines(station.setup_.link.port, station.out_)) {}
 
     void run(uint16_t versionBefore);
 
 private:
     enum class Outcome { Pass, Fail, Skipped, Stopped };
+    // A step of the recipe: its name (the record's), whether the recipe asks
+    // for it, and what it does. The steps run in the order of kSteps.
+    struct Step {
+        const char* name;
+        bool (*enabled)(const Recipe& recipe);
+        Outcome (Unit::*body)(std::string& reason);
+    };
+    static const Step kSteps[];
     // Runs one step: its line, its time, its record; false when the unit ends here.
-    template <typename Step> bool step(const char* name, Step&& body);
+    bool step(const Step& step);
     Outcome flash(std::string& reason);
     Outcome identity(std::string& reason);
     Outcome download(std::string& reason);
@@ -238,19 +238,29 @@ private:
 
     StationPort& s_;
     UnitRecord& r_;
-    PortConsole say_;
+    PrefixedConsole say_;
     bool flashed_ = false;
     ParamWords written_{};  // the parameter words the download sent
 };
 
-template <typename Step> bool StationPort::Unit::step(const char* name, Step&& body) {
+const StationPort::Unit::Step StationPort::Unit::kSteps[] = {
+    {"flash", [](const Recipe& recipe) { return !recipe.firmwarePath.empty(); }, &Unit::flash},
+    {"identity", [](const Recipe&) { return true; }, &Unit::identity},
+    {"download", [](const Recipe& recipe) { return !recipe.paramPath.empty(); }, &Unit::download},
+    {"verify", [](const Recipe& recipe) { return !recipe.paramPath.empty(); }, &Unit::verify},
+    {"eeprom", [](const Recipe& recipe) { return recipe.saveEeprom; }, &Unit::eeprom},
+    {"motion", [](const Recipe& recipe) { return recipe.motion.enabled; }, &Unit::motion},
+};
+
+bool StationPort::Unit::step(const Step& step) {
+    const char* const name = step.name;
     const std::string unit = "unit " + std::to_string(r_.unit) + ": ";
     StepRecord record;
     record.name = name;
     const auto start = Clock::now();
     Outcome outcome = Outcome::Stopped;
     if (s_.runFlag_)
-        outcome = body(record.reason);
+        outcome = (this->*step.body)(record.reason);
     record.seconds = secondsSince(start);
     // A step cut short by a stop request is stopped, whatever it says.
     if (outcome == Outcome::Fail && !s_.runFlag_)
@@ -383,35 +393,42 @@ StationPort::Unit::Outcome StationPort::Unit::download(std::string& reason) {
     ParamTable table(link.image());
     ParamTransfer transfer(link, table);
     aimAtDrive(transfer);
-    if (transfer.ReadAllPara() != TransferResult::Done) {
-        reason = "the parameters could not be read before the download: " + say_.last;
-        return Outcome::Fail;
-    }
     // The file is read once: the bytes hashed for the record are the bytes
-    // decoded and sent, whatever happens to the file meanwhile.
+    // decoded and sent, whatever happens to the file meanwhile. It is judged
+    // once the drive has been read, as the record's hash is kept only then.
     std::string bytes;
-    if (!readFileBytes(s_.recipe_.paramPath, bytes)) {
-        reason = "cannot read " + s_.recipe_.paramPath;
-        return Outcome::Fail;
+    const bool readable = readFileBytes(s_.recipe_.paramPath, bytes);
+    ParamFileCheck check;
+    if (readable)
+        check = CheckParamFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), s_.recipe_.paramPath);
+    std::string refused;
+    const LoadResult result = transfer.loadOver(
+        check,
+        [&](const ParamWords&, const ParamWords&, bool) {
+            if (!readable) {
+                refused = "cannot read " + s_.recipe_.paramPath;
+                return false;
+            }
+            r_.paramSha256 = sha256Of(bytes);
+            // Checked again: the file may have been replaced since the recipe
+            // was read, and no one is there to confirm values outside their ranges.
+            if (!check.sendable(false)) {
+                refused = check.problemText();
+                return false;
+            }
+            return true;
+        },
+        reason);
+    switch (result) {
+    case LoadResult::Done: written_ = ImageParamWords(link.image()); return Outcome::Pass;
+    case LoadResult::DriveNotRead: reason = "the parameters could not be read before the download: " + say_.last; break;
+    case LoadResult::Declined: reason = refused; break;
+    case LoadResult::DownloadFailed:
+        if (reason.empty())
+            reason = say_.last;
+        break;
     }
-    r_.paramSha256 = sha256Of(bytes);
-    // Checked again: the file may have been replaced since the recipe was
-    // read, and no one is there to confirm values outside their ranges.
-    const ParamFileCheck check = CheckParamFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()),
-                                                     s_.recipe_.paramPath);
-    if (!check.sendable(false)) {
-        reason = check.problemText();
-        return Outcome::Fail;
-    }
-    auto image = link.image().RegValue();
-    check.applyTo(image.data());
-    link.image().StoreRegValues(0, image.data(), image.size());
-    written_ = ImageParamWords(link.image());
-    if (transfer.DownloadAllPara() != TransferResult::Done) {
-        reason = transfer.failedRegister() >= 0 ? DownloadStoppedText(transfer.failedRegister()) : say_.last;
-        return Outcome::Fail;
-    }
-    return Outcome::Pass;
+    return Outcome::Fail;
 }
 
 // A drive may answer a write and still keep its old value: only reading back
@@ -496,18 +513,17 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
     if (!linkReady(reason))
         return Outcome::Fail;
     const MotionCheck& check = s_.recipe_.motion;
-    ModbusMaster& master = s_.link_->master();
-    const auto slave = static_cast<uint16_t>(s_.setup_.slave);
     auto judged = [&](ModbusResult result, const char* what) {
         if (result != ModbusResult::MB_SUCCESS)
             reason = std::string(what) + ": " + ModbusErrorString(result);
         return result == ModbusResult::MB_SUCCESS;
     };
-    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
-        return judged(master.Modbus06Write(slave, reg, value, repeat), what);
-    };
-    // The jog's start and stop go as the motion-test window's do, under the bus guard.
+    // The counters' clearing, the jog's speed, start and stop go as the
+    // motion-test window's do, under the bus guard.
     MotionTest jog(*s_.link_);
+    auto written = [&](uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat, const char* what) {
+        return judged(jog.guardedWrite(reg, value, repeat), what);
+    };
     uint16_t words[kDriveInfoCount] = {};
     auto poll = [&] {
         if (s_.readWords(kDriveInfoFirst, kDriveInfoCount, words))
@@ -597,23 +613,9 @@ void StationPort::Unit::run(uint16_t versionBefore) {
     say_.line("unit " + std::to_string(r_.unit) + (r_.serial.empty() ? "" : " (serial " + r_.serial + ")") +
               ": a drive answers, version " + r_.versionBefore);
     r_.result = "pass";
-    auto steps = [&] {
-        if (!recipe.firmwarePath.empty() && !step("flash", [&](std::string& why) { return flash(why); }))
+    for (const Step& each : kSteps)
+        if (each.enabled(recipe) && !step(each))
             return;
-        if (!step("identity", [&](std::string& why) { return identity(why); }))
-            return;
-        if (!recipe.paramPath.empty()) {
-            if (!step("download", [&](std::string& why) { return download(why); }))
-                return;
-            if (!step("verify", [&](std::string& why) { return verify(why); }))
-                return;
-        }
-        if (recipe.saveEeprom && !step("eeprom", [&](std::string& why) { return eeprom(why); }))
-            return;
-        if (recipe.motion.enabled)
-            step("motion", [&](std::string& why) { return motion(why); });
-    };
-    steps();
 }
 
 bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
@@ -625,10 +627,8 @@ bool StationPort::readUntilRestarted(uint16_t* idAndVersion) {
     return read;
 }
 
-std::string StationPort::recoverLine() const { return recoverCommand(recipe_, setup_); }
-
 bool StationPort::recoverDrive() {
-    PortConsole say(setup_.link.port, out_);
+    PrefixedConsole say = portLines(setup_.link.port, out_);
     say.line("the station reprograms the drive in its bootstrap loader: `" + recoverLine() + "`");
     closeLink();
     bsl::RunObserver quiet;

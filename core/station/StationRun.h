@@ -7,7 +7,9 @@
 // (DecodeDriveStatus). Every step's result is checked before the next one
 // runs; the first failure ends the unit.
 //
-// Lines go to the console given, each led by "PORT: ". The unit's end line
+// Lines go to the console given, each led by "PORT: ", and the traffic log's
+// to the traffic console, each led by "[PORT] " (ports share both consoles:
+// the caller hands out whole lines one at a time). The unit's end line
 // ("PORT PASS unit 17") is the caller's: endLine() gives its text.
 //
 // Threads: one StationPort per thread; the only input from another thread is
@@ -38,6 +40,9 @@ struct PortSetup {
     bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
     std::string host;                 // for the record
     std::string programVersion;       // for the record
+    // The command that reprograms a drive left in its bootstrap loader
+    // (recoveryOf), as the face writes it; the station's lines quote it.
+    std::string recoverCommand;
 };
 
 // Seconds between two reads of word 94 while waiting for a drive or for its
@@ -67,6 +72,22 @@ enum class Presence {
     SameUnit,    // waitForDrive: the last unit's drive answers again after a moment's silence (said)
 };
 
+// Lines led by a port's prefix; the last one kept, so that a failure's own
+// line becomes a step's reason.
+class PrefixedConsole final : public Console {
+public:
+    PrefixedConsole(std::string prefix, Console& out) : prefix_(std::move(prefix)), out_(out) {}
+    void line(const std::string& text) override {
+        last = text;
+        out_.line(prefix_ + text);
+    }
+    std::string last;
+
+private:
+    std::string prefix_;
+    Console& out_;
+};
+
 class StationPort {
 public:
     StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
@@ -91,12 +112,12 @@ public:
     // The last unit's flash left its drive waiting in its bootstrap loader:
     // the port is not to be polled until recoverDrive() has brought it back.
     bool driveInLoader() const { return inLoader_; }
-    // The recovery of such a drive, as recoverCommand() prints it: the
+    // The recovery of such a drive, as PortSetup::recoverCommand writes it: the
     // programming run from the handshake on, then the drive's identity read
     // until it answers in its firmware. True when it does.
     bool recoverDrive();
-    // That recovery as a command line to run by hand (recoverCommand()).
-    std::string recoverLine() const;
+    // That recovery as a command to run by hand (PortSetup::recoverCommand).
+    const std::string& recoverLine() const { return setup_.recoverCommand; }
 
     const std::string& portError() const { return portError_; }
 
@@ -110,7 +131,7 @@ private:
     const Recipe& recipe_;
     PortSetup setup_;
     Console& out_;
-    Console& traffic_;
+    PrefixedConsole traffic_;
     Delay& delay_;
     const std::atomic<bool>& runFlag_;
     std::unique_ptr<DriveLink> link_;

@@ -692,6 +692,33 @@ private slots:
 
     // A drive that reports the recipe's version is not flashed again with
     // --skip-flash-if-current; the step is there, skipped.
+    // Two ports' traffic in one log: each line whole and led by its port, so
+    // that the frames of one drive can be told from the other's.
+    void trafficPerPort() {
+        SimProcess a;
+        SimProcess b;
+        QVERIFY2(a.isReady() && b.isReady(), qPrintable(a.errorText() + b.errorText()));
+        const QString log = dir.filePath("traffic.log");
+        Station station({"--port", a.deviceName(), "--port", b.deviceName(), "--log", log, "station",
+                         recipe("traffic.ini", {"drive"}), "--once", "--records", records("traffic.sqlite")},
+                        dir.path());
+        QCOMPARE(station.finish(), 0);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        int frames[2] = {};
+        const QString prefixes[2] = {"[" + a.deviceName() + "] ", "[" + b.deviceName() + "] "};
+        for (const QString& line : lines) {
+            const int port = line.startsWith(prefixes[0]) ? 0 : line.startsWith(prefixes[1]) ? 1 : -1;
+            QVERIFY2(port >= 0, qPrintable(line));
+            const QString rest = line.mid(prefixes[port].size());
+            QVERIFY2(!rest.contains("[/"), qPrintable(line));  // another port's line run into this one
+            if (rest.contains("TX:") || rest.contains("RX:"))
+                ++frames[port];
+        }
+        QVERIFY2(frames[0] >= 2 && frames[1] >= 2, qPrintable(lines.join('\n')));
+    }
+
     void skipFlashIfCurrent() {
         SimProcess sim;
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
