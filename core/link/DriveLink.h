@@ -1,12 +1,14 @@
 #pragma once
 // What every window and the CLI share about the one drive they talk to: the
 // master (port and transactions), the register image its reads fill, the bus
-// guard, and the slave the core's requests go to. Each piece has its own
+// guard, the pauses between requests, and the slave the core's requests go
+// to. Each piece has its own
 // class; this only keeps them together so that callers pass one thing.
 
 #include "core/modbus/BusGuard.h"
 #include "core/modbus/Modbus.h"
 #include "core/modbus/RegisterImage.h"
+#include "platform/Delay.h"
 
 #include <functional>
 
@@ -23,6 +25,9 @@ public:
     RegisterImage& image() { return image_; }
     const RegisterImage& image() const { return image_; }
     BusGuard& bus() { return bus_; }
+    // The requesters' pauses: the gap between a download's writes, the wait
+    // after a drive command.
+    Delay& delay() { return delay_; }
 
     // The slave the requests go to, asked afresh each time it is read: the
     // source when one is installed (the configurator's slave-address field,
@@ -37,6 +42,7 @@ private:
     RegisterImage image_;
     ModbusMaster master_;
     BusGuard bus_;
+    Delay& delay_;
     int slaveAddr_ = 1;
     std::function<int()> slaveSource_;
 };

@@ -118,7 +118,7 @@ TransferResult ParamTransfer::DownloadAllPara() {
             break;
         }
         progressBar.setPercent(100.0 * i / kParamCount);
-        link_.master().delay().pause(kDownloadGapSeconds);
+        link_.delay().pause(kDownloadGapSeconds);
     }
     bus.release();
     announceValues();
@@ -142,7 +142,7 @@ TransferResult ParamTransfer::EEPROM_CB(DriveCommand command) {
     ModbusResult rc = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), row.reg, 1);
     say().line(row.sent);
     // The drive needs the time to finish the command before it is read again.
-    link_.master().delay().pauseWithEvents(kDriveCommandWaitSeconds);
+    link_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
     bus.release();
     if (rc != ModbusResult::MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
