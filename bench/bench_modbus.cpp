@@ -154,9 +154,8 @@ public:
 
 private:
     NullConsole console_;
-    SleepDelay delay_;
     RegisterImage image_;
-    ModbusMaster master_{console_, delay_, image_};
+    ModbusMaster master_{console_, image_};
 };
 
 class LibmodbusSession final : public Session {
@@ -248,9 +247,8 @@ double medianReads(std::unique_ptr<SerialPort> port, int count) {
     if (!port)
         return -1;
     NullConsole console;
-    SleepDelay delay;
     RegisterImage image;
-    ModbusMaster master{console, delay, image};
+    ModbusMaster master{console, image};
     port->setTimeout(1.0);
     master.openLink(std::move(port), 0);
     std::vector<double> times;

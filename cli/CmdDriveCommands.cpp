@@ -14,8 +14,6 @@ int driveCommand(CliContext& context, DriveCommand command) {
     ParamTable table(link->image());
     ParamTransfer transfer(*link, table);
     transfer.messages = &context.err;
-    const int slave = context.options.slave;
-    transfer.slaveAddress = [slave] { return slave; };
     const TransferResult result = transfer.EEPROM_CB(command);
     if (result == TransferResult::ReadBackFailed)
         context.err.line(

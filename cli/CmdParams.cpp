@@ -42,8 +42,8 @@ private:
     bool shown_ = false;
 };
 
-// The drive's transfers for this run: messages to stderr, the slave address
-// from --slave.
+// The drive's transfers for this run: messages to stderr, to the link's slave
+// (--slave).
 struct DriveSession {
     explicit DriveSession(CliContext& context) : context(context) {}
 
@@ -55,8 +55,6 @@ struct DriveSession {
         transfer = std::make_unique<ParamTransfer>(*link, *table);
         transfer->messages = &context.err;
         transfer->progress = &progress;
-        const int slave = context.options.slave;
-        transfer->slaveAddress = [slave] { return slave; };
         return true;
     }
     // Opens the port: ExitOk, else the exit code.

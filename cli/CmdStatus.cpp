@@ -80,7 +80,7 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
         ModbusResult result = ModbusResult::MB_SUCCESS;
         // The poll writes a failure's text to the master's console, which is
         // stderr only with -v; without it the text goes there now.
-        if (PollDriveInfo(*link, context.options.slave, &result) != PollOutcome::Ok) {
+        if (PollDriveInfo(*link, &result) != PollOutcome::Ok) {
             if (!context.options.verbose)
                 context.err.line(ModbusErrorString(result));
             return ExitDrive;

@@ -73,8 +73,7 @@ std::array<QLabel*, kInputNames.size()> DriveInfoWindow::inputLamps() const {
 }
 
 void DriveInfoWindow::GetDrvInfo() {
-    const int slave = slaveAddress ? slaveAddress() : link_.SlaveAddr();
-    switch (PollDriveInfo(link_, slave)) {
+    switch (PollDriveInfo(link_)) {
     case PollOutcome::LinkClosed: break;
     case PollOutcome::BusBusy:
     case PollOutcome::Failed:

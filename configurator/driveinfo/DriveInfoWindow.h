@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QFrame>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -28,8 +27,6 @@ public:
     // The main window's drive-information timer: GetDrvInfo switches it off
     // when a poll fails, closeDrvInfo when the window is closed.
     void setPollTimer(QTimer* timer) { timer_ = timer; }
-    // The main window's slave-address field; unset, SlaveAddr as it stands.
-    std::function<int()> slaveAddress;
 
     // The lamp's state, for tests and tooltips.
     static bool isLit(const QLabel* lamp);

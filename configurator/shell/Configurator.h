@@ -12,8 +12,9 @@
 //  - Windows talk to the drive through link() (its image's RegValue, its
 //    bus guard's BusBusy, its master's ComIsOpen, ...), write lines with
 //    console(), wait with events through delay().
-//  - Before a parameter operation or a status poll, copy the main window's
-//    slave-address field: `link().setSlaveAddr(slaveAddressField());`
+//  - The link asks the main window's slave-address field for the slave of
+//    every request (installed with the communication setup's row); a window
+//    copies no address.
 //  - openWindow(id) runs the row's step, then shows the window: the buttons
 //    (SubFucCB), the menu commands and a successful connect (motion test) go
 //    through it.

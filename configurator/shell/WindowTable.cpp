@@ -20,6 +20,9 @@ QWidget* makeComSetup(Configurator& shell, QWidget* parent) {
     QObject::connect(com, &CommSetupWindow::settingChanged, &shell, &Configurator::storeComSetting);
     QObject::connect(com, &CommSetupWindow::textSettingChanged, &shell, &Configurator::storeComText);
     QObject::connect(com, &CommSetupWindow::driveFound, &shell, &Configurator::setSlaveAddressField);
+    // Every request of the windows goes to the slave the main window's field
+    // names when it is sent (the register tests send their own).
+    shell.link().askSlaveOf([&shell] { return shell.slaveAddressField(); });
     QObject::connect(com, &CommSetupWindow::clearConsoleRequested, &shell, &Configurator::ClearCONSOLE);
     // A successful connect refreshes the motion test and shows it.
     QObject::connect(com, &CommSetupWindow::linkOpened, &shell, [&shell] { shell.openWindow(WindowId::MotionTest); });
@@ -47,10 +50,7 @@ QWidget* makeRegRead(Configurator& shell, QWidget* parent) { return new RegReadT
 QWidget* makeProfile(Configurator&, QWidget* parent) { return new ProfileWindow(parent); }
 
 // The parameter window (InitParaPanel), which also makes the comparison window.
-QWidget* makePara(Configurator& shell, QWidget* parent) {
-    shell.paramTransfer().slaveAddress = [&shell] { return shell.slaveAddressField(); };
-    return new ParaPanel(shell.paramTransfer(), parent);
-}
+QWidget* makePara(Configurator& shell, QWidget* parent) { return new ParaPanel(shell.paramTransfer(), parent); }
 
 void refreshPara(Configurator& shell, QWidget*) { shell.paramTransfer().RefreshParaPanel(); }
 
@@ -61,7 +61,6 @@ QWidget* takePaCom(Configurator& shell, QWidget*) { return shell.window<ParaPane
 QWidget* makeDrvInfo(Configurator& shell, QWidget* parent) {
     auto* info = new DriveInfoWindow(shell.link(), parent);
     info->setPollTimer(shell.drvInfoTimer());
-    info->slaveAddress = [&shell] { return shell.slaveAddressField(); };
     QObject::connect(shell.drvInfoTimer(), &QTimer::timeout, info, &DriveInfoWindow::GetDrvInfo);
     return info;
 }

@@ -20,15 +20,15 @@ bool readByte(SerialPort& port, uint8_t& byte) { return port.read(&byte, 1) == 1
 
 }  // namespace
 
-LoaderResult PingToDrv(ModbusMaster& master) {
+LoaderResult PingToDrv(ModbusMaster& master, Delay& delay) {
     // The first probe may meet a line that is still settling; only the second counts.
     std::vector<uint16_t> unused;
     master.ReadRegisters(kDriveSlave, kProbeRegister, 1, unused);
-    master.delay().pause(kProbeReadPause);
+    delay.pause(kProbeReadPause);
 
-    master.delay().pause(kProbeRepeatPause);
+    delay.pause(kProbeRepeatPause);
     const ModbusResult result = master.ReadRegisters(kDriveSlave, kProbeRegister, 1, unused);
-    master.delay().pause(kProbeReadPause);
+    delay.pause(kProbeReadPause);
     return result == ModbusResult::MB_SUCCESS ? LoaderResult::NoError : LoaderResult::BslInitError;
 }
 

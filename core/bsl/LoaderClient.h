@@ -37,9 +37,9 @@ struct LoaderLink {
 // ---- bootstrap entry ----
 
 // Probes the running drive firmware twice with a one-register read through
-// the master's transaction path, pausing after each; NoError when the second
-// read is answered whole and right, else BslInitError.
-LoaderResult PingToDrv(ModbusMaster& master);
+// the master's transaction path, pausing on `delay` after each; NoError when
+// the second read is answered whole and right, else BslInitError.
+LoaderResult PingToDrv(ModbusMaster& master, Delay& delay);
 
 // Sends the boot request that restarts the chip into its bootstrap loader: a
 // write whose answer may not come (the drive restarts). The master's result:

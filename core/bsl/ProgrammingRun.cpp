@@ -230,10 +230,10 @@ RunStep ProgrammingRun::stepEnterBootstrap() {
     // A master needs an image; the probe (ReadRegisters) leaves it alone.
     DroppedLines traffic;
     RegisterImage image;
-    ModbusMaster master(traffic, delay_, image);
+    ModbusMaster master(traffic, image);
     master.setNoticeConsole(&console_);
     master.openLink(std::move(port_), 0);
-    if (PingToDrv(master) != LoaderResult::NoError) {
+    if (PingToDrv(master, delay_) != LoaderResult::NoError) {
         if (settings_.recoverHint.empty())
             return fail("未知型号的驱动器!", kStepPause, true);
         console_.line("未知型号的驱动器!");

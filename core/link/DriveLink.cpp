@@ -4,7 +4,7 @@
 
 namespace dravolt {
 
-DriveLink::DriveLink(Console& console, Delay& delay) : master_(console, delay, image_), bus_(console, delay) {
+DriveLink::DriveLink(Console& console, Delay& delay) : master_(console, image_), bus_(console, delay), delay_(delay) {
     StoreParamStartValues(image_);
 }
 

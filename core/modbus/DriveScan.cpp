@@ -44,7 +44,7 @@ bool ParseSlaveRange(const std::string& text, int& first, int& last, std::string
 }
 
 DriveScan::DriveScan(ScanPlan plan, PortOpener opener, Console& traffic)
-    : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic, delay_, image_), slave_(plan_.firstSlave) {
+    : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic, image_), slave_(plan_.firstSlave) {
     done_ = plan_.bauds.empty() || plan_.firstSlave > plan_.lastSlave;
 }
 

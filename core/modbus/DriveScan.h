@@ -72,7 +72,6 @@ public:
 private:
     ScanPlan plan_;
     PortOpener opener_;
-    SleepDelay delay_;
     RegisterImage image_;
     ModbusMaster master_;
     std::size_t baudIndex_ = 0;

@@ -14,7 +14,6 @@
 
 #include "core/modbus/RegisterImage.h"
 #include "platform/Console.h"
-#include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
 
 #include <array>
@@ -76,8 +75,7 @@ std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function,
 // transaction path. Its reads fill the register image it is given.
 class ModbusMaster {
 public:
-    ModbusMaster(Console& console, Delay& delay, RegisterImage& image)
-        : console_(console), delay_(delay), image_(image) {}
+    ModbusMaster(Console& console, RegisterImage& image) : console_(console), image_(image) {}
 
     // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
     // The first link's first request waits until the line has been quiet
@@ -145,7 +143,6 @@ public:
     void setNoticeConsole(Console* notices) { notices_ = notices; }
 
     Console& console() { return console_; }
-    Delay& delay() { return delay_; }
 
     // Set by openLink and closeLink only.
     int ComIsOpen() const { return comIsOpen_; }
@@ -196,7 +193,6 @@ private:
     void logFrame(const char* prefix, const uint8_t* bytes, std::size_t n);
 
     Console& console_;
-    Delay& delay_;
     RegisterImage& image_;
     std::unique_ptr<SerialPort> port_;
     std::array<uint8_t, kReplyBufferSize> reply_{};

@@ -22,7 +22,7 @@ DriveStatus DecodeDriveStatus(const uint16_t* w) {
     return s;
 }
 
-PollOutcome PollDriveInfo(DriveLink& link, int slaveAddress, ModbusResult* resultCode) {
+PollOutcome PollDriveInfo(DriveLink& link, ModbusResult* resultCode) {
     if (resultCode)
         *resultCode = ModbusResult::MB_SUCCESS;
     if (link.master().ComIsOpen() != 1)
@@ -30,7 +30,6 @@ PollOutcome PollDriveInfo(DriveLink& link, int slaveAddress, ModbusResult* resul
     BusLock bus(link.bus(), kDriveInfoBusStep, kDriveInfoBusBusyText);
     if (!bus.held())
         return PollOutcome::BusBusy;
-    link.setSlaveAddr(slaveAddress);
     const ModbusResult code = link.master().Modbus03Read(static_cast<uint16_t>(link.SlaveAddr()), kDriveInfoFirst,
                                                          kDriveInfoCount);
     bus.release();

@@ -50,9 +50,9 @@ enum class PollOutcome {
     Ok,          // RegValue 0..25 hold the drive's state
 };
 
-// One status poll: takes the bus (kDriveInfoBusStep), sets SlaveAddr to
-// slaveAddress, reads the status block, gives the bus back. The caller stops
-// polling on anything but Ok and LinkClosed. resultCode gets the read's code.
-PollOutcome PollDriveInfo(DriveLink& link, int slaveAddress, ModbusResult* resultCode = nullptr);
+// One status poll: takes the bus (kDriveInfoBusStep), reads the status block
+// of the link's SlaveAddr, gives the bus back. The caller stops polling on
+// anything but Ok and LinkClosed. resultCode gets the read's code.
+PollOutcome PollDriveInfo(DriveLink& link, ModbusResult* resultCode = nullptr);
 
 }  // namespace dravolt

@@ -49,11 +49,6 @@ Console& ParamTransfer::say() { return messages ? *messages : link_.master().con
 
 ParamTransfer::ParamTransfer(DriveLink& link, const ParamTable& table) : link_(link), table_(table) {}
 
-void ParamTransfer::takeSlaveAddress() {
-    if (slaveAddress)
-        link_.setSlaveAddr(slaveAddress());
-}
-
 void ParamTransfer::announceValues() {
     if (valuesChanged)
         valuesChanged();
@@ -65,7 +60,6 @@ TransferResult ParamTransfer::ReadAllPara() {
     BusLock bus(link_.bus(), kParamBusWaitStep, kReadBusyMessage);
     if (!bus.held())
         return TransferResult::BusBusy;
-    takeSlaveAddress();
     ProgressObserver& progressBar = bar();
     progressBar.begin();
     const auto slave = static_cast<uint16_t>(link_.SlaveAddr());
@@ -111,7 +105,6 @@ TransferResult ParamTransfer::DownloadAllPara() {
         return TransferResult::BusBusy;
     ProgressObserver& progressBar = bar();
     progressBar.begin();
-    takeSlaveAddress();
     const auto slave = static_cast<uint16_t>(link_.SlaveAddr());
     for (uint16_t i = 0; i < kParamCount; ++i) {
         if (IsActionRegister(i))
@@ -126,7 +119,7 @@ TransferResult ParamTransfer::DownloadAllPara() {
             break;
         }
         progressBar.setPercent(100.0 * i / kParamCount);
-        link_.master().delay().pause(kDownloadGapSeconds);
+        link_.delay().pause(kDownloadGapSeconds);
     }
     bus.release();
     announceValues();
@@ -146,12 +139,11 @@ TransferResult ParamTransfer::EEPROM_CB(DriveCommand command) {
     BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
         return TransferResult::BusBusy;
-    takeSlaveAddress();
     const DriveCommandRow row = driveCommandRow(command);
     ModbusResult rc = link_.master().Modbus06Write(static_cast<uint16_t>(link_.SlaveAddr()), row.reg, 1);
     say().line(row.sent);
     // The drive needs the time to finish the command before it is read again.
-    link_.master().delay().pauseWithEvents(kDriveCommandWaitSeconds);
+    link_.delay().pauseWithEvents(kDriveCommandWaitSeconds);
     bus.release();
     if (rc != ModbusResult::MB_SUCCESS) {
         say().line(ModbusErrorString(rc));
@@ -178,7 +170,6 @@ TransferResult ParamTransfer::writeParameter(int reg, int64_t value) {
     BusLock bus(link_.bus(), kParamBusWaitStep, kSaveBusyMessage);
     if (!bus.held())
         return TransferResult::BusBusy;
-    takeSlaveAddress();
     const auto slave = static_cast<uint16_t>(link_.SlaveAddr());
     const bool wide = def.dataType == PARAM_32LO;
     const auto lowWord = static_cast<uint16_t>(value & 0xFFFF);

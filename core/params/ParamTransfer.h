@@ -2,8 +2,8 @@
 // Moving the 200 parameter registers between the drive, the register image
 // (which the parameter table shows) and parameter files, and the drive's two commands
 // (save to EEPROM, restore defaults). The parameter window and the CLI both
-// run these; they differ only in the progress observer, the slave-address
-// provider and the refill hook they install.
+// run these; they differ only in the progress observer and the refill hook
+// they install. Every request goes to the link's SlaveAddr.
 
 #include "core/DriveRegisters.h"
 #include "core/ProgressObserver.h"
@@ -66,9 +66,6 @@ class ParamTransfer {
 public:
     ParamTransfer(DriveLink& link, const ParamTable& table);
 
-    // The slave address, fetched afresh before each operation talks (the
-    // main window's field, the CLI's --slave). Unset: SlaveAddr as it is.
-    std::function<int()> slaveAddress;
     // Refills the parameter table on screen after a read (RefreshParaPanel).
     std::function<void()> refillTable;
     // Runs whenever the parameters' words in the image changed: a read, a
@@ -150,7 +147,6 @@ public:
     const ParamTable& table() const { return table_; }
 
 private:
-    void takeSlaveAddress();
     ProgressObserver& bar() { return progress ? *progress : nullProgress_; }
     Console& say();
     void announceValues();

@@ -307,12 +307,9 @@ bool StationPort::Unit::linkReady(std::string& reason) {
     return false;
 }
 
-// A transfer's messages feed the step's reason; it talks to the recipe's slave.
-void StationPort::Unit::aimAtDrive(ParamTransfer& transfer) {
-    transfer.messages = &say_;
-    const int slave = s_.setup_.slave;
-    transfer.slaveAddress = [slave] { return slave; };
-}
+// A transfer's messages feed the step's reason; it talks to the link's slave,
+// the recipe's (openLink).
+void StationPort::Unit::aimAtDrive(ParamTransfer& transfer) { transfer.messages = &say_; }
 
 StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
     const Recipe& recipe = s_.recipe_;

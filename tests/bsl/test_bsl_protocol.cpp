@@ -260,9 +260,9 @@ private slots:
         FakePort& line = *owned;
         line.onWrite = [&](const Bytes&, FakePort& p) { p.queue(p.writes.size() == 1 ? firstReply : secondReply); };
         RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, image);
         master.openLink(std::move(owned), 1);
-        QCOMPARE(int(PingToDrv(master)), result);
+        QCOMPARE(int(PingToDrv(master, delay)), result);
         QCOMPARE(line.writes, (std::vector<Bytes>{bytesOf("010300000001840A"), bytesOf("010300000001840A")}));
         QCOMPARE(delay.pauses, (std::vector<double>{0.2, 0.5, 0.2}));
     }
@@ -290,10 +290,10 @@ private slots:
         line.onWrite = [&](const Bytes& b, FakePort& p) { p.queue(b == probe ? bytesOf("01030200017984") : answer); };
         RecordingConsole notices;
         RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, image);
         master.setNoticeConsole(&notices);
         master.openLink(std::move(owned), 1);
-        QCOMPARE(int(PingToDrv(master)), 0);
+        QCOMPARE(int(PingToDrv(master, delay)), 0);
         delay.pauses.clear();
         QCOMPARE(int(ResetBMI(master)), result);
         QCOMPARE(line.writes.size(), std::size_t(3));

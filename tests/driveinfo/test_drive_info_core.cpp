@@ -101,7 +101,7 @@ private slots:
         drive.regs[11] = 2400;
         drive.regs[26] = 77;  // past the poll
         const uint16_t past = link->image().RegValue()[26];
-        QCOMPARE(PollDriveInfo(*link, 1), PollOutcome::Ok);
+        QCOMPARE(PollDriveInfo(*link), PollOutcome::Ok);
         const std::vector<uint8_t> request{0x01, 0x03, 0x00, 0x00, 0x00, 0x1A, 0xC4, 0x01};
         QCOMPARE(port->writes.at(0), request);
         QCOMPARE(link->image().RegValue()[11], 2400);
@@ -110,9 +110,10 @@ private slots:
         QCOMPARE(console.lines.size(), size_t(2));  // TX and RX
     }
 
-    void pollCopiesTheSlaveAddress() {
+    void pollAsksTheLinkForTheSlave() {
         drive.silent = true;
-        PollDriveInfo(*link, 5);
+        link->askSlaveOf([] { return 5; });
+        PollDriveInfo(*link);
         QCOMPARE(link->SlaveAddr(), 5);
         QCOMPARE(port->writes.at(0).at(0), uint8_t(5));
     }
@@ -121,7 +122,7 @@ private slots:
         master->closeLink();
         port = nullptr;  // went with the link: the fake drive counts what reached it
         link->bus().TakeBus();
-        QCOMPARE(PollDriveInfo(*link, 1), PollOutcome::LinkClosed);
+        QCOMPARE(PollDriveInfo(*link), PollOutcome::LinkClosed);
         QVERIFY(drive.writes.empty() && drive.reads == 0);
         QVERIFY(console.lines.empty());
         QCOMPARE(delay.withEvents, 0);
@@ -130,7 +131,7 @@ private slots:
     void pollDuringHeldBus() {
         link->bus().TakeBus();
         link->image().StoreRegValue(11, 1234);
-        QCOMPARE(PollDriveInfo(*link, 1), PollOutcome::BusBusy);
+        QCOMPARE(PollDriveInfo(*link), PollOutcome::BusBusy);
         QVERIFY(port->written.empty());
         QCOMPARE(console.lines, std::vector<std::string>{"Bus busy"});
         QCOMPARE(delay.withEvents, 4);
@@ -143,7 +144,7 @@ private slots:
         link->image().StoreRegValue(11, 1234);
         drive.silent = true;
         ModbusResult code = ModbusResult::MB_SUCCESS;
-        QCOMPARE(PollDriveInfo(*link, 1, &code), PollOutcome::Failed);
+        QCOMPARE(PollDriveInfo(*link, &code), PollOutcome::Failed);
         QCOMPARE(code, ModbusResult::MB_TIMEOUT);
         QCOMPARE(console.newest(), std::string("Modbus timeout"));
         QCOMPARE(link->image().RegValue()[11], 1234);

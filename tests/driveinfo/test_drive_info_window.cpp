@@ -81,7 +81,7 @@ private slots:
     void slaveAddressComesFromTheField() {
         cleanup();
         startSim({"--slave", "3"});
-        w->slaveAddress = [] { return 3; };
+        link->drive.askSlaveOf([] { return 3; });
         w->GetDrvInfo();
         QCOMPARE(link->drive.SlaveAddr(), 3);
         QVERIFY(timer->isActive());

@@ -113,9 +113,8 @@ private slots:
         SimProcess sim({"--wire"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         RecordingConsole console;
-        SleepDelay delay;
         RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, image);
         LinkSettings link;
         link.port = sim.device();
         link.serial.baud = 9600;

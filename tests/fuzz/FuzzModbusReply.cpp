@@ -5,7 +5,6 @@
 #include "core/modbus/Modbus.h"
 #include "tests/fakes/FakePort.h"
 #include "tests/fakes/RecordingConsole.h"
-#include "tests/fakes/RecordingDelay.h"
 
 #include <cstdlib>
 
@@ -15,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5)
         return 0;
     RecordingConsole console;
-    RecordingDelay delay;
     RegisterImage image;
-    ModbusMaster master(console, delay, image);
+    ModbusMaster master(console, image);
     auto owned = std::make_unique<FakePort>();
     FakePort& port = *owned;
     master.openLink(std::move(owned), 1);

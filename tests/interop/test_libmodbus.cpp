@@ -115,9 +115,8 @@ private slots:
         port->setTimeout(result == int(ModbusResult::MB_TIMEOUT) || result == int(ModbusResult::MB_MISSING_DATA) ? 0.3
                                                                                                                  : 2.0);
         RecordingConsole console;
-        SleepDelay delay;
         RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, image);
         master.openLink(std::move(port), 0);
 
         if (write) {

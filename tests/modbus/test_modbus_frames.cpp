@@ -51,7 +51,7 @@ private slots:
     void init() {
         console.lines.clear();
         image = RegisterImage();
-        master = std::make_unique<ModbusMaster>(console, delay, image);
+        master = std::make_unique<ModbusMaster>(console, image);
         auto fake = std::make_unique<FakePort>();
         port = fake.get();
         master->openLink(std::move(fake), 3);

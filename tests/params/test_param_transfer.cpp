@@ -38,8 +38,8 @@ private slots:
         QCOMPARE(sim.command("set 83 65534"), QString("ok"));
         QCOMPARE(sim.command("set 131 65535"), QString("ok"));
         QCOMPARE(sim.command("set 199 7"), QString("ok"));
-        link.transfer.slaveAddress = [] { return 1; };
-        link.drive.setSlaveAddr(9);  // replaced by the provider before the first frame
+        link.drive.setSlaveAddr(9);  // shadowed by the source for every frame
+        link.drive.askSlaveOf([] { return 1; });
 
         QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Done);
         QCOMPARE(link.requests(), (QStringList{"TX:01 03 00 00 00 64 44 21 ", "TX:01 03 00 64 00 64 05 FE "}));
@@ -375,7 +375,6 @@ private slots:
         QFETCH(qint64, value);
         QFETCH(QList<int>, words);
         START_SIM(sim, link, {"--noise", "0"});
-        link.transfer.slaveAddress = [] { return 1; };
         QCOMPARE(link.transfer.writeParameter(reg, value), TransferResult::Done);
         QStringList expected;
         for (int k = 0; k < words.size(); ++k)

@@ -470,6 +470,45 @@ private slots:
         qunsetenv("DRAVOLT_COM251");
     }
 
+    // Every window asks the main window's slave-address field when it sends:
+    // the field changed after the connect, with no refresh between, is the
+    // slave each request goes to.
+    void requestsGoToTheFieldsSlave_data() {
+        QTest::addColumn<int>("action");    // 0: motion-test jog, 1: status poll, 2: parameter read
+        QTest::addColumn<QString>("sent");  // the request's traffic line
+        QTest::newRow("motion test jog") << 0 << "TX:07 06 00 12 ";
+        QTest::newRow("drive information poll") << 1 << "TX:07 03 00 00 00 1A ";
+        QTest::newRow("parameter read") << 2 << "TX:07 03 00 00 00 64 ";
+    }
+    void requestsGoToTheFieldsSlave() {
+        QFETCH(int, action);
+        QFETCH(QString, sent);
+        SimProcess sim({"--slave", "7"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
+        f.com().setPortNumber(251);
+        f.com().setBaudRate(38400);
+        f.com().show();
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        f.app->drvInfoTimer()->stop();
+        f.app->setSlaveAddressField(7);
+        const int before = f.consoleLines().size();
+        switch (action) {
+        case 0: f.app->window<MotionTestWindow>()->MotionTestCB(MotionButton::Jog1, ButtonEvent::Press); break;
+        case 1: f.app->window<DriveInfoWindow>()->GetDrvInfo(); break;
+        default: f.app->readAllParameters(); break;
+        }
+        // Newest first: the lines this request wrote stand above the earlier ones.
+        const QStringList lines = f.consoleLines().mid(0, f.consoleLines().size() - before);
+        QVERIFY2(!lines.filter(sent).isEmpty(), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.filter("Modbus timeout").isEmpty(), qPrintable(lines.join('\n')));
+        qunsetenv("DRAVOLT_COM251");
+    }
+
     // Disconnect and Connect at once after a read whose reply comes late:
     // the refresh after the new Connect, a read of as many registers, must
     // not take that reply for its own.

@@ -67,7 +67,7 @@ struct Drive {
     RecordingConsole console;
     SleepDelay delay;
     RegisterImage image;
-    ModbusMaster master{console, delay, image};
+    ModbusMaster master{console, image};
     std::string error;
 };
 
