@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <string>
 #include <unistd.h>
 
@@ -197,6 +198,11 @@ int main(int argc, char** argv) {
     say("ready " + link.device());
 
     TimedLine* wire = settings.wire ? &timedLine : nullptr;  // --wire: bytes cost their time on the line
+    // The waits for the line's deadlines end when asked, not up to the
+    // kernel's default 50 us later: each byte would otherwise take longer
+    // than its wire time.
+    if (wire)
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
 
     bool stdinOpen = true;
     std::string pending;  // a control line not yet complete

@@ -22,6 +22,13 @@ bool readByte(SerialPort& port, uint8_t& byte) { return port.read(&byte, 1) == 1
 
 LoaderResult PingToDrv(ModbusMaster& master, Delay& delay) {
     // The first probe may meet a line that is still settling; only the second counts.
+    // So the first is the wait for late replies to an earlier program's
+    // requests: one taken for it is thrown away, and one that comes before
+    // the second probe, 0.7 s on, is emptied from the queue as it is sent.
+    // One later still is taken for the second only if it comes from this
+    // slave, for one register: a drive that answers at this baud rate,
+    // which is all the probe asks, as it reads no value.
+    master.skipFirstWait();
     std::vector<uint16_t> unused;
     master.ReadRegisters(kDriveSlave, kProbeRegister, 1, unused);
     delay.pause(kProbeReadPause);

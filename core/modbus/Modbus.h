@@ -84,6 +84,11 @@ public:
     // When that request is a read, its reply is taken only if nothing
     // follows it before its reply window ends; otherwise it is sent again.
     void openLink(std::unique_ptr<SerialPort> port, int portNumber);
+    // For a caller whose first request only settles the line: its answer is
+    // not used, and the request that counts follows after a pause longer
+    // than that wait, sent on an emptied receive queue. The first request
+    // then goes out at once, and its reply is not checked for a follower.
+    void skipFirstWait() { openedAt_.reset(); }
     // Releases the port; ComIsOpen becomes 0.
     void closeLink();
     SerialPort* port() const { return port_.get(); }

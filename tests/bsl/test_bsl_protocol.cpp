@@ -248,6 +248,11 @@ private slots:
                                          << int(LoaderResult::BslInitError);
         QTest::newRow("first silent, second answers") << Bytes{} << reply << 0;
         QTest::newRow("first answers, second silent") << reply << Bytes{} << int(LoaderResult::BslInitError);
+        // A late reply to an earlier program's read ahead of the drive's own:
+        // the first probe's answer is not used, so it is not sent again.
+        Bytes twice = reply;
+        twice.insert(twice.end(), reply.begin(), reply.end());
+        QTest::newRow("first answered twice") << twice << reply << 0;
         QTest::newRow("seven bytes that are no reply") << reply << Bytes(7, 0xEE) << int(LoaderResult::BslInitError);
         QTest::newRow("reply of another slave")
             << reply << bytesOf("02030200013D84") << int(LoaderResult::BslInitError);
