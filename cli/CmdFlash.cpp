@@ -9,6 +9,7 @@
 #include "cli/FlashReport.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
+#include "platform/Terminal.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
@@ -19,7 +20,6 @@
 #include <thread>
 #include <climits>
 #include <cstdio>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
@@ -45,7 +45,7 @@ int record(CliContext& context, FlashReport& report, const FlashOutcome& outcome
 // A bar on stderr while the flash is programmed; nothing when stderr is no terminal.
 class ProgressBar final : public bsl::RunObserver {
 public:
-    ProgressBar() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+    ProgressBar() : enabled_(isTerminal(stderr)) {}
     ~ProgressBar() override { end(); }
     void setPercent(double percent) override {
         if (!enabled_)

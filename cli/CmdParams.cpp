@@ -8,9 +8,9 @@
 #include "core/params/ParamFile.h"
 #include "core/params/ParamFileCheck.h"
 #include "core/params/ParamTransfer.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
@@ -31,7 +31,7 @@ public:
 
 private:
     void draw(int percent) {
-        if (!::isatty(STDERR_FILENO))
+        if (!isTerminal(stderr))
             return;
         const int filled = percent * 40 / 100;
         std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),

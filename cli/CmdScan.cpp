@@ -4,9 +4,9 @@
 #include "cli/JsonText.h"
 #include "core/modbus/DriveScan.h"
 #include "core/motion/DriveVersion.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
@@ -30,7 +30,7 @@ int cmdScan(CliContext& context, const CommandArgs&) {
         [&context](const SerialSettings& settings, std::string& error) { return context.openPort(settings, error); },
         context.traffic());
     // Progress only for a person watching: a script reading stderr gets errors alone.
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = isTerminal(stderr);
     bool noticeSaid = false;
     while (!scan.done()) {
         if (showProgress) {

@@ -16,6 +16,7 @@
 #include "platform/HostName.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
+#include "platform/Terminal.h"
 #include "records/RecordSink.h"
 
 #include <atomic>
@@ -27,7 +28,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
@@ -219,11 +219,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     SerialNumbers serials(out);
     if (askSerial)
         serials.start();
-    const bool colour = ::isatty(STDOUT_FILENO) == 1
-#ifdef _WIN32
-                        && false  // an older console shows the escapes as text
-#endif
-        ;
+    const bool colour = terminalShowsColour(stdout);
     const std::string host = hostName();
 
     StopRequests stop(runFlag);

@@ -1,0 +1,18 @@
+#pragma once
+// Whether a standard stream reaches a person at a terminal. Progress drawn
+// over itself and colours are for a person watching; a file or a pipe gets
+// the lines alone.
+
+#include <cstdio>
+
+namespace dravolt {
+
+// The stream is a terminal (on Windows: a console), not a file, a pipe or a
+// device such as NUL.
+bool isTerminal(std::FILE* stream);
+
+// The stream is a terminal that shows colour escapes as colours. A Windows
+// console before Windows 10 shows them as text, so there: never.
+bool terminalShowsColour(std::FILE* stream);
+
+}  // namespace dravolt
