@@ -194,7 +194,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     const CliOptions& options = context.options;
     bsl::RunSettings settings;
     settings.firmwarePath = args[0];
-    const std::string* kind = options.commandOption("--kind");
+    const std::string* kind = options.commandOption(CommandOption::Kind);
     if (kind && *kind != "hex" && *kind != "ehex")
         return context.usageError("--kind is hex or ehex, not " + *kind);
     const bool ehexName = settings.firmwarePath.size() >= 5 &&
@@ -204,32 +204,32 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
         return context.usageError("文件类型错误！ (" + settings.firmwarePath + " is no " +
                                   (settings.kind == bsl::FirmwareKind::Ehex ? "EHEX" : "HEX") + " file name)");
     long bootBaud = options.baud;
-    if (const std::string* value = options.commandOption("--boot-baud");
+    if (const std::string* value = options.commandOption(CommandOption::BootBaud);
         value && !parseNumber(*value, 1, 10000000, bootBaud))
         return context.usageError("--boot-baud needs a positive number, not " + *value);
     settings.driveBaud = options.baud;
     settings.adapterEcho = options.echo;
     settings.bootBaud = static_cast<int>(bootBaud);
-    if (const std::string* loader = options.commandOption("--loader"))
+    if (const std::string* loader = options.commandOption(CommandOption::Loader))
         settings.loaderPath = *loader;
-    settings.recover = options.commandOption("--recover") != nullptr;
+    settings.recover = options.commandOption(CommandOption::Recover) != nullptr;
     settings.recoverHint =
         "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
         "`dravolt flash FIRMWARE --recover`.";
     settings.strandedHint =
         "the drive waits in its bootstrap loader: power it off and on, then run again with --recover";
     long retries = kDefaultProtectionRetries;
-    if (const std::string* value = options.commandOption("--protection-retries");
+    if (const std::string* value = options.commandOption(CommandOption::ProtectionRetries);
         value && !parseNumber(*value, 0, 1000000, retries))
         return context.usageError("--protection-retries needs a number 0 or more, not " + *value);
     settings.protectionRetries = static_cast<int>(retries);
     if (settings.kind == bsl::FirmwareKind::Ehex) {
-        const std::string* keyFile = options.commandOption("--key-file");
+        const std::string* keyFile = options.commandOption(CommandOption::KeyFile);
         settings.keyFile = bsl::ehexKeyFilePath(keyFile ? *keyFile : std::string(), programFolder());
     }
 
     FlashReport report;
-    if (const std::string* path = options.commandOption("--report")) {
+    if (const std::string* path = options.commandOption(CommandOption::Report)) {
         std::string error;
         if (!report.open(*path, settings.firmwarePath, error)) {
             context.err.line("dravolt: cannot write the report: " + error);

@@ -236,19 +236,19 @@ int paramsDiff(CliContext& context, const CommandArgs& args, const ParamsOptions
 
 int cmdParams(CliContext& context, const CommandArgs& args) {
     ParamsOptions options;
-    if (const std::string* output = context.options.commandOption("-o"))
+    if (const std::string* output = context.options.commandOption(CommandOption::Output))
         options.output = *output;
-    if (const std::string* format = context.options.commandOption("--format")) {
+    if (const std::string* format = context.options.commandOption(CommandOption::Format)) {
         if (*format != "table" && *format != "csv" && *format != "json")
             return context.usageError("--format is table, csv or json, not " + *format);
         options.format = *format;
         options.formatGiven = true;
     }
-    options.drive = context.options.commandOption("--drive") != nullptr;
-    options.verify = context.options.commandOption("--verify") != nullptr;
-    options.defaults = context.options.commandOption("--defaults") != nullptr;
-    options.force = context.options.commandOption("--force") != nullptr;
-    options.dryRun = context.options.commandOption("--dry-run") != nullptr;
+    options.drive = context.options.commandOption(CommandOption::Drive) != nullptr;
+    options.verify = context.options.commandOption(CommandOption::Verify) != nullptr;
+    options.defaults = context.options.commandOption(CommandOption::Defaults) != nullptr;
+    options.force = context.options.commandOption(CommandOption::Force) != nullptr;
+    options.dryRun = context.options.commandOption(CommandOption::DryRun) != nullptr;
 
     const std::string& sub = args[0];
     if (sub == "get")

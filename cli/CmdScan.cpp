@@ -13,15 +13,15 @@ namespace dravolt::cli {
 int cmdScan(CliContext& context, const CommandArgs&) {
     ScanPlan plan;
     plan.format = context.serialSettings();
-    plan.all = context.options.commandOption("--all") != nullptr;
+    plan.all = context.options.commandOption(CommandOption::All) != nullptr;
     bool json = false;
     if (int bad = context.textOrJson(json); bad != ExitOk)
         return bad;
     std::string problem;
-    if (const auto* bauds = context.options.commandOption("--bauds");
+    if (const auto* bauds = context.options.commandOption(CommandOption::Bauds);
         bauds && !ParseBaudList(*bauds, plan.bauds, problem))
         return context.usageError(problem);
-    if (const auto* slaves = context.options.commandOption("--slaves");
+    if (const auto* slaves = context.options.commandOption(CommandOption::Slaves);
         slaves && !ParseSlaveRange(*slaves, plan.firstSlave, plan.lastSlave, problem))
         return context.usageError(problem);
 

@@ -189,9 +189,9 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         context.err.line("dravolt: " + error);
         return ExitUsage;
     }
-    const bool once = options.commandOption("--once") != nullptr;
-    const bool askSerial = options.commandOption("--ask-serial") != nullptr;
-    const std::string* recordsOption = options.commandOption("--records");
+    const bool once = options.commandOption(CommandOption::Once) != nullptr;
+    const bool askSerial = options.commandOption(CommandOption::AskSerial) != nullptr;
+    const std::string* recordsOption = options.commandOption(CommandOption::Records);
     const std::string where = recordsOption ? *recordsOption : std::string(kDefaultRecordsFile);
 
     // Everything that can be refused is, before a drive is touched: the
@@ -231,7 +231,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
             setup.link = context.linkSettings();
             setup.link.port = options.ports[i];
             setup.slave = options.slave;
-            setup.skipFlashIfCurrent = options.commandOption("--skip-flash-if-current") != nullptr;
+            setup.skipFlashIfCurrent = options.commandOption(CommandOption::SkipFlashIfCurrent) != nullptr;
             setup.host = host;
             setup.programVersion = DRAVOLT_VERSION;
             SleepDelay delay;
