@@ -7,9 +7,9 @@
 
 #include "cli/Commands.h"
 #include "cli/FlashReport.h"
+#include "cli/ProgressBar.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
-#include "platform/Terminal.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
@@ -41,40 +41,6 @@ int record(CliContext& context, FlashReport& report, const FlashOutcome& outcome
     context.err.line("dravolt: the report line of " + outcome.port + " was not kept: " + error);
     return outcome.code == ExitOk ? ExitFile : outcome.code;
 }
-
-// A bar on stderr while the flash is programmed; nothing when stderr is no terminal.
-class ProgressBar final : public bsl::RunObserver {
-public:
-    ProgressBar() : enabled_(isTerminal(stderr)) {}
-    ~ProgressBar() override { end(); }
-    void setPercent(double percent) override {
-        if (!enabled_)
-            return;
-        const int width = 40;
-        const int filled = static_cast<int>(percent * width / 100.0 + 0.5);
-        const int shown = static_cast<int>(percent + 0.5);
-        if (shown == lastShown_)
-            return;
-        lastShown_ = shown;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(width - filled), '.').c_str(), shown);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    void programmingStarted() override { lastShown_ = -1; }
-    void end() override {
-        if (drawn_) {
-            std::fputc('\n', stderr);
-            std::fflush(stderr);
-        }
-        drawn_ = false;
-    }
-
-private:
-    bool enabled_;
-    bool drawn_ = false;
-    int lastShown_ = -1;
-};
 
 // The line that tells why a run did not succeed.
 std::string failureText(const bsl::ProgrammingRun& run) {
@@ -114,7 +80,7 @@ int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport&
     const auto wallStart = std::chrono::system_clock::now();
     const auto start = std::chrono::steady_clock::now();
     SleepDelay delay;
-    ProgressBar bar;
+    ProgressBar bar(stderr, ProgressBar::AtEnd::Kept);
     bsl::ProgrammingRun run(settings, openerFor(settings, context.options.port), context.out, delay, bar);
     run.standardOutput = [](const std::string& text) {
         std::fputs(text.c_str(), stdout);

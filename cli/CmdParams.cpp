@@ -4,43 +4,17 @@
 
 #include "cli/Commands.h"
 #include "cli/ParamPrint.h"
+#include "cli/ProgressBar.h"
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamFileCheck.h"
 #include "core/params/ParamTransfer.h"
-#include "platform/Terminal.h"
 
 #include <cstdio>
 
 namespace dravolt::cli {
 
 namespace {
-
-// A bar on stderr while a transfer runs, when stderr is a terminal.
-class TextProgress final : public ProgressObserver {
-public:
-    void begin() override { draw(0); }
-    void setPercent(double percent) override { draw(static_cast<int>(percent)); }
-    void end() override {
-        if (shown_) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-        }
-        shown_ = false;
-    }
-
-private:
-    void draw(int percent) {
-        if (!isTerminal(stderr))
-            return;
-        const int filled = percent * 40 / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(40 - filled), ' ').c_str(), percent);
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    bool shown_ = false;
-};
 
 // The drive's transfers for this run: messages to stderr, the slave address
 // from --slave.
@@ -72,7 +46,7 @@ struct DriveSession {
     DriveLink* link = nullptr;
     std::unique_ptr<ParamTable> table;
     std::unique_ptr<ParamTransfer> transfer;
-    TextProgress progress;
+    ProgressBar progress{stderr, ProgressBar::AtEnd::Cleared};
 };
 
 // The command's options: -o FILE, --format table|csv|json, --drive.

@@ -2,9 +2,9 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "cli/ProgressBar.h"
 #include "core/modbus/DriveScan.h"
 #include "core/motion/DriveVersion.h"
-#include "platform/Terminal.h"
 
 #include <cstdio>
 
@@ -29,33 +29,25 @@ int cmdScan(CliContext& context, const CommandArgs&) {
         plan,
         [&context](const SerialSettings& settings, std::string& error) { return context.openPort(settings, error); },
         context.traffic());
-    // Progress only for a person watching: a script reading stderr gets errors alone.
-    const bool showProgress = isTerminal(stderr);
+    ProgressBar progress(stderr, ProgressBar::AtEnd::Cleared);
     bool noticeSaid = false;
     while (!scan.done()) {
-        if (showProgress) {
-            std::fprintf(stderr, "\rscanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
-                         scan.probesDone() + 1, scan.probesTotal());
-            std::fflush(stderr);  // a Windows console's stream is buffered
-        }
+        char line[96];
+        std::snprintf(line, sizeof line, "scanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
+                      scan.probesDone() + 1, scan.probesTotal());
+        progress.show(line);
         scan.step();
         if (const std::string& notice = scan.notice(); !notice.empty() && !noticeSaid) {
             context.err.line("dravolt: " + notice);
             noticeSaid = true;
         }
         if (const FoundDrive* drive = scan.foundByLastStep(); drive && !json) {
-            if (showProgress) {
-                std::fputs("\r\033[K", stderr);
-                std::fflush(stderr);
-            }
+            progress.end();
             context.out.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
                              versionText(drive->version, VersionDigits::Two));
         }
     }
-    if (showProgress) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-    }
+    progress.end();
     // The document is whole even when the scan ended early: the drives found so far.
     if (json) {
         std::string drives;

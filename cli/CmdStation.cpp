@@ -219,7 +219,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     SerialNumbers serials(out);
     if (askSerial)
         serials.start();
-    const bool colour = terminalShowsColour(stdout);
+    const bool colour = terminalTakesEscapes(stdout);
     const std::string host = hostName();
 
     StopRequests stop(runFlag);

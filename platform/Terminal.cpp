@@ -6,6 +6,6 @@ namespace dravolt {
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
-bool terminalShowsColour(std::FILE* stream) { return isTerminal(stream); }
+bool terminalTakesEscapes(std::FILE* stream) { return isTerminal(stream); }
 
 }  // namespace dravolt

@@ -11,8 +11,9 @@ namespace dravolt {
 // device such as NUL.
 bool isTerminal(std::FILE* stream);
 
-// The stream is a terminal that shows colour escapes as colours. A Windows
-// console before Windows 10 shows them as text, so there: never.
-bool terminalShowsColour(std::FILE* stream);
+// The stream is a terminal that takes ANSI escapes (colours, erasing a line)
+// for what they mean. A Windows console shows them as text unless a program
+// asks it otherwise, so there: never.
+bool terminalTakesEscapes(std::FILE* stream);
 
 }  // namespace dravolt

@@ -12,6 +12,6 @@ bool isTerminal(std::FILE* stream) {
     return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 }
 
-bool terminalShowsColour(std::FILE*) { return false; }
+bool terminalTakesEscapes(std::FILE*) { return false; }
 
 }  // namespace dravolt

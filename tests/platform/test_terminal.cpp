@@ -1,5 +1,5 @@
 // A stream is a terminal only when a person's terminal is behind it: a pty
-// is, a pipe, a file and /dev/null are not; colours go where a terminal is.
+// is, a pipe, a file and /dev/null are not; escapes go where a terminal is.
 
 #include "platform/Terminal.h"
 
@@ -65,7 +65,7 @@ private slots:
         std::FILE* stream = ::fdopen(opened.fd, "w");
         QVERIFY(stream);
         QCOMPARE(dravolt::isTerminal(stream), terminal);
-        QCOMPARE(dravolt::terminalShowsColour(stream), terminal);
+        QCOMPARE(dravolt::terminalTakesEscapes(stream), terminal);
         std::fclose(stream);
     }
 };
