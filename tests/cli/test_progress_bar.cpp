@@ -58,9 +58,8 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QByteArray>("shown");
-        QTest::newRow("kept, each percentage once")
-            << true << QStringList{"0", "50", "50.2", "99.6", "end"}
-            << bar(0, "  0%") + bar(20, " 50%") + bar(40, "100%") + "\n";
+        QTest::newRow("kept, each percentage once") << true << QStringList{"0", "50", "50.2", "99.6", "end"}
+                                                    << bar(0, "  0%") + bar(20, " 50%") + bar(40, "100%") + "\n";
         QTest::newRow("cleared, from 0 at the start")
             << false << QStringList{"begin", "37.5", "end"} << bar(0, "  0%") + bar(15, " 38%") + "\r\033[K";
         QTest::newRow("drawn again after a new stretch")
