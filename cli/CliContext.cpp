@@ -94,7 +94,7 @@ void CliContext::sayRepeats() {
 }
 
 int CliContext::textOrJson(bool& json) {
-    const std::string* format = options.commandOption("--format");
+    const std::string* format = options.commandOption(CommandOption::Format);
     json = format && *format == "json";
     if (format && *format != "text" && !json)
         return usageError("--format is text or json, not " + *format);

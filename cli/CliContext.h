@@ -35,6 +35,53 @@ enum Exit : int {
     ExitDiffDrive = 5,
 };
 
+// Each command's own options, by which a handler looks one up (its rows are
+// in the command tables of main.cpp). An option several commands take, such
+// as --format, is one identifier in each of their tables.
+enum class CommandOption : int {
+    Format = 1,
+    Watch,
+    Output,
+    Drive,
+    Verify,
+    Defaults,
+    Force,
+    DryRun,
+    Speed,
+    Acc,
+    Dec,
+    Ppr,
+    Distance,
+    SpeedUnit,
+    AccUnit,
+    DecUnit,
+    Kind,
+    BootBaud,
+    Loader,
+    KeyFile,
+    ProtectionRetries,
+    Report,
+    Recover,
+    Once,
+    AskSerial,
+    Records,
+    SkipFlashIfCurrent,
+    Bauds,
+    Slaves,
+    All,
+    Since,
+    Serial,
+    Failed,
+    Waiting,
+};
+
+// One command option as given: a flag's value is empty.
+struct CommandOptionUse {
+    CommandOption id;
+    std::string name;  // as the user wrote it, for a complaint
+    std::string value;
+};
+
 struct CliOptions {
     std::string port;                // number or device path (the last --port)
     std::vector<std::string> ports;  // every --port, in order (only flash takes more than one)
@@ -47,15 +94,14 @@ struct CliOptions {
     bool echo = false;              // the adapter echoes what it sends (SerialSettings::adapterEcho)
     int retries = kDefaultRetries;  // repeats of a failed read or parameter write
     std::string logFile;            // traffic-log lines appended to this file (empty: none)
-    // The command's own options (name, value; a flag's value is empty), in
-    // the order given.
-    std::vector<std::pair<std::string, std::string>> commandOptions;
+    // The command's own options, in the order given.
+    std::vector<CommandOptionUse> commandOptions;
     // The value of a command option, or null when it was not given (the last one counts).
-    const std::string* commandOption(const std::string& name) const {
+    const std::string* commandOption(CommandOption id) const {
         const std::string* found = nullptr;
-        for (const auto& [n, v] : commandOptions)
-            if (n == name)
-                found = &v;
+        for (const CommandOptionUse& use : commandOptions)
+            if (use.id == id)
+                found = &use.value;
         return found;
     }
 };

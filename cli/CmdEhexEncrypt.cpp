@@ -14,7 +14,7 @@
 namespace dravolt::cli {
 
 int cmdEhexEncrypt(CliContext& context, const CommandArgs& args) {
-    const std::string* option = context.options.commandOption("--key-file");
+    const std::string* option = context.options.commandOption(CommandOption::KeyFile);
     const std::string keyFile = bsl::ehexKeyFilePath(option ? *option : std::string(), programFolder());
     bsl::EhexKey key;
     std::string error;

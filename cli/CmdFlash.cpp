@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/FlashReport.h"
+#include "cli/ProgressBar.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
 #include "platform/crypto/Sha256.h"
@@ -19,7 +20,6 @@
 #include <thread>
 #include <climits>
 #include <cstdio>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
@@ -41,40 +41,6 @@ int record(CliContext& context, FlashReport& report, const FlashOutcome& outcome
     context.err.line("dravolt: the report line of " + outcome.port + " was not kept: " + error);
     return outcome.code == ExitOk ? ExitFile : outcome.code;
 }
-
-// A bar on stderr while the flash is programmed; nothing when stderr is no terminal.
-class ProgressBar final : public bsl::RunObserver {
-public:
-    ProgressBar() : enabled_(::isatty(STDERR_FILENO) == 1) {}
-    ~ProgressBar() override { end(); }
-    void setPercent(double percent) override {
-        if (!enabled_)
-            return;
-        const int width = 40;
-        const int filled = static_cast<int>(percent * width / 100.0 + 0.5);
-        const int shown = static_cast<int>(percent + 0.5);
-        if (shown == lastShown_)
-            return;
-        lastShown_ = shown;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(width - filled), '.').c_str(), shown);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    void programmingStarted() override { lastShown_ = -1; }
-    void end() override {
-        if (drawn_) {
-            std::fputc('\n', stderr);
-            std::fflush(stderr);
-        }
-        drawn_ = false;
-    }
-
-private:
-    bool enabled_;
-    bool drawn_ = false;
-    int lastShown_ = -1;
-};
 
 // The line that tells why a run did not succeed.
 std::string failureText(const bsl::ProgrammingRun& run) {
@@ -114,7 +80,7 @@ int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport&
     const auto wallStart = std::chrono::system_clock::now();
     const auto start = std::chrono::steady_clock::now();
     SleepDelay delay;
-    ProgressBar bar;
+    ProgressBar bar(stderr, ProgressBar::AtEnd::Kept);
     bsl::ProgrammingRun run(settings, openerFor(settings, context.options.port), context.out, delay, bar);
     run.standardOutput = [](const std::string& text) {
         std::fputs(text.c_str(), stdout);
@@ -194,7 +160,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     const CliOptions& options = context.options;
     bsl::RunSettings settings;
     settings.firmwarePath = args[0];
-    const std::string* kind = options.commandOption("--kind");
+    const std::string* kind = options.commandOption(CommandOption::Kind);
     if (kind && *kind != "hex" && *kind != "ehex")
         return context.usageError("--kind is hex or ehex, not " + *kind);
     const bool ehexName = settings.firmwarePath.size() >= 5 &&
@@ -204,32 +170,32 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
         return context.usageError("文件类型错误！ (" + settings.firmwarePath + " is no " +
                                   (settings.kind == bsl::FirmwareKind::Ehex ? "EHEX" : "HEX") + " file name)");
     long bootBaud = options.baud;
-    if (const std::string* value = options.commandOption("--boot-baud");
+    if (const std::string* value = options.commandOption(CommandOption::BootBaud);
         value && !parseNumber(*value, 1, 10000000, bootBaud))
         return context.usageError("--boot-baud needs a positive number, not " + *value);
     settings.driveBaud = options.baud;
     settings.adapterEcho = options.echo;
     settings.bootBaud = static_cast<int>(bootBaud);
-    if (const std::string* loader = options.commandOption("--loader"))
+    if (const std::string* loader = options.commandOption(CommandOption::Loader))
         settings.loaderPath = *loader;
-    settings.recover = options.commandOption("--recover") != nullptr;
+    settings.recover = options.commandOption(CommandOption::Recover) != nullptr;
     settings.recoverHint =
         "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
         "`dravolt flash FIRMWARE --recover`.";
     settings.strandedHint =
         "the drive waits in its bootstrap loader: power it off and on, then run again with --recover";
     long retries = kDefaultProtectionRetries;
-    if (const std::string* value = options.commandOption("--protection-retries");
+    if (const std::string* value = options.commandOption(CommandOption::ProtectionRetries);
         value && !parseNumber(*value, 0, 1000000, retries))
         return context.usageError("--protection-retries needs a number 0 or more, not " + *value);
     settings.protectionRetries = static_cast<int>(retries);
     if (settings.kind == bsl::FirmwareKind::Ehex) {
-        const std::string* keyFile = options.commandOption("--key-file");
+        const std::string* keyFile = options.commandOption(CommandOption::KeyFile);
         settings.keyFile = bsl::ehexKeyFilePath(keyFile ? *keyFile : std::string(), programFolder());
     }
 
     FlashReport report;
-    if (const std::string* path = options.commandOption("--report")) {
+    if (const std::string* path = options.commandOption(CommandOption::Report)) {
         std::string error;
         if (!report.open(*path, settings.firmwarePath, error)) {
             context.err.line("dravolt: cannot write the report: " + error);

@@ -4,43 +4,17 @@
 
 #include "cli/Commands.h"
 #include "cli/ParamPrint.h"
+#include "cli/ProgressBar.h"
 #include "core/params/ParamCompare.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamFileCheck.h"
 #include "core/params/ParamTransfer.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
 namespace {
-
-// A bar on stderr while a transfer runs, when stderr is a terminal.
-class TextProgress final : public ProgressObserver {
-public:
-    void begin() override { draw(0); }
-    void setPercent(double percent) override { draw(static_cast<int>(percent)); }
-    void end() override {
-        if (shown_) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-        }
-        shown_ = false;
-    }
-
-private:
-    void draw(int percent) {
-        if (!::isatty(STDERR_FILENO))
-            return;
-        const int filled = percent * 40 / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(40 - filled), ' ').c_str(), percent);
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    bool shown_ = false;
-};
 
 // The drive's transfers for this run: messages to stderr, to the link's slave
 // (--slave).
@@ -74,7 +48,7 @@ struct DriveSession {
     DriveLink* link = nullptr;
     std::unique_ptr<ParamTable> table;
     std::unique_ptr<ParamTransfer> transfer;
-    TextProgress progress;
+    ProgressBar progress{stderr, ProgressBar::AtEnd::Cleared};
 };
 
 // The command's options: -o FILE, --format table|csv|json, --drive.
@@ -244,19 +218,19 @@ int paramsDiff(CliContext& context, const CommandArgs& args, const ParamsOptions
 
 int cmdParams(CliContext& context, const CommandArgs& args) {
     ParamsOptions options;
-    if (const std::string* output = context.options.commandOption("-o"))
+    if (const std::string* output = context.options.commandOption(CommandOption::Output))
         options.output = *output;
-    if (const std::string* format = context.options.commandOption("--format")) {
+    if (const std::string* format = context.options.commandOption(CommandOption::Format)) {
         if (*format != "table" && *format != "csv" && *format != "json")
             return context.usageError("--format is table, csv or json, not " + *format);
         options.format = *format;
         options.formatGiven = true;
     }
-    options.drive = context.options.commandOption("--drive") != nullptr;
-    options.verify = context.options.commandOption("--verify") != nullptr;
-    options.defaults = context.options.commandOption("--defaults") != nullptr;
-    options.force = context.options.commandOption("--force") != nullptr;
-    options.dryRun = context.options.commandOption("--dry-run") != nullptr;
+    options.drive = context.options.commandOption(CommandOption::Drive) != nullptr;
+    options.verify = context.options.commandOption(CommandOption::Verify) != nullptr;
+    options.defaults = context.options.commandOption(CommandOption::Defaults) != nullptr;
+    options.force = context.options.commandOption(CommandOption::Force) != nullptr;
+    options.dryRun = context.options.commandOption(CommandOption::DryRun) != nullptr;
 
     const std::string& sub = args[0];
     if (sub == "get")

@@ -35,12 +35,14 @@ bool parseReal(const std::string& text, double& value) {
 
 int readRates(CliContext& context, ProfileInput& in) {
     struct Real {
+        CommandOption id;
         const char* option;
         double* target;
     };
     for (const Real& r :
-         {Real{"--speed", &in.speed}, Real{"--acc", &in.acceleration}, Real{"--dec", &in.deceleration}}) {
-        const std::string* text = context.options.commandOption(r.option);
+         {Real{CommandOption::Speed, "--speed", &in.speed}, Real{CommandOption::Acc, "--acc", &in.acceleration},
+          Real{CommandOption::Dec, "--dec", &in.deceleration}}) {
+        const std::string* text = context.options.commandOption(r.id);
         if (!text)
             return context.usageError(std::string(r.option) + " is needed");
         if (!parseReal(*text, *r.target))
@@ -51,13 +53,13 @@ int readRates(CliContext& context, ProfileInput& in) {
 
 int readPulses(CliContext& context, ProfileInput& in) {
     long number = 0;
-    const std::string* ppr = context.options.commandOption("--ppr");
+    const std::string* ppr = context.options.commandOption(CommandOption::Ppr);
     if (!ppr)
         return context.usageError("--ppr is needed");
     if (!parseNumber(*ppr, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), number))
         return context.usageError("--ppr needs a whole number, not " + *ppr);
     in.pulsesPerRev = static_cast<int>(number);
-    const std::string* distance = context.options.commandOption("--distance");
+    const std::string* distance = context.options.commandOption(CommandOption::Distance);
     if (!distance)
         return context.usageError("--distance is needed");
     if (!parseNumber(*distance, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), number))
@@ -68,15 +70,16 @@ int readPulses(CliContext& context, ProfileInput& in) {
 
 int readUnits(CliContext& context, ProfileInput& in) {
     struct Unit {
+        CommandOption id;
         const char* option;
         int* target;
         const char* perSecond;
         const char* perMinute;
     };
-    for (const Unit& u : {Unit{"--speed-unit", &in.speedUnit, "rps", "rpm"},
-                          Unit{"--acc-unit", &in.accelerationUnit, "rps2", "rpm-per-s"},
-                          Unit{"--dec-unit", &in.decelerationUnit, "rps2", "rpm-per-s"}}) {
-        const std::string* text = context.options.commandOption(u.option);
+    for (const Unit& u : {Unit{CommandOption::SpeedUnit, "--speed-unit", &in.speedUnit, "rps", "rpm"},
+                          Unit{CommandOption::AccUnit, "--acc-unit", &in.accelerationUnit, "rps2", "rpm-per-s"},
+                          Unit{CommandOption::DecUnit, "--dec-unit", &in.decelerationUnit, "rps2", "rpm-per-s"}}) {
+        const std::string* text = context.options.commandOption(u.id);
         if (!text)
             continue;
         if (*text == u.perSecond)

@@ -102,22 +102,22 @@ int printWaiting(CliContext& context, const std::string& where, const std::strin
 
 int cmdRecords(CliContext& context, const CommandArgs&) {
     const CliOptions& options = context.options;
-    const std::string* given = options.commandOption("--records");
+    const std::string* given = options.commandOption(CommandOption::Records);
     const std::string where = given ? *given : kDefaultRecordsFile;
     RecordFilter filter;
-    if (const std::string* since = options.commandOption("--since"))
+    if (const std::string* since = options.commandOption(CommandOption::Since))
         if (!parseRecordsDate(*since, filter.since))
             return context.usageError("--since is a date (2026-12-31) or a UTC date and time (2026-12-31T08:00), not " +
                                       *since);
-    if (const std::string* serial = options.commandOption("--serial"))
+    if (const std::string* serial = options.commandOption(CommandOption::Serial))
         filter.serial = *serial;
-    filter.failedOnly = options.commandOption("--failed") != nullptr;
-    const std::string* formatGiven = options.commandOption("--format");
+    filter.failedOnly = options.commandOption(CommandOption::Failed) != nullptr;
+    const std::string* formatGiven = options.commandOption(CommandOption::Format);
     const std::string format = formatGiven ? *formatGiven : "table";
     if (format != "table" && format != "csv" && format != "json")
         return context.usageError("--format is table, csv or json, not " + format);
 
-    if (options.commandOption("--waiting")) {
+    if (options.commandOption(CommandOption::Waiting)) {
         if (!filter.since.empty() || !filter.serial.empty() || filter.failedOnly)
             return context.usageError(
                 "--waiting lists every record that waits; --since, --serial and --failed do "

@@ -2,26 +2,26 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "cli/ProgressBar.h"
 #include "core/modbus/DriveScan.h"
 #include "core/motion/DriveVersion.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
 int cmdScan(CliContext& context, const CommandArgs&) {
     ScanPlan plan;
     plan.format = context.serialSettings();
-    plan.all = context.options.commandOption("--all") != nullptr;
+    plan.all = context.options.commandOption(CommandOption::All) != nullptr;
     bool json = false;
     if (int bad = context.textOrJson(json); bad != ExitOk)
         return bad;
     std::string problem;
-    if (const auto* bauds = context.options.commandOption("--bauds");
+    if (const auto* bauds = context.options.commandOption(CommandOption::Bauds);
         bauds && !ParseBaudList(*bauds, plan.bauds, problem))
         return context.usageError(problem);
-    if (const auto* slaves = context.options.commandOption("--slaves");
+    if (const auto* slaves = context.options.commandOption(CommandOption::Slaves);
         slaves && !ParseSlaveRange(*slaves, plan.firstSlave, plan.lastSlave, problem))
         return context.usageError(problem);
 
@@ -29,33 +29,25 @@ int cmdScan(CliContext& context, const CommandArgs&) {
         plan,
         [&context](const SerialSettings& settings, std::string& error) { return context.openPort(settings, error); },
         context.traffic());
-    // Progress only for a person watching: a script reading stderr gets errors alone.
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    ProgressBar progress(stderr, ProgressBar::AtEnd::Cleared);
     bool noticeSaid = false;
     while (!scan.done()) {
-        if (showProgress) {
-            std::fprintf(stderr, "\rscanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
-                         scan.probesDone() + 1, scan.probesTotal());
-            std::fflush(stderr);  // a Windows console's stream is buffered
-        }
+        char line[96];
+        std::snprintf(line, sizeof line, "scanning %d baud, slave %d (%d/%d)   ", scan.nextBaud(), scan.nextSlave(),
+                      scan.probesDone() + 1, scan.probesTotal());
+        progress.show(line);
         scan.step();
         if (const std::string& notice = scan.notice(); !notice.empty() && !noticeSaid) {
             context.err.line("dravolt: " + notice);
             noticeSaid = true;
         }
         if (const FoundDrive* drive = scan.foundByLastStep(); drive && !json) {
-            if (showProgress) {
-                std::fputs("\r\033[K", stderr);
-                std::fflush(stderr);
-            }
+            progress.end();
             context.out.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
                              versionText(drive->version, VersionDigits::Two));
         }
     }
-    if (showProgress) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-    }
+    progress.end();
     // The document is whole even when the scan ended early: the drives found so far.
     if (json) {
         std::string drives;

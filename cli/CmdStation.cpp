@@ -17,6 +17,7 @@
 #include "platform/HostName.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
+#include "platform/Terminal.h"
 #include "records/RecordSink.h"
 
 #include <atomic>
@@ -30,7 +31,6 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 
 namespace dravolt::cli {
 
@@ -237,9 +237,9 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         context.err.line("dravolt: " + reason);
         return ExitUsage;
     }
-    const bool once = options.commandOption("--once") != nullptr;
-    const bool askSerial = options.commandOption("--ask-serial") != nullptr;
-    const std::string* recordsOption = options.commandOption("--records");
+    const bool once = options.commandOption(CommandOption::Once) != nullptr;
+    const bool askSerial = options.commandOption(CommandOption::AskSerial) != nullptr;
+    const std::string* recordsOption = options.commandOption(CommandOption::Records);
     const std::string where = recordsOption ? *recordsOption : std::string(kDefaultRecordsFile);
 
     // Everything that can be refused is, before a drive is touched: the
@@ -267,11 +267,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     SerialNumbers serials(out);
     if (askSerial)
         serials.start();
-    const bool colour = ::isatty(STDOUT_FILENO) == 1
-#ifdef _WIN32
-                        && false  // an older console shows the escapes as text
-#endif
-        ;
+    const bool colour = terminalTakesEscapes(stdout);
     const std::string host = hostName();
 
     StopRequests stop(runFlag);
@@ -283,7 +279,7 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
             setup.link = context.linkSettings();
             setup.link.port = options.ports[i];
             setup.slave = options.slave;
-            setup.skipFlashIfCurrent = options.commandOption("--skip-flash-if-current") != nullptr;
+            setup.skipFlashIfCurrent = options.commandOption(CommandOption::SkipFlashIfCurrent) != nullptr;
             setup.host = host;
             setup.programVersion = DRAVOLT_VERSION;
             setup.recoverCommand = recoverCommand(station::recoveryOf(recipe, setup));

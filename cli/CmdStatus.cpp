@@ -68,7 +68,7 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
     bool json = false;
     if (int bad = context.textOrJson(json); bad != ExitOk)
         return bad;
-    const std::string* watch = context.options.commandOption("--watch");
+    const std::string* watch = context.options.commandOption(CommandOption::Watch);
     if (watch && !parseInterval(*watch, interval))
         return context.usageError("--watch needs seconds from 0.05 to 3600, not " + *watch);
 

@@ -29,46 +29,51 @@ struct Command {
     const OptionTable* options = nullptr;
 };
 
-const OptionTable kFormatOptions = {{"--format", "", "text|json"}};
-const OptionTable kStatusOptions = {{"--watch", "", "SECONDS"}, {"--format", "", "text|json"}};
-const OptionTable kParamsOptions = {{"-o", "", "FILE", "", 0, true},
-                                    {"--format", "", "table|csv|json"},
-                                    {"--drive"},
-                                    {"--verify"},
-                                    {"--defaults"},
-                                    {"--force"},
-                                    {"--dry-run"}};
-const OptionTable kProfileOptions = {{"--speed", "", "V"},
-                                     {"--acc", "", "A"},
-                                     {"--dec", "", "D"},
-                                     {"--ppr", "", "N"},
-                                     {"--distance", "", "P"},
-                                     {"--speed-unit", "", "rps|rpm"},
-                                     {"--acc-unit", "", "rps2|rpm-per-s"},
-                                     {"--dec-unit", "", "rps2|rpm-per-s"},
-                                     {"--format", "", "text|json"}};
-const OptionTable kFlashOptions = {{"--kind", "", "hex|ehex"},
-                                   {"--boot-baud", "", "B"},
-                                   {"--loader", "", "PATH", "", 0, true},
-                                   {"--key-file", "", "PATH", "", 0, true},
-                                   {"--protection-retries", "", "N"},
-                                   {"--report", "", "FILE", "", 0, true},
-                                   {"--recover"}};
-const OptionTable kStationOptions = {{"--once"},
-                                     {"--ask-serial"},
-                                     {"--records", "", "FILE|URL", "", 0, true},
-                                     {"--skip-flash-if-current"}};
-const OptionTable kKeyOptions = {{"--key-file", "", "PATH", "", 0, true}};
-const OptionTable kScanOptions = {{"--bauds", "", "B,B,..."},
-                                  {"--slaves", "", "FIRST-LAST"},
-                                  {"--format", "", "text|json"},
-                                  {"--all"}};
-const OptionTable kRecordsOptions = {{"--records", "", "FILE|URL", "", 0, true},
-                                     {"--since", "", "DATE"},
-                                     {"--serial", "", "TEXT"},
-                                     {"--failed"},
-                                     {"--waiting"},
-                                     {"--format", "", "table|csv|json"}};
+// A row of a command's own table: the command's help describes it.
+OptionRow own(CommandOption id, const char* name, const char* argument = "", bool file = false) {
+    return {name, "", argument, "", static_cast<int>(id), file};
+}
+
+const OptionTable kFormatOptions = {own(CommandOption::Format, "--format", "text|json")};
+const OptionTable kStatusOptions = {own(CommandOption::Watch, "--watch", "SECONDS"),
+                                    own(CommandOption::Format, "--format", "text|json")};
+const OptionTable kParamsOptions = {own(CommandOption::Output, "-o", "FILE", true),
+                                    own(CommandOption::Format, "--format", "table|csv|json"),
+                                    own(CommandOption::Drive, "--drive"),
+                                    own(CommandOption::Verify, "--verify"),
+                                    own(CommandOption::Defaults, "--defaults"),
+                                    own(CommandOption::Force, "--force"),
+                                    own(CommandOption::DryRun, "--dry-run")};
+const OptionTable kProfileOptions = {own(CommandOption::Speed, "--speed", "V"),
+                                     own(CommandOption::Acc, "--acc", "A"),
+                                     own(CommandOption::Dec, "--dec", "D"),
+                                     own(CommandOption::Ppr, "--ppr", "N"),
+                                     own(CommandOption::Distance, "--distance", "P"),
+                                     own(CommandOption::SpeedUnit, "--speed-unit", "rps|rpm"),
+                                     own(CommandOption::AccUnit, "--acc-unit", "rps2|rpm-per-s"),
+                                     own(CommandOption::DecUnit, "--dec-unit", "rps2|rpm-per-s"),
+                                     own(CommandOption::Format, "--format", "text|json")};
+const OptionTable kFlashOptions = {own(CommandOption::Kind, "--kind", "hex|ehex"),
+                                   own(CommandOption::BootBaud, "--boot-baud", "B"),
+                                   own(CommandOption::Loader, "--loader", "PATH", true),
+                                   own(CommandOption::KeyFile, "--key-file", "PATH", true),
+                                   own(CommandOption::ProtectionRetries, "--protection-retries", "N"),
+                                   own(CommandOption::Report, "--report", "FILE", true),
+                                   own(CommandOption::Recover, "--recover")};
+const OptionTable kStationOptions = {own(CommandOption::Once, "--once"), own(CommandOption::AskSerial, "--ask-serial"),
+                                     own(CommandOption::Records, "--records", "FILE|URL", true),
+                                     own(CommandOption::SkipFlashIfCurrent, "--skip-flash-if-current")};
+const OptionTable kKeyOptions = {own(CommandOption::KeyFile, "--key-file", "PATH", true)};
+const OptionTable kScanOptions = {own(CommandOption::Bauds, "--bauds", "B,B,..."),
+                                  own(CommandOption::Slaves, "--slaves", "FIRST-LAST"),
+                                  own(CommandOption::Format, "--format", "text|json"),
+                                  own(CommandOption::All, "--all")};
+const OptionTable kRecordsOptions = {own(CommandOption::Records, "--records", "FILE|URL", true),
+                                     own(CommandOption::Since, "--since", "DATE"),
+                                     own(CommandOption::Serial, "--serial", "TEXT"),
+                                     own(CommandOption::Failed, "--failed"),
+                                     own(CommandOption::Waiting, "--waiting"),
+                                     own(CommandOption::Format, "--format", "table|csv|json")};
 
 // Every command of dravolt: one row here, the handler in its own file.
 const Command kCommands[] = {
@@ -174,17 +179,16 @@ constexpr const char* kKeyText =
     "--key-file PATH, else the file named by DRAVOLT_EHEX_KEY_FILE, else ehex.key in\n"
     "dravolt's folder, and never printed.\n";
 
-bool commandTakes(const Command& command, const std::string& name) {
+bool commandTakes(const Command& command, CommandOption id) {
     if (command.options)
         for (const auto& row : *command.options)
-            if (name == row.name)
+            if (row.id == static_cast<int>(id))
                 return true;
     return false;
 }
 
 // What each option before the command is, to act on it.
 enum GlobalOption : int {
-    kCommandOwn,  // one of a command's own options (its table leaves the id 0)
     kPort,
     kBaud,
     kParity,
@@ -284,14 +288,25 @@ int usage(const std::string& text) {
     return ExitUsage;
 }
 
-// Sets one option before the command from its value; ExitOk, else the exit
-// code of the usage error, its line written.
+bool isGlobal(const OptionRow& row) {
+    for (const auto& global : kOptions)
+        if (&global == &row)
+            return true;
+    return false;
+}
+
+// Sets one option before the command from its value, or keeps a command's
+// own for its handler; ExitOk, else the exit code of the usage error, its
+// line written.
 int applyOption(const OptionUse& use, CliOptions& options) {
     const std::string value = use.value();
+    if (!isGlobal(*use.row)) {
+        options.commandOptions.push_back({static_cast<CommandOption>(use.row->id), use.row->name, value});
+        return ExitOk;
+    }
     long number = 0;
     std::string problem;
     switch (static_cast<GlobalOption>(use.row->id)) {
-    case kCommandOwn: options.commandOptions.emplace_back(use.row->name, value); break;
     case kPort:
         options.port = value;
         options.ports.push_back(value);
@@ -348,6 +363,8 @@ int applyOption(const OptionUse& use, CliOptions& options) {
 // --help, --version, --man and --bash-completion print their text; false for
 // any other option.
 bool answers(const OptionRow& row) {
+    if (!isGlobal(row))
+        return false;
     switch (static_cast<GlobalOption>(row.id)) {
     case kHelp: printHelp(stdout); return true;
     case kVersion: std::printf("dravolt %s\n", DRAVOLT_VERSION); return true;
@@ -411,9 +428,9 @@ int checkCommand(const std::vector<std::string>& words, CliOptions& options, con
             command = &candidate;
     if (!command)
         return usage("unknown command " + words[0]);
-    for (const auto& [name, value] : options.commandOptions)
-        if (!commandTakes(*command, name))
-            return usage("unknown option " + name);
+    for (const CommandOptionUse& use : options.commandOptions)
+        if (!commandTakes(*command, use.id))
+            return usage("unknown option " + use.name);
     const int argCount = static_cast<int>(words.size()) - 1;
     if (argCount < command->minArgs || argCount > command->maxArgs)
         return usage(std::string("usage: dravolt ") + command->name + " " + command->usage);

@@ -1,4 +1,5 @@
 #include "platform/StandardStreams.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +15,6 @@ namespace {
 UINT consoleCodePage = 0;
 
 void giveBackConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
-
-bool isConsole(std::FILE* stream) {
-    DWORD mode = 0;
-    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
-}
 }  // namespace
 
 // Windows has no SIGPIPE: a write to a pipe whose reader has ended fails
@@ -31,7 +27,7 @@ void keepRunningWithoutOutput() {}
 void writeUtf8ToConsole() {
     bool console = false;
     for (std::FILE* stream : {stdout, stderr}) {
-        if (!isConsole(stream))
+        if (!isTerminal(stream))
             continue;  // a file or a pipe: bytes and line ends as they are
         console = true;
         // In text mode the C library hands a console its own rendering of

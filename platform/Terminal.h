@@ -1,0 +1,19 @@
+#pragma once
+// Whether a standard stream reaches a person at a terminal. Progress drawn
+// over itself and colours are for a person watching; a file or a pipe gets
+// the lines alone.
+
+#include <cstdio>
+
+namespace dravolt {
+
+// The stream is a terminal (on Windows: a console), not a file, a pipe or a
+// device such as NUL.
+bool isTerminal(std::FILE* stream);
+
+// The stream is a terminal that takes ANSI escapes (colours, erasing a line)
+// for what they mean. A Windows console shows them as text unless a program
+// asks it otherwise, so there: never.
+bool terminalTakesEscapes(std::FILE* stream);
+
+}  // namespace dravolt
