@@ -139,6 +139,7 @@ public:
             return;
         }
         port->setTimeout(1.0);
+        master_.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image_);
         master_.openLink(std::move(port), 0);
         // As the configurator does after connecting: a read shows the link
         // that the adapter does not echo, so that a write's reply is taken.
@@ -156,7 +157,7 @@ private:
     NullConsole console_;
     SleepDelay delay_;
     RegisterImage image_;
-    ModbusMaster master_{console_, delay_, image_};
+    ModbusMaster master_{console_, delay_};
 };
 
 class LibmodbusSession final : public Session {
@@ -249,8 +250,7 @@ double medianReads(std::unique_ptr<SerialPort> port, int count) {
         return -1;
     NullConsole console;
     SleepDelay delay;
-    RegisterImage image;
-    ModbusMaster master{console, delay, image};
+    ModbusMaster master{console, delay};
     port->setTimeout(1.0);
     master.openLink(std::move(port), 0);
     std::vector<double> times;

@@ -227,10 +227,8 @@ RunStep ProgrammingRun::stepOpen() {
 RunStep ProgrammingRun::stepEnterBootstrap() {
     // The probe and the boot request are Modbus transactions. Their traffic
     // log is no part of the run's lines; what explains a failure is.
-    // A master needs an image; the probe (ReadRegisters) leaves it alone.
     DroppedLines traffic;
-    RegisterImage image;
-    ModbusMaster master(traffic, delay_, image);
+    ModbusMaster master(traffic, delay_);
     master.setNoticeConsole(&console_);
     master.openLink(std::move(port_), 0);
     if (PingToDrv(master) != LoaderResult::NoError) {

@@ -2,10 +2,13 @@
 
 #include "core/params/ParamTable.h"
 
+#include <functional>
+
 namespace dravolt {
 
-DriveLink::DriveLink(Console& console, Delay& delay) : master_(console, delay, image_), bus_(console, delay) {
+DriveLink::DriveLink(Console& console, Delay& delay) : master_(console, delay), bus_(console, delay) {
     StoreParamStartValues(image_);
+    master_.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image_);
 }
 
 }  // namespace dravolt

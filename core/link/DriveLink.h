@@ -1,8 +1,9 @@
 #pragma once
 // What every window and the CLI share about the one drive they talk to: the
-// master (port and transactions), the register image its reads fill, the bus
-// guard, and the slave the user last looked at. Each piece has its own class;
-// this only keeps them together so that callers pass one thing.
+// master (port and transactions), the register image (filled here with the
+// words of the master's image reads), the bus guard, and the slave the user
+// last looked at. Each piece has its own class; this only keeps them
+// together so that callers pass one thing.
 
 #include "core/modbus/BusGuard.h"
 #include "core/modbus/Modbus.h"

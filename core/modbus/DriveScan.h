@@ -73,7 +73,6 @@ private:
     ScanPlan plan_;
     PortOpener opener_;
     SleepDelay delay_;
-    RegisterImage image_;
     ModbusMaster master_;
     std::size_t baudIndex_ = 0;
     int slave_ = 0;

@@ -73,11 +73,11 @@ std::string ModbusExceptionText(uint8_t code);
 std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value);
 
 // The link to one drive: the open port, the link state and the one
-// transaction path. Its reads fill the register image it is given.
+// transaction path. The words of its image reads go to whoever owns the
+// register image (onRegValues).
 class ModbusMaster {
 public:
-    ModbusMaster(Console& console, Delay& delay, RegisterImage& image)
-        : console_(console), delay_(delay), image_(image) {}
+    ModbusMaster(Console& console, Delay& delay) : console_(console), delay_(delay) {}
 
     // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
     // The first link's first request waits until the line has been quiet
@@ -90,11 +90,16 @@ public:
     void closeLink();
     SerialPort* port() const { return port_.get(); }
 
-    // Reads count registers from start into the image's RegValue[start..].
-    // Returns a ModbusResult. Logs the TX line and, when bytes came, the RX
-    // line. RegValue changes only on success. Refuses (nothing sent or logged) as
-    // ReadRegisters does, and with MB_OUT_OF_RANGE when start + count > 500.
+    // Reads count registers from start for the register image: on success
+    // the words go to onRegValues (RegValue[start..]). Returns a ModbusResult.
+    // Logs the TX line and, when bytes came, the RX line. Refuses (nothing
+    // sent or logged) as ReadRegisters does, and with MB_OUT_OF_RANGE when
+    // start + count > 500.
     ModbusResult Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
+    // Where the words of a successful Modbus03Read go: the image's owner
+    // (DriveLink) stores them with RegisterImage::StoreRegValues. Unset, they
+    // are dropped.
+    std::function<void(std::size_t first, const uint16_t* words, std::size_t count)> onRegValues;
 
     // Reads count registers from start into `words`, leaving RegValue alone:
     // for requests that are no part of the drive's image (another slave's
@@ -197,7 +202,6 @@ private:
 
     Console& console_;
     Delay& delay_;
-    RegisterImage& image_;
     std::unique_ptr<SerialPort> port_;
     std::array<uint8_t, kReplyBufferSize> reply_{};
     int retries_ = 0;

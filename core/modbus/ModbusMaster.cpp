@@ -65,8 +65,8 @@ ModbusResult ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t
         return ModbusResult::MB_OUT_OF_RANGE;
     std::vector<uint16_t> words;
     const ModbusResult result = ReadRegisters(slave, start, count, words);
-    if (result == ModbusResult::MB_SUCCESS)
-        image_.StoreRegValues(start, words.data(), words.size());
+    if (result == ModbusResult::MB_SUCCESS && onRegValues)
+        onRegValues(start, words.data(), words.size());
     return result;
 }
 

@@ -259,8 +259,7 @@ private slots:
         auto owned = std::make_unique<FakePort>();
         FakePort& line = *owned;
         line.onWrite = [&](const Bytes&, FakePort& p) { p.queue(p.writes.size() == 1 ? firstReply : secondReply); };
-        RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, delay);
         master.openLink(std::move(owned), 1);
         QCOMPARE(int(PingToDrv(master)), result);
         QCOMPARE(line.writes, (std::vector<Bytes>{bytesOf("010300000001840A"), bytesOf("010300000001840A")}));
@@ -289,8 +288,7 @@ private slots:
         const Bytes probe = bytesOf("010300000001840A");
         line.onWrite = [&](const Bytes& b, FakePort& p) { p.queue(b == probe ? bytesOf("01030200017984") : answer); };
         RecordingConsole notices;
-        RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, delay);
         master.setNoticeConsole(&notices);
         master.openLink(std::move(owned), 1);
         QCOMPARE(int(PingToDrv(master)), 0);

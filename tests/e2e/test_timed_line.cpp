@@ -114,8 +114,7 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         RecordingConsole console;
         SleepDelay delay;
-        RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, delay);
         LinkSettings link;
         link.port = sim.device();
         link.serial.baud = 9600;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingConsole console;
     RecordingDelay delay;
     RegisterImage image;
-    ModbusMaster master(console, delay, image);
+    ModbusMaster master(console, delay);
+    master.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
     auto owned = std::make_unique<FakePort>();
     FakePort& port = *owned;
     master.openLink(std::move(owned), 1);

@@ -117,7 +117,8 @@ private slots:
         RecordingConsole console;
         SleepDelay delay;
         RegisterImage image;
-        ModbusMaster master(console, delay, image);
+        ModbusMaster master(console, delay);
+        master.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
         master.openLink(std::move(port), 0);
 
         if (write) {

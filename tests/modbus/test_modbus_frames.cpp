@@ -51,7 +51,8 @@ private slots:
     void init() {
         console.lines.clear();
         image = RegisterImage();
-        master = std::make_unique<ModbusMaster>(console, delay, image);
+        master = std::make_unique<ModbusMaster>(console, delay);
+        master->onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
         auto fake = std::make_unique<FakePort>();
         port = fake.get();
         master->openLink(std::move(fake), 3);
