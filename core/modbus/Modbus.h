@@ -12,6 +12,7 @@
 // Write reply: an exact echo of the request.
 // Exception reply: slave, function | 0x80, exception code, CRC (5 bytes).
 
+#include "core/modbus/EchoLearner.h"
 #include "core/modbus/RegisterImage.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
@@ -131,14 +132,12 @@ public:
     int repeatsSent() const { return repeatsSent_; }
 
     // Whether the adapter echoes what it sends, as the link learned it from
-    // the answers to reads; empty until then. The port's setting
-    // (SerialSettings::adapterEcho) is the starting assumption: once learned,
-    // the port's echo handling follows what was learned, and a notice says so
-    // when that differs from the setting. A write while nothing is learned
-    // reads register kEchoProbeRegister first, to learn it; when even that
-    // read is not answered, a write whose only answer is one copy of itself
-    // fails: it cannot be told from the echo of a request no drive answered.
-    std::optional<bool> echoLearned() const { return echoLearned_; }
+    // the answers to reads (EchoLearner); empty until then. A write while
+    // nothing is learned reads register kEchoProbeRegister first, to learn
+    // it; when even that read is not answered, a write whose only answer is
+    // one copy of itself fails: it cannot be told from the echo of a request
+    // no drive answered.
+    std::optional<bool> echoLearned() const { return echo_.learned(); }
 
     // Called once when a transaction finds the port gone (unplugged, closed
     // under it): the link is closed by then (ComIsOpen 0), so the requesters
@@ -170,8 +169,6 @@ private:
     // Sends the request after the line's silence; the outcome when it could
     // not be sent whole, nothing when it went out.
     std::optional<Outcome> send(const Request& request, bool learning);
-    // What the answer to a request sent while the echo was unknown showed.
-    void learnFromAnswer(const Request& request, bool copied, bool answered, int n);
     // Reads the reply into reply_ after the `have` bytes already there: an
     // exception is complete after its five bytes, anything else after
     // `expected`. The byte count, or negative on a port error.
@@ -181,8 +178,6 @@ private:
     int readPastCopy(const Request& request, std::size_t expected, bool& copied);
     Outcome judge(const Request& request, std::size_t expected, std::size_t n);
     bool isException(const Request& request, std::size_t n) const;
-    // What the answer to this request showed about the adapter's echo.
-    void learnEcho(bool echoes);
     // Before a request other than the one left unanswered: its reply may
     // still come and must not be taken for this one's, also when it was
     // left by this master's earlier link (a reconnect). Before the first
@@ -207,8 +202,7 @@ private:
     int retries_ = 0;
     int repeatsSent_ = 0;
     Console* notices_ = nullptr;
-    bool assumedEcho_ = false;  // the port's setting when the link was made
-    std::optional<bool> echoLearned_;
+    EchoLearner echo_;
     // The request whose last try got no whole reply: that reply may still
     // arrive, late, and must not be taken for another request's.
     std::optional<Request> unanswered_;

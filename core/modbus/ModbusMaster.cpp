@@ -14,14 +14,12 @@
 namespace dravolt {
 
 void ModbusMaster::openLink(std::unique_ptr<SerialPort> port, int portNumber) {
-    if (port) {
-        // What the link learns about the echo is switched on this very
-        // port, which the loader's blocks may use after the master.
-        assumedEcho_ = port->settings().adapterEcho;
-        if (!port->setAdapterEcho(assumedEcho_))
-            port = std::make_unique<EchoPort>(std::move(port), assumedEcho_);
-    }
-    echoLearned_.reset();
+    // What the link learns about the echo is switched on this very port,
+    // which the loader's blocks may use after the master.
+    const bool assumed = port ? port->settings().adapterEcho : echo_.assumed();
+    if (port && !port->setAdapterEcho(assumed))
+        port = std::make_unique<EchoPort>(std::move(port), assumed);
+    echo_.start(assumed);
     // A request this master's earlier link left unanswered stays so (its
     // reply may reach the new link); before the first link, nothing is known
     // of what was asked on the line (by an earlier run, another program).
@@ -93,7 +91,7 @@ ModbusResult ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t 
     // A write's answer is a copy of its request, and so is an echoing
     // adapter's: only a read tells them apart. Without that, a write the
     // drive applied would be reported failed, and a move sent again.
-    if (!echoLearned_ && address != kBroadcastSlave) {
+    if (!echo_.learned() && address != kBroadcastSlave) {
         std::vector<uint16_t> unused;
         ReadRegisters(slave, kEchoProbeRegister, 1, unused);
     }
@@ -172,7 +170,7 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         return portLost();
     // Until the link knows whether the adapter echoes, this exchange looks
     // for the copy of its request itself.
-    const bool learning = !echoLearned_;
+    const bool learning = !echo_.learned();
     if (const std::optional<Outcome> failed = send(request, learning))
         return *failed;
     const SerialPort::Clock::time_point sentAt = port_->lastActivity();
@@ -190,8 +188,12 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     const Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
     const bool answered = outcome.result == ModbusResult::MB_SUCCESS ||
                           isException(request, static_cast<std::size_t>(n));
-    if (learning)
-        learnFromAnswer(request, copied, answered, n);
+    if (learning) {
+        if (const std::string learned = echo_.learnFromAnswer(*port_, request[1] == kFnReadHolding, copied, answered,
+                                                              n);
+            !learned.empty())
+            notice(learned);
+    }
     if (answered && std::exchange(crossCheck_, false)) {
         // A reply later still than the quiet wait may have come in this
         // read's place; the drive answers in order, so this read's own reply
@@ -239,7 +241,7 @@ std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, 
         port_->setAdapterEcho(false);
     const int sent = port_->write(request.data(), request.size());
     if (learning)
-        port_->setAdapterEcho(assumedEcho_);
+        port_->setAdapterEcho(echo_.assumed());
     if (sent >= 0 && sent < static_cast<int>(request.size())) {
         notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
                " bytes of the request: it was not sent");
@@ -258,20 +260,6 @@ std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, 
     if (sent < 0)
         return portLost();
     return std::nullopt;
-}
-
-void ModbusMaster::learnFromAnswer(const Request& request, bool copied, bool answered, int n) {
-    // A read's reply never equals its request, so a copy ahead of it is
-    // the echo; a write's reply does, so only a second answer after the
-    // copy tells.
-    if (copied && (request[1] == kFnReadHolding || answered))
-        learnEcho(true);
-    else if (!copied && answered)
-        learnEcho(false);
-    else if (copied && n == 0)
-        notice(
-            "Only one copy of the request came back, which may be the adapter's echo with no drive "
-            "answering: the write is not taken as done");
 }
 
 int ModbusMaster::readReply(const Request& request, std::size_t expected, std::size_t have) {
@@ -313,14 +301,6 @@ int ModbusMaster::readPastCopy(const Request& request, std::size_t expected, boo
         return readReply(request, expected, kRequestSize);
     copied = true;
     return readReply(request, expected, 0);
-}
-
-void ModbusMaster::learnEcho(bool echoes) {
-    echoLearned_ = echoes;
-    port_->setAdapterEcho(echoes);
-    if (echoes != assumedEcho_)
-        notice(echoes ? "The adapter echoes what it sends: echo handling is on for this link"
-                      : "The adapter does not echo what it sends: echo handling is off for this link");
 }
 
 bool ModbusMaster::isException(const Request& request, std::size_t n) const {
