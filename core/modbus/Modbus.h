@@ -14,6 +14,7 @@
 
 #include "core/modbus/EchoLearner.h"
 #include "core/modbus/RegisterImage.h"
+#include "core/modbus/TrafficLines.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
@@ -61,12 +62,6 @@ uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length);
 // Constant text of a result code; "Modbus unknow" for codes without one.
 const char* ModbusErrorString(ModbusResult code);
 
-// Traffic-log text: prefix, then each byte as two upper-case hex digits and a blank.
-std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n);
-
-// "(HH:MM:SS.mmm) " in local time; with stripHourZero the hour has no leading zero.
-std::string TrafficTimestamp(bool stripHourZero = false);
-
 // "Modbus exception 2 (illegal data address)": the standard name of codes 1-4 and 6, else the number alone.
 std::string ModbusExceptionText(uint8_t code);
 
@@ -78,7 +73,7 @@ std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function,
 // register image (onRegValues).
 class ModbusMaster {
 public:
-    ModbusMaster(Console& console, Delay& delay) : console_(console), delay_(delay) {}
+    ModbusMaster(Console& console, Delay& delay) : traffic_(console), delay_(delay) {}
 
     // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
     // The first link's first request waits until the line has been quiet
@@ -148,7 +143,7 @@ public:
     // exception, an echo): the traffic console unless set.
     void setNoticeConsole(Console* notices) { notices_ = notices; }
 
-    Console& console() { return console_; }
+    Console& console() { return traffic_.console(); }
     Delay& delay() { return delay_; }
 
     // Set by openLink and closeLink only.
@@ -193,9 +188,8 @@ private:
     std::chrono::steady_clock::duration timeout() const;
     void notice(const std::string& text);
     Outcome portLost();
-    void logFrame(const char* prefix, const uint8_t* bytes, std::size_t n);
 
-    Console& console_;
+    TrafficLines traffic_;
     Delay& delay_;
     std::unique_ptr<SerialPort> port_;
     std::array<uint8_t, kReplyBufferSize> reply_{};

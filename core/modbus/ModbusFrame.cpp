@@ -1,11 +1,7 @@
-// CRC, frames, result texts and the traffic-log format.
+// CRC, frames and result texts.
 
 #include "core/modbus/Modbus.h"
-#include "platform/CalendarTime.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <iterator>
 
 namespace dravolt {
@@ -45,33 +41,6 @@ std::string ModbusExceptionText(uint8_t code) {
     std::string text = "Modbus exception " + std::to_string(code);
     if (code < std::size(kNames) && kNames[code])
         text += std::string(" (") + kNames[code] + ")";
-    return text;
-}
-
-std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text = prefix;
-    text.reserve(prefix.size() + 3 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 0x0F];
-        text += ' ';
-    }
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string TrafficTimestamp(bool stripHourZero) {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t seconds = system_clock::to_time_t(now);
-    auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    const std::tm local = localCalendar(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, stripHourZero ? "(%d:%02d:%02d.%03d) " : "(%02d:%02d:%02d.%03d) ", local.tm_hour,
-                  local.tm_min, local.tm_sec, static_cast<int>(millis));
     return text;
 }
 

@@ -36,11 +36,7 @@ void ModbusMaster::closeLink() {
     comIsOpen_ = 0;
 }
 
-void ModbusMaster::logFrame(const char* prefix, const uint8_t* bytes, std::size_t n) {
-    console_.line(TrafficTimestamp() + FormatFrameHex(prefix, bytes, n));
-}
-
-void ModbusMaster::notice(const std::string& text) { (notices_ ? *notices_ : console_).line(text); }
+void ModbusMaster::notice(const std::string& text) { (notices_ ? *notices_ : traffic_.console()).line(text); }
 
 namespace {
 bool crcHolds(const uint8_t* frame, std::size_t length) {
@@ -108,8 +104,7 @@ ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected
         if (outcome.result == ModbusResult::MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
             return outcome.result;
         ++repeatsSent_;
-        console_.line(TrafficTimestamp() + "Repeat " + std::to_string(attempt) + " of " + std::to_string(retries_) +
-                      " after " + ModbusErrorString(outcome.result));
+        traffic_.repeat(attempt, retries_, ModbusErrorString(outcome.result));
     }
 }
 
@@ -184,7 +179,7 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     if (n < 0)
         return portLost();
     if (n > 0)
-        logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
+        traffic_.received(reply_.data(), static_cast<std::size_t>(n));
     const Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
     const bool answered = outcome.result == ModbusResult::MB_SUCCESS ||
                           isException(request, static_cast<std::size_t>(n));
@@ -248,7 +243,7 @@ std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, 
         settle();
         return Outcome{ModbusResult::MB_PORT_ERROR, false};
     }
-    logFrame("TX:", request.data(), request.size());
+    traffic_.sent(request.data(), request.size());
     if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
         notice(sent == kWriteEchoDiffers
                    ? "Collision on the line: the adapter's echo differs from the request sent"
