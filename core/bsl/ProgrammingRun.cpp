@@ -230,6 +230,7 @@ RunStep ProgrammingRun::stepEnterBootstrap() {
     DroppedLines traffic;
     ModbusMaster master(traffic, delay_);
     master.setNoticeConsole(&console_);
+    master.setEchoHint(settings_.echoHint);
     master.openLink(std::move(port_), 0);
     if (PingToDrv(master) != LoaderResult::NoError) {
         if (settings_.recoverHint.empty())

@@ -46,6 +46,7 @@ bool ParseSlaveRange(const std::string& text, int& first, int& last, std::string
 DriveScan::DriveScan(ScanPlan plan, PortOpener opener, Console& traffic)
     : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic, delay_), slave_(plan_.firstSlave) {
     done_ = plan_.bauds.empty() || plan_.firstSlave > plan_.lastSlave;
+    master_.setEchoHint(plan_.echoHint);
 }
 
 int DriveScan::probesTotal() const {

@@ -27,6 +27,7 @@ struct ScanPlan {
     bool all = false;       // false: stop at the first drive found
     SerialSettings format;  // parity and stop bits; the baud rate comes from `bauds`
     double silenceSeconds = kScanSilenceSeconds;
+    std::string echoHint;  // ModbusMaster::setEchoHint
 };
 
 struct FoundDrive {

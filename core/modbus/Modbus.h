@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dravolt {
@@ -139,6 +140,11 @@ public:
     // that follow send nothing until the link is opened again.
     std::function<void()> onLinkLost;
 
+    // How the face has its user change the echo setting (its option's name,
+    // its check box): said in brackets after a notice that asks for the
+    // change. Empty: the notice alone.
+    void setEchoHint(std::string hint) { echoHint_ = std::move(hint); }
+
     // Where the lines that explain a failure go (what did not match, an
     // exception, an echo): the traffic console unless set.
     void setNoticeConsole(Console* notices) { notices_ = notices; }
@@ -187,6 +193,8 @@ private:
     // The port's reply time-out.
     std::chrono::steady_clock::duration timeout() const;
     void notice(const std::string& text);
+    // A notice that asks the user to change the echo setting, with the face's hint.
+    void echoNotice(const std::string& text);
     Outcome portLost();
 
     TrafficLines traffic_;
@@ -196,6 +204,7 @@ private:
     int retries_ = 0;
     int repeatsSent_ = 0;
     Console* notices_ = nullptr;
+    std::string echoHint_;
     EchoLearner echo_;
     // The request whose last try got no whole reply: that reply may still
     // arrive, late, and must not be taken for another request's.

@@ -38,6 +38,10 @@ void ModbusMaster::closeLink() {
 
 void ModbusMaster::notice(const std::string& text) { (notices_ ? *notices_ : traffic_.console()).line(text); }
 
+void ModbusMaster::echoNotice(const std::string& text) {
+    notice(echoHint_.empty() ? text : text + " (" + echoHint_ + ")");
+}
+
 namespace {
 bool crcHolds(const uint8_t* frame, std::size_t length) {
     const uint16_t crc = ModbusCRC16(frame, static_cast<uint16_t>(length - 2));
@@ -49,9 +53,6 @@ std::string hexByte(unsigned value) {
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
     return text;
 }
-
-const char* const kEchoHint =
-    "The adapter echoes what it sends: turn on echo (--echo, or the check box in the communication setup)";
 }  // namespace
 
 ModbusResult ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t count) {
@@ -245,10 +246,12 @@ std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, 
     }
     traffic_.sent(request.data(), request.size());
     if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
-        notice(sent == kWriteEchoDiffers
-                   ? "Collision on the line: the adapter's echo differs from the request sent"
-                   : "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
-                     "echo (--echo, or the check box in the communication setup)");
+        if (sent == kWriteEchoDiffers)
+            notice("Collision on the line: the adapter's echo differs from the request sent");
+        else
+            echoNotice(
+                "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
+                "echo");
         settle();
         return Outcome{sent == kWriteEchoDiffers ? ModbusResult::MB_CRC_ERROR : ModbusResult::MB_TIMEOUT, true};
     }
@@ -314,7 +317,7 @@ ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t ex
     // A read's true reply never starts with the request: that is the adapter's echo.
     if (function == kFnReadHolding && n >= 7 &&
         std::equal(reply_.begin(), reply_.begin() + static_cast<long>(std::min(n, kRequestSize)), request.begin())) {
-        notice(kEchoHint);
+        echoNotice("The adapter echoes what it sends: turn on echo");
         return {ModbusResult::MB_CRC_ERROR, false};
     }
     if (n < expected)

@@ -53,6 +53,7 @@ private slots:
         image = RegisterImage();
         master = std::make_unique<ModbusMaster>(console, delay);
         master->onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
+        master->setEchoHint("--echo, or the check box in the communication setup");
         auto fake = std::make_unique<FakePort>();
         port = fake.get();
         master->openLink(std::move(fake), 3);
