@@ -66,6 +66,10 @@ const char* ModbusErrorString(ModbusResult code);
 // "Modbus exception 2 (illegal data address)": the standard name of codes 1-4 and 6, else the number alone.
 std::string ModbusExceptionText(uint8_t code);
 
+// A request frame of any length: `bytes` (slave, function, the rest), then
+// their CRC, low byte first.
+std::vector<uint8_t> RequestFrame(std::vector<uint8_t> bytes);
+
 // The 8-byte request frame, CRC included.
 std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value);
 
@@ -157,7 +161,8 @@ public:
     int ComPortNum() const { return comPortNum_; }
 
 private:
-    using Request = std::array<uint8_t, kRequestSize>;
+    // A whole request frame; the fixed form is kRequestSize bytes.
+    using Request = std::vector<uint8_t>;
     struct Outcome {
         ModbusResult result;
         bool repeatable;  // sending the request again may succeed

@@ -2,6 +2,7 @@
 
 #include "core/modbus/Modbus.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace dravolt {
@@ -44,19 +45,20 @@ std::string ModbusExceptionText(uint8_t code) {
     return text;
 }
 
+std::vector<uint8_t> RequestFrame(std::vector<uint8_t> bytes) {
+    const uint16_t crc = ModbusCRC16(bytes.data(), static_cast<uint16_t>(bytes.size()));
+    bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(crc >> 8));
+    return bytes;
+}
+
 std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value) {
-    std::array<uint8_t, kRequestSize> frame{static_cast<uint8_t>(slave & 0xFF),
-                                            function,
-                                            static_cast<uint8_t>(address >> 8),
-                                            static_cast<uint8_t>(address & 0xFF),
-                                            static_cast<uint8_t>(value >> 8),
-                                            static_cast<uint8_t>(value & 0xFF),
-                                            0,
-                                            0};
-    uint16_t crc = ModbusCRC16(frame.data(), 6);
-    frame[6] = static_cast<uint8_t>(crc & 0xFF);
-    frame[7] = static_cast<uint8_t>(crc >> 8);
-    return frame;
+    const std::vector<uint8_t> frame = RequestFrame(
+        {static_cast<uint8_t>(slave & 0xFF), function, static_cast<uint8_t>(address >> 8),
+         static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)});
+    std::array<uint8_t, kRequestSize> fixed{};
+    std::copy(frame.begin(), frame.end(), fixed.begin());
+    return fixed;
 }
 
 }  // namespace dravolt

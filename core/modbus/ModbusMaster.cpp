@@ -48,6 +48,12 @@ bool crcHolds(const uint8_t* frame, std::size_t length) {
     return frame[length - 2] == (crc & 0xFF) && frame[length - 1] == (crc >> 8);
 }
 
+// The request of the fixed 8-byte form.
+std::vector<uint8_t> fixedRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value) {
+    const auto frame = BuildRequest(slave, function, address, value);
+    return {frame.begin(), frame.end()};
+}
+
 std::string hexByte(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
@@ -72,7 +78,7 @@ ModbusResult ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_
     const auto address = static_cast<uint8_t>(slave & 0xFF);
     if (address == kBroadcastSlave || address > kLastSlave)
         return ModbusResult::MB_BAD_SLAVE;
-    const ModbusResult result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
+    const ModbusResult result = transact(fixedRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
     if (result == ModbusResult::MB_SUCCESS) {
         words.resize(count);
         for (uint16_t k = 0; k < count; ++k)
@@ -92,7 +98,7 @@ ModbusResult ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t 
         std::vector<uint16_t> unused;
         ReadRegisters(slave, kEchoProbeRegister, 1, unused);
     }
-    return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed, answer);
+    return transact(fixedRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed, answer);
 }
 
 ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable, Answer answer) {
@@ -119,8 +125,7 @@ constexpr std::chrono::milliseconds kFirstWaitLimit{500};
 // request's late reply for its own: any other differs from it in a byte the
 // reply is checked by (slave, function, byte count, or the whole echo of a
 // write), and is refused as a mismatch.
-bool mayTakeReplyOf(const std::array<uint8_t, kRequestSize>& earlier,
-                    const std::array<uint8_t, kRequestSize>& request) {
+bool mayTakeReplyOf(const std::vector<uint8_t>& earlier, const std::vector<uint8_t>& request) {
     return earlier[0] == request[0] && earlier[1] == kFnReadHolding && request[1] == kFnReadHolding &&
            earlier[4] == request[4] && earlier[5] == request[5];
 }
@@ -289,14 +294,14 @@ int ModbusMaster::readPastCopy(const Request& request, std::size_t expected, boo
         return n;
     if (!std::equal(reply_.begin(), reply_.begin() + static_cast<long>(head), request.begin()))
         return readReply(request, expected, head);
-    const int rest = port_->read(reply_.data() + head, kRequestSize - head);
+    const int rest = port_->read(reply_.data() + head, request.size() - head);
     if (rest < 0)
         return rest;
     n += rest;
-    if (n < static_cast<int>(kRequestSize))
+    if (n < static_cast<int>(request.size()))
         return n;
     if (!std::equal(request.begin(), request.end(), reply_.begin()))
-        return readReply(request, expected, kRequestSize);
+        return readReply(request, expected, request.size());
     copied = true;
     return readReply(request, expected, 0);
 }
@@ -316,7 +321,7 @@ ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t ex
     }
     // A read's true reply never starts with the request: that is the adapter's echo.
     if (function == kFnReadHolding && n >= 7 &&
-        std::equal(reply_.begin(), reply_.begin() + static_cast<long>(std::min(n, kRequestSize)), request.begin())) {
+        std::equal(reply_.begin(), reply_.begin() + static_cast<long>(std::min(n, request.size())), request.begin())) {
         echoNotice("The adapter echoes what it sends: turn on echo");
         return {ModbusResult::MB_CRC_ERROR, false};
     }
