@@ -108,6 +108,16 @@ private slots:
         QCOMPARE(Bytes(built.begin(), built.end()), frame);
     }
 
+    // A request longer than the fixed form gets its CRC after all its bytes.
+    void requestFrameOfAnyLength() {
+        const Bytes body{0x01, 0x10, 0x00, 0x5A, 0x00, 0x02, 0x04, 0x12, 0x34, 0x00, 0x01};
+        Bytes whole = body;
+        whole.insert(whole.end(), {0xF3, 0x9A});
+        QCOMPARE(RequestFrame(body), whole);
+        const auto fixed = BuildRequest(1, kFnReadHolding, 0, 1);
+        QCOMPARE(RequestFrame({0x01, 0x03, 0x00, 0x00, 0x00, 0x01}), Bytes(fixed.begin(), fixed.end()));
+    }
+
     void logLineFormat() {
         Bytes frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x1A, 0xC4, 0x01};
         QCOMPARE(FormatFrameHex("TX:", frame.data(), frame.size()), std::string("TX:01 03 00 00 00 1A C4 01 "));
