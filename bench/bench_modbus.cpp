@@ -139,6 +139,7 @@ public:
             return;
         }
         port->setTimeout(1.0);
+        master_.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image_);
         master_.openLink(std::move(port), 0);
         // As the configurator does after connecting: a read shows the link
         // that the adapter does not echo, so that a write's reply is taken.
@@ -155,7 +156,7 @@ public:
 private:
     NullConsole console_;
     RegisterImage image_;
-    ModbusMaster master_{console_, image_};
+    ModbusMaster master_{console_};
 };
 
 class LibmodbusSession final : public Session {
@@ -247,8 +248,7 @@ double medianReads(std::unique_ptr<SerialPort> port, int count) {
     if (!port)
         return -1;
     NullConsole console;
-    RegisterImage image;
-    ModbusMaster master{console, image};
+    ModbusMaster master{console};
     port->setTimeout(1.0);
     master.openLink(std::move(port), 0);
     std::vector<double> times;

@@ -57,6 +57,7 @@ LinkSettings CliContext::linkSettings() const {
     settings.serial = serialSettings();
     settings.timeoutSeconds = options.timeoutMs / 1000.0;
     settings.retries = options.retries;
+    settings.echoHint = kEchoHint;
     return settings;
 }
 

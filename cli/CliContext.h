@@ -21,6 +21,9 @@
 
 namespace dravolt::cli {
 
+// Where a notice about the adapter's echo sends the user (ModbusMaster::setEchoHint).
+inline constexpr const char* kEchoHint = "--echo, or the check box in the communication setup";
+
 using dravolt::parseNumber;  // option values are read with the core's parser
 
 // Exit codes of dravolt.

@@ -175,6 +175,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
         return context.usageError("--boot-baud needs a positive number, not " + *value);
     settings.driveBaud = options.baud;
     settings.adapterEcho = options.echo;
+    settings.echoHint = kEchoHint;
     settings.bootBaud = static_cast<int>(bootBaud);
     if (const std::string* loader = options.commandOption(CommandOption::Loader))
         settings.loaderPath = *loader;

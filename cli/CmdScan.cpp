@@ -13,6 +13,7 @@ namespace dravolt::cli {
 int cmdScan(CliContext& context, const CommandArgs&) {
     ScanPlan plan;
     plan.format = context.serialSettings();
+    plan.echoHint = kEchoHint;
     plan.all = context.options.commandOption(CommandOption::All) != nullptr;
     bool json = false;
     if (int bad = context.textOrJson(json); bad != ExitOk)

@@ -35,6 +35,9 @@ QString portKindName(NetworkKind kind) {
     return QCoreApplication::translate("CommSetup", "串口");
 }
 
+// Where a notice about the adapter's echo sends the user (ModbusMaster::setEchoHint).
+const char* const kEchoHint = "--echo, or the check box in the communication setup";
+
 void selectByNumber(QComboBox* box, int value) {
     int index = box->findData(value);
     if (index >= 0)
@@ -201,6 +204,7 @@ void CommSetupWindow::FindDriveCB() {
     plan.format.stopBits = stopBits();
     plan.format.parity = parity();
     plan.format.adapterEcho = adapterEcho();
+    plan.echoHint = kEchoHint;
     const PortChoice chosen = portChoice();
     // A raw TCP server keeps its own rate, which the baud-rate field gives:
     // the search tries the addresses at that rate only.
@@ -269,6 +273,7 @@ void CommSetupWindow::openLink() {
     settings.serial.stopBits = stopBits();
     settings.serial.parity = parity();
     settings.serial.adapterEcho = adapterEcho();
+    settings.echoHint = kEchoHint;
     // The first parameter read runs with the time-out of a fresh port; the
     // configured one applies from here on.
     settings.timeoutSeconds = kFreshPortTimeoutSeconds;

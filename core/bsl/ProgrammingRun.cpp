@@ -227,11 +227,10 @@ RunStep ProgrammingRun::stepOpen() {
 RunStep ProgrammingRun::stepEnterBootstrap() {
     // The probe and the boot request are Modbus transactions. Their traffic
     // log is no part of the run's lines; what explains a failure is.
-    // A master needs an image; the probe (ReadRegisters) leaves it alone.
     DroppedLines traffic;
-    RegisterImage image;
-    ModbusMaster master(traffic, image);
+    ModbusMaster master(traffic);
     master.setNoticeConsole(&console_);
+    master.setEchoHint(settings_.echoHint);
     master.openLink(std::move(port_), 0);
     if (PingToDrv(master, delay_) != LoaderResult::NoError) {
         if (settings_.recoverHint.empty())

@@ -78,6 +78,8 @@ struct RunSettings {
     // after the step reached, e.g. "the drive waits in its bootstrap loader:
     // power it off and on, then run again with --recover".
     std::string strandedHint;
+    // How this program's user changes the echo setting (ModbusMaster::setEchoHint).
+    std::string echoHint;
     // How often "Protection error" may repeat the programming before the run
     // gives up; negative: without end (the window's user closes it).
     int protectionRetries = -1;

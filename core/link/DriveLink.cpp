@@ -2,10 +2,13 @@
 
 #include "core/params/ParamTable.h"
 
+#include <functional>
+
 namespace dravolt {
 
-DriveLink::DriveLink(Console& console, Delay& delay) : master_(console, image_), bus_(console, delay), delay_(delay) {
+DriveLink::DriveLink(Console& console, Delay& delay) : master_(console), bus_(console, delay), delay_(delay) {
     StoreParamStartValues(image_);
+    master_.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image_);
 }
 
 }  // namespace dravolt

@@ -1,8 +1,8 @@
 #pragma once
 // What every window and the CLI share about the one drive they talk to: the
-// master (port and transactions), the register image its reads fill, the bus
-// guard, the pauses between requests, and the slave the core's requests go
-// to. Each piece has its own
+// master (port and transactions), the register image (filled here with the
+// words of the master's image reads), the bus guard, the pauses between
+// requests, and the slave the core's requests go to. Each piece has its own
 // class; this only keeps them together so that callers pass one thing.
 
 #include "core/modbus/BusGuard.h"

@@ -19,6 +19,7 @@ bool openMasterLink(ModbusMaster& master, const LinkSettings& settings, LinkOpen
 
 void attachLink(ModbusMaster& master, std::unique_ptr<SerialPort> port, int portNumber, const LinkSettings& settings) {
     master.setRetries(settings.retries);
+    master.setEchoHint(settings.echoHint);
     master.openLink(std::move(port), portNumber);
 }
 

@@ -24,6 +24,7 @@ struct LinkSettings {
     SerialSettings serial;  // the drive's line
     double timeoutSeconds = kDefaultTimeoutMs / 1000.0;
     int retries = kDefaultRetries;
+    std::string echoHint;  // ModbusMaster::setEchoHint: the face's way to change the echo setting
 };
 
 // What the opened port has to say; each face words it its own way.

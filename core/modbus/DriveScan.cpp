@@ -44,8 +44,9 @@ bool ParseSlaveRange(const std::string& text, int& first, int& last, std::string
 }
 
 DriveScan::DriveScan(ScanPlan plan, PortOpener opener, Console& traffic)
-    : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic, image_), slave_(plan_.firstSlave) {
+    : plan_(std::move(plan)), opener_(std::move(opener)), master_(traffic), slave_(plan_.firstSlave) {
     done_ = plan_.bauds.empty() || plan_.firstSlave > plan_.lastSlave;
+    master_.setEchoHint(plan_.echoHint);
 }
 
 int DriveScan::probesTotal() const {
@@ -81,10 +82,11 @@ bool DriveScan::step() {
         master_.openLink(std::move(port), 0);
         openBaud_ = baud;
     }
-    const ModbusResult result = master_.Modbus03Read(static_cast<uint16_t>(slave_), kRegDriverVer, 1);
+    std::vector<uint16_t> version;
+    const ModbusResult result = master_.ReadRegisters(static_cast<uint16_t>(slave_), kRegDriverVer, 1, version);
     ++probesDone_;
     if (result == ModbusResult::MB_SUCCESS) {
-        found_.push_back({baud, slave_, image_.RegValue()[kRegDriverVer]});
+        found_.push_back({baud, slave_, version[0]});
         lastFound_ = true;
     } else if (result == ModbusResult::MB_PORT_ERROR) {
         portError_ = ModbusErrorString(result);

@@ -27,6 +27,7 @@ struct ScanPlan {
     bool all = false;       // false: stop at the first drive found
     SerialSettings format;  // parity and stop bits; the baud rate comes from `bauds`
     double silenceSeconds = kScanSilenceSeconds;
+    std::string echoHint;  // ModbusMaster::setEchoHint
 };
 
 struct FoundDrive {
@@ -72,7 +73,6 @@ public:
 private:
     ScanPlan plan_;
     PortOpener opener_;
-    RegisterImage image_;
     ModbusMaster master_;
     std::size_t baudIndex_ = 0;
     int slave_ = 0;

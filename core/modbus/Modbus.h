@@ -12,7 +12,9 @@
 // Write reply: an exact echo of the request.
 // Exception reply: slave, function | 0x80, exception code, CRC (5 bytes).
 
+#include "core/modbus/EchoLearner.h"
 #include "core/modbus/RegisterImage.h"
+#include "core/modbus/TrafficLines.h"
 #include "platform/Console.h"
 #include "platform/serial/SerialPort.h"
 
@@ -23,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dravolt {
@@ -59,23 +62,22 @@ uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length);
 // Constant text of a result code; "Modbus unknow" for codes without one.
 const char* ModbusErrorString(ModbusResult code);
 
-// Traffic-log text: prefix, then each byte as two upper-case hex digits and a blank.
-std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n);
-
-// "(HH:MM:SS.mmm) " in local time; with stripHourZero the hour has no leading zero.
-std::string TrafficTimestamp(bool stripHourZero = false);
-
 // "Modbus exception 2 (illegal data address)": the standard name of codes 1-4 and 6, else the number alone.
 std::string ModbusExceptionText(uint8_t code);
+
+// A request frame of any length: `bytes` (slave, function, the rest), then
+// their CRC, low byte first.
+std::vector<uint8_t> RequestFrame(std::vector<uint8_t> bytes);
 
 // The 8-byte request frame, CRC included.
 std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value);
 
 // The link to one drive: the open port, the link state and the one
-// transaction path. Its reads fill the register image it is given.
+// transaction path. The words of its image reads go to whoever owns the
+// register image (onRegValues).
 class ModbusMaster {
 public:
-    ModbusMaster(Console& console, RegisterImage& image) : console_(console), image_(image) {}
+    explicit ModbusMaster(Console& console) : traffic_(console) {}
 
     // Takes an opened port: ComIsOpen becomes 1 and ComPortNum the number.
     // The first link's first request waits until the line has been quiet
@@ -93,11 +95,16 @@ public:
     void closeLink();
     SerialPort* port() const { return port_.get(); }
 
-    // Reads count registers from start into the image's RegValue[start..].
-    // Returns a ModbusResult. Logs the TX line and, when bytes came, the RX
-    // line. RegValue changes only on success. Refuses (nothing sent or logged) as
-    // ReadRegisters does, and with MB_OUT_OF_RANGE when start + count > 500.
+    // Reads count registers from start for the register image: on success
+    // the words go to onRegValues (RegValue[start..]). Returns a ModbusResult.
+    // Logs the TX line and, when bytes came, the RX line. Refuses (nothing
+    // sent or logged) as ReadRegisters does, and with MB_OUT_OF_RANGE when
+    // start + count > 500.
     ModbusResult Modbus03Read(uint16_t slave, uint16_t start, uint16_t count);
+    // Where the words of a successful Modbus03Read go: the image's owner
+    // (DriveLink) stores them with RegisterImage::StoreRegValues. Unset, they
+    // are dropped.
+    std::function<void(std::size_t first, const uint16_t* words, std::size_t count)> onRegValues;
 
     // Reads count registers from start into `words`, leaving RegValue alone:
     // for requests that are no part of the drive's image (another slave's
@@ -129,32 +136,36 @@ public:
     int repeatsSent() const { return repeatsSent_; }
 
     // Whether the adapter echoes what it sends, as the link learned it from
-    // the answers to reads; empty until then. The port's setting
-    // (SerialSettings::adapterEcho) is the starting assumption: once learned,
-    // the port's echo handling follows what was learned, and a notice says so
-    // when that differs from the setting. A write while nothing is learned
-    // reads register kEchoProbeRegister first, to learn it; when even that
-    // read is not answered, a write whose only answer is one copy of itself
-    // fails: it cannot be told from the echo of a request no drive answered.
-    std::optional<bool> echoLearned() const { return echoLearned_; }
+    // the answers to reads (EchoLearner); empty until then. A write while
+    // nothing is learned reads register kEchoProbeRegister first, to learn
+    // it; when even that read is not answered, a write whose only answer is
+    // one copy of itself fails: it cannot be told from the echo of a request
+    // no drive answered.
+    std::optional<bool> echoLearned() const { return echo_.learned(); }
 
     // Called once when a transaction finds the port gone (unplugged, closed
     // under it): the link is closed by then (ComIsOpen 0), so the requesters
     // that follow send nothing until the link is opened again.
     std::function<void()> onLinkLost;
 
+    // How the face has its user change the echo setting (its option's name,
+    // its check box): said in brackets after a notice that asks for the
+    // change. Empty: the notice alone.
+    void setEchoHint(std::string hint) { echoHint_ = std::move(hint); }
+
     // Where the lines that explain a failure go (what did not match, an
     // exception, an echo): the traffic console unless set.
     void setNoticeConsole(Console* notices) { notices_ = notices; }
 
-    Console& console() { return console_; }
+    Console& console() { return traffic_.console(); }
 
     // Set by openLink and closeLink only.
     int ComIsOpen() const { return comIsOpen_; }
     int ComPortNum() const { return comPortNum_; }
 
 private:
-    using Request = std::array<uint8_t, kRequestSize>;
+    // A whole request frame; the fixed form is kRequestSize bytes.
+    using Request = std::vector<uint8_t>;
     struct Outcome {
         ModbusResult result;
         bool repeatable;  // sending the request again may succeed
@@ -167,8 +178,6 @@ private:
     // Sends the request after the line's silence; the outcome when it could
     // not be sent whole, nothing when it went out.
     std::optional<Outcome> send(const Request& request, bool learning);
-    // What the answer to a request sent while the echo was unknown showed.
-    void learnFromAnswer(const Request& request, bool copied, bool answered, int n);
     // Reads the reply into reply_ after the `have` bytes already there: an
     // exception is complete after its five bytes, anything else after
     // `expected`. The byte count, or negative on a port error.
@@ -178,8 +187,6 @@ private:
     int readPastCopy(const Request& request, std::size_t expected, bool& copied);
     Outcome judge(const Request& request, std::size_t expected, std::size_t n);
     bool isException(const Request& request, std::size_t n) const;
-    // What the answer to this request showed about the adapter's echo.
-    void learnEcho(bool echoes);
     // Before a request other than the one left unanswered: its reply may
     // still come and must not be taken for this one's, also when it was
     // left by this master's earlier link (a reconnect). Before the first
@@ -194,18 +201,18 @@ private:
     // The port's reply time-out.
     std::chrono::steady_clock::duration timeout() const;
     void notice(const std::string& text);
+    // A notice that asks the user to change the echo setting, with the face's hint.
+    void echoNotice(const std::string& text);
     Outcome portLost();
-    void logFrame(const char* prefix, const uint8_t* bytes, std::size_t n);
 
-    Console& console_;
-    RegisterImage& image_;
+    TrafficLines traffic_;
     std::unique_ptr<SerialPort> port_;
     std::array<uint8_t, kReplyBufferSize> reply_{};
     int retries_ = 0;
     int repeatsSent_ = 0;
     Console* notices_ = nullptr;
-    bool assumedEcho_ = false;  // the port's setting when the link was made
-    std::optional<bool> echoLearned_;
+    std::string echoHint_;
+    EchoLearner echo_;
     // The request whose last try got no whole reply: that reply may still
     // arrive, late, and must not be taken for another request's.
     std::optional<Request> unanswered_;

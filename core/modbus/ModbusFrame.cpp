@@ -1,11 +1,8 @@
-// CRC, frames, result texts and the traffic-log format.
+// CRC, frames and result texts.
 
 #include "core/modbus/Modbus.h"
-#include "platform/CalendarTime.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
+#include <algorithm>
 #include <iterator>
 
 namespace dravolt {
@@ -48,46 +45,20 @@ std::string ModbusExceptionText(uint8_t code) {
     return text;
 }
 
-std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text = prefix;
-    text.reserve(prefix.size() + 3 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 0x0F];
-        text += ' ';
-    }
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string TrafficTimestamp(bool stripHourZero) {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t seconds = system_clock::to_time_t(now);
-    auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    const std::tm local = localCalendar(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, stripHourZero ? "(%d:%02d:%02d.%03d) " : "(%02d:%02d:%02d.%03d) ", local.tm_hour,
-                  local.tm_min, local.tm_sec, static_cast<int>(millis));
-    return text;
+std::vector<uint8_t> RequestFrame(std::vector<uint8_t> bytes) {
+    const uint16_t crc = ModbusCRC16(bytes.data(), static_cast<uint16_t>(bytes.size()));
+    bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(crc >> 8));
+    return bytes;
 }
 
 std::array<uint8_t, kRequestSize> BuildRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value) {
-    std::array<uint8_t, kRequestSize> frame{static_cast<uint8_t>(slave & 0xFF),
-                                            function,
-                                            static_cast<uint8_t>(address >> 8),
-                                            static_cast<uint8_t>(address & 0xFF),
-                                            static_cast<uint8_t>(value >> 8),
-                                            static_cast<uint8_t>(value & 0xFF),
-                                            0,
-                                            0};
-    uint16_t crc = ModbusCRC16(frame.data(), 6);
-    frame[6] = static_cast<uint8_t>(crc & 0xFF);
-    frame[7] = static_cast<uint8_t>(crc >> 8);
-    return frame;
+    const std::vector<uint8_t> frame = RequestFrame(
+        {static_cast<uint8_t>(slave & 0xFF), function, static_cast<uint8_t>(address >> 8),
+         static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)});
+    std::array<uint8_t, kRequestSize> fixed{};
+    std::copy(frame.begin(), frame.end(), fixed.begin());
+    return fixed;
 }
 
 }  // namespace dravolt

@@ -14,14 +14,12 @@
 namespace dravolt {
 
 void ModbusMaster::openLink(std::unique_ptr<SerialPort> port, int portNumber) {
-    if (port) {
-        // What the link learns about the echo is switched on this very
-        // port, which the loader's blocks may use after the master.
-        assumedEcho_ = port->settings().adapterEcho;
-        if (!port->setAdapterEcho(assumedEcho_))
-            port = std::make_unique<EchoPort>(std::move(port), assumedEcho_);
-    }
-    echoLearned_.reset();
+    // What the link learns about the echo is switched on this very port,
+    // which the loader's blocks may use after the master.
+    const bool assumed = port ? port->settings().adapterEcho : echo_.assumed();
+    if (port && !port->setAdapterEcho(assumed))
+        port = std::make_unique<EchoPort>(std::move(port), assumed);
+    echo_.start(assumed);
     // A request this master's earlier link left unanswered stays so (its
     // reply may reach the new link); before the first link, nothing is known
     // of what was asked on the line (by an earlier run, another program).
@@ -38,11 +36,11 @@ void ModbusMaster::closeLink() {
     comIsOpen_ = 0;
 }
 
-void ModbusMaster::logFrame(const char* prefix, const uint8_t* bytes, std::size_t n) {
-    console_.line(TrafficTimestamp() + FormatFrameHex(prefix, bytes, n));
-}
+void ModbusMaster::notice(const std::string& text) { (notices_ ? *notices_ : traffic_.console()).line(text); }
 
-void ModbusMaster::notice(const std::string& text) { (notices_ ? *notices_ : console_).line(text); }
+void ModbusMaster::echoNotice(const std::string& text) {
+    notice(echoHint_.empty() ? text : text + " (" + echoHint_ + ")");
+}
 
 namespace {
 bool crcHolds(const uint8_t* frame, std::size_t length) {
@@ -50,14 +48,17 @@ bool crcHolds(const uint8_t* frame, std::size_t length) {
     return frame[length - 2] == (crc & 0xFF) && frame[length - 1] == (crc >> 8);
 }
 
+// The request of the fixed 8-byte form.
+std::vector<uint8_t> fixedRequest(uint16_t slave, uint8_t function, uint16_t address, uint16_t value) {
+    const auto frame = BuildRequest(slave, function, address, value);
+    return {frame.begin(), frame.end()};
+}
+
 std::string hexByte(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
     return text;
 }
-
-const char* const kEchoHint =
-    "The adapter echoes what it sends: turn on echo (--echo, or the check box in the communication setup)";
 }  // namespace
 
 ModbusResult ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t count) {
@@ -65,8 +66,8 @@ ModbusResult ModbusMaster::Modbus03Read(uint16_t slave, uint16_t start, uint16_t
         return ModbusResult::MB_OUT_OF_RANGE;
     std::vector<uint16_t> words;
     const ModbusResult result = ReadRegisters(slave, start, count, words);
-    if (result == ModbusResult::MB_SUCCESS)
-        image_.StoreRegValues(start, words.data(), words.size());
+    if (result == ModbusResult::MB_SUCCESS && onRegValues)
+        onRegValues(start, words.data(), words.size());
     return result;
 }
 
@@ -77,7 +78,7 @@ ModbusResult ModbusMaster::ReadRegisters(uint16_t slave, uint16_t start, uint16_
     const auto address = static_cast<uint8_t>(slave & 0xFF);
     if (address == kBroadcastSlave || address > kLastSlave)
         return ModbusResult::MB_BAD_SLAVE;
-    const ModbusResult result = transact(BuildRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
+    const ModbusResult result = transact(fixedRequest(slave, kFnReadHolding, start, count), 2u * count + 5, true);
     if (result == ModbusResult::MB_SUCCESS) {
         words.resize(count);
         for (uint16_t k = 0; k < count; ++k)
@@ -93,11 +94,11 @@ ModbusResult ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t 
     // A write's answer is a copy of its request, and so is an echoing
     // adapter's: only a read tells them apart. Without that, a write the
     // drive applied would be reported failed, and a move sent again.
-    if (!echoLearned_ && address != kBroadcastSlave) {
+    if (!echo_.learned() && address != kBroadcastSlave) {
         std::vector<uint16_t> unused;
         ReadRegisters(slave, kEchoProbeRegister, 1, unused);
     }
-    return transact(BuildRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed, answer);
+    return transact(fixedRequest(slave, kFnWriteSingle, reg, value), kRequestSize, repeat == Repeat::Allowed, answer);
 }
 
 ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable, Answer answer) {
@@ -110,8 +111,7 @@ ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected
         if (outcome.result == ModbusResult::MB_SUCCESS || !outcome.repeatable || attempt >= attempts)
             return outcome.result;
         ++repeatsSent_;
-        console_.line(TrafficTimestamp() + "Repeat " + std::to_string(attempt) + " of " + std::to_string(retries_) +
-                      " after " + ModbusErrorString(outcome.result));
+        traffic_.repeat(attempt, retries_, ModbusErrorString(outcome.result));
     }
 }
 
@@ -125,8 +125,7 @@ constexpr std::chrono::milliseconds kFirstWaitLimit{500};
 // request's late reply for its own: any other differs from it in a byte the
 // reply is checked by (slave, function, byte count, or the whole echo of a
 // write), and is refused as a mismatch.
-bool mayTakeReplyOf(const std::array<uint8_t, kRequestSize>& earlier,
-                    const std::array<uint8_t, kRequestSize>& request) {
+bool mayTakeReplyOf(const std::vector<uint8_t>& earlier, const std::vector<uint8_t>& request) {
     return earlier[0] == request[0] && earlier[1] == kFnReadHolding && request[1] == kFnReadHolding &&
            earlier[4] == request[4] && earlier[5] == request[5];
 }
@@ -172,7 +171,7 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
         return portLost();
     // Until the link knows whether the adapter echoes, this exchange looks
     // for the copy of its request itself.
-    const bool learning = !echoLearned_;
+    const bool learning = !echo_.learned();
     if (const std::optional<Outcome> failed = send(request, learning))
         return *failed;
     const SerialPort::Clock::time_point sentAt = port_->lastActivity();
@@ -186,12 +185,16 @@ ModbusMaster::Outcome ModbusMaster::exchange(const Request& request, std::size_t
     if (n < 0)
         return portLost();
     if (n > 0)
-        logFrame("RX:", reply_.data(), static_cast<std::size_t>(n));
+        traffic_.received(reply_.data(), static_cast<std::size_t>(n));
     const Outcome outcome = judge(request, expected, static_cast<std::size_t>(n));
     const bool answered = outcome.result == ModbusResult::MB_SUCCESS ||
                           isException(request, static_cast<std::size_t>(n));
-    if (learning)
-        learnFromAnswer(request, copied, answered, n);
+    if (learning) {
+        if (const std::string learned = echo_.learnFromAnswer(*port_, request[1] == kFnReadHolding, copied, answered,
+                                                              n);
+            !learned.empty())
+            notice(learned);
+    }
     if (answered && std::exchange(crossCheck_, false)) {
         // A reply later still than the quiet wait may have come in this
         // read's place; the drive answers in order, so this read's own reply
@@ -239,39 +242,27 @@ std::optional<ModbusMaster::Outcome> ModbusMaster::send(const Request& request, 
         port_->setAdapterEcho(false);
     const int sent = port_->write(request.data(), request.size());
     if (learning)
-        port_->setAdapterEcho(assumedEcho_);
+        port_->setAdapterEcho(echo_.assumed());
     if (sent >= 0 && sent < static_cast<int>(request.size())) {
         notice("The port took " + std::to_string(sent) + " of the " + std::to_string(request.size()) +
                " bytes of the request: it was not sent");
         settle();
         return Outcome{ModbusResult::MB_PORT_ERROR, false};
     }
-    logFrame("TX:", request.data(), request.size());
+    traffic_.sent(request.data(), request.size());
     if (sent == kWriteEchoDiffers || sent == kWriteEchoMissing) {
-        notice(sent == kWriteEchoDiffers
-                   ? "Collision on the line: the adapter's echo differs from the request sent"
-                   : "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
-                     "echo (--echo, or the check box in the communication setup)");
+        if (sent == kWriteEchoDiffers)
+            notice("Collision on the line: the adapter's echo differs from the request sent");
+        else
+            echoNotice(
+                "The adapter's echo of the request did not come back: turn echo off if the adapter does not "
+                "echo");
         settle();
         return Outcome{sent == kWriteEchoDiffers ? ModbusResult::MB_CRC_ERROR : ModbusResult::MB_TIMEOUT, true};
     }
     if (sent < 0)
         return portLost();
     return std::nullopt;
-}
-
-void ModbusMaster::learnFromAnswer(const Request& request, bool copied, bool answered, int n) {
-    // A read's reply never equals its request, so a copy ahead of it is
-    // the echo; a write's reply does, so only a second answer after the
-    // copy tells.
-    if (copied && (request[1] == kFnReadHolding || answered))
-        learnEcho(true);
-    else if (!copied && answered)
-        learnEcho(false);
-    else if (copied && n == 0)
-        notice(
-            "Only one copy of the request came back, which may be the adapter's echo with no drive "
-            "answering: the write is not taken as done");
 }
 
 int ModbusMaster::readReply(const Request& request, std::size_t expected, std::size_t have) {
@@ -303,24 +294,16 @@ int ModbusMaster::readPastCopy(const Request& request, std::size_t expected, boo
         return n;
     if (!std::equal(reply_.begin(), reply_.begin() + static_cast<long>(head), request.begin()))
         return readReply(request, expected, head);
-    const int rest = port_->read(reply_.data() + head, kRequestSize - head);
+    const int rest = port_->read(reply_.data() + head, request.size() - head);
     if (rest < 0)
         return rest;
     n += rest;
-    if (n < static_cast<int>(kRequestSize))
+    if (n < static_cast<int>(request.size()))
         return n;
     if (!std::equal(request.begin(), request.end(), reply_.begin()))
-        return readReply(request, expected, kRequestSize);
+        return readReply(request, expected, request.size());
     copied = true;
     return readReply(request, expected, 0);
-}
-
-void ModbusMaster::learnEcho(bool echoes) {
-    echoLearned_ = echoes;
-    port_->setAdapterEcho(echoes);
-    if (echoes != assumedEcho_)
-        notice(echoes ? "The adapter echoes what it sends: echo handling is on for this link"
-                      : "The adapter does not echo what it sends: echo handling is off for this link");
 }
 
 bool ModbusMaster::isException(const Request& request, std::size_t n) const {
@@ -338,8 +321,8 @@ ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t ex
     }
     // A read's true reply never starts with the request: that is the adapter's echo.
     if (function == kFnReadHolding && n >= 7 &&
-        std::equal(reply_.begin(), reply_.begin() + static_cast<long>(std::min(n, kRequestSize)), request.begin())) {
-        notice(kEchoHint);
+        std::equal(reply_.begin(), reply_.begin() + static_cast<long>(std::min(n, request.size())), request.begin())) {
+        echoNotice("The adapter echoes what it sends: turn on echo");
         return {ModbusResult::MB_CRC_ERROR, false};
     }
     if (n < expected)

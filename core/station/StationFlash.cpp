@@ -12,6 +12,7 @@ bsl::RunSettings flashSettings(const Recipe& recipe, const PortSetup& setup, boo
         settings.loaderPath = recipe.loaderPath;
     settings.keyFile = recipe.keyFile;
     settings.adapterEcho = setup.link.serial.adapterEcho;
+    settings.echoHint = setup.link.echoHint;
     settings.protectionRetries = kStationProtectionRetries;
     settings.recover = recover;
     const std::string& recoverLine = setup.recoverCommand;

@@ -264,8 +264,7 @@ private slots:
         auto owned = std::make_unique<FakePort>();
         FakePort& line = *owned;
         line.onWrite = [&](const Bytes&, FakePort& p) { p.queue(p.writes.size() == 1 ? firstReply : secondReply); };
-        RegisterImage image;
-        ModbusMaster master(console, image);
+        ModbusMaster master(console);
         master.openLink(std::move(owned), 1);
         QCOMPARE(int(PingToDrv(master, delay)), result);
         QCOMPARE(line.writes, (std::vector<Bytes>{bytesOf("010300000001840A"), bytesOf("010300000001840A")}));
@@ -294,8 +293,7 @@ private slots:
         const Bytes probe = bytesOf("010300000001840A");
         line.onWrite = [&](const Bytes& b, FakePort& p) { p.queue(b == probe ? bytesOf("01030200017984") : answer); };
         RecordingConsole notices;
-        RegisterImage image;
-        ModbusMaster master(console, image);
+        ModbusMaster master(console);
         master.setNoticeConsole(&notices);
         master.openLink(std::move(owned), 1);
         QCOMPARE(int(PingToDrv(master, delay)), 0);

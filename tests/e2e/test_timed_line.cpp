@@ -113,8 +113,7 @@ private slots:
         SimProcess sim({"--wire"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         RecordingConsole console;
-        RegisterImage image;
-        ModbusMaster master(console, image);
+        ModbusMaster master(console);
         LinkSettings link;
         link.port = sim.device();
         link.serial.baud = 9600;

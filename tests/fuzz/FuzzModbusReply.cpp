@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     RecordingConsole console;
     RegisterImage image;
-    ModbusMaster master(console, image);
+    ModbusMaster master(console);
+    master.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
     auto owned = std::make_unique<FakePort>();
     FakePort& port = *owned;
     master.openLink(std::move(owned), 1);

@@ -116,7 +116,8 @@ private slots:
                                                                                                                  : 2.0);
         RecordingConsole console;
         RegisterImage image;
-        ModbusMaster master(console, image);
+        ModbusMaster master(console);
+        master.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
         master.openLink(std::move(port), 0);
 
         if (write) {

@@ -51,7 +51,9 @@ private slots:
     void init() {
         console.lines.clear();
         image = RegisterImage();
-        master = std::make_unique<ModbusMaster>(console, image);
+        master = std::make_unique<ModbusMaster>(console);
+        master->onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
+        master->setEchoHint("--echo, or the check box in the communication setup");
         auto fake = std::make_unique<FakePort>();
         port = fake.get();
         master->openLink(std::move(fake), 3);
@@ -104,6 +106,16 @@ private slots:
         auto built = BuildRequest(static_cast<uint16_t>(slave), static_cast<uint8_t>(function),
                                   static_cast<uint16_t>(address), static_cast<uint16_t>(value));
         QCOMPARE(Bytes(built.begin(), built.end()), frame);
+    }
+
+    // A request longer than the fixed form gets its CRC after all its bytes.
+    void requestFrameOfAnyLength() {
+        const Bytes body{0x01, 0x10, 0x00, 0x5A, 0x00, 0x02, 0x04, 0x12, 0x34, 0x00, 0x01};
+        Bytes whole = body;
+        whole.insert(whole.end(), {0xF3, 0x9A});
+        QCOMPARE(RequestFrame(body), whole);
+        const auto fixed = BuildRequest(1, kFnReadHolding, 0, 1);
+        QCOMPARE(RequestFrame({0x01, 0x03, 0x00, 0x00, 0x00, 0x01}), Bytes(fixed.begin(), fixed.end()));
     }
 
     void logLineFormat() {

@@ -28,6 +28,7 @@ struct Drive {
         if (!port)
             return;
         port->setTimeout(1.0);
+        master.onRegValues = std::bind_front(&RegisterImage::StoreRegValues, &image);
         master.openLink(std::move(port), 0);
         // The first read shows the link the adapter does not echo, so that a
         // write's reply is taken for what it is.
@@ -67,7 +68,7 @@ struct Drive {
     RecordingConsole console;
     SleepDelay delay;
     RegisterImage image;
-    ModbusMaster master{console, image};
+    ModbusMaster master{console};
     std::string error;
 };
 

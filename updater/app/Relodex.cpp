@@ -130,6 +130,7 @@ bsl::RunSettings RelodexWindow::runSettings() const {
                                             localPath(QCoreApplication::applicationDirPath()));
     settings.recover = ui.InBootstrap->isChecked();
     settings.adapterEcho = ui.AdapterEcho->isChecked();
+    settings.echoHint = "--echo, or the check box in the communication setup";
     settings.recoverHint = tr("A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
                               "\"%1\" checked.")
                                .arg(ui.InBootstrap->text())
