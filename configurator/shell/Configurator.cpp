@@ -69,7 +69,10 @@ void Configurator::setFirmwareVersion(double version) { main_->ui.firmwareVersio
 
 TransferResult Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
 
-QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
+QTimer* Configurator::drvInfoTimer() const {
+    auto* info = window<DriveInfoWindow>();
+    return info ? info->pollTimer() : nullptr;
+}
 
 void Configurator::showWindow(QWidget* w) {
     if (!w)
@@ -136,7 +139,6 @@ void Configurator::connectMainWindow() {
     connect(ui.actionChinese, &QAction::triggered, this, [this] { MenuIniChange(kLangChineseSimplified); });
     connect(&main_->pollTimer, &QTimer::timeout, this, &Configurator::TimerPoll);
     connect(&main_->checkAppTimer, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
-    main_->drvInfoTimer.setInterval(options_.drvInfoIntervalMs);
     updater_.setCommand(ui.actionDownloadDsp);
     calculator_.setCommand(ui.actionCalculator);
 }
@@ -233,7 +235,8 @@ void Configurator::layoutMainWindow() {
     ui.statusRight->move(W - 200, 5);
     ui.ClearCONSOLE->move(0, H - 260);
     ui.saveLogButton->move(ui.ClearCONSOLE->width() + 6, H - 260);
-    main_->drvInfoTimer.start();
+    if (auto* info = window<DriveInfoWindow>())
+        info->startPolling();
     int left = L;
     for (const WindowRow& row : windowTable()) {
         QWidget* w = window(row.id);

@@ -17,8 +17,9 @@
 //  - openWindow(id) runs the row's step, then shows the window: the buttons
 //    (SubFucCB), the menu commands and a successful connect (motion test) go
 //    through it.
-//  - Drive information switches its poll with drvInfoTimer()->start()/stop();
-//    every tick runs the drive information's GetDrvInfo; the motion test
+//  - Drive information owns its poll (startPolling/stopPolling; every tick
+//    runs its GetDrvInfo at drvInfoIntervalMs()); drvInfoTimer() is that
+//    window's timer, for watching its ticks; the motion test
 //    fills the status bar with setFirmwareVersion(word94 * 0.01).
 //  - TimerPoll dims the parameter window's four drive-command buttons while
 //    the link is closed (ParaPanel::setDriveCommandsEnabled).
@@ -115,6 +116,7 @@ public:
     void setSlaveAddressField(int address);
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
+    int drvInfoIntervalMs() const { return options_.drvInfoIntervalMs; }
     // ReadAllPara of the parameter transfers, for the motion-test refresh.
     TransferResult readAllParameters();
     void showWindow(QWidget* w);

@@ -1,7 +1,8 @@
 #pragma once
 // The configurator's main window: tool buttons, slave-address field, console,
 // status bar, and the area holding the drive-information and motion-test
-// windows. Its three timers live here; the Configurator wires everything.
+// windows. The shell's two timers (the link state and the launched programs'
+// watch) live here; the Configurator wires everything.
 
 #include "configurator/shell/Localizable.h"
 #include "ui_MainWindow.h"
@@ -19,7 +20,6 @@ public:
 
     Ui::MainWindow ui;
     QTimer pollTimer;      // TimerPoll
-    QTimer drvInfoTimer;   // GetDrvInfo
     QTimer checkAppTimer;  // CheckAppTimerCB
 
 signals:
