@@ -148,13 +148,12 @@ void Configurator::loadSettings() {
     if (!QFileInfo::exists(path))
         return;
     switch (settings_.read(path.toStdString())) {
-    case SettingsFile::ReadResult::Read: break;
-    case SettingsFile::ReadResult::OutOfMemory:
+    case IniFile::ReadResult::Ok: break;
+    case IniFile::ReadResult::OutOfMemory:
         popup(QStringLiteral("Inifile"), QStringLiteral("Error allocating memory for Inifile"));
         return;
-    case SettingsFile::ReadResult::Unreadable:
-        popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile"));
-        return;
+    case IniFile::ReadResult::Missing:
+    case IniFile::ReadResult::Failed: popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile")); return;
     }
     LoadedSettings loaded = walkSettings(settings_.values(), &installationLanguage,
                                          [this](int code, const std::string& error) { applyLanguage(code, error); });

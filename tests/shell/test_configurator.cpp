@@ -285,6 +285,41 @@ private slots:
         QTest::newRow("a folder of that name") << true;
         QTest::newRow("damaged file") << false;
     }
+    // The run's settings file says how its read went in the file's own
+    // terms, and only a file read whole is written back.
+    void settingsFileRead_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("result");
+        QTest::newRow("read whole") << QByteArray("[ComPort]\r\nComNum = 4\r\n") << false
+                                    << int(IniFile::ReadResult::Ok);
+        QTest::newRow("damaged") << QByteArray("[ComPort]\r\nComNum = 4\r\n\0\0\r\n", 27) << false
+                                 << int(IniFile::ReadResult::Failed);
+        QTest::newRow("a folder of that name") << QByteArray() << true << int(IniFile::ReadResult::Failed);
+    }
+    void settingsFileRead() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, folder);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Dravoltconfig.ini");
+        if (folder) {
+            QVERIFY(QDir(dir.path()).mkdir("Dravoltconfig.ini"));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        dravolt::SettingsFile settings;
+        QCOMPARE(int(settings.read(path.toStdString())), result);
+        settings.putInt("ComPort", "ComNum", 5);
+        std::string error;
+        QVERIFY(settings.close(path.toStdString(), error));
+        const bool whole = result == int(IniFile::ReadResult::Ok);
+        QFile back(path);
+        QCOMPARE(!folder && back.open(QIODevice::ReadOnly) && back.readAll().contains("ComNum = 5"), whole);
+    }
+
     void unreadableSettingsFile() {
         QFETCH(bool, folder);
         setLocale("en_US.UTF-8");
