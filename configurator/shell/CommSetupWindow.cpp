@@ -61,13 +61,13 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
     connect(ui.ComNum, &QComboBox::activated, this, &CommSetupWindow::portCommitted);
     connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, &CommSetupWindow::portCommitted);
     connect(ui.ComNum, &QComboBox::editTextChanged, this, &CommSetupWindow::showPortKind);
-    connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange("ComBaud"); });
-    connect(ui.ComBaud->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComBaud"); });
-    connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange("ComStopBit"); });
-    connect(ui.ComCheck, &QComboBox::activated, this, [this] { IniChange("ComCheck"); });
-    connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange("ComTimeOut"); });
-    connect(ui.ComEcho, &QCheckBox::toggled, this, [this] { IniChange("ComEcho"); });
-    connect(ui.ComRetries, &QSpinBox::editingFinished, this, [this] { IniChange("ComRetries"); });
+    connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange(ComKey::ComBaud); });
+    connect(ui.ComBaud->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange(ComKey::ComBaud); });
+    connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange(ComKey::ComStopBit); });
+    connect(ui.ComCheck, &QComboBox::activated, this, [this] { IniChange(ComKey::ComCheck); });
+    connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange(ComKey::ComTimeOut); });
+    connect(ui.ComEcho, &QCheckBox::toggled, this, [this] { IniChange(ComKey::ComEcho); });
+    connect(ui.ComRetries, &QSpinBox::editingFinished, this, [this] { IniChange(ComKey::ComRetries); });
     showPortKind();
 }
 
@@ -128,11 +128,11 @@ void CommSetupWindow::showPortKind() {
 
 void CommSetupWindow::portCommitted() {
     if (!networkPort().isEmpty()) {
-        IniChange("ComNet");
+        IniChange(ComKey::ComNet);
         return;
     }
-    IniChange("ComNum");
-    IniChange("ComNet");  // a serial port in use: no network port
+    IniChange(ComKey::ComNum);
+    IniChange(ComKey::ComNet);  // a serial port in use: no network port
 }
 
 // The port field holds a number ("33" or "33: /dev/ttyUSB0"); 0 when it does not.
@@ -233,7 +233,7 @@ void CommSetupWindow::scanStep() {
     }
     if (const FoundDrive* drive = scan_->foundByLastStep()) {
         setBaudRate(drive->baud);
-        IniChange("ComBaud");
+        IniChange(ComKey::ComBaud);
         emit driveFound(drive->slave);
         endScan(QCoreApplication::translate("CommSetup", "找到驱动器：%1 波特，地址 %2，版本 %3")
                     .arg(drive->baud)
@@ -308,21 +308,17 @@ void CommSetupWindow::closeLink() {
     setConnected(false);
 }
 
-void CommSetupWindow::IniChange(const char* key) {
-    const std::string k(key);
-    if (k == "ComNet") {
-        emit textSettingChanged(key, networkPort());
-        return;
+void CommSetupWindow::IniChange(ComKey key) {
+    switch (key) {
+    case ComKey::ComNet: emit textSettingChanged(key, networkPort()); return;
+    case ComKey::ComNum: emit settingChanged(key, portNumber()); return;
+    case ComKey::ComBaud: emit settingChanged(key, baudRate()); return;
+    case ComKey::ComStopBit: emit settingChanged(key, stopBits()); return;
+    case ComKey::ComCheck: emit settingChanged(key, parity()); return;
+    case ComKey::ComTimeOut: emit settingChanged(key, timeoutMs()); return;
+    case ComKey::ComEcho: emit settingChanged(key, adapterEcho() ? 1 : 0); return;
+    case ComKey::ComRetries: emit settingChanged(key, retries()); return;
     }
-    int value = k == "ComNum"       ? portNumber()
-                : k == "ComBaud"    ? baudRate()
-                : k == "ComStopBit" ? stopBits()
-                : k == "ComCheck"   ? parity()
-                : k == "ComTimeOut" ? timeoutMs()
-                : k == "ComEcho"    ? (adapterEcho() ? 1 : 0)
-                : k == "ComRetries" ? retries()
-                                    : 0;
-    emit settingChanged(key, value);
 }
 
 void CommSetupWindow::ExitP_CONNECT() { hide(); }

@@ -7,6 +7,7 @@
 
 #include "configurator/shell/Localizable.h"
 #include "core/link/PortChoice.h"
+#include "core/settings/SettingsKeys.h"
 #include "ui_CommSetup.h"
 
 #include <QTimer>
@@ -67,7 +68,7 @@ public:
 
 public slots:
     void ModbusRTUCnt();
-    void IniChange(const char* key);
+    void IniChange(ComKey key);
     void ExitP_CONNECT();
     void P_SetupCntCallback();
     void ClearConsloe();
@@ -79,9 +80,9 @@ public slots:
 
 signals:
     // A field changed: its settings-file key and value.
-    void settingChanged(const char* key, int value);
+    void settingChanged(ComKey key, int value);
     // The same for a key that holds text (ComNet).
-    void textSettingChanged(const char* key, const QString& value);
+    void textSettingChanged(ComKey key, const QString& value);
     // The search found a drive at this slave address.
     void driveFound(int slave);
     // The link is open, before the port gets its configured time-out: the

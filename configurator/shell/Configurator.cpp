@@ -298,7 +298,7 @@ void Configurator::MenuIniChange(int code) {
     const bool english = code == kLangEnglishUS;
     main_->ui.actionEnglish->setChecked(english);
     main_->ui.actionChinese->setChecked(!english);
-    settings_.putUInt("Language", "Lang", static_cast<unsigned>(code));
+    settings_.putUInt(kLanguageSection, kLangKey, static_cast<unsigned>(code));
 }
 
 void Configurator::TimerPoll() {
@@ -326,10 +326,10 @@ void Configurator::SaveLog() {
         popup(QCoreApplication::translate("MainWindow", "保存日志"), QString::fromStdString(error));
 }
 
-void Configurator::storeComSetting(const char* key, int value) { settings_.putInt("ComPort", key, value); }
+void Configurator::storeComSetting(ComKey key, int value) { settings_.putInt(kComPortSection, comKeyName(key), value); }
 
-void Configurator::storeComText(const char* key, const QString& value) {
-    settings_.putText("ComPort", key, value.toStdString());
+void Configurator::storeComText(ComKey key, const QString& value) {
+    settings_.putText(kComPortSection, comKeyName(key), value.toStdString());
 }
 
 void Configurator::exitHook() {

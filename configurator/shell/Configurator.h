@@ -35,6 +35,7 @@
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTransfer.h"
 #include "core/link/DriveLink.h"
+#include "core/settings/SettingsKeys.h"
 #include "configurator/shell/GuiConsole.h"
 #include "configurator/shell/LaunchedProgram.h"
 #include "configurator/shell/Launcher.h"
@@ -126,12 +127,12 @@ public:
     // Settings.
     bool settingsChanged() const { return settings_.changed(); }
     int languageCode() const { return languageCode_; }
-    // Stores an integer under "ComPort" (no-op without a settings file) and
+    // Stores an integer under [ComPort] (no-op without a settings file) and
     // marks the settings changed.
-    void storeComSetting(const char* key, int value);
+    void storeComSetting(ComKey key, int value);
     // The same for a text (ComNet); an empty one is stored only where the
     // file has the key.
-    void storeComText(const char* key, const QString& value);
+    void storeComText(ComKey key, const QString& value);
     QString workFile(const QString& name) const;
     void popup(const QString& title, const QString& text);
 
