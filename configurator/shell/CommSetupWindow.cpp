@@ -2,7 +2,6 @@
 
 #include "core/modbus/DriveScan.h"
 #include "core/link/LinkSettings.h"
-#include "core/link/PortChoice.h"
 #include "core/modbus/Modbus.h"
 #include "core/motion/DriveVersion.h"
 #include "platform/serial/PortName.h"
@@ -23,18 +22,6 @@ public:
 };
 SilentConsole silentConsole;
 
-NetworkKind kindOf(const QString& portText) { return parsePortChoice(portText.toStdString()).network; }
-
-// The kind's name in the window, relabelled by the language file like the form.
-QString portKindName(NetworkKind kind) {
-    switch (kind) {
-    case NetworkKind::None: break;
-    case NetworkKind::Tcp: return QCoreApplication::translate("CommSetup", "RTU over TCP");
-    case NetworkKind::Rfc2217: return QCoreApplication::translate("CommSetup", "RFC 2217");
-    }
-    return QCoreApplication::translate("CommSetup", "串口");
-}
-
 void selectByNumber(QComboBox* box, int value) {
     int index = box->findData(value);
     if (index >= 0)
@@ -45,6 +32,9 @@ void selectByNumber(QComboBox* box, int value) {
 CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget* parent)
     : QWidget(parent), master_(master), console_(console) {
     ui.setupUi(this);
+    // The kind's name in the window, relabelled by the language file like the form.
+    portField_ = std::make_unique<PortField>(ui.ComNum, ui.PortKind,
+                                             [] { return QCoreApplication::translate("CommSetup", "串口"); });
     for (int i = 0; i < ui.ComStopBit->count(); ++i)
         ui.ComStopBit->setItemData(i, i + 1);
     for (int i = 0; i < ui.ComCheck->count(); ++i)
@@ -86,24 +76,11 @@ void CommSetupWindow::refreshPortList() {
     ui.ComNum->clear();
     for (const auto& port : listSerialPorts())
         ui.ComNum->addItem(QString::fromStdString(portLabel(port)), port.number);
-    for (const QString& port : networkPorts_)
-        ui.ComNum->addItem(port);
+    portField_->addKeptNetworkPorts();
     ui.ComNum->setEditText(text);
 }
 
-void CommSetupWindow::listNetworkPort(const QString& port) {
-    if (networkPorts_.contains(port))
-        return;
-    networkPorts_.append(port);
-    const QString text = ui.ComNum->currentText();
-    ui.ComNum->addItem(port);
-    ui.ComNum->setEditText(text);
-}
-
-QString CommSetupWindow::networkPort() const {
-    const QString text = ui.ComNum->currentText().trimmed();
-    return kindOf(text) != NetworkKind::None ? text : QString();
-}
+QString CommSetupWindow::networkPort() const { return portField_->networkPort(); }
 
 PortChoice CommSetupWindow::portChoice() const {
     const QString network = networkPort();
@@ -114,15 +91,13 @@ PortChoice CommSetupWindow::portChoice() const {
     return chosen;
 }
 
-NetworkKind CommSetupWindow::shownPortKind() const {
-    return master_.ComIsOpen() ? openKind_ : kindOf(ui.ComNum->currentText());
-}
+NetworkKind CommSetupWindow::shownPortKind() const { return master_.ComIsOpen() ? openKind_ : portField_->kind(); }
 
 // The label says which kind of port is open (or would be opened). The line
 // fields stay for a raw TCP server too: they tell the program the server's
 // rate and format, which the frame timing follows.
 void CommSetupWindow::showPortKind() {
-    ui.PortKind->setText(portKindName(shownPortKind()));
+    portField_->showKind(shownPortKind());
     updateFindDrive();
 }
 
@@ -153,7 +128,7 @@ void CommSetupWindow::setPortNumber(int number) {
 }
 
 void CommSetupWindow::setNetworkPort(const QString& port) {
-    listNetworkPort(port.trimmed());
+    portField_->keepNetworkPort(port.trimmed());
     ui.ComNum->setEditText(port.trimmed());
 }
 
@@ -289,7 +264,7 @@ void CommSetupWindow::openLink() {
         console_.line(opened.connection);
     openKind_ = opened.network;
     if (!network.isEmpty())
-        listNetworkPort(network);
+        portField_->keepNetworkPort(network);
 
     emit linkOpened();
     console_.line("ModBus/RTU Acitve");

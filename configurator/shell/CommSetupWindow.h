@@ -7,6 +7,7 @@
 
 #include "configurator/shell/Localizable.h"
 #include "core/link/PortChoice.h"
+#include "gui/PortField.h"
 #include "core/settings/SettingsKeys.h"
 #include "ui_CommSetup.h"
 
@@ -101,7 +102,6 @@ private:
     void endScan(const QString& status);
     void updateFindDrive();
     void portCommitted();
-    void listNetworkPort(const QString& port);
     void showPortKind();
 
     ModbusMaster& master_;
@@ -109,7 +109,7 @@ private:
     std::unique_ptr<DriveScan> scan_;
     QTimer scanTimer_;
     bool scanNoticeSaid_ = false;  // the search's notice about its port is said once
-    QStringList networkPorts_;     // used in this run or read from the file, offered in the list
+    std::unique_ptr<PortField> portField_;
     NetworkKind openKind_ = NetworkKind::None;
 };
 
