@@ -184,7 +184,6 @@ void Configurator::loadSettings() {
 void Configurator::applyLanguage(int code, const std::string& error) {
     if (!error.empty())
         console_.line(error);
-    languageCode_ = code;
     LanguageChoice choice = chooseLanguage(code);
     main_->ui.actionEnglish->setChecked(choice.englishChecked);
     main_->ui.actionChinese->setChecked(choice.chineseChecked);

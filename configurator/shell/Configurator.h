@@ -120,31 +120,28 @@ public:
     int drvInfoIntervalMs() const { return options_.drvInfoIntervalMs; }
     // ReadAllPara of the parameter transfers, for the motion-test refresh.
     TransferResult readAllParameters();
-    void showWindow(QWidget* w);
-    // The window's step before showing (its row's), then showWindow.
+    // The window's step before showing (its row's), then shows it.
     void openWindow(WindowId id);
 
     // Settings.
     bool settingsChanged() const { return settings_.changed(); }
-    int languageCode() const { return languageCode_; }
     // Stores an integer under [ComPort] (no-op without a settings file) and
     // marks the settings changed.
     void storeComSetting(ComKey key, int value);
     // The same for a text (ComNet); an empty one is stored only where the
     // file has the key.
     void storeComText(ComKey key, const QString& value);
-    QString workFile(const QString& name) const;
-    void popup(const QString& title, const QString& text);
 
     // The updater and the calculator: 0 while running, LaunchedProgram::kNotRunning, or a failure code.
     int updaterStatus() const { return updater_.status(); }
     int calculatorStatus() const { return calculator_.status(); }
     QString updaterProgram() const;
 
-    // Settings exit hook: writes the file when it changed, drops the object.
-    void exitHook();
-
 public slots:
+    void TimerPoll();
+    void ClearCONSOLE();
+
+private slots:
     void panelCB(int event);  // kPanelClose / kPanelResized
     // A button of the main window's row: openWindow with the wait cursor.
     void SubFucCB(WindowId window);
@@ -152,21 +149,23 @@ public slots:
     void loadcalc();
     void OpenDrvHelp();
     void MenuIniChange(int code);
-    void TimerPoll();
     void CheckAppTimerCB();
-    void ClearCONSOLE();
     // "Save log...": the console's lines, oldest first, to a file the user
     // chooses, written whole or not at all.
     void SaveLog();
 
-public:
+private:
     // panelCB events.
     static constexpr int kPanelClose = 11;
     static constexpr int kPanelResized = 12;
     // Layout of the main window (start-up and every resize).
     void layoutMainWindow();
+    void showWindow(QWidget* w);
+    QString workFile(const QString& name) const;
+    void popup(const QString& title, const QString& text);
+    // Settings exit hook: writes the file when it changed, drops the object.
+    void exitHook();
 
-private:
     void createChildWindows();
     void loadSettings();
     void applyLanguage(int code, const std::string& error);
@@ -184,7 +183,6 @@ private:
     LaunchedProgram updater_{launcher_};
     LaunchedProgram calculator_{launcher_};
     SettingsFile settings_;
-    int languageCode_ = 0;
     QTranslator translator_;
     bool translatorInstalled_ = false;
 
