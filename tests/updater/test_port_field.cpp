@@ -18,10 +18,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("networkPort");
-        QTest::newRow("port number") << "3" << "Serial" << "";
-        QTest::newRow("numbered device") << "33: /dev/ttyUSB0" << "Serial" << "";
-        QTest::newRow("raw TCP, blanks around") << " tcp:localhost:502 " << "RTU over TCP" << "tcp:localhost:502";
-        QTest::newRow("RFC 2217") << "rfc2217:127.0.0.1:7000" << "RFC 2217" << "rfc2217:127.0.0.1:7000";
+        QTest::newRow("port number") << "3"
+                                     << "Serial"
+                                     << "";
+        QTest::newRow("numbered device") << "33: /dev/ttyUSB0"
+                                         << "Serial"
+                                         << "";
+        QTest::newRow("raw TCP, blanks around") << " tcp:localhost:502 "
+                                                << "RTU over TCP"
+                                                << "tcp:localhost:502";
+        QTest::newRow("RFC 2217") << "rfc2217:127.0.0.1:7000"
+                                  << "RFC 2217"
+                                  << "rfc2217:127.0.0.1:7000";
     }
     void kindShown() {
         QFETCH(QString, text);
