@@ -112,8 +112,8 @@ bool Configurator::start() {
 
     main_->show();
     QApplication::restoreOverrideCursor();
-    main_->pollTimer.start(options_.pollIntervalMs);
-    main_->checkAppTimer.start(options_.checkAppIntervalMs);
+    pollTimer_.start(options_.pollIntervalMs);
+    checkAppTimer_.start(options_.checkAppIntervalMs);
     return true;
 }
 
@@ -137,8 +137,8 @@ void Configurator::connectMainWindow() {
     connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
     connect(ui.actionEnglish, &QAction::triggered, this, [this] { MenuIniChange(kLangEnglishUS); });
     connect(ui.actionChinese, &QAction::triggered, this, [this] { MenuIniChange(kLangChineseSimplified); });
-    connect(&main_->pollTimer, &QTimer::timeout, this, &Configurator::TimerPoll);
-    connect(&main_->checkAppTimer, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
+    connect(&pollTimer_, &QTimer::timeout, this, &Configurator::TimerPoll);
+    connect(&checkAppTimer_, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
     updater_.setCommand(ui.actionDownloadDsp);
     calculator_.setCommand(ui.actionCalculator);
 }

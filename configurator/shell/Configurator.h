@@ -48,12 +48,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QTranslator>
 
 #include <functional>
 #include <memory>
 
-class QTimer;
 class QWidget;
 
 namespace dravolt {
@@ -137,6 +137,10 @@ public:
     int calculatorStatus() const { return calculator_.status(); }
     QString updaterProgram() const;
 
+    // The shell's own timers (TimerPoll, CheckAppTimerCB), for watching their ticks.
+    QTimer* pollTimer() { return &pollTimer_; }
+    QTimer* checkAppTimer() { return &checkAppTimer_; }
+
 public slots:
     void TimerPoll();
     void ClearCONSOLE();
@@ -185,6 +189,8 @@ private:
     SettingsFile settings_;
     QTranslator translator_;
     bool translatorInstalled_ = false;
+    QTimer pollTimer_;      // TimerPoll
+    QTimer checkAppTimer_;  // CheckAppTimerCB
 
     MainWindow* main_ = nullptr;
     WindowSet windows_;

@@ -773,7 +773,7 @@ private slots:
             QVERIFY2(b, name);
             commands.push_back(b);
         }
-        QSignalSpy ticks(&f.main().pollTimer, &QTimer::timeout);
+        QSignalSpy ticks(f.app->pollTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(kHangGuardMs));
         for (auto* b : commands)
             QVERIFY(!b->isEnabled());
@@ -849,7 +849,7 @@ private slots:
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QCOMPARE(f.consoleLines(), before);
 
-        QSignalSpy ticks(&f.main().checkAppTimer, &QTimer::timeout);
+        QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(kHangGuardMs));
         QVERIFY(ticks.wait(kHangGuardMs));
         QVERIFY(!command->isEnabled());  // still running
@@ -871,7 +871,7 @@ private slots:
         Fixture f({}, options);
         QVERIFY(f.app->start());
         QAction* command = f.main().ui.actionCalculator;
-        QSignalSpy ticks(&f.main().checkAppTimer, &QTimer::timeout);
+        QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
         command->trigger();
         QVERIFY(f.popups.empty());
         QCOMPARE(f.app->calculatorStatus(), 0);
