@@ -109,8 +109,6 @@ public:
     WindowSet& windows() { return windows_; }
     QWidget* window(WindowId id) const { return windows_.window(id); }
     template <class W> W* window() const { return windows_.window<W>(); }
-    // Parent of the windows placed inside the main window.
-    QWidget* childArea() const;
 
     // Main-window services for the other windows.
     int slaveAddressField() const;
@@ -165,6 +163,8 @@ private:
     // Layout of the main window (start-up and every resize).
     void layoutMainWindow();
     void showWindow(QWidget* w);
+    // Parent of the windows placed inside the main window.
+    QWidget* childArea() const;
     QString workFile(const QString& name) const;
     void popup(const QString& title, const QString& text);
     // Settings exit hook: writes the file when it changed, drops the object.
