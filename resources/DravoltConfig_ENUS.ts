@@ -116,14 +116,6 @@
         <translation>Port kind</translation>
     </message>
     <message>
-        <source>RTU over TCP</source>
-        <translation>RTU over TCP</translation>
-    </message>
-    <message>
-        <source>RFC 2217</source>
-        <translation>RFC 2217</translation>
-    </message>
-    <message>
         <source>串口</source>
         <translation>Serial port</translation>
     </message>

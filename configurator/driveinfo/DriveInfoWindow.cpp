@@ -54,6 +54,7 @@ DriveInfoWindow::DriveInfoWindow(DriveLink& link, QWidget* parent)
     for (QLabel* lamp : {ui->output1, ui->drvStatus})
         makeLamp(lamp, kIoColour);
     showStatus(DecodeDriveStatus(link_.image().RegValue().data()));
+    connect(&pollTimer_, &QTimer::timeout, this, &DriveInfoWindow::GetDrvInfo);
     connect(ui->closeButton, &QPushButton::clicked, this, &DriveInfoWindow::closeDrvInfo);
     connect(ui->plotButton, &QPushButton::clicked, this, &DriveInfoWindow::plotRequested);
 }
@@ -121,11 +122,6 @@ void DriveInfoWindow::showStatus(const DriveStatus& s) {
     const auto alarms = alarmLamps();
     for (std::size_t i = 0; i < alarms.size(); ++i)
         setLamp(alarms[i], s.alarms[i], kAlarmColour);
-}
-
-void DriveInfoWindow::stopPolling() {
-    if (timer_)
-        timer_->stop();
 }
 
 void DriveInfoWindow::closeDrvInfo() {

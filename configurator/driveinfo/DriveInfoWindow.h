@@ -1,12 +1,11 @@
 #pragma once
 // Drive-information window: the drive's alarms, I/O bits, bus voltage,
 // speed, pulse counters and microstep, refreshed by GetDrvInfo at each tick
-// of the main window's drive-information timer.
+// of the window's own poll timer.
 
 #include "core/motion/DriveInfo.h"
 #include "configurator/shell/Localizable.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QFrame>
 #include <array>
@@ -24,9 +23,14 @@ public:
     explicit DriveInfoWindow(dravolt::DriveLink& link, QWidget* parent = nullptr);
     ~DriveInfoWindow() override;
 
-    // The main window's drive-information timer: GetDrvInfo switches it off
-    // when a poll fails, closeDrvInfo when the window is closed.
-    void setPollTimer(QTimer* timer) { timer_ = timer; }
+    // The poll: every tick runs GetDrvInfo. The shell starts it ("Status",
+    // the main window's layout); GetDrvInfo stops it when a poll fails,
+    // closeDrvInfo when the window is closed.
+    void setPollInterval(int ms) { pollTimer_.setInterval(ms); }
+    void startPolling() { pollTimer_.start(); }
+    void stopPolling() { pollTimer_.stop(); }
+    // The poll's timer, for those who watch its ticks.
+    QTimer* pollTimer() { return &pollTimer_; }
 
     // The lamp's state, for tests and tooltips.
     static bool isLit(const QLabel* lamp);
@@ -60,9 +64,8 @@ private:
     std::array<QLabel*, dravolt::kInputNames.size()> inputLamps() const;
     void showStatus(const dravolt::DriveStatus& s);
     void setStale(bool stale);
-    void stopPolling();
 
     std::unique_ptr<Ui::DriveInfoWindow> ui;
     dravolt::DriveLink& link_;
-    QPointer<QTimer> timer_;
+    QTimer pollTimer_;
 };

@@ -2,7 +2,6 @@
 
 #include "core/modbus/DriveScan.h"
 #include "core/link/LinkSettings.h"
-#include "core/link/PortChoice.h"
 #include "core/modbus/Modbus.h"
 #include "core/motion/DriveVersion.h"
 #include "platform/serial/PortName.h"
@@ -23,18 +22,6 @@ public:
 };
 SilentConsole silentConsole;
 
-NetworkKind kindOf(const QString& portText) { return parsePortChoice(portText.toStdString()).network; }
-
-// The kind's name in the window, relabelled by the language file like the form.
-QString portKindName(NetworkKind kind) {
-    switch (kind) {
-    case NetworkKind::None: break;
-    case NetworkKind::Tcp: return QCoreApplication::translate("CommSetup", "RTU over TCP");
-    case NetworkKind::Rfc2217: return QCoreApplication::translate("CommSetup", "RFC 2217");
-    }
-    return QCoreApplication::translate("CommSetup", "串口");
-}
-
 // Where a notice about the adapter's echo sends the user (ModbusMaster::setEchoHint).
 const char* const kEchoHint = "--echo, or the check box in the communication setup";
 
@@ -48,6 +35,9 @@ void selectByNumber(QComboBox* box, int value) {
 CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget* parent)
     : QWidget(parent), master_(master), console_(console) {
     ui.setupUi(this);
+    // The kind's name in the window, relabelled by the language file like the form.
+    portField_ = std::make_unique<PortField>(ui.ComNum, ui.PortKind,
+                                             [] { return QCoreApplication::translate("CommSetup", "串口"); });
     for (int i = 0; i < ui.ComStopBit->count(); ++i)
         ui.ComStopBit->setItemData(i, i + 1);
     for (int i = 0; i < ui.ComCheck->count(); ++i)
@@ -64,13 +54,13 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
     connect(ui.ComNum, &QComboBox::activated, this, &CommSetupWindow::portCommitted);
     connect(ui.ComNum->lineEdit(), &QLineEdit::editingFinished, this, &CommSetupWindow::portCommitted);
     connect(ui.ComNum, &QComboBox::editTextChanged, this, &CommSetupWindow::showPortKind);
-    connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange("ComBaud"); });
-    connect(ui.ComBaud->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange("ComBaud"); });
-    connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange("ComStopBit"); });
-    connect(ui.ComCheck, &QComboBox::activated, this, [this] { IniChange("ComCheck"); });
-    connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange("ComTimeOut"); });
-    connect(ui.ComEcho, &QCheckBox::toggled, this, [this] { IniChange("ComEcho"); });
-    connect(ui.ComRetries, &QSpinBox::editingFinished, this, [this] { IniChange("ComRetries"); });
+    connect(ui.ComBaud, &QComboBox::activated, this, [this] { IniChange(ComKey::ComBaud); });
+    connect(ui.ComBaud->lineEdit(), &QLineEdit::editingFinished, this, [this] { IniChange(ComKey::ComBaud); });
+    connect(ui.ComStopBit, &QComboBox::activated, this, [this] { IniChange(ComKey::ComStopBit); });
+    connect(ui.ComCheck, &QComboBox::activated, this, [this] { IniChange(ComKey::ComCheck); });
+    connect(ui.ComTimeOut, &QSpinBox::editingFinished, this, [this] { IniChange(ComKey::ComTimeOut); });
+    connect(ui.ComEcho, &QCheckBox::toggled, this, [this] { IniChange(ComKey::ComEcho); });
+    connect(ui.ComRetries, &QSpinBox::editingFinished, this, [this] { IniChange(ComKey::ComRetries); });
     showPortKind();
 }
 
@@ -89,24 +79,11 @@ void CommSetupWindow::refreshPortList() {
     ui.ComNum->clear();
     for (const auto& port : listSerialPorts())
         ui.ComNum->addItem(QString::fromStdString(portLabel(port)), port.number);
-    for (const QString& port : networkPorts_)
-        ui.ComNum->addItem(port);
+    portField_->addKeptNetworkPorts();
     ui.ComNum->setEditText(text);
 }
 
-void CommSetupWindow::listNetworkPort(const QString& port) {
-    if (networkPorts_.contains(port))
-        return;
-    networkPorts_.append(port);
-    const QString text = ui.ComNum->currentText();
-    ui.ComNum->addItem(port);
-    ui.ComNum->setEditText(text);
-}
-
-QString CommSetupWindow::networkPort() const {
-    const QString text = ui.ComNum->currentText().trimmed();
-    return kindOf(text) != NetworkKind::None ? text : QString();
-}
+QString CommSetupWindow::networkPort() const { return portField_->networkPort(); }
 
 PortChoice CommSetupWindow::portChoice() const {
     const QString network = networkPort();
@@ -117,25 +94,23 @@ PortChoice CommSetupWindow::portChoice() const {
     return chosen;
 }
 
-NetworkKind CommSetupWindow::shownPortKind() const {
-    return master_.ComIsOpen() ? openKind_ : kindOf(ui.ComNum->currentText());
-}
+NetworkKind CommSetupWindow::shownPortKind() const { return master_.ComIsOpen() ? openKind_ : portField_->kind(); }
 
 // The label says which kind of port is open (or would be opened). The line
 // fields stay for a raw TCP server too: they tell the program the server's
 // rate and format, which the frame timing follows.
 void CommSetupWindow::showPortKind() {
-    ui.PortKind->setText(portKindName(shownPortKind()));
+    portField_->showKind(shownPortKind());
     updateFindDrive();
 }
 
 void CommSetupWindow::portCommitted() {
     if (!networkPort().isEmpty()) {
-        IniChange("ComNet");
+        IniChange(ComKey::ComNet);
         return;
     }
-    IniChange("ComNum");
-    IniChange("ComNet");  // a serial port in use: no network port
+    IniChange(ComKey::ComNum);
+    IniChange(ComKey::ComNet);  // a serial port in use: no network port
 }
 
 // The port field holds a number ("33" or "33: /dev/ttyUSB0"); 0 when it does not.
@@ -156,7 +131,7 @@ void CommSetupWindow::setPortNumber(int number) {
 }
 
 void CommSetupWindow::setNetworkPort(const QString& port) {
-    listNetworkPort(port.trimmed());
+    portField_->keepNetworkPort(port.trimmed());
     ui.ComNum->setEditText(port.trimmed());
 }
 
@@ -237,7 +212,7 @@ void CommSetupWindow::scanStep() {
     }
     if (const FoundDrive* drive = scan_->foundByLastStep()) {
         setBaudRate(drive->baud);
-        IniChange("ComBaud");
+        IniChange(ComKey::ComBaud);
         emit driveFound(drive->slave);
         endScan(QCoreApplication::translate("CommSetup", "找到驱动器：%1 波特，地址 %2，版本 %3")
                     .arg(drive->baud)
@@ -294,7 +269,7 @@ void CommSetupWindow::openLink() {
         console_.line(opened.connection);
     openKind_ = opened.network;
     if (!network.isEmpty())
-        listNetworkPort(network);
+        portField_->keepNetworkPort(network);
 
     emit linkOpened();
     console_.line("ModBus/RTU Acitve");
@@ -313,21 +288,17 @@ void CommSetupWindow::closeLink() {
     setConnected(false);
 }
 
-void CommSetupWindow::IniChange(const char* key) {
-    const std::string k(key);
-    if (k == "ComNet") {
-        emit textSettingChanged(key, networkPort());
-        return;
+void CommSetupWindow::IniChange(ComKey key) {
+    switch (key) {
+    case ComKey::ComNet: emit textSettingChanged(key, networkPort()); return;
+    case ComKey::ComNum: emit settingChanged(key, portNumber()); return;
+    case ComKey::ComBaud: emit settingChanged(key, baudRate()); return;
+    case ComKey::ComStopBit: emit settingChanged(key, stopBits()); return;
+    case ComKey::ComCheck: emit settingChanged(key, parity()); return;
+    case ComKey::ComTimeOut: emit settingChanged(key, timeoutMs()); return;
+    case ComKey::ComEcho: emit settingChanged(key, adapterEcho() ? 1 : 0); return;
+    case ComKey::ComRetries: emit settingChanged(key, retries()); return;
     }
-    int value = k == "ComNum"       ? portNumber()
-                : k == "ComBaud"    ? baudRate()
-                : k == "ComStopBit" ? stopBits()
-                : k == "ComCheck"   ? parity()
-                : k == "ComTimeOut" ? timeoutMs()
-                : k == "ComEcho"    ? (adapterEcho() ? 1 : 0)
-                : k == "ComRetries" ? retries()
-                                    : 0;
-    emit settingChanged(key, value);
 }
 
 void CommSetupWindow::ExitP_CONNECT() { hide(); }

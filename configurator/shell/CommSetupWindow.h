@@ -7,6 +7,8 @@
 
 #include "configurator/shell/Localizable.h"
 #include "core/link/PortChoice.h"
+#include "gui/PortField.h"
+#include "core/settings/SettingsKeys.h"
 #include "ui_CommSetup.h"
 
 #include <QTimer>
@@ -67,7 +69,7 @@ public:
 
 public slots:
     void ModbusRTUCnt();
-    void IniChange(const char* key);
+    void IniChange(ComKey key);
     void ExitP_CONNECT();
     void P_SetupCntCallback();
     void ClearConsloe();
@@ -79,9 +81,9 @@ public slots:
 
 signals:
     // A field changed: its settings-file key and value.
-    void settingChanged(const char* key, int value);
+    void settingChanged(ComKey key, int value);
     // The same for a key that holds text (ComNet).
-    void textSettingChanged(const char* key, const QString& value);
+    void textSettingChanged(ComKey key, const QString& value);
     // The search found a drive at this slave address.
     void driveFound(int slave);
     // The link is open, before the port gets its configured time-out: the
@@ -100,7 +102,6 @@ private:
     void endScan(const QString& status);
     void updateFindDrive();
     void portCommitted();
-    void listNetworkPort(const QString& port);
     void showPortKind();
 
     ModbusMaster& master_;
@@ -108,7 +109,7 @@ private:
     std::unique_ptr<DriveScan> scan_;
     QTimer scanTimer_;
     bool scanNoticeSaid_ = false;  // the search's notice about its port is said once
-    QStringList networkPorts_;     // used in this run or read from the file, offered in the list
+    std::unique_ptr<PortField> portField_;
     NetworkKind openKind_ = NetworkKind::None;
 };
 

@@ -69,7 +69,10 @@ void Configurator::setFirmwareVersion(double version) { main_->ui.firmwareVersio
 
 TransferResult Configurator::readAllParameters() { return paramTransfer_.ReadAllPara(); }
 
-QTimer* Configurator::drvInfoTimer() const { return &main_->drvInfoTimer; }
+QTimer* Configurator::drvInfoTimer() const {
+    auto* info = window<DriveInfoWindow>();
+    return info ? info->pollTimer() : nullptr;
+}
 
 void Configurator::showWindow(QWidget* w) {
     if (!w)
@@ -109,8 +112,8 @@ bool Configurator::start() {
 
     main_->show();
     QApplication::restoreOverrideCursor();
-    main_->pollTimer.start(options_.pollIntervalMs);
-    main_->checkAppTimer.start(options_.checkAppIntervalMs);
+    pollTimer_.start(options_.pollIntervalMs);
+    checkAppTimer_.start(options_.checkAppIntervalMs);
     return true;
 }
 
@@ -134,9 +137,8 @@ void Configurator::connectMainWindow() {
     connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
     connect(ui.actionEnglish, &QAction::triggered, this, [this] { MenuIniChange(kLangEnglishUS); });
     connect(ui.actionChinese, &QAction::triggered, this, [this] { MenuIniChange(kLangChineseSimplified); });
-    connect(&main_->pollTimer, &QTimer::timeout, this, &Configurator::TimerPoll);
-    connect(&main_->checkAppTimer, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
-    main_->drvInfoTimer.setInterval(options_.drvInfoIntervalMs);
+    connect(&pollTimer_, &QTimer::timeout, this, &Configurator::TimerPoll);
+    connect(&checkAppTimer_, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
     updater_.setCommand(ui.actionDownloadDsp);
     calculator_.setCommand(ui.actionCalculator);
 }
@@ -146,13 +148,12 @@ void Configurator::loadSettings() {
     if (!QFileInfo::exists(path))
         return;
     switch (settings_.read(path.toStdString())) {
-    case SettingsFile::ReadResult::Read: break;
-    case SettingsFile::ReadResult::OutOfMemory:
+    case IniFile::ReadResult::Ok: break;
+    case IniFile::ReadResult::OutOfMemory:
         popup(QStringLiteral("Inifile"), QStringLiteral("Error allocating memory for Inifile"));
         return;
-    case SettingsFile::ReadResult::Unreadable:
-        popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile"));
-        return;
+    case IniFile::ReadResult::Missing:
+    case IniFile::ReadResult::Failed: popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile")); return;
     }
     LoadedSettings loaded = walkSettings(settings_.values(), &installationLanguage,
                                          [this](int code, const std::string& error) { applyLanguage(code, error); });
@@ -183,7 +184,6 @@ void Configurator::loadSettings() {
 void Configurator::applyLanguage(int code, const std::string& error) {
     if (!error.empty())
         console_.line(error);
-    languageCode_ = code;
     LanguageChoice choice = chooseLanguage(code);
     main_->ui.actionEnglish->setChecked(choice.englishChecked);
     main_->ui.actionChinese->setChecked(choice.chineseChecked);
@@ -233,7 +233,8 @@ void Configurator::layoutMainWindow() {
     ui.statusRight->move(W - 200, 5);
     ui.ClearCONSOLE->move(0, H - 260);
     ui.saveLogButton->move(ui.ClearCONSOLE->width() + 6, H - 260);
-    main_->drvInfoTimer.start();
+    if (auto* info = window<DriveInfoWindow>())
+        info->startPolling();
     int left = L;
     for (const WindowRow& row : windowTable()) {
         QWidget* w = window(row.id);
@@ -296,7 +297,7 @@ void Configurator::MenuIniChange(int code) {
     const bool english = code == kLangEnglishUS;
     main_->ui.actionEnglish->setChecked(english);
     main_->ui.actionChinese->setChecked(!english);
-    settings_.putUInt("Language", "Lang", static_cast<unsigned>(code));
+    settings_.putUInt(kLanguageSection, kLangKey, static_cast<unsigned>(code));
 }
 
 void Configurator::TimerPoll() {
@@ -324,10 +325,10 @@ void Configurator::SaveLog() {
         popup(QCoreApplication::translate("MainWindow", "保存日志"), QString::fromStdString(error));
 }
 
-void Configurator::storeComSetting(const char* key, int value) { settings_.putInt("ComPort", key, value); }
+void Configurator::storeComSetting(ComKey key, int value) { settings_.putInt(kComPortSection, comKeyName(key), value); }
 
-void Configurator::storeComText(const char* key, const QString& value) {
-    settings_.putText("ComPort", key, value.toStdString());
+void Configurator::storeComText(ComKey key, const QString& value) {
+    settings_.putText(kComPortSection, comKeyName(key), value.toStdString());
 }
 
 void Configurator::exitHook() {

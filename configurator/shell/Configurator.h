@@ -18,8 +18,9 @@
 //  - openWindow(id) runs the row's step, then shows the window: the buttons
 //    (SubFucCB), the menu commands and a successful connect (motion test) go
 //    through it.
-//  - Drive information switches its poll with drvInfoTimer()->start()/stop();
-//    every tick runs the drive information's GetDrvInfo; the motion test
+//  - Drive information owns its poll (startPolling/stopPolling; every tick
+//    runs its GetDrvInfo at drvInfoIntervalMs()); drvInfoTimer() is that
+//    window's timer, for watching its ticks; the motion test
 //    fills the status bar with setFirmwareVersion(word94 * 0.01).
 //  - TimerPoll dims the parameter window's four drive-command buttons while
 //    the link is closed (ParaPanel::setDriveCommandsEnabled).
@@ -35,6 +36,7 @@
 #include "core/modbus/Modbus.h"
 #include "core/params/ParamTransfer.h"
 #include "core/link/DriveLink.h"
+#include "core/settings/SettingsKeys.h"
 #include "configurator/shell/GuiConsole.h"
 #include "configurator/shell/LaunchedProgram.h"
 #include "configurator/shell/Launcher.h"
@@ -47,12 +49,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QTranslator>
 
 #include <functional>
 #include <memory>
 
-class QTimer;
 class QWidget;
 
 namespace dravolt {
@@ -108,44 +110,44 @@ public:
     WindowSet& windows() { return windows_; }
     QWidget* window(WindowId id) const { return windows_.window(id); }
     template <class W> W* window() const { return windows_.window<W>(); }
-    // Parent of the windows placed inside the main window.
-    QWidget* childArea() const;
 
     // Main-window services for the other windows.
     int slaveAddressField() const;
     void setSlaveAddressField(int address);
     void setFirmwareVersion(double version);
     QTimer* drvInfoTimer() const;
+    int drvInfoIntervalMs() const { return options_.drvInfoIntervalMs; }
     // ReadAllPara of the parameter transfers, for the motion-test refresh.
     TransferResult readAllParameters();
-    void showWindow(QWidget* w);
-    // The window's step before showing (its row's), then showWindow.
+    // The window's step before showing (its row's), then shows it.
     void openWindow(WindowId id);
 
     // Settings.
     bool settingsChanged() const { return settings_.changed(); }
-    int languageCode() const { return languageCode_; }
-    // Stores an integer under "ComPort" (no-op without a settings file) and
+    // Stores an integer under [ComPort] (no-op without a settings file) and
     // marks the settings changed.
-    void storeComSetting(const char* key, int value);
+    void storeComSetting(ComKey key, int value);
     // The same for a text (ComNet); an empty one is stored only where the
     // file has the key.
-    void storeComText(const char* key, const QString& value);
-    QString workFile(const QString& name) const;
-    void popup(const QString& title, const QString& text);
+    void storeComText(ComKey key, const QString& value);
 
     // The updater and the calculator: 0 while running, LaunchedProgram::kNotRunning, or a failure code.
     int updaterStatus() const { return updater_.status(); }
     int calculatorStatus() const { return calculator_.status(); }
     QString updaterProgram() const;
 
-    // Settings exit hook: writes the file when it changed, drops the object.
-    void exitHook();
+    // The shell's own timers (TimerPoll, CheckAppTimerCB), for watching their ticks.
+    QTimer* pollTimer() { return &pollTimer_; }
+    QTimer* checkAppTimer() { return &checkAppTimer_; }
 
     // What the main window reports to panelCB.
     enum class PanelEvent { Close, Resized };
 
 public slots:
+    void TimerPoll();
+    void ClearCONSOLE();
+
+private slots:
     void panelCB(PanelEvent event);
     // A button of the main window's row: openWindow with the wait cursor.
     void SubFucCB(WindowId window);
@@ -153,18 +155,22 @@ public slots:
     void loadcalc();
     void OpenDrvHelp();
     void MenuIniChange(int code);
-    void TimerPoll();
     void CheckAppTimerCB();
-    void ClearCONSOLE();
     // "Save log...": the console's lines, oldest first, to a file the user
     // chooses, written whole or not at all.
     void SaveLog();
 
-public:
+private:
     // Layout of the main window (start-up and every resize).
     void layoutMainWindow();
+    void showWindow(QWidget* w);
+    // Parent of the windows placed inside the main window.
+    QWidget* childArea() const;
+    QString workFile(const QString& name) const;
+    void popup(const QString& title, const QString& text);
+    // Settings exit hook: writes the file when it changed, drops the object.
+    void exitHook();
 
-private:
     void createChildWindows();
     void loadSettings();
     void applyLanguage(int code, const std::string& error);
@@ -182,9 +188,10 @@ private:
     LaunchedProgram updater_{launcher_};
     LaunchedProgram calculator_{launcher_};
     SettingsFile settings_;
-    int languageCode_ = 0;
     QTranslator translator_;
     bool translatorInstalled_ = false;
+    QTimer pollTimer_;      // TimerPoll
+    QTimer checkAppTimer_;  // CheckAppTimerCB
 
     MainWindow* main_ = nullptr;
     WindowSet windows_;

@@ -1,13 +1,12 @@
 #pragma once
 // The configurator's main window: tool buttons, slave-address field, console,
 // status bar, and the area holding the drive-information and motion-test
-// windows. Its three timers live here; the Configurator wires everything.
+// windows. The Configurator wires everything.
 
 #include "configurator/shell/Localizable.h"
 #include "ui_MainWindow.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 namespace dravolt {
 
@@ -18,9 +17,6 @@ public:
     void retranslate() override { ui.retranslateUi(this); }
 
     Ui::MainWindow ui;
-    QTimer pollTimer;      // TimerPoll
-    QTimer drvInfoTimer;   // GetDrvInfo
-    QTimer checkAppTimer;  // CheckAppTimerCB
 
 signals:
     void closeRequested();

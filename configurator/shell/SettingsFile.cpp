@@ -4,17 +4,15 @@
 
 namespace dravolt {
 
-SettingsFile::ReadResult SettingsFile::read(const std::string& path) {
+IniFile::ReadResult SettingsFile::read(const std::string& path) {
     file_.reset(new (std::nothrow) IniFile);
     changed_ = false;
     readFailed_ = false;
     if (!file_)
-        return ReadResult::OutOfMemory;
-    if (file_->readFromFile(path) != IniFile::ReadResult::Ok) {
-        readFailed_ = true;
-        return ReadResult::Unreadable;
-    }
-    return ReadResult::Read;
+        return IniFile::ReadResult::OutOfMemory;
+    const IniFile::ReadResult result = file_->readFromFile(path);
+    readFailed_ = result != IniFile::ReadResult::Ok;
+    return result;
 }
 
 void SettingsFile::putInt(const char* section, const char* key, int value) {

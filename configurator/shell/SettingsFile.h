@@ -13,10 +13,10 @@ namespace dravolt {
 
 class SettingsFile {
 public:
-    enum class ReadResult { Read, OutOfMemory, Unreadable };
-    // Reads the file at `path`, which exists.
-    ReadResult read(const std::string& path);
-    // The file as read; only after ReadResult::Read.
+    // Reads the file at `path`, which exists: anything but Ok means the file
+    // is never written back.
+    IniFile::ReadResult read(const std::string& path);
+    // The file as read; only after IniFile::ReadResult::Ok.
     IniFile& values() { return *file_; }
 
     // Stores a value in the file (when there is one) and marks the settings changed.

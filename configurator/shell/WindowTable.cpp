@@ -57,15 +57,14 @@ void refreshPara(Configurator& shell, QWidget*) { shell.paramTransfer().RefreshP
 // Made by the parameter window, under it.
 QWidget* takePaCom(Configurator& shell, QWidget*) { return shell.window<ParaPanel>()->paComPanel(); }
 
-// Drive information, polled at every tick of drvInfoTimer().
+// Drive information, polled by its own timer.
 QWidget* makeDrvInfo(Configurator& shell, QWidget* parent) {
     auto* info = new DriveInfoWindow(shell.link(), parent);
-    info->setPollTimer(shell.drvInfoTimer());
-    QObject::connect(shell.drvInfoTimer(), &QTimer::timeout, info, &DriveInfoWindow::GetDrvInfo);
+    info->setPollInterval(shell.drvInfoIntervalMs());
     return info;
 }
 
-void startDrvInfoPoll(Configurator& shell, QWidget*) { shell.drvInfoTimer()->start(); }
+void startDrvInfoPoll(Configurator&, QWidget* window) { static_cast<DriveInfoWindow*>(window)->startPolling(); }
 
 // The motion test (initTestPanel). Its refresh reads all parameters through
 // the parameter transfers' ReadAllPara.

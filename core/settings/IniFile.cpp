@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 namespace dravolt {
 
@@ -110,20 +111,26 @@ IniFile::ReadResult IniFile::readFromFile(const std::string& path) {
     std::ifstream in = openInputFile(path);
     if (ec || !in)
         return ReadResult::Failed;
-    std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    bool failed = in.bad();
-    // A NUL byte means the file is damaged (a crash can leave a zero-filled
-    // tail): keep the whole lines before it and report the read as failed.
-    if (auto nul = text.find('\0'); nul != std::string::npos) {
-        auto lineEnd = text.rfind('\n', nul);
-        text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
-        failed = true;
+    try {
+        std::string text;
+        char buffer[4096];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+            text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        bool failed = in.bad();
+        // A NUL byte means the file is damaged (a crash can leave a zero-filled
+        // tail): keep the whole lines before it and report the read as failed.
+        if (auto nul = text.find('\0'); nul != std::string::npos) {
+            auto lineEnd = text.rfind('\n', nul);
+            text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+            failed = true;
+        }
+        IniFile read = *this;
+        read.parse(text);
+        *this = std::move(read);
+        return failed ? ReadResult::Failed : ReadResult::Ok;
+    } catch (const std::bad_alloc&) {
+        return ReadResult::OutOfMemory;
     }
-    parse(text);
-    return failed ? ReadResult::Failed : ReadResult::Ok;
 }
 
 bool IniFile::writeToFile(const std::string& path, std::string* error) const {

@@ -18,8 +18,9 @@ class IniFile {
 public:
     enum class ReadResult {
         Ok,
-        Missing,  // no such file: the object is left as it was
-        Failed,   // the file exists but could not be read; what was read is kept
+        Missing,      // no such file: the object is left as it was
+        Failed,       // the file exists but could not be read; what was read is kept
+        OutOfMemory,  // no memory for the file's lines; the object is left as it was
     };
 
     // Reads and parses the file, appending its lines to the object. A file

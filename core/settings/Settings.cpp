@@ -59,30 +59,30 @@ LanguageChoice chooseLanguage(int code) {
 LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>& installLanguage,
                             const std::function<void(int code, const std::string& error)>& applyLanguage) {
     // A number key has `field` and its fallback; a text key has `text`.
-    struct ComKey {
-        const char* name;
+    struct ComKeyRow {
+        ComKey key;
         std::optional<int> ComPortSettings::*field;
         int fallback;
         std::optional<std::string> ComPortSettings::*text = nullptr;
     };
-    static const ComKey kComKeys[] = {
-        {"ComNum", &ComPortSettings::ComNum, kDefaultComNum},
-        {"ComBaud", &ComPortSettings::ComBaud, kDefaultComBaud},
-        {"ComStopBit", &ComPortSettings::ComStopBit, kDefaultComStopBit},
-        {"ComCheck", &ComPortSettings::ComCheck, kDefaultComCheck},
-        {"ComTimeOut", &ComPortSettings::ComTimeOut, kDefaultComTimeOut},
-        {"ComEcho", &ComPortSettings::ComEcho, kDefaultComEcho},
-        {"ComRetries", &ComPortSettings::ComRetries, kDefaultComRetries},
-        {"ComNet", nullptr, 0, &ComPortSettings::ComNet},
+    static const ComKeyRow kComKeys[] = {
+        {ComKey::ComNum, &ComPortSettings::ComNum, kDefaultComNum},
+        {ComKey::ComBaud, &ComPortSettings::ComBaud, kDefaultComBaud},
+        {ComKey::ComStopBit, &ComPortSettings::ComStopBit, kDefaultComStopBit},
+        {ComKey::ComCheck, &ComPortSettings::ComCheck, kDefaultComCheck},
+        {ComKey::ComTimeOut, &ComPortSettings::ComTimeOut, kDefaultComTimeOut},
+        {ComKey::ComEcho, &ComPortSettings::ComEcho, kDefaultComEcho},
+        {ComKey::ComRetries, &ComPortSettings::ComRetries, kDefaultComRetries},
+        {ComKey::ComNet, nullptr, 0, &ComPortSettings::ComNet},
     };
 
     LoadedSettings loaded;
     for (std::size_t s = 0; s < ini.sectionCount(); ++s) {
         const std::string name = ini.sectionName(s);
-        if (name == "ComPort") {
+        if (name == kComPortSection) {
             for (const auto& key : ini.keyNames(s)) {
                 for (const auto& known : kComKeys) {
-                    if (key != known.name)
+                    if (key != comKeyName(known.key))
                         continue;
                     if (known.text)
                         loaded.com.*known.text = ini.value(s, key).value_or(kDefaultComNet);
@@ -90,7 +90,7 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
                         loaded.com.*known.field = ini.intValue(s, key).value_or(known.fallback);
                 }
             }
-        } else if (name == "Language") {
+        } else if (name == kLanguageSection) {
             auto keys = ini.keyNames(s);
             int code = 0;
             std::string error;
@@ -101,12 +101,12 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
             };
             if (keys.empty()) {
                 code = fromInstallation();
-            } else if (ini.value(s, "Lang")) {
-                auto lang = ini.intValue(s, "Lang");
+            } else if (ini.value(s, kLangKey)) {
+                auto lang = ini.intValue(s, kLangKey);
                 code = lang ? *lang : fromInstallation();
             }
             applyLanguage(code, error);
-            ini.putUInt("Language", "Lang", static_cast<unsigned>(code));
+            ini.putUInt(kLanguageSection, kLangKey, static_cast<unsigned>(code));
             loaded.hasLanguage = true;
             loaded.languageCode = code;
             loaded.changed = true;

@@ -4,6 +4,7 @@
 
 #include "core/link/LinkSettings.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/SettingsKeys.h"
 
 #include <functional>
 #include <optional>
@@ -14,7 +15,7 @@ namespace dravolt {
 constexpr const char* kSettingsFileName = "Dravoltconfig.ini";
 constexpr const char* kLanguageFileName = "DravoltConfig_ENUS.lwl";
 
-// Windows language identifiers, the values stored under "Lang".
+// Windows language identifiers, the values stored under kLangKey.
 constexpr int kLangEnglishUS = 1033;
 constexpr int kLangChineseSimplified = 2052;  // zh_CN
 constexpr int kLangChineseTaiwan = 1028;      // zh_TW
@@ -28,11 +29,11 @@ constexpr int kDefaultComCheck = 0;
 constexpr int kDefaultComTimeOut = kDefaultTimeoutMs;
 constexpr int kDefaultComEcho = 0;                   // 1: the adapter echoes what it sends
 constexpr int kDefaultComRetries = kDefaultRetries;  // repeats of a failed read or parameter write
-// "ComNet": the network port in use ("tcp:HOST:PORT", "rfc2217:HOST:PORT"),
+// ComNet: the network port in use ("tcp:HOST:PORT", "rfc2217:HOST:PORT"),
 // empty while a serial port (ComNum) is used. Text, not a number.
 constexpr const char* kDefaultComNet = "";
 
-// The "ComPort" keys found in the file; a key that is absent stays empty and
+// The [ComPort] keys (ComKey) found in the file; a key that is absent stays empty and
 // leaves its field as the window has it.
 struct ComPortSettings {
     std::optional<int> ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut, ComEcho, ComRetries;
@@ -66,16 +67,16 @@ LanguageChoice chooseLanguage(int code);
 // The result of walking a settings file.
 struct LoadedSettings {
     ComPortSettings com;
-    bool hasLanguage = false;  // a "Language" section was found
+    bool hasLanguage = false;  // a [Language] section was found
     int languageCode = 0;      // the code applied for it (0 without one)
-    bool changed = false;      // the object was stored into ("Lang" written back)
+    bool changed = false;      // the object was stored into (the language code written back)
 };
 
-// Walks the sections in file order: the "ComPort" keys (defaults for
-// empty or non-numeric text; ComNet as its text), and for a "Language" section the language code
-// ("Lang", or the installation language when the section is empty or "Lang"
-// is not an integer), which is stored back under "Lang". `applyLanguage` runs
-// for each "Language" section with the code; `installLanguage` is asked only
+// Walks the sections in file order: the [ComPort] keys (defaults for
+// empty or non-numeric text; ComNet as its text), and for a [Language] section the language code
+// (kLangKey, or the installation language when the section is empty or its
+// code is not an integer), which is stored back under kLangKey. `applyLanguage` runs
+// for each [Language] section with the code; `installLanguage` is asked only
 // when the installation language is needed.
 LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>& installLanguage,
                             const std::function<void(int code, const std::string& error)>& applyLanguage);

@@ -15,10 +15,13 @@
 
 using namespace dravolt;
 
+// Only against a hang: a test that works never waits this long.
+constexpr int kHangGuardMs = 60000;
+
 class DriveInfoWindowTest : public QObject, SimOnLink {
     Q_OBJECT
     std::unique_ptr<DriveInfoWindow> w;
-    std::unique_ptr<QTimer> timer;
+    QTimer* timer = nullptr;
 
     QString text(const char* name) { return w->findChild<QLineEdit*>(name)->text(); }
     bool lit(const char* name) { return DriveInfoWindow::isLit(w->findChild<QLabel*>(name)); }
@@ -26,18 +29,18 @@ class DriveInfoWindowTest : public QObject, SimOnLink {
         const QString failed = startLinked(args);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         w = std::make_unique<DriveInfoWindow>(link->drive);
-        timer = std::make_unique<QTimer>();
-        timer->setInterval(500);
-        w->setPollTimer(timer.get());
-        timer->start();
+        // The tests run each poll themselves: the timer's own ticks stay far off.
+        w->setPollInterval(3600 * 1000);
+        w->startPolling();
+        timer = w->pollTimer();
         w->show();
     }
 
 private slots:
     void init() { startSim({"--noise", "0"}); }
     void cleanup() {
+        timer = nullptr;
         w.reset();
-        timer.reset();
         stopLinked();
     }
 
@@ -204,6 +207,17 @@ private slots:
         QVERIFY(w->findChild<QLineEdit*>("busVoltage")->isEnabled());
         QVERIFY(w->findChild<QLabel*>("DrvAlarm2")->isEnabled());
         QCOMPARE(text("busVoltage").toDouble(), 25.1);
+    }
+
+    // The window's own timer runs the poll: each tick reads the drive.
+    void pollRunsOnItsOwnTicks() {
+        QCOMPARE(sim->command("set 11 2400"), QString("ok"));
+        QSignalSpy polls(w.get(), &DriveInfoWindow::statusRead);
+        w->setPollInterval(10);
+        w->startPolling();
+        QVERIFY(polls.wait(kHangGuardMs));
+        QVERIFY(link->requests() >= 1);
+        QCOMPARE(text("busVoltage").toDouble(), 24.0);
     }
 
     void closeStopsThePoll() {

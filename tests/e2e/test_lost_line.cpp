@@ -303,11 +303,8 @@ private slots:
         QVERIFY2(link.connected(), link.error.c_str());
         QCOMPARE(line.sim->command("set 11 2400"), QString("ok"));
         DriveInfoWindow window(link.drive);
-        QTimer timer;
-        timer.setInterval(10);
-        window.setPollTimer(&timer);
-        // As the main window wires its drive-information timer.
-        connect(&timer, &QTimer::timeout, &window, &DriveInfoWindow::GetDrvInfo);
+        window.setPollInterval(10);
+        QTimer& timer = *window.pollTimer();
         window.show();
         auto* busVoltage = window.findChild<QLineEdit*>("busVoltage");
         window.GetDrvInfo();  // a first good poll, so the indicators hold values

@@ -285,6 +285,41 @@ private slots:
         QTest::newRow("a folder of that name") << true;
         QTest::newRow("damaged file") << false;
     }
+    // The run's settings file says how its read went in the file's own
+    // terms, and only a file read whole is written back.
+    void settingsFileRead_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("result");
+        QTest::newRow("read whole") << QByteArray("[ComPort]\r\nComNum = 4\r\n") << false
+                                    << int(IniFile::ReadResult::Ok);
+        QTest::newRow("damaged") << QByteArray("[ComPort]\r\nComNum = 4\r\n\0\0\r\n", 27) << false
+                                 << int(IniFile::ReadResult::Failed);
+        QTest::newRow("a folder of that name") << QByteArray() << true << int(IniFile::ReadResult::Failed);
+    }
+    void settingsFileRead() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, folder);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Dravoltconfig.ini");
+        if (folder) {
+            QVERIFY(QDir(dir.path()).mkdir("Dravoltconfig.ini"));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        dravolt::SettingsFile settings;
+        QCOMPARE(int(settings.read(path.toStdString())), result);
+        settings.putInt("ComPort", "ComNum", 5);
+        std::string error;
+        QVERIFY(settings.close(path.toStdString(), error));
+        const bool whole = result == int(IniFile::ReadResult::Ok);
+        QFile back(path);
+        QCOMPARE(!folder && back.open(QIODevice::ReadOnly) && back.readAll().contains("ComNum = 5"), whole);
+    }
+
     void unreadableSettingsFile() {
         QFETCH(bool, folder);
         setLocale("en_US.UTF-8");
@@ -777,7 +812,7 @@ private slots:
             QVERIFY2(b, name);
             commands.push_back(b);
         }
-        QSignalSpy ticks(&f.main().pollTimer, &QTimer::timeout);
+        QSignalSpy ticks(f.app->pollTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(kHangGuardMs));
         for (auto* b : commands)
             QVERIFY(!b->isEnabled());
@@ -853,7 +888,7 @@ private slots:
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QCOMPARE(f.consoleLines(), before);
 
-        QSignalSpy ticks(&f.main().checkAppTimer, &QTimer::timeout);
+        QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(kHangGuardMs));
         QVERIFY(ticks.wait(kHangGuardMs));
         QVERIFY(!command->isEnabled());  // still running
@@ -875,7 +910,7 @@ private slots:
         Fixture f({}, options);
         QVERIFY(f.app->start());
         QAction* command = f.main().ui.actionCalculator;
-        QSignalSpy ticks(&f.main().checkAppTimer, &QTimer::timeout);
+        QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
         command->trigger();
         QVERIFY(f.popups.empty());
         QCOMPARE(f.app->calculatorStatus(), 0);

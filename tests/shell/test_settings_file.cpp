@@ -2,6 +2,7 @@
 
 #include "core/settings/IniFile.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,6 +54,29 @@ private slots:
 
     // Sections and keys in file order, exact names, untouched lines byte for
     // byte, CR LF on output, new keys beside their section's others.
+    // Every [ComPort] key of the table is read by its one spelling into its
+    // own field, and nothing else is filled.
+    void comKeysRead_data() {
+        QTest::addColumn<int>("key");
+        for (ComKey key : {ComKey::ComNum, ComKey::ComBaud, ComKey::ComStopBit, ComKey::ComCheck, ComKey::ComTimeOut,
+                           ComKey::ComEcho, ComKey::ComRetries, ComKey::ComNet})
+            QTest::newRow(comKeyName(key)) << int(key);
+    }
+    void comKeysRead() {
+        QFETCH(int, key);
+        const ComKey k = ComKey(key);
+        IniFile ini;
+        ini.parse(std::string("[") + kComPortSection + "]\r\n" + comKeyName(k) + " = 3\r\n");
+        const LoadedSettings loaded = walkSettings(
+            ini, [] { return InstallLanguage{}; }, [](int, const std::string&) {});
+        const ComPortSettings& c = loaded.com;
+        const std::optional<int> fields[] = {c.ComNum,     c.ComBaud, c.ComStopBit, c.ComCheck,
+                                             c.ComTimeOut, c.ComEcho, c.ComRetries};
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(fields[i], i == key ? std::optional<int>(3) : std::nullopt);
+        QCOMPARE(c.ComNet, k == ComKey::ComNet ? std::optional<std::string>("3") : std::nullopt);
+    }
+
     void keepsOrderAndUnknownLines() {
         const std::string text =
             "; made by hand\n"

@@ -35,26 +35,16 @@ int leadingNumber(const QString& text) {
 // The file kind box: 0 HEX, 1 EHEX.
 bsl::FirmwareKind kindOf(int index) { return index == 1 ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex; }
 
-QString portKindName(NetworkKind kind) {
-    switch (kind) {
-    case NetworkKind::None: break;
-    case NetworkKind::Tcp: return QStringLiteral("RTU over TCP");
-    case NetworkKind::Rfc2217: return QStringLiteral("RFC 2217");
-    }
-    return QStringLiteral("Serial port");
-}
-
 // Paths reach the core in UTF-8 on every system (QFile::encodeName would give
 // the ANSI code page on Windows).
 std::string localPath(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 
-PortChoice parsePortChoice(const QString& text) { return parsePortChoice(localPath(text)); }
-
 RelodexWindow::RelodexWindow(QWidget* parent)
     : QWidget(parent), chooseFile_(defaultChooseFile), messagePopup_(defaultMessagePopup) {
     ui.setupUi(this);
+    portField_ = std::make_unique<PortField>(ui.ComNum, ui.PortKind, [] { return QStringLiteral("Serial port"); });
     sound_ = new SuccessSound(QString::fromLatin1(kSuccessSoundFile), this);
     fillPortList();
     ui.KeyFile->setPlaceholderText(tr("default: ehex.key beside the program"));
@@ -72,8 +62,8 @@ RelodexWindow::RelodexWindow(QWidget* parent)
 }
 
 void RelodexWindow::showPortKind() {
-    const NetworkKind kind = portChoice().network;
-    ui.PortKind->setText(portKindName(kind));
+    const NetworkKind kind = portField_->kind();
+    portField_->showKind(kind);
     const bool settable = kind != NetworkKind::Tcp;
     ui.BootBaud->setEnabled(settable);
     ui.BootBaud->setToolTip(settable ? bootBaudTip_
@@ -122,8 +112,8 @@ void RelodexWindow::Selctfile() {
 bsl::RunSettings RelodexWindow::runSettings() const {
     bsl::RunSettings settings;
     settings.driveBaud = leadingNumber(ui.DriveBaud->currentText());
-    settings.bootBaud = portChoice().network != NetworkKind::Tcp ? leadingNumber(ui.BootBaud->currentText())
-                                                                 : settings.driveBaud;
+    settings.bootBaud = portField_->kind() != NetworkKind::Tcp ? leadingNumber(ui.BootBaud->currentText())
+                                                               : settings.driveBaud;
     settings.firmwarePath = localPath(firmwarePath_);
     settings.kind = kindOf(fileKind_);
     settings.keyFile = bsl::ehexKeyFilePath(localPath(ui.KeyFile->text().trimmed()),
@@ -165,12 +155,9 @@ void RelodexWindow::ProgCB() {
     progress_->setProgress(0.0);
     connect(progress_, &ProgressWindow::stopRequested, this, &RelodexWindow::stopRun);
 
-    const QString port = ui.ComNum->currentText().trimmed();
-    if (portChoice().network != NetworkKind::None && !networkPorts_.contains(port)) {
-        networkPorts_.append(port);
-        ui.ComNum->addItem(port);
+    const QString port = portField_->networkPort();
+    if (!port.isEmpty() && portField_->keepNetworkPort(port))
         ui.ComNum->setEditText(port);
-    }
 
     SuccessSound* sound = sound_;
     worker_ = std::make_unique<ProgWorker>(runSettings(), portChoice(), runFlag_, [sound] { sound->playAndWait(); });

@@ -14,6 +14,7 @@
 
 #include "updater/app/ProgThread.h"
 #include "updater/app/ProgressWindow.h"
+#include "gui/PortField.h"
 #include "ui_Relodex.h"
 
 #include <QPointer>
@@ -38,9 +39,6 @@ inline constexpr char kStopQuestionText[] =
     "The run has begun erasing the drive's flash. Stopped now, the drive may be left without firmware, waiting in "
     "its bootstrap loader. Stop the run?";
 
-// The port field's text, read by parsePortChoice.
-PortChoice parsePortChoice(const QString& text);
-
 class RelodexWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -62,7 +60,7 @@ public:
     bool runActive() const { return runFlag_.load(); }
     int successCount() const { return successCount_; }
     QString firmwarePath() const { return firmwarePath_; }
-    PortChoice portChoice() const { return parsePortChoice(ui.ComNum->currentText()); }
+    PortChoice portChoice() const { return portField_->choice(); }
     SuccessSound& sound() { return *sound_; }
 
     Ui::RelodexWindow ui;
@@ -100,8 +98,8 @@ private:
     QString firmwarePath_;
     int fileKind_ = 0;  // 0 HEX, 1 EHEX
     int successCount_ = 0;
-    QStringList networkPorts_;  // used in this run, offered in the port list
-    QString bootBaudTip_;       // the bootstrap baud rate's tip of the form
+    std::unique_ptr<PortField> portField_;
+    QString bootBaudTip_;  // the bootstrap baud rate's tip of the form
     QPointer<ProgressWindow> progress_;
     std::unique_ptr<ProgWorker> worker_;
     bool stopping_ = false;
