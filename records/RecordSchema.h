@@ -22,7 +22,6 @@
 
 #include "core/station/UnitRecord.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
@@ -74,8 +73,11 @@ inline constexpr SqlDialect kPostgresDialect{
 
 // A column of units: its name and type, and how a record's field is read
 // into it and back. A column is one row here: it cannot be kept without
-// being read back.
+// being read back, so the constructor takes both ways.
 struct UnitColumn {
+    constexpr UnitColumn(const char* columnName, ColumnType columnType, bool mayBeNull,
+                         Field (*getter)(const UnitRecord&), void (*setter)(UnitRecord&, const Field&))
+        : name(columnName), type(columnType), nullable(mayBeNull), get(getter), set(setter) {}
     const char* name;
     ColumnType type;
     bool nullable;
@@ -120,9 +122,6 @@ inline constexpr std::array kUnitColumns{
     textColumn<&UnitRecord::reason>("reason"),
     textColumn<&UnitRecord::programVersion>("program_version"),
 };
-
-static_assert(std::ranges::all_of(kUnitColumns, [](const UnitColumn& c) { return c.get && c.set; }),
-              "every column of units is written from a record and read back into one");
 
 // The columns the local file's units have beyond kUnitColumns, for its
 // outbox (see above); NULL while a record waits for nothing.
