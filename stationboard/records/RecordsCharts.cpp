@@ -1,7 +1,6 @@
 #include "stationboard/records/RecordsCharts.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 
 #include <qcustomplot.h>
 
@@ -14,6 +13,7 @@ namespace {
 constexpr double kHour = 3600;
 const QColor kPassColor(0x2e, 0x9e, 0x44);
 const QColor kFailColor(0xd6, 0x2d, 0x20);
+const QColor kStopColor(0x9a, 0x9a, 0x9a);
 
 // Counts are whole: ticks on whole numbers, the range from 0 with room on top.
 void countAxis(QCPAxis* axis, int highest) {
@@ -22,6 +22,18 @@ void countAxis(QCPAxis* axis, int highest) {
     ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
     axis->setTicker(ticker);
     axis->setRange(0, std::max(1, highest) * 1.15);
+}
+
+// The legend in a row of its own above the plot, its entries side by side,
+// so that it never hides a bar or the line.
+void legendAbove(QCustomPlot* chart) {
+    chart->legend->setVisible(true);
+    chart->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    chart->legend->setBorderPen(Qt::NoPen);
+    chart->plotLayout()->insertRow(0);
+    chart->plotLayout()->addElement(0, 0, chart->legend);
+    chart->plotLayout()->setRowStretchFactor(0, 0.001);
+    chart->legend->setMargins(QMargins(4, 2, 4, 0));
 }
 
 QCPBars* bars(QCPAxis* key, QCPAxis* value, const QColor& color) {
@@ -37,14 +49,16 @@ HourChart makeHourChart(QCustomPlot* chart) {
     HourChart parts;
     parts.passed = bars(chart->xAxis, chart->yAxis, kPassColor);
     parts.failed = bars(chart->xAxis, chart->yAxis, kFailColor);
+    parts.stopped = bars(chart->xAxis, chart->yAxis, kStopColor);
     parts.failed->moveAbove(parts.passed);
-    for (QCPBars* b : {parts.passed, parts.failed})
+    parts.stopped->moveAbove(parts.failed);
+    for (QCPBars* b : {parts.passed, parts.failed, parts.stopped})
         b->setWidth(kHour * 0.8);
+    // The hours as the window's table shows its times: the user's clock.
     QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
-    ticker->setTimeZone(QTimeZone::systemTimeZone());
+    ticker->setDateTimeSpec(Qt::LocalTime);
     chart->xAxis->setTicker(ticker);
-    chart->legend->setVisible(true);
-    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    legendAbove(chart);
     return parts;
 }
 
@@ -61,23 +75,24 @@ ParetoChart makeParetoChart(QCustomPlot* chart) {
     QSharedPointer<QCPAxisTickerFixed> percent(new QCPAxisTickerFixed);
     percent->setTickStep(25);
     chart->yAxis2->setTicker(percent);
-    chart->legend->setVisible(true);
-    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    legendAbove(chart);
     return parts;
 }
 
-void drawHours(QCustomPlot* chart, const HourChart& parts, const std::vector<records::HourCount>& hours) {
-    QVector<double> keys, passed, failed;
+void drawHours(QCustomPlot* chart, const HourChart& parts, const std::vector<HourCount>& hours) {
+    QVector<double> keys, passed, failed, stopped;
     int highest = 0;
-    for (const records::HourCount& h : hours) {
-        const QDateTime start = QDateTime::fromString(QString::fromStdString(h.hour) + ":00:00Z", Qt::ISODate);
+    for (const HourCount& h : hours) {
+        const QDateTime start = QDateTime::fromString(QString::fromStdString(h.hour), Qt::ISODate);
         keys << double(start.toSecsSinceEpoch()) + kHour / 2;
         passed << h.passed;
         failed << h.failed;
-        highest = std::max(highest, h.passed + h.failed);
+        stopped << h.stopped;
+        highest = std::max(highest, h.passed + h.failed + h.stopped);
     }
     parts.passed->setData(keys, passed, true);
     parts.failed->setData(keys, failed, true);
+    parts.stopped->setData(keys, stopped, true);
     auto ticker = chart->xAxis->ticker().staticCast<QCPAxisTickerDateTime>();
     const bool days = !keys.isEmpty() && keys.back() - keys.front() >= 24 * kHour;
     ticker->setDateTimeFormat(days ? QStringLiteral("MM-dd\nHH:mm") : QStringLiteral("HH:mm"));
@@ -90,32 +105,33 @@ void drawHours(QCustomPlot* chart, const HourChart& parts, const std::vector<rec
     chart->replot();
 }
 
-void drawPareto(QCustomPlot* chart, const ParetoChart& parts, const std::vector<records::StepCount>& steps) {
+void drawPareto(QCustomPlot* chart, const ParetoChart& parts, const std::vector<StepCount>& steps) {
     int total = 0;
-    for (const records::StepCount& s : steps)
-        total += s.failed;
+    for (const StepCount& s : steps)
+        total += s.count;
     QVector<double> keys, counts, shares;
     auto ticker = chart->xAxis->ticker().staticCast<QCPAxisTickerText>();
     ticker->clear();
     int sum = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const double key = double(i + 1);
-        sum += steps[i].failed;
+        sum += steps[i].count;
         keys << key;
-        counts << steps[i].failed;
+        counts << steps[i].count;
         shares << 100.0 * sum / total;
         ticker->addTick(key, QString::fromStdString(steps[i].step));
     }
     parts.failures->setData(keys, counts, true);
     parts.cumulative->setData(keys, shares, true);
     chart->xAxis->setRange(0.4, std::max<double>(1, double(steps.size())) + 0.6);
-    countAxis(chart->yAxis, steps.empty() ? 0 : steps.front().failed);
+    countAxis(chart->yAxis, steps.empty() ? 0 : steps.front().count);
     chart->replot();
 }
 
 void labelHourChart(QCustomPlot* chart, const HourChart& parts, const ChartTexts& texts) {
     parts.passed->setName(texts.passed);
     parts.failed->setName(texts.failed);
+    parts.stopped->setName(texts.stopped);
     chart->xAxis->setLabel(texts.hour);
     chart->yAxis->setLabel(texts.units);
     chart->replot();

@@ -1,9 +1,9 @@
 #pragma once
-// The records view's two charts on QCustomPlot: the units per hour, passed
-// and failed stacked, and the failures by step as a Pareto chart (bars most
+// The records view's two charts on QCustomPlot: the units per hour, passed,
+// failed and stopped stacked, and the failures by step as a Pareto chart (bars most
 // first, the cumulative share as a line on the right axis).
 
-#include "records/UnitTallies.h"
+#include "records/RecordQueries.h"
 
 #include <QString>
 
@@ -18,6 +18,7 @@ namespace dravolt {
 struct HourChart {
     QCPBars* passed = nullptr;
     QCPBars* failed = nullptr;
+    QCPBars* stopped = nullptr;
 };
 
 struct ParetoChart {
@@ -26,7 +27,7 @@ struct ParetoChart {
 };
 
 struct ChartTexts {
-    QString passed, failed, units, hour, failures, cumulative;
+    QString passed, failed, stopped, units, hour, failures, cumulative;
 };
 
 // Makes the plottables on `chart` (once).
@@ -35,8 +36,8 @@ ParetoChart makeParetoChart(QCustomPlot* chart);
 
 // Draws the counts: an hour's bar at the local time it starts (seconds since
 // the epoch), a step's bar at 1, 2, ... with its name below.
-void drawHours(QCustomPlot* chart, const HourChart& parts, const std::vector<records::HourCount>& hours);
-void drawPareto(QCustomPlot* chart, const ParetoChart& parts, const std::vector<records::StepCount>& steps);
+void drawHours(QCustomPlot* chart, const HourChart& parts, const std::vector<HourCount>& hours);
+void drawPareto(QCustomPlot* chart, const ParetoChart& parts, const std::vector<StepCount>& steps);
 
 void labelHourChart(QCustomPlot* chart, const HourChart& parts, const ChartTexts& texts);
 void labelParetoChart(QCustomPlot* chart, const ParetoChart& parts, const ChartTexts& texts);

@@ -2,7 +2,7 @@
 
 #include "platform/WholeFile.h"
 #include "records/RecordCsv.h"
-#include "records/UnitTallies.h"
+#include "records/RecordQueries.h"
 #include "stationboard/records/ShiftStart.h"
 
 #include "ui_RecordsWindow.h"
@@ -67,8 +67,13 @@ void RecordsWindow::applyTexts() {
     ui->scopeBox->setItemText(int(Scope::ThisShift),
                               tr("This shift, since %1").arg(shiftStart(now_()).toString(QStringLiteral("HH:mm"))));
     ui->serialEdit->setPlaceholderText(tr("all units"));
-    const ChartTexts texts{tr("passed"), tr("failed"),       tr("units"),
-                           tr("hour"),   tr("failed units"), tr("cumulative share (%)")};
+    const ChartTexts texts{tr("passed"),
+                           tr("failed"),
+                           tr("stopped"),
+                           tr("units"),
+                           tr("hour"),
+                           tr("failed units"),
+                           tr("cumulative share (%)")};
     labelHourChart(ui->hourPlot, hours_, texts);
     labelParetoChart(ui->paretoPlot, pareto_, texts);
 }
@@ -77,14 +82,9 @@ bool RecordsWindow::readFilter(RecordFilter& filter) {
     filter = {};
     QDateTime since;
     switch (Scope(ui->scopeBox->currentIndex())) {
-    case Scope::ThisShift:
-        since = shiftStart(now_());
-        break;
-    case Scope::Since:
-        since = ui->sinceEdit->dateTime();
-        break;
-    case Scope::AllUnits:
-        break;
+    case Scope::ThisShift: since = shiftStart(now_()); break;
+    case Scope::Since: since = ui->sinceEdit->dateTime(); break;
+    case Scope::AllUnits: break;
     }
     if (since.isValid()) {
         const std::string utc = since.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
@@ -103,16 +103,21 @@ void RecordsWindow::refresh() {
     RecordFilter filter;
     std::string error;
     records_.clear();
+    hourCounts_.clear();
+    stepCounts_.clear();
     if (!readFilter(filter)) {
         showRecords();
         return;
     }
     filter_ = filter;
-    if (!listRecords(where_, filter_, records_, error)) {
-        records_.clear();
-        ui->messageLabel->setText(tr("The records cannot be read: %1").arg(text(error)));
-    } else {
+    if (listRecords(where_, filter_, records_, error) && unitsPerHour(where_, filter_, hourCounts_, error) &&
+        failuresByStep(where_, filter_, stepCounts_, error)) {
         ui->messageLabel->clear();
+    } else {
+        records_.clear();
+        hourCounts_.clear();
+        stepCounts_.clear();
+        ui->messageLabel->setText(tr("The records cannot be read: %1").arg(text(error)));
     }
     showRecords();
 }
@@ -126,30 +131,28 @@ void RecordsWindow::showRecords() {
         passed += r.result == "pass";
         failed += r.result == "fail";
         stopped += r.result == "stopped";
-        const QString result = r.result == "pass"   ? tr("PASS")
-                               : r.result == "fail" ? tr("FAIL")
-                                                    : tr("STOPPED");
-        const QString cells[] = {localTime(r.started), text(r.port),       QString::number(r.unit), text(r.serial),
-                                 result,               text(r.failedStep), text(r.reason)};
+        const QString result = r.result == "pass" ? tr("PASS") : r.result == "fail" ? tr("FAIL") : tr("STOPPED");
+        const QString cells[] = {localTime(r.started), text(r.port),  QString::number(r.unit), text(r.serial), result,
+                                 text(r.failedStep),   text(r.reason)};
         for (int c = 0; c < int(std::size(cells)); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c == 4)
-                item->setForeground(r.result == "pass" ? QColor(0x1e, 0x7b, 0x34)
+                item->setForeground(r.result == "pass"   ? QColor(0x1e, 0x7b, 0x34)
                                     : r.result == "fail" ? QColor(0xc0, 0x1c, 0x10)
                                                          : QColor(0x70, 0x70, 0x70));
             table->setItem(int(i), c, item);
         }
     }
     const int judged = passed + failed;
-    ui->summaryLabel->setText(tr("%1 units: %2 passed, %3 failed, %4 stopped; yield %5")
-                                  .arg(records_.size())
-                                  .arg(passed)
-                                  .arg(failed)
-                                  .arg(stopped)
-                                  .arg(judged ? QStringLiteral("%1 %").arg(100.0 * passed / judged, 0, 'f', 1)
-                                              : QStringLiteral("–")));
-    drawHours(ui->hourPlot, hours_, records::unitsPerHour(records_));
-    drawPareto(ui->paretoPlot, pareto_, records::failuresByStep(records_));
+    ui->summaryLabel->setText(
+        tr("%1 units: %2 passed, %3 failed, %4 stopped; yield %5")
+            .arg(records_.size())
+            .arg(passed)
+            .arg(failed)
+            .arg(stopped)
+            .arg(judged ? QStringLiteral("%1 %").arg(100.0 * passed / judged, 0, 'f', 1) : QStringLiteral("–")));
+    drawHours(ui->hourPlot, hours_, hourCounts_);
+    drawPareto(ui->paretoPlot, pareto_, stepCounts_);
 }
 
 void RecordsWindow::exportCsv() {

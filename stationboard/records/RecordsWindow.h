@@ -1,7 +1,7 @@
 #pragma once
 // The records view: the station's units of this shift or of all time (the
 // filters of `dravolt records`: since, serial, failed), the units per hour
-// passed and failed, the failures by step as a Pareto chart, and the CSV
+// passed, failed and stopped, the failures by step as a Pareto chart, and the CSV
 // export of the listed units. It reads the records place whenever the
 // filters change or Refresh is pressed; it never writes there.
 
@@ -69,6 +69,8 @@ private:
     Clock now_;
     RecordFilter filter_;
     std::vector<UnitRecord> records_;
+    std::vector<HourCount> hourCounts_;
+    std::vector<StepCount> stepCounts_;
     HourChart hours_;
     ParetoChart pareto_;
 };

@@ -138,5 +138,9 @@
         <source>Nothing was exported: %1</source>
         <translation>未导出任何内容：%1</translation>
     </message>
+    <message>
+        <source>stopped</source>
+        <translation>停止</translation>
+    </message>
 </context>
 </TS>

@@ -109,8 +109,8 @@ private slots:
         QTest::newRow("at two") << QDateTime(day, QTime(14, 0)) << QDateTime(day, QTime(14, 0));
         QTest::newRow("late evening") << QDateTime(day, QTime(23, 30)) << QDateTime(day, QTime(22, 0));
         QTest::newRow("after midnight") << QDateTime(day, QTime(0, 10)) << QDateTime(day.addDays(-1), QTime(22, 0));
-        QTest::newRow("before six, new year") << QDateTime(QDate(2027, 1, 1), QTime(5, 59))
-                                              << QDateTime(day.addDays(1), QTime(22, 0));
+        QTest::newRow("before six, new year")
+            << QDateTime(QDate(2027, 1, 1), QTime(5, 59)) << QDateTime(day.addDays(1), QTime(22, 0));
         QTest::newRow("given in UTC") << QDateTime(day, QTime(5, 59), Qt::UTC) << QDateTime(day, QTime(06, 0));
     }
     void shiftStarts() {
@@ -126,6 +126,7 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("passedPerHour");
         QTest::addColumn<QString>("failedPerHour");
+        QTest::addColumn<QString>("stoppedPerHour");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("failuresByStep");
         QTest::addColumn<QString>("cumulative");
@@ -133,12 +134,16 @@ private slots:
             QTest::addRow("%s, this shift", kind)
                 << kind << int(RecordsWindow::Scope::ThisShift)
                 << "37 units: 29 passed, 7 failed, 1 stopped; yield 80.6 %"
-                << "5 6 6 6 6" << "1 2 1 2 1" << QStringList{"motion", "download", "identity"} << "4 2 1"
+                << "5 6 6 6 6"
+                << "1 2 1 2 1"
+                << "0 0 1 0 0" << QStringList{"motion", "download", "identity"} << "4 2 1"
                 << "57.1 85.7 100.0";
             QTest::addRow("%s, all units", kind)
                 << kind << int(RecordsWindow::Scope::AllUnits)
                 << "39 units: 30 passed, 8 failed, 1 stopped; yield 78.9 %"
-                << "1 0 5 6 6 6 6" << "0 1 1 2 1 2 1" << QStringList{"motion", "download", "identity"} << "4 3 1"
+                << "1 0 5 6 6 6 6"
+                << "0 1 1 2 1 2 1"
+                << "0 0 0 0 1 0 0" << QStringList{"motion", "download", "identity"} << "4 3 1"
                 << "50.0 87.5 100.0";
         }
     }
@@ -148,6 +153,7 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(QString, passedPerHour);
         QFETCH(QString, failedPerHour);
+        QFETCH(QString, stoppedPerHour);
         QFETCH(QStringList, steps);
         QFETCH(QString, failuresByStep);
         QFETCH(QString, cumulative);
@@ -161,6 +167,7 @@ private slots:
         const dravolt::HourChart& hours = window.hourChart();
         QCOMPARE(barValues(hours.passed), passedPerHour);
         QCOMPARE(barValues(hours.failed), failedPerHour);
+        QCOMPARE(barValues(hours.stopped), stoppedPerHour);
         // The last hour's bar stands in the middle of the local hour 18:00-19:00.
         QCOMPARE(hours.passed->data()->at(hours.passed->dataCount() - 1)->key,
                  double(kShiftStart.addSecs(4 * 3600 + 1800).toSecsSinceEpoch()));
@@ -189,8 +196,7 @@ private slots:
         for (const char* kind : {"sqlite", "postgres"}) {
             QTest::addRow("%s, this shift", kind) << kind << 0 << none << "" << false << range(3, 39);
             QTest::addRow("%s, all", kind) << kind << 1 << none << "" << false << range(1, 39);
-            QTest::addRow("%s, failed this shift", kind)
-                << kind << 0 << none << "" << true << "8 13 16 19 23 27 32 37";
+            QTest::addRow("%s, failed this shift", kind) << kind << 0 << none << "" << true << "8 13 16 19 23 27 32 37";
             QTest::addRow("%s, failed of all", kind) << kind << 1 << none << "" << true << "2 8 13 16 19 23 27 32 37";
             QTest::addRow("%s, serial part", kind) << kind << 1 << none << "SN001" << false << range(10, 19);
             QTest::addRow("%s, serial and failed", kind) << kind << 1 << none << "SN001" << true << "13 16 19";
