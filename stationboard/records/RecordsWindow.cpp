@@ -9,9 +9,12 @@
 
 #include <QEvent>
 #include <QTableWidgetItem>
+#include <QThread>
 #include <QTranslator>
 
 #include <qcustomplot.h>
+
+#include <utility>
 
 namespace dravolt {
 
@@ -56,7 +59,11 @@ RecordsWindow::RecordsWindow(std::string where, QWidget* parent, Clock now)
     refresh();
 }
 
-RecordsWindow::~RecordsWindow() = default;
+// A read under way ends within the place's deadlines.
+RecordsWindow::~RecordsWindow() {
+    if (reader_)
+        reader_->wait();
+}
 
 QCustomPlot* RecordsWindow::hourPlot() const { return ui->hourPlot; }
 QCustomPlot* RecordsWindow::paretoPlot() const { return ui->paretoPlot; }
@@ -100,26 +107,65 @@ bool RecordsWindow::readFilter(RecordFilter& filter) {
 
 void RecordsWindow::refresh() {
     applyTexts();
-    RecordFilter filter;
-    std::string error;
-    records_.clear();
-    hourCounts_.clear();
-    stepCounts_.clear();
-    if (!readFilter(filter)) {
+    if (reader_) {
+        again_ = true;
+        return;
+    }
+    auto listing = std::make_shared<Listing>();
+    if (!readFilter(listing->filter)) {
+        records_.clear();
+        hourCounts_.clear();
+        stepCounts_.clear();
         showRecords();
         return;
     }
-    filter_ = filter;
-    if (listRecords(where_, filter_, records_, error) && unitsPerHour(where_, filter_, hourCounts_, error) &&
-        failuresByStep(where_, filter_, stepCounts_, error)) {
+    ui->messageLabel->setText(tr("Reading the records of %1…").arg(text(maskedPlace(where_))));
+    reading_ = listing;
+    reader_.reset(QThread::create([where = where_, listing] {
+        Listing& l = *listing;
+        l.read = listRecords(where, l.filter, l.records, l.error) && unitsPerHour(where, l.filter, l.hours, l.error) &&
+                 failuresByStep(where, l.filter, l.steps, l.error);
+    }));
+    // A read that waitForListing() took already has its end still queued.
+    connect(
+        reader_.get(), &QThread::finished, this,
+        [this, generation = ++generation_] {
+            if (generation == generation_)
+                listed();
+        },
+        Qt::QueuedConnection);
+    reader_->start();
+}
+
+void RecordsWindow::waitForListing() {
+    while (reader_) {
+        reader_->wait();
+        listed();
+    }
+}
+
+void RecordsWindow::listed() {
+    if (!reader_)
+        return;
+    reader_->wait();
+    reader_.reset();
+    Listing& l = *reading_;
+    filter_ = l.filter;
+    if (l.read) {
+        records_ = std::move(l.records);
+        hourCounts_ = std::move(l.hours);
+        stepCounts_ = std::move(l.steps);
         ui->messageLabel->clear();
     } else {
         records_.clear();
         hourCounts_.clear();
         stepCounts_.clear();
-        ui->messageLabel->setText(tr("The records cannot be read: %1").arg(text(error)));
+        ui->messageLabel->setText(tr("The records cannot be read: %1").arg(text(l.error)));
     }
+    reading_.reset();
     showRecords();
+    if (std::exchange(again_, false))
+        refresh();
 }
 
 void RecordsWindow::showRecords() {

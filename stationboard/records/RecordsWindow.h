@@ -3,7 +3,9 @@
 // filters of `dravolt records`: since, serial, failed), the units per hour
 // passed, failed and stopped, the failures by step as a Pareto chart, and the CSV
 // export of the listed units. It reads the records place whenever the
-// filters change or Refresh is pressed; it never writes there.
+// filters change or Refresh is pressed, on a thread of its own, so that a
+// database out of reach (each call within its deadline) never holds up the
+// window; it never writes there.
 
 #include "core/station/UnitRecord.h"
 #include "gui/SavePathDialog.h"
@@ -19,6 +21,7 @@
 #include <vector>
 
 class QCustomPlot;
+class QThread;
 class QTranslator;
 
 namespace Ui {
@@ -42,7 +45,13 @@ public:
     // Where "Export CSV" saves; the save dialog until a test hands in its own.
     AskSavePath askSavePath = askSavePathWithDialog;
 
-    // What the last refresh listed and the filter it used.
+    // True while the records are being read.
+    bool isReading() const { return reader_ != nullptr; }
+    // Waits until the records asked for last are shown (each read ends
+    // within the place's deadlines).
+    void waitForListing();
+
+    // What the last listing shows and the filter it used.
     const std::vector<UnitRecord>& shownRecords() const { return records_; }
     const RecordFilter& shownFilter() const { return filter_; }
     const HourChart& hourChart() const { return hours_; }
@@ -60,8 +69,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What a read gives: the listed units and their counts, or why not.
+    struct Listing {
+        RecordFilter filter;
+        std::vector<UnitRecord> records;
+        std::vector<HourCount> hours;
+        std::vector<StepCount> steps;
+        std::string error;
+        bool read = false;
+    };
+
     void applyTexts();
     bool readFilter(RecordFilter& filter);
+    void listed();
     void showRecords();
 
     std::unique_ptr<Ui::RecordsWindow> ui;
@@ -71,6 +91,12 @@ private:
     std::vector<UnitRecord> records_;
     std::vector<HourCount> hourCounts_;
     std::vector<StepCount> stepCounts_;
+    // The read under way, its result, and whether the filter changed since
+    // it started.
+    std::unique_ptr<QThread> reader_;
+    std::shared_ptr<Listing> reading_;
+    bool again_ = false;
+    int generation_ = 0;  // which read a thread's end belongs to
     HourChart hours_;
     ParetoChart pareto_;
 };

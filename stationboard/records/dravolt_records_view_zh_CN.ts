@@ -142,5 +142,9 @@
         <source>stopped</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>Reading the records of %1…</source>
+        <translation>正在读取 %1 的记录…</translation>
+    </message>
 </context>
 </TS>

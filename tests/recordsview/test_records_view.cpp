@@ -11,6 +11,7 @@
 #include "tests/records/PgCluster.h"
 #include "tests/recordsview/ShiftRecords.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/QuietProxy.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,7 @@ private slots:
         QFETCH(QString, cumulative);
         RecordsWindow window(place(kind).toStdString(), nullptr, now);
         window.setScope(RecordsWindow::Scope(scope));
-        window.refresh();
+        window.waitForListing();
         auto* summaryLabel = window.findChild<QLabel*>("summaryLabel");
         QCOMPARE(summaryLabel->text(), summary);
         QCOMPARE(window.findChild<QLabel*>("messageLabel")->text(), QString());
@@ -229,6 +230,7 @@ private slots:
         QTest::keyClicks(serialEdit, serial);
         QTest::keyClick(serialEdit, Qt::Key_Return);
         window.findChild<QCheckBox*>("failedBox")->setChecked(failedOnly);
+        window.waitForListing();
         QCOMPARE(unitsOf(window.shownRecords()), units);
         auto* table = window.findChild<QTableWidget*>("unitsTable");
         QCOMPARE(table->rowCount(), int(window.shownRecords().size()));
@@ -260,6 +262,7 @@ private slots:
         window.findChild<QLineEdit*>("serialEdit")->setText(serial);
         window.findChild<QCheckBox*>("failedBox")->setChecked(failedOnly);
         window.refresh();
+        window.waitForListing();
         const QString path = dir_.filePath(QString("export-%1.csv").arg(QTest::currentDataTag()).replace(' ', '-'));
         window.askSavePath = [&](QWidget*, const QString&, const QString&) { return path; };
         QTest::mouseClick(window.findChild<QPushButton*>("exportButton"), Qt::LeftButton);
@@ -281,6 +284,7 @@ private slots:
     // says why; a cancelled dialog writes nothing.
     void exportRefused() {
         RecordsWindow window(file_.toStdString(), nullptr, now);
+        window.waitForListing();
         const QString path = dir_.filePath("no-such-folder/units.csv");
         window.askSavePath = [&](QWidget*, const QString&, const QString&) { return path; };
         window.exportCsv();
@@ -298,6 +302,7 @@ private slots:
     void placeUnreadable() {
         const QString missing = dir_.filePath("other-line.sqlite");
         RecordsWindow window(missing.toStdString(), nullptr, now);
+        window.waitForListing();
         const QString said = window.findChild<QLabel*>("messageLabel")->text();
         QVERIFY2(said.startsWith("The records cannot be read: ") && said.contains(missing), qPrintable(said));
         QVERIFY(window.shownRecords().empty());
@@ -307,9 +312,45 @@ private slots:
         QVERIFY(!QFile::exists(missing));
     }
 
+    // A database that takes the connection and never answers (a proxy gone
+    // quiet at the start): the window stays with the user while it reads,
+    // and once the read has ended at its deadline it reads again with the
+    // filter typed in the meantime.
+    void databaseOutOfReach() {
+        if (url_.isEmpty())
+            QSKIP(qPrintable(cluster_.why()));
+        QuietProxy proxy(cluster_.port());
+        QVERIFY(proxy.port() != 0);
+        proxy.quietAt("postgres");  // the startup message names the user and the database
+        const QString url = QString("postgresql://%1:%2@127.0.0.1:%3/postgres?connect_timeout=1")
+                                .arg(cluster_.user(), cluster_.password())
+                                .arg(proxy.port());
+        RecordsWindow window(url.toStdString(), nullptr, now);
+        QVERIFY(window.isReading());
+        auto* message = window.findChild<QLabel*>("messageLabel");
+        QCOMPARE(message->text(), QString("Reading the records of %1…")
+                                      .arg(QString::fromStdString(dravolt::maskedPlace(url.toStdString()))));
+        QVERIFY(!message->text().contains(cluster_.password()));
+        auto* serialEdit = window.findChild<QLineEdit*>("serialEdit");
+        serialEdit->setFocus();
+        QTest::keyClicks(serialEdit, "SN001");
+        QTest::keyClick(serialEdit, Qt::Key_Return);
+        QVERIFY(window.isReading());
+        QCOMPARE(window.shownFilter().serial, std::string());
+        window.waitForListing();
+        QVERIFY(proxy.waitQuiet(0));
+        QVERIFY(!window.isReading());
+        QCOMPARE(window.shownFilter().serial, std::string("SN001"));
+        QVERIFY2(message->text().startsWith("The records cannot be read: ") && message->text().contains("within 1 s"),
+                 qPrintable(message->text()));
+        QVERIFY(!message->text().contains(cluster_.password()));
+        QVERIFY(window.shownRecords().empty());
+    }
+
     // In Chinese: the form's texts and the window's own.
     void chinese() {
         RecordsWindow window(file_.toStdString(), nullptr, now);
+        window.waitForListing();
         QTranslator chinese;
         QVERIFY(dravolt::loadRecordsViewChinese(chinese));
         QVERIFY(QCoreApplication::installTranslator(&chinese));
