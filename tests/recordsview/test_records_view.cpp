@@ -2,8 +2,9 @@
 // SQLite file and in a throw-away PostgreSQL cluster: what each filter lists,
 // the units per hour and the failures by step it draws, its CSV export
 // (byte for byte what `dravolt records --format csv` prints), a place that
-// cannot be read, and its Chinese texts. The test runs in UTC+8
-// (TZ=Asia/Shanghai, see CMakeLists.txt): the shift and the hours are local.
+// cannot be read, and its Chinese texts. The test runs in UTC+8, its zone
+// named as POSIX spells it (TZ=UTC-8, see CMakeLists.txt): the shift and the
+// hours are local.
 
 #include "records/RecordSink.h"
 #include "stationboard/records/RecordsWindow.h"
@@ -26,7 +27,7 @@ using dravolt::RecordsWindow;
 
 namespace {
 
-// 14:00 in Shanghai: the afternoon shift's start, 06:00 UTC.
+// 14:00 in UTC+8: the afternoon shift's start, 06:00 UTC.
 const QDateTime kShiftStart(QDate(2026, 12, 30), QTime(14, 0));
 // Four and a half hours into it.
 const QDateTime kNow = kShiftStart.addSecs(4 * 3600 + 1800);
@@ -173,6 +174,14 @@ private slots:
         QCOMPARE(hours.passed->data()->at(hours.passed->dataCount() - 1)->key,
                  double(kShiftStart.addSecs(4 * 3600 + 1800).toSecsSinceEpoch()));
         QCOMPARE(hours.failed->data()->at(0)->key, hours.passed->data()->at(0)->key);
+        // The hours are labelled on the user's clock: the shift's start reads 14:00.
+        QVector<double> ticks;
+        QVector<QString> labels;
+        window.hourPlot()->xAxis->ticker()->generate(window.hourPlot()->xAxis->range(), QLocale::c(), 'g', 6, ticks,
+                                                     nullptr, &labels);
+        const qsizetype start = ticks.indexOf(double(kShiftStart.toSecsSinceEpoch()));
+        QVERIFY2(start >= 0, "a tick at the shift's start");
+        QVERIFY2(labels[start].endsWith("14:00"), qPrintable(labels[start]));
 
         const dravolt::ParetoChart& pareto = window.paretoChart();
         QCOMPARE(barValues(pareto.failures), failuresByStep);
