@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/TablePrint.h"
+#include "records/RecordCsv.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSink.h"
 
@@ -35,14 +36,6 @@ TableRow fullRow(const UnitRecord& r) {
     for (const records::UnitColumn& c : records::kUnitColumns)
         row.push_back({c.get(r).value_or(""), c.type == records::ColumnType::Integer});
     return row;
-}
-
-// The steps in one CSV field: "flash pass 12.4; identity pass 0.1; ...".
-std::string stepsText(const UnitRecord& r) {
-    std::string text;
-    for (const auto& step : r.steps)
-        text += (text.empty() ? "" : "; ") + step.name + " " + step.result + " " + jsonNumber(step.seconds);
-    return text;
 }
 
 std::string recordJson(const UnitRecord& r) {
@@ -138,14 +131,14 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
         context.out.line("]}");
         return ExitOk;
     }
+    if (format == "csv") {
+        for (const std::string& line : records::recordCsvLines(records))
+            context.out.line(line);
+        return ExitOk;
+    }
     std::vector<TableRow> rows;
     for (const auto& record : records) {
-        TableRow full = fullRow(record);
-        if (format == "csv") {
-            full.push_back({stepsText(record), false});
-            rows.push_back(full);
-            continue;
-        }
+        const TableRow full = fullRow(record);
         TableRow row;
         for (const auto& column : kTableColumns)
             for (std::size_t i = 0; i < kColumns.size(); ++i)
@@ -153,11 +146,7 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
                     row.push_back(full[i]);
         rows.push_back(row);
     }
-    if (format == "csv") {
-        std::vector<std::string> header = kColumns;
-        header.push_back("steps");
-        printTable(context.out, format, header, rows);
-    } else if (rows.empty()) {
+    if (rows.empty()) {
         const bool filtered = !filter.since.empty() || !filter.serial.empty() || filter.failedOnly;
         context.err.line((filtered ? "no records match in " : "no records in ") + maskedPlace(where));
     } else {

@@ -1,41 +1,13 @@
 #include "cli/TablePrint.h"
 
 #include "cli/JsonText.h"
+#include "core/text/CsvField.h"
 
 #include <algorithm>
 
 namespace dravolt::cli {
 
 namespace {
-
-// A cell a spreadsheet would take for a formula: one that starts with = + -
-// or @, or with a tab or carriage return before one. A number of ours
-// ("-12") is no formula and stays a number.
-bool formulaLike(const TableField& field) {
-    const std::string& t = field.text;
-    if (t.empty() || t.find_first_of("=+-@\t\r") != 0)
-        return false;
-    return !field.number || t.find_first_not_of("-0123456789.") != std::string::npos;
-}
-
-// A CSV cell: quoted where a comma, a quote, a line end or edge blanks would
-// change the columns, and a formula-like cell shown as text (a quote mark
-// before it, inside the quotes) so that a spreadsheet never runs it.
-std::string csvField(const TableField& field) {
-    const std::string& t = field.text;
-    const bool formula = formulaLike(field);
-    const bool quote = formula || t.find_first_of(",\"\r\n") != std::string::npos ||
-                       (!t.empty() && (t.front() == ' ' || t.back() == ' '));
-    if (!quote)
-        return t;
-    std::string q = formula ? "\"'" : "\"";
-    for (char c : t) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + '"';
-}
 
 // Display width of UTF-8 text: one column per character.
 std::size_t width(const std::string& t) {
@@ -54,7 +26,7 @@ void printTable(Console& out, const std::string& format, const std::vector<std::
         for (const TableRow& row : rows) {
             line.clear();
             for (std::size_t i = 0; i < row.size(); ++i)
-                line += (i ? "," : "") + csvField(row[i]);
+                line += (i ? "," : "") + csvField(row[i].text, row[i].number);
             out.line(line);
         }
         return;

@@ -150,8 +150,12 @@ std::unique_ptr<RecordTarget> openPostgresTarget(const std::string& url, const s
     return std::make_unique<PostgresTarget>(url, running);
 }
 
-bool listPostgres(const std::string& url, const RecordFilter& filter, std::vector<UnitRecord>& records,
-                  std::string& error) {
+namespace {
+
+// `read` in a read-only transaction on the database of `url` (one snapshot
+// for whatever it reads), given the schema's version; not called for a
+// database without tables yet (no records). False with one line in `error`.
+template <typename Read> bool readPostgres(const std::string& url, std::string& error, Read read) {
     std::string problem;
     if (!readPgPlace(url, problem)) {
         error = maskedPlace(url) + ": not a PostgreSQL connection URL: " + problem;
@@ -162,7 +166,6 @@ bool listPostgres(const std::string& url, const RecordFilter& filter, std::vecto
         error = db.place() + ": the database is out of reach: " + problem;
         return false;
     }
-    // One snapshot for the units and their steps.
     long long version = 0;
     const Reach schema = db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, &problem)
                              ? prepareSchema(db, false, version, problem)
@@ -171,34 +174,56 @@ bool listPostgres(const std::string& url, const RecordFilter& filter, std::vecto
         error = schema == Reach::Refused ? problem : db.place() + ": " + problem;
         return false;
     }
-    if (version == 0)
-        return true;  // no tables yet: no records
-    const std::vector<Field> values{filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
-    const std::string condition = filterCondition(kPostgresDialect);
-    const PgAnswer units = db.exec("SELECT id, " + unitSelectList(kPostgresDialect, version, false) +
-                                       " FROM units WHERE " + condition + " ORDER BY started, id",
-                                   values);
-    const PgAnswer steps =
-        units.done() ? db.exec(
-                           "SELECT unit_id, name, result, seconds, reason FROM steps WHERE unit_id IN (SELECT id "
-                           "FROM units WHERE " +
-                               condition + ") ORDER BY unit_id, position",
-                           values)
-                     : units;
-    if (!steps.done()) {
-        error = db.place() + ": cannot read the records: " + steps.problem;
+    if (version > 0 && !read(db, version))
         return false;
-    }
-    std::unordered_map<std::string, std::size_t> byId;  // a unit's id: its place in `records`
-    for (const auto& row : units.rows) {
-        byId[row[0].value_or("")] = records.size();
-        records.push_back(unitFromFields(std::vector<Field>(row.begin() + 1, row.end())));
-    }
-    for (const auto& row : steps.rows)
-        if (auto unit = byId.find(row[0].value_or("")); unit != byId.end())
-            records[unit->second].steps.push_back(stepFromFields(std::vector<Field>(row.begin() + 1, row.end())));
     db.run("COMMIT");
     return true;
+}
+
+}  // namespace
+
+bool queryPostgres(const std::string& url, const std::string& sql, const std::vector<Field>& values,
+                   std::vector<std::vector<Field>>& rows, std::string& error) {
+    return readPostgres(url, error, [&](PgConnection& db, long long) {
+        PgAnswer answer = db.exec(sql, values);
+        if (!answer.done()) {
+            error = db.place() + ": cannot read the records: " + answer.problem;
+            return false;
+        }
+        rows = std::move(answer.rows);
+        return true;
+    });
+}
+
+bool listPostgres(const std::string& url, const RecordFilter& filter, std::vector<UnitRecord>& records,
+                  std::string& error) {
+    return readPostgres(url, error, [&](PgConnection& db, long long version) {
+        const std::vector<Field> values{filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
+        const std::string condition = filterCondition(kPostgresDialect);
+        const PgAnswer units = db.exec("SELECT id, " + unitSelectList(kPostgresDialect, version, false) +
+                                           " FROM units WHERE " + condition + " ORDER BY started, id",
+                                       values);
+        const PgAnswer steps =
+            units.done() ? db.exec(
+                               "SELECT unit_id, name, result, seconds, reason FROM steps WHERE unit_id IN (SELECT id "
+                               "FROM units WHERE " +
+                                   condition + ") ORDER BY unit_id, position",
+                               values)
+                         : units;
+        if (!steps.done()) {
+            error = db.place() + ": cannot read the records: " + steps.problem;
+            return false;
+        }
+        std::unordered_map<std::string, std::size_t> byId;  // a unit's id: its place in `records`
+        for (const auto& row : units.rows) {
+            byId[row[0].value_or("")] = records.size();
+            records.push_back(unitFromFields(std::vector<Field>(row.begin() + 1, row.end())));
+        }
+        for (const auto& row : steps.rows)
+            if (auto unit = byId.find(row[0].value_or("")); unit != byId.end())
+                records[unit->second].steps.push_back(stepFromFields(std::vector<Field>(row.begin() + 1, row.end())));
+        return true;
+    });
 }
 
 }  // namespace dravolt::records

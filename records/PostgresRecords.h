@@ -19,6 +19,7 @@
 // masked too.
 
 #include "records/Outbox.h"
+#include "records/RecordSchema.h"
 #include "records/RecordSink.h"
 
 #include <atomic>
@@ -36,5 +37,10 @@ std::unique_ptr<RecordTarget> openPostgresTarget(const std::string& url, const s
 
 bool listPostgres(const std::string& url, const RecordFilter& filter, std::vector<UnitRecord>& records,
                   std::string& error);
+
+// The rows of a query that reads the tables (`values` bound as $1, $2, ...);
+// none for a database without tables yet.
+bool queryPostgres(const std::string& url, const std::string& sql, const std::vector<Field>& values,
+                   std::vector<std::vector<Field>>& rows, std::string& error);
 
 }  // namespace dravolt::records

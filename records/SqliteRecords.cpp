@@ -42,6 +42,7 @@ public:
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
+    std::size_t columns() const { return static_cast<std::size_t>(sqlite3_column_count(stmt_)); }
     long long integer(int column) { return sqlite3_column_int64(stmt_, column); }
     Field field(int column) {
         if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)
@@ -304,6 +305,25 @@ bool SqliteRecords::list(const RecordFilter& filter, std::vector<UnitRecord>& re
         return false;
     for (auto& row : rows)
         records.push_back(std::move(row.record));
+    return true;
+}
+
+bool SqliteRecords::query(const std::string& sql, const std::vector<Field>& values,
+                          std::vector<std::vector<Field>>& rows, std::string& error) {
+    if (version_ == 0)
+        return true;
+    Statement statement(db_, sql);
+    if (!statement.bind(values)) {
+        error = failure("cannot read the records");
+        return false;
+    }
+    int code;
+    while ((code = statement.step()) == SQLITE_ROW)
+        rows.push_back(statement.fields(0, statement.columns()));
+    if (code != SQLITE_DONE) {
+        error = failure("cannot read the records");
+        return false;
+    }
     return true;
 }
 

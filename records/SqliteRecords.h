@@ -48,6 +48,10 @@ public:
     // for a record without an identifier).
     bool store(const UnitRecord& record, const OutboxMark& waitingFor, std::string& error);
     bool list(const RecordFilter& filter, std::vector<UnitRecord>& records, std::string& error);
+    // The rows of a query that reads the tables (`values` bound from
+    // placeholder 1 on); none for a file without tables yet.
+    bool query(const std::string& sql, const std::vector<Field>& values, std::vector<std::vector<Field>>& rows,
+               std::string& error);
 
     struct Waiting {
         long long id = 0;

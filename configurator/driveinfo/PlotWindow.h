@@ -6,7 +6,7 @@
 
 #include "core/motion/StatusPlot.h"
 #include "configurator/shell/Localizable.h"
-#include "configurator/shell/SavePathDialog.h"
+#include "gui/SavePathDialog.h"
 
 #include <QWidget>
 

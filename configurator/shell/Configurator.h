@@ -41,7 +41,7 @@
 #include "configurator/shell/LaunchedProgram.h"
 #include "configurator/shell/Launcher.h"
 #include "configurator/shell/QtDelay.h"
-#include "configurator/shell/SavePathDialog.h"
+#include "gui/SavePathDialog.h"
 #include "configurator/shell/SettingsFile.h"
 #include "configurator/shell/WindowSet.h"
 

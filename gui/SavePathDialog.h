@@ -1,5 +1,5 @@
 #pragma once
-// Asking the user where to save a file (console log, plot CSV). Windows hold
+// Asking the user where to save a file (console log, plot CSV, records CSV). Windows hold
 // an AskSavePath so that tests hand in a path instead of a modal dialog.
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "configurator/shell/SavePathDialog.h"
+#include "gui/SavePathDialog.h"
 
 #include <QFileDialog>
 
