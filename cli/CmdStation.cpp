@@ -8,13 +8,12 @@
 // is recorded as stopped and the program ends.
 
 #include "cli/Commands.h"
-#include "core/link/PortChoice.h"
 #include "core/station/FirstUnitChecks.h"
 #include "core/station/Recipe.h"
 #include "core/station/StationFlash.h"
+#include "core/station/SerialNumber.h"
 #include "core/station/StationLoop.h"
 #include "core/station/StationRun.h"
-#include "core/text/Utf8Text.h"
 #include "platform/HostName.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
@@ -122,17 +121,14 @@ public:
             out_.line(port + ": serial number of unit " + std::to_string(unit) + "?");
             if (!take(serial))
                 return false;
-            const auto first = serial.find_first_not_of(" \t");
-            if (first == std::string::npos)
-                continue;  // an empty line is no serial number: asked again
-            serial = serial.substr(first, serial.find_last_not_of(" \t") - first + 1);
-            // Checked where it enters: a serial number goes to the terminal,
-            // the records and the shared database, which may refuse it.
-            if (const std::string problem = plainTextProblem(serial); !problem.empty()) {
+            std::string problem;
+            switch (station::takeSerialNumber(serial, problem)) {
+            case station::SerialEntry::Taken: return true;
+            case station::SerialEntry::Empty: break;  // no serial number: asked again
+            case station::SerialEntry::Refused:
                 out_.line(port + ": serial number refused: " + problem + "; type it again");
-                continue;
+                break;
             }
-            return true;
         }
     }
 
@@ -258,13 +254,10 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         context.err.line("dravolt: cannot keep the records in " + maskedPlace(where) + ": " + error);
         return ExitFile;
     }
-    for (const std::string& port : options.ports) {
-        std::unique_ptr<SerialPort> opened = openLinkPort(parsePortChoice(port), context.serialSettings(),
-                                                          options.timeoutMs / 1000.0, error);
-        if (!opened) {
-            context.err.line(error);
-            return ExitPort;
-        }
+    if (station::checkPortsOpen(options.ports, context.serialSettings(), options.timeoutMs / 1000.0, error) !=
+        station::FirstUnitCheck::Good) {
+        context.err.line(error);
+        return ExitPort;
     }
 
     SerialNumbers serials(out);

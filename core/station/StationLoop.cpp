@@ -92,13 +92,14 @@ void StationLoop::join() {
     for (auto& thread : threads_)
         if (thread.joinable())
             thread.join();
-    threads_.clear();
 }
 
 void StationLoop::recoverAfterEnd(std::size_t port) {
-    join();
+    std::thread& thread = threads_.at(port);
+    if (thread.joinable())
+        thread.join();
     StationLine& line = *lines_[port];
-    threads_.emplace_back([&line] { line.recover(); });
+    thread = std::thread([&line] { line.recover(); });
 }
 
 }  // namespace dravolt::station

@@ -83,7 +83,8 @@ public:
     // Waits for every port's loop, and a recovery started afterwards, to end.
     void join();
     // Once the port's loop has ended with its drive in the loader: its
-    // recovery on a thread of its own, under the run flag (set again by the caller).
+    // recovery on the port's thread again, under the run flag (set again by
+    // the caller). The other ports go on as they were.
     void recoverAfterEnd(std::size_t port);
 
     std::size_t size() const { return lines_.size(); }
@@ -91,7 +92,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<StationLine>> lines_;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // one per port, in the order of the lines
 };
 
 }  // namespace dravolt::station

@@ -681,6 +681,7 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     record.unit = unit;
     record.serial = serial;
     record.programVersion = setup_.programVersion;
+    record.operatorName = setup_.operatorName;
     // The hashes are those of the bytes the steps read: none for a step that
     // never ran.
     if (!recipe_.firmwarePath.empty())

@@ -43,6 +43,7 @@ struct PortSetup {
     bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
     std::string host;                 // for the record
     std::string programVersion;       // for the record
+    std::string operatorName;         // for the record: who runs the station
     // The command that reprograms a drive left in its bootstrap loader
     // (recoveryOf), as the face writes it; the station's lines quote it.
     std::string recoverCommand;
