@@ -52,7 +52,8 @@ PortTile::PortTile(const QString& port, TileWatcher& watcher, QWidget* parent) :
     });
     connect(&watcher_, &TileWatcher::leftInLoader, this, [this](int unit) {
         inLoader_ = true;
-        show(shows_ == Shows::Stopped ? Shows::Stopped : Shows::InLoader, ui.State->text(),
+        // The unit's verdict stays, its colour too: the line under it says what the drive needs.
+        show(shows_ == Shows::Stopped || shows_ == Shows::Fail ? shows_ : Shows::InLoader, ui.State->text(),
              ui.Detail->text() + "\n" +
                  tr("Unit %1's drive waits in its bootstrap loader: power it off and on, then press "
                     "\"Reprogram the drive\"")
@@ -82,6 +83,7 @@ void PortTile::show(Shows shows, const QString& state, const QString& detail) {
     if (shows != Shows::Step) {
         secondsTick_.stop();
         ui.Progress->hide();
+        ui.Seconds->clear();
     }
     switch (shows) {
     case Shows::Pass: paintState(kPassGreen, Qt::white); break;
@@ -162,8 +164,7 @@ void PortTile::recoverPressed() {
 void PortTile::portEnded() {
     running_ = false;
     secondsTick_.stop();
-    if (shows_ == Shows::Waiting || shows_ == Shows::SerialWanted || shows_ == Shows::Step ||
-        shows_ == Shows::Unplug)
+    if (shows_ == Shows::Waiting || shows_ == Shows::SerialWanted || shows_ == Shows::Step || shows_ == Shows::Unplug)
         show(Shows::Stopped, tr("STOPPED"), QString());
 }
 

@@ -25,7 +25,8 @@ public:
     explicit LogConsole(QPlainTextEdit* log) : log_(log) {}
     void line(const std::string& text) override {
         QMetaObject::invokeMethod(
-            log_.data(), [log = log_, text = QString::fromStdString(text)] {
+            log_.data(),
+            [log = log_, text = QString::fromStdString(text)] {
                 if (log)
                     log->appendPlainText(text);
             },
@@ -125,8 +126,7 @@ bool StationBoard::openRecipe(const QString& path) {
     recipePath_ = path;
     ui.RecipePath->setText(QDir::toNativeSeparators(path));
     std::string text;
-    ui.RecipeText->setPlainText(readFileBytes(path.toStdString(), text) ? QString::fromStdString(text)
-                                                                        : QString());
+    ui.RecipeText->setPlainText(readFileBytes(path.toStdString(), text) ? QString::fromStdString(text) : QString());
     station::Recipe recipe;
     station::PortSetup line;
     return checked(recipe, line);
@@ -208,8 +208,7 @@ bool StationBoard::checked(station::Recipe& recipe, station::PortSetup& line) {
                    false);
         return false;
     }
-    showChecks(files, tr("Ports checked: %n port(s), each named once", nullptr, static_cast<int>(ports.size())),
-               true);
+    showChecks(files, tr("Ports checked: %n port(s), each named once", nullptr, static_cast<int>(ports.size())), true);
     return true;
 }
 
@@ -224,8 +223,7 @@ void StationBoard::makeTiles(const QStringList& ports) {
         auto* tile = new PortTile(ports[i], *watchers_.back(), ui.Tiles);
         ui.TileGrid->addWidget(tile, i / columns, i % columns);
         connect(tile, &PortTile::unitJudged, this, [this](bool passed) { play(passed ? passSound_ : failSound_); });
-        connect(tile, &PortTile::recoveryWanted, this,
-                [this, i] { recoverAfterEnd(static_cast<std::size_t>(i)); });
+        connect(tile, &PortTile::recoveryWanted, this, [this, i] { recoverAfterEnd(static_cast<std::size_t>(i)); });
         connect(watchers_.back().get(), &TileWatcher::ended, this, &StationBoard::portEnded);
         tiles_.push_back(tile);
     }

@@ -34,8 +34,8 @@ class StationBoard final : public QWidget {
     Q_OBJECT
 public:
     // The file dialog: title, start folder, pattern; an empty string when cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startDir,
-                                              const QString& pattern)>;
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& title, const QString& startDir, const QString& pattern)>;
 
     explicit StationBoard(QWidget* parent = nullptr);
     ~StationBoard() override;

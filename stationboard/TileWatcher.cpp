@@ -28,8 +28,7 @@ void TileWatcher::clear() {
 
 // The run flag is an atomic another thread clears without the lock: the
 // wait looks at it every 50 ms.
-template <typename Ready>
-bool TileWatcher::waitFor(std::unique_lock<std::mutex>& hold, Ready ready) {
+template <typename Ready> bool TileWatcher::waitFor(std::unique_lock<std::mutex>& hold, Ready ready) {
     while (!ready() && runFlag_)
         changed_.wait_for(hold, std::chrono::milliseconds(50));
     return ready() && runFlag_;
@@ -46,9 +45,7 @@ bool TileWatcher::serialNumber(int unit, std::string& serial) {
     return true;
 }
 
-void TileWatcher::stepStarted(int unit, const std::string& step) {
-    emit stepBegan(unit, QString::fromStdString(step));
-}
+void TileWatcher::stepStarted(int unit, const std::string& step) { emit stepBegan(unit, QString::fromStdString(step)); }
 
 void TileWatcher::unitEnded(const UnitRecord& record) {
     emit unitDone({record.unit, QString::fromStdString(record.result), QString::fromStdString(record.failedStep),

@@ -66,8 +66,7 @@ signals:
 
 private:
     // Waits until `ready` holds or the run flag falls; false on the fall.
-    template <typename Ready>
-    bool waitFor(std::unique_lock<std::mutex>& hold, Ready ready);
+    template <typename Ready> bool waitFor(std::unique_lock<std::mutex>& hold, Ready ready);
 
     const std::atomic<bool>& runFlag_;
     std::mutex lock_;

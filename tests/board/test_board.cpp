@@ -72,8 +72,9 @@ class BoardTest : public QObject {
             {"firmware", "[firmware]\nfile = drive.hex\nloader = " DRAVOLT_TEST_LOADER_FILE "\n"},
             {"drive", "[drive]\nversion = 1.04\ndriver-id = 1\n"},
             {"parameters", "[parameters]\nfile = set.vdcfg\nsave-eeprom = yes\n"},
-            {"motion", "[motion]\njog-speed = 200\nseconds = 0.3\nspeed-tolerance = 2\npulse-tolerance = 0\n"
-                       "bus-voltage-min = 23\nbus-voltage-max = 25\nno-alarm = yes\n"},
+            {"motion",
+             "[motion]\njog-speed = 200\nseconds = 0.3\nspeed-tolerance = 2\npulse-tolerance = 0\n"
+             "bus-voltage-min = 23\nbus-voltage-max = 25\nno-alarm = yes\n"},
         };
         QByteArray text;
         for (const QString& section : sections)
@@ -87,9 +88,9 @@ class BoardTest : public QObject {
     // typed into the port field and added, one click each.
     std::unique_ptr<StationBoard> board(const QString& recipePath, const QStringList& ports, const QString& records) {
         auto window = std::make_unique<StationBoard>();
-        window->setFileChooser([recipePath](QWidget*, const QString&, const QString&, const QString&) {
-            return recipePath;
-        });
+        window->setFileChooser(
+            [recipePath](QWidget*, const QString&, const QString&, const QString&) { return recipePath; });
+        window->resize(1280, 800);
         window->show();
         QTest::mouseClick(window->ui.OpenRecipe, Qt::LeftButton);
         for (const QString& port : ports) {
@@ -152,7 +153,8 @@ private slots:
                                      << "Recipe refused: " + dir.filePath("bad-key.ini") +
                                             ":4: unknown key colour in [drive]";
         QTest::newRow("no loader in the loader file")
-            << QStringList{"[firmware]", "file = drive.hex", "loader = set.vdcfg", "drive"} << false << "Files refused: ";
+            << QStringList{"[firmware]", "file = drive.hex", "loader = set.vdcfg", "drive"} << false
+            << "Files refused: ";
         QTest::newRow("same port twice") << QStringList{"drive"} << true << "are the same port";
     }
     void checksShown() {
@@ -235,8 +237,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("wrong driver id") << QStringList{"--driver-id", "7"} << "identity"
                                          << "the drive reports driver ID 7, the recipe wants 1";
-        QTest::newRow("unplugged mid-download")
-            << QStringList{"--fault-after", "12", "no-reply"} << "download" << "Download stopped at register ";
+        QTest::newRow("unplugged mid-download") << QStringList{"--fault-after", "12", "no-reply"} << "download"
+                                                << "Download stopped at register ";
         QTest::newRow("bus voltage low") << QStringList{"--set", "11", "2000"} << "motion"
                                          << "bus voltage 20.00 V, outside 23.00..25.00 V";
     }
@@ -261,6 +263,9 @@ private slots:
         QCOMPARE(tiles[1]->ui.Failures->count(), 1);
         QVERIFY(tiles[1]->ui.Failures->item(0)->text().startsWith("Unit 1: " + step + ": "));
         QCOMPARE(tiles[0]->ui.Failures->count(), 0);
+        // scripts/screenshots-station asks for the board as it is now.
+        if (const QString shot = qEnvironmentVariable("DRAVOLT_BOARD_SCREENSHOT"); !shot.isEmpty())
+            QVERIFY(window->grab().save(shot));
         stopBoard(*window);
         QCOMPARE(window->passSound().requests(), 1);
         QCOMPARE(window->failSound().requests(), 1);
@@ -269,40 +274,66 @@ private slots:
         QCOMPARE(rows[rows[0].startsWith(faulty.deviceName()) ? 0 : 1], faulty.deviceName() + "  fail " + step);
     }
 
-    // Stop while the drive is in its bootstrap loader: the tile says
-    // STOPPED and offers the recovery; after a power cycle the button
-    // reprograms the drive with the recipe's firmware.
-    void stopMidFlashThenRecover() {
-        SimProcess sim;
+    // A drive left in its bootstrap loader, by Stop in the middle of its
+    // flash or by a failed erase: the tile says STOPPED or FAIL and offers
+    // the recovery; after a power cycle its button reprograms the drive with
+    // the recipe's firmware, after the run or during it.
+    void driveInLoaderRecovered_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("stop");  // Stop pressed once the drive is in its loader
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("stopped mid-flash") << QStringList{} << true << "STOPPED"
+                                           << "Unit 1: flash: stopped"
+                                           << "stopped flash";
+        QTest::newRow("failed erase") << QStringList{"--bsl-fault", "header:3=FB"} << false << "FAIL"
+                                      << "Unit 1: flash: Erase error"
+                                      << "fail flash";
+    }
+    void driveInLoaderRecovered() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, stop);
+        QFETCH(QString, state);
+        QFETCH(QString, detail);
+        QFETCH(QString, row);
+        SimProcess sim(simArgs);
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        const QString records = dir.filePath("stopped.sqlite");
+        const QString records = dir.filePath(QString("loader-%1.sqlite").arg(sim.pid()));
         auto window = board(recipe("flash.ini", {"firmware", "drive"}), {sim.deviceName()}, records);
         QTest::mouseClick(window->ui.Start, Qt::LeftButton);
         PortTile* tile = window->tiles().at(0);
-        waitUntil([&] { return sim.command("mode") == "bootstrap"; });
-        stopBoard(*window);
-        QCOMPARE(tile->ui.State->text(), QString("STOPPED"));
-        QVERIFY2(tile->ui.Detail->text().startsWith("Unit 1: flash: stopped"), qPrintable(tile->ui.Detail->text()));
+        if (stop) {
+            waitUntil([&] { return sim.command("mode") == "bootstrap"; });
+            stopBoard(*window);
+        } else {
+            waitUntil([&] { return tile->ui.Recover->isVisible(); });
+        }
+        QCOMPARE(tile->ui.State->text(), state);
+        QVERIFY2(tile->ui.Detail->text().startsWith(detail), qPrintable(tile->ui.Detail->text()));
         QVERIFY(tile->ui.Detail->text().contains("waits in its bootstrap loader"));
         QVERIFY(tile->ui.Recover->isVisible());
-        QCOMPARE(window->failSound().requests(), 0);
-        QCOMPARE(unitRows(records), QStringList{sim.deviceName() + "  stopped flash"});
+        QCOMPARE(unitRows(records), QStringList{sim.deviceName() + "  " + row});
         QCOMPARE(sim.command("mode"), QString("bootstrap"));
 
         // Powered off and on: still in its loader, until the button.
+        QCOMPARE(sim.command("bsl-fault none"), QString("ok"));
         QCOMPARE(sim.command("restart"), QString("ok"));
-        QSignalSpy done(window->tiles()[0], &PortTile::unitJudged);
+        QSignalSpy units(tile, &PortTile::unitJudged);
         QTest::mouseClick(tile->ui.Recover, Qt::LeftButton);
         QVERIFY(window->running());
         QVERIFY(!window->ui.Start->isEnabled());
-        waitUntil([&] { return !window->running(); });
-        QCOMPARE(tile->ui.State->text(), QString("Recovered"));
+        waitUntil([&] { return tile->shows() == PortTile::Shows::Idle || tile->shows() == PortTile::Shows::Unplug; });
         QVERIFY(tile->ui.Recover->isHidden());
         QCOMPARE(sim.command("mode"), QString("modbus"));
         const QString difference = flashDifference(dumpFlash(sim, dir.filePath("recovered.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QCOMPARE(done.count(), 0);  // a recovery is no unit
+        QCOMPARE(units.count(), 0);  // a recovery is no unit
+        if (!stop)
+            stopBoard(*window);
+        waitUntil([&] { return !window->running(); });
         QVERIFY(window->ui.Start->isEnabled());
+        QCOMPARE(unitRows(records).size(), 1);
     }
 
     // In Chinese every text of the board is translated, the tiles' too.
@@ -317,7 +348,8 @@ private slots:
         auto window = board(recipe("zh.ini", {"drive"}), {sim.deviceName()}, dir.filePath("zh.sqlite"));
         QVERIFY(window->useChinese(DRAVOLT_STATION_LANGUAGE_FILE));
         QCOMPARE(window->ui.Start->text(), QString::fromUtf8("开始"));
-        QVERIFY2(window->ui.Checks->text().startsWith(QString::fromUtf8("已检查")), qPrintable(window->ui.Checks->text()));
+        QVERIFY2(window->ui.Checks->text().startsWith(QString::fromUtf8("已检查")),
+                 qPrintable(window->ui.Checks->text()));
         QTest::mouseClick(window->ui.Start, Qt::LeftButton);
         PortTile* tile = window->tiles().at(0);
         QCOMPARE(tile->ui.Recover->text(), QString::fromUtf8("重新烧录驱动器"));
