@@ -51,11 +51,6 @@ QString defaultChooseFile(QWidget* parent, const QString& title, const QString& 
 
 constexpr int kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 
-// Plays a sound on a thread of the pool: the port's station goes on meanwhile.
-void play(SuccessSound* sound) {
-    QThreadPool::globalInstance()->start([sound] { sound->playAndWait(); });
-}
-
 }  // namespace
 
 StationBoard::StationBoard(QWidget* parent) : QWidget(parent), chooseFile_(defaultChooseFile) {
@@ -222,7 +217,7 @@ void StationBoard::makeTiles(const QStringList& ports) {
         watchers_.push_back(std::make_unique<TileWatcher>(runFlag_));
         auto* tile = new PortTile(ports[i], *watchers_.back(), ui.Tiles);
         ui.TileGrid->addWidget(tile, i / columns, i % columns);
-        connect(tile, &PortTile::unitJudged, this, [this](bool passed) { play(passed ? passSound_ : failSound_); });
+        connect(tile, &PortTile::unitJudged, this, &StationBoard::play);
         connect(tile, &PortTile::recoveryWanted, this, [this, i] { recoverAfterEnd(static_cast<std::size_t>(i)); });
         connect(watchers_.back().get(), &TileWatcher::ended, this, &StationBoard::portEnded);
         tiles_.push_back(tile);
@@ -336,6 +331,12 @@ void StationBoard::showRunning() {
     ui.AskSerial->setEnabled(!busy);
     ui.SkipFlash->setEnabled(!busy);
     ui.Operator->setEnabled(!busy);
+}
+
+// On a thread of the board's own pool: the port's station goes on meanwhile.
+void StationBoard::play(bool passed) {
+    SuccessSound* sound = passed ? passSound_ : failSound_;
+    sounds_.start([sound] { sound->playAndWait(); });
 }
 
 std::vector<PortTile*> StationBoard::tiles() const { return tiles_; }

@@ -12,6 +12,7 @@
 #include "stationboard/TileWatcher.h"
 #include "ui_StationBoard.h"
 
+#include <QThreadPool>
 #include <QTranslator>
 #include <QWidget>
 
@@ -82,6 +83,7 @@ private:
     void recoverAfterEnd(std::size_t port);
     void retranslate();
     void showRunning();
+    void play(bool passed);
 
     FileChooser chooseFile_;
     std::unique_ptr<PortField> portField_;
@@ -89,6 +91,9 @@ private:
     SuccessSound* passSound_ = nullptr;
     SuccessSound* failSound_ = nullptr;
     QTranslator translator_;
+    // Where the sounds play; it ends (waiting for a sound that plays) before
+    // the sounds, the window's children, go.
+    QThreadPool sounds_;
 
     // A run: its flag, its recipe and records, its watchers and tiles, its loop.
     std::atomic<bool> runFlag_{false};
