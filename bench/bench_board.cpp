@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
         std::vector<double> board;
         std::vector<double> cli;
         for (int run = 0; run < kRuns && result == 0; ++run) {
-            cli.push_back(bench::timedDravolt(dravolt, {"--port", sim.device, "--baud", "115200", "station", files.recipe,
-                                                        "--once", "--records", files.records}));
+            cli.push_back(bench::timedDravolt(dravolt, {"--port", sim.device, "--baud", "115200", "station",
+                                                        files.recipe, "--once", "--records", files.records}));
             board.push_back(boardCycle(files.recipe, sim.device, files.records));
             if (cli.back() <= 0 || board.back() <= 0) {
                 std::fprintf(stderr, "bench_board: a unit did not pass\n");
