@@ -8,11 +8,8 @@
 //
 //   bench_station DRAVOLT DRAVOLT_SIM LOADER.hex
 
-#include "bench/BenchSimulator.h"
-#include "core/params/ParamFile.h"
-#include "core/params/ParamTable.h"
+#include "bench/StationFiles.h"
 
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <sys/wait.h>
@@ -41,30 +38,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* dravolt = argv[1];
-    char folder[] = "/tmp/bench_station_XXXXXX";
-    if (!::mkdtemp(folder)) {
-        std::fprintf(stderr, "bench_station: no temporary folder\n");
-        return 1;
-    }
-    // A name that ends in .hex: the recipe takes the kind from it.
-    const std::string image = std::string(folder) + "/firmware.hex";
-    std::rename(bench::writeImage(kImageBytes).c_str(), image.c_str());
-    const std::string params = std::string(folder) + "/set.vdcfg";
-    std::array<uint16_t, dravolt::kParamCount> words{};
-    for (std::size_t reg = 0; reg < words.size(); ++reg)
-        words[reg] = dravolt::ParamMap()[reg].startValue;
-    const std::string recipe = std::string(folder) + "/recipe.ini";
-    const std::string records = std::string(folder) + "/records.sqlite";
-    {
-        std::ofstream file(recipe);
-        file << "[firmware]\nfile = " << image << "\nloader = " << argv[3]
-             << "\n[drive]\nversion = 1.04\n[parameters]\nfile = set.vdcfg\nsave-eeprom = yes\n";
-    }
+    const bench::StationFiles files("bench_station", kImageBytes, argv[3]);
+    const std::string& image = files.image;
+    const std::string& params = files.params;
+    const std::string& recipe = files.recipe;
+    const std::string& records = files.records;
     std::vector<bench::Simulator> sims;
     for (int i = 0; i < 2; ++i)
         sims.push_back(bench::startSimulator(argv[2], {"--wire"}));
     int result = 0;
-    if (!dravolt::WriteParamFile(params, words.data()).ok || sims[0].device.empty() || sims[1].device.empty()) {
+    if (!files.made || sims[0].device.empty() || sims[1].device.empty()) {
         std::fprintf(stderr, "bench_station: no parameter file or a simulator gave no ready line\n");
         result = 1;
     } else {
@@ -91,10 +74,5 @@ int main(int argc, char** argv) {
             ::kill(sim.pid, SIGTERM);
             ::waitpid(sim.pid, nullptr, 0);
         }
-    std::remove(image.c_str());
-    for (const char* name :
-         {"/set.vdcfg", "/recipe.ini", "/records.sqlite", "/records.sqlite-wal", "/records.sqlite-shm"})
-        std::remove((std::string(folder) + name).c_str());
-    ::rmdir(folder);
     return result;
 }

@@ -8,12 +8,12 @@
 // is recorded as stopped and the program ends.
 
 #include "cli/Commands.h"
-#include "core/link/PortChoice.h"
 #include "core/station/FirstUnitChecks.h"
 #include "core/station/Recipe.h"
 #include "core/station/StationFlash.h"
+#include "core/station/SerialNumber.h"
+#include "core/station/StationLoop.h"
 #include "core/station/StationRun.h"
-#include "core/text/Utf8Text.h"
 #include "platform/HostName.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
@@ -121,17 +121,14 @@ public:
             out_.line(port + ": serial number of unit " + std::to_string(unit) + "?");
             if (!take(serial))
                 return false;
-            const auto first = serial.find_first_not_of(" \t");
-            if (first == std::string::npos)
-                continue;  // an empty line is no serial number: asked again
-            serial = serial.substr(first, serial.find_last_not_of(" \t") - first + 1);
-            // Checked where it enters: a serial number goes to the terminal,
-            // the records and the shared database, which may refuse it.
-            if (const std::string problem = plainTextProblem(serial); !problem.empty()) {
+            std::string problem;
+            switch (station::takeSerialNumber(serial, problem)) {
+            case station::SerialEntry::Taken: return true;
+            case station::SerialEntry::Empty: break;  // no serial number: asked again
+            case station::SerialEntry::Refused:
                 out_.line(port + ": serial number refused: " + problem + "; type it again");
-                continue;
+                break;
             }
-            return true;
         }
     }
 
@@ -179,33 +176,35 @@ std::string coloured(const UnitRecord& record, bool colour) {
     return code + text + "\033[0m";
 }
 
-// A drive a unit's flash left in its bootstrap loader: the port is not
-// polled (a poll would speak Modbus to the loader, and hold the port a
-// recovery needs) until the operator has power-cycled the drive and asks the
-// station to reprogram it. False when no request can come any more.
-bool recoverOnRequest(station::StationPort& line, SerialNumbers& lines, Console& out, const std::string& port,
-                      int unit) {
-    lines.start();
-    for (;;) {
-        const std::string prompt = port + ": unit " + std::to_string(unit) +
+// A port's station on the terminal: its serial numbers asked on stdin, its
+// end line in colour, the drive left in its loader reprogrammed on Enter.
+class TerminalWatcher final : public station::StationWatcher {
+public:
+    TerminalWatcher(std::string port, std::string recoverLine, SerialNumbers& serials, Console& out, bool colour)
+        : port_(std::move(port)), recoverLine_(std::move(recoverLine)), serials_(serials), out_(out), colour_(colour) {}
+
+    bool serialNumber(int unit, std::string& serial) override { return serials_.ask(port_, unit, serial); }
+    void unitEnded(const UnitRecord& record) override { out_.line(coloured(record, colour_)); }
+    bool recoveryRequested(int unit) override {
+        serials_.start();
+        const std::string prompt = port_ + ": unit " + std::to_string(unit) +
                                    "'s drive waits in its bootstrap loader; this port is not polled until it is "
                                    "reprogrammed: power the drive off and on, then press Enter to have the station "
                                    "reprogram it";
-        if (!lines.enter(prompt)) {
-            if (runFlag)
-                out.line(port + ": no more input: this port stops; the drive is reprogrammed with `" +
-                         line.recoverLine() + "`");
-            return false;
-        }
-        if (line.recoverDrive())
+        if (serials_.enter(prompt))
             return true;
+        if (runFlag)
+            out_.line(port_ + ": no more input: this port stops; the drive is reprogrammed with `" + recoverLine_ +
+                      "`");
+        return false;
     }
-}
 
-struct PortTally {
-    int units = 0;
-    bool failed = false;  // a unit failed or was stopped
-    bool unkept = false;  // a record could not be kept
+private:
+    std::string port_;
+    std::string recoverLine_;
+    SerialNumbers& serials_;
+    Console& out_;
+    bool colour_;
 };
 
 }  // namespace
@@ -255,13 +254,10 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         context.err.line("dravolt: cannot keep the records in " + maskedPlace(where) + ": " + error);
         return ExitFile;
     }
-    for (const std::string& port : options.ports) {
-        std::unique_ptr<SerialPort> opened = openLinkPort(parsePortChoice(port), context.serialSettings(),
-                                                          options.timeoutMs / 1000.0, error);
-        if (!opened) {
-            context.err.line(error);
-            return ExitPort;
-        }
+    if (station::checkPortsOpen(options.ports, context.serialSettings(), options.timeoutMs / 1000.0, error) !=
+        station::FirstUnitCheck::Good) {
+        context.err.line(error);
+        return ExitPort;
     }
 
     SerialNumbers serials(out);
@@ -271,62 +267,33 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     const std::string host = hostName();
 
     StopRequests stop(runFlag);
-    std::vector<PortTally> tallies(options.ports.size());
-    std::vector<std::thread> stations;
-    for (std::size_t i = 0; i < options.ports.size(); ++i)
-        stations.emplace_back([&, i] {
-            station::PortSetup setup;
-            setup.link = context.linkSettings();
-            setup.link.port = options.ports[i];
-            setup.slave = options.slave;
-            setup.skipFlashIfCurrent = options.commandOption(CommandOption::SkipFlashIfCurrent) != nullptr;
-            setup.host = host;
-            setup.programVersion = DRAVOLT_VERSION;
-            setup.recoverCommand = recoverCommand(station::recoveryOf(recipe, setup));
-            SleepDelay delay;
-            station::StationPort line(recipe, setup, out, traffic, delay, runFlag);
-            PortTally& tally = tallies[i];
-            while (runFlag) {
-                const int unit = tally.units + 1;
-                std::string serial;
-                if (askSerial && !serials.ask(setup.link.port, unit, serial))
-                    break;
-                uint16_t version = 0;
-                station::Presence presence = line.waitForDrive(version);
-                while (presence == station::Presence::SameUnit)
-                    presence = line.waitForUnplug() == station::Presence::Answered ? line.waitForDrive(version)
-                                                                                   : station::Presence::Stopped;
-                if (presence != station::Presence::Answered)
-                    break;
-                const UnitRecord record = line.runUnit(unit, serial, version);
-                tally.units = unit;
-                tally.failed = tally.failed || record.result != "pass";
-                out.line(coloured(record, colour));
-                std::string message;
-                if (!sink->store(record, message)) {
-                    tally.unkept = true;
-                    out.line(setup.link.port + ": the record of unit " + std::to_string(unit) +
-                             " was not kept: " + message);
-                } else if (!message.empty()) {
-                    out.line(setup.link.port + ": " + message);
-                }
-                if (once || record.result == "stopped")
-                    break;
-                if (line.driveInLoader() && !recoverOnRequest(line, serials, out, setup.link.port, unit))
-                    break;
-                if (line.waitForUnplug() != station::Presence::Answered)
-                    break;
-            }
-        });
-    for (auto& thread : stations)
-        thread.join();
+    std::vector<station::PortSetup> setups;
+    std::vector<std::unique_ptr<TerminalWatcher>> watchers;
+    std::vector<station::StationWatcher*> watching;
+    for (const std::string& port : options.ports) {
+        station::PortSetup setup;
+        setup.link = context.linkSettings();
+        setup.link.port = port;
+        setup.slave = options.slave;
+        setup.skipFlashIfCurrent = options.commandOption(CommandOption::SkipFlashIfCurrent) != nullptr;
+        setup.host = host;
+        setup.programVersion = DRAVOLT_VERSION;
+        setup.recoverCommand = recoverCommand(station::recoveryOf(recipe, setup));
+        watchers.push_back(std::make_unique<TerminalWatcher>(port, setup.recoverCommand, serials, out, colour));
+        watching.push_back(watchers.back().get());
+        setups.push_back(std::move(setup));
+    }
+    station::StationLoop loop(recipe, setups, out, traffic, *sink, runFlag, watching, {once, askSerial});
+    loop.start();
+    loop.join();
     // The last records sent on, each call within its deadline; a stop
     // request ends the wait at once, the records kept in the local file.
     sink->finish();
 
     bool failed = false;
     bool unkept = false;
-    for (const PortTally& tally : tallies) {
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const station::PortTally& tally = loop.line(i).tally();
         // With --once every port owes one unit: none run (stopped while waiting) is no success.
         failed = failed || tally.failed || (once && tally.units == 0);
         unkept = unkept || tally.unkept;

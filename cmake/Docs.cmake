@@ -4,7 +4,7 @@
 #   build/man/PROGRAM.1 (and .1.gz, installed), build/completion/dravolt
 set(DRAVOLT_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(man_outputs)
-foreach(program dravolt dravolt-sim dravolt-configurator relodex)
+foreach(program dravolt dravolt-sim dravolt-configurator relodex dravolt-station)
   if(NOT TARGET ${program})
     continue()
   endif()

@@ -1,6 +1,6 @@
 # Installed layout (cmake --install build [--prefix P]):
-#   P/lib/dravolt/          the two window programs and the files they ship with
-#   P/bin/                  dravolt, dravolt-sim, and launchers for the two programs
+#   P/lib/dravolt/          the window programs and the files they ship with
+#   P/bin/                  dravolt, dravolt-sim, and launchers for the window programs
 #   P/share/applications/   desktop entries; P/share/icons/hicolor/scalable/apps/ icons
 #
 # The programs look their files up in the working directory and write their
@@ -16,6 +16,9 @@ set(window_programs dravolt-configurator)
 if(TARGET relodex)
   list(APPEND window_programs relodex)
 endif()
+if(TARGET dravolt-station)
+  list(APPEND window_programs dravolt-station)
+endif()
 install(TARGETS ${window_programs} RUNTIME DESTINATION ${DRAVOLT_INSTALL_APPDIR})
 # Whatever the build put into its run folder beside the programs (language
 # file, default settings, sound); the simulator's test loader stays out: a
@@ -24,6 +27,7 @@ install(DIRECTORY ${DRAVOLT_RUN_DIR}/ DESTINATION ${DRAVOLT_INSTALL_APPDIR}
   PATTERN "XMC1300" EXCLUDE
   PATTERN "dravolt-configurator" EXCLUDE
   PATTERN "relodex" EXCLUDE
+  PATTERN "dravolt-station" EXCLUDE
   PATTERN "*.ehex" EXCLUDE
   PATTERN "*.hex" EXCLUDE
   PATTERN "*.key" EXCLUDE)

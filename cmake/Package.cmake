@@ -35,5 +35,7 @@ set(CPACK_PACKAGE_DESCRIPTION "Dravolt Configurator talks to one Dravolt closed-
 over a serial line (Modbus RTU): it reads and edits its parameters, shows
 its state, moves the motor and computes move profiles. Relodex reprograms
 the drive's flash. The command-line tool dravolt does the same jobs from a
-shell or a script, and the simulator dravolt-sim stands in for a drive.")
+shell or a script, and the simulator dravolt-sim stands in for a drive.
+Dravolt Station is the end-of-line station's board: one tile per port,
+PASS and FAIL at a glance.")
 include(CPack)

@@ -97,4 +97,12 @@ FirstUnitCheck checkStationPorts(const Recipe& recipe, const std::vector<std::st
     return FirstUnitCheck::Good;
 }
 
+FirstUnitCheck checkPortsOpen(const std::vector<std::string>& ports, const SerialSettings& serial,
+                              double timeoutSeconds, std::string& reason) {
+    for (const std::string& port : ports)
+        if (!openLinkPort(parsePortChoice(port), serial, timeoutSeconds, reason))
+            return FirstUnitCheck::Refused;
+    return FirstUnitCheck::Good;
+}
+
 }  // namespace dravolt::station

@@ -42,4 +42,9 @@ FirstUnitCheck checkFlashFiles(const Recipe& recipe, const PortSetup& setup, std
 FirstUnitCheck checkStationPorts(const Recipe& recipe, const std::vector<std::string>& ports, int baud,
                                  std::string& reason, PortTwice& twice);
 
+// Each port opened once and let go again, as a unit's steps open it: Refused
+// with the port's own line in `reason` (it names the port).
+FirstUnitCheck checkPortsOpen(const std::vector<std::string>& ports, const SerialSettings& serial,
+                              double timeoutSeconds, std::string& reason);
+
 }  // namespace dravolt::station

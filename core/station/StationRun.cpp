@@ -58,6 +58,19 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 // The port's own lines, each led by "PORT: ".
 PrefixedConsole portLines(const std::string& port, Console& out) { return PrefixedConsole(port + ": ", out); }
 
+// A step's progress, for the watcher when there is one.
+class StepProgress final : public bsl::RunObserver {
+public:
+    explicit StepProgress(StationWatcher* watcher) : watcher_(watcher) {}
+    void setPercent(double percent) override {
+        if (watcher_)
+            watcher_->stepProgress(percent);
+    }
+
+private:
+    StationWatcher* watcher_;
+};
+
 }  // namespace
 
 std::string endLine(const UnitRecord& record) {
@@ -70,13 +83,14 @@ std::string endLine(const UnitRecord& record) {
 }
 
 StationPort::StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
-                         const std::atomic<bool>& runFlag)
+                         const std::atomic<bool>& runFlag, StationWatcher* watcher)
     : recipe_(recipe),
       setup_(std::move(setup)),
       out_(out),
       traffic_("[" + setup_.link.port + "] ", traffic),
       delay_(delay),
-      runFlag_(runFlag) {}
+      runFlag_(runFlag),
+      watcher_(watcher) {}
 
 StationPort::~StationPort() = default;
 
@@ -239,6 +253,7 @@ private:
     StationPort& s_;
     UnitRecord& r_;
     PrefixedConsole say_;
+    StepProgress progress_{s_.watcher_};
     bool flashed_ = false;
     ParamWords written_{};  // the parameter words the download sent
 };
@@ -257,6 +272,8 @@ bool StationPort::Unit::step(const Step& step) {
     const std::string unit = "unit " + std::to_string(r_.unit) + ": ";
     StepRecord record;
     record.name = name;
+    if (s_.watcher_)
+        s_.watcher_->stepStarted(r_.unit, name);
     const auto start = Clock::now();
     Outcome outcome = Outcome::Stopped;
     if (s_.runFlag_)
@@ -309,7 +326,10 @@ bool StationPort::Unit::linkReady(std::string& reason) {
 
 // A transfer's messages feed the step's reason; it talks to the link's slave,
 // the recipe's (openLink).
-void StationPort::Unit::aimAtDrive(ParamTransfer& transfer) { transfer.messages = &say_; }
+void StationPort::Unit::aimAtDrive(ParamTransfer& transfer) {
+    transfer.messages = &say_;
+    transfer.progress = &progress_;
+}
 
 StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
     const Recipe& recipe = s_.recipe_;
@@ -320,9 +340,8 @@ StationPort::Unit::Outcome StationPort::Unit::flash(std::string& reason) {
     const bsl::RunSettings settings = flashSettings(recipe, s_.setup_, false);
     // The run opens the port itself, at the drive's baud rate and then at the bootstrap's.
     s_.closeLink();
-    bsl::RunObserver quiet;
     bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(s_.setup_.link.port), settings.adapterEcho),
-                            say_, s_.delay_, quiet);
+                            say_, s_.delay_, progress_);
     const bool ok = run.runToFinish(s_.runFlag_);
     // Of the bytes the run read once, checked and programmed.
     if (!run.firmwareBytes().empty())
@@ -544,7 +563,9 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
     Outcome outcome = Outcome::Pass;
     const auto start = Clock::now();
     for (;;) {
-        const bool done = secondsSince(start) >= check.seconds;
+        const double elapsed = secondsSince(start);
+        const bool done = elapsed >= check.seconds;
+        progress_.setPercent(done || check.seconds <= 0 ? 100.0 : 100.0 * elapsed / check.seconds);
         if (!poll()) {
             outcome = Outcome::Fail;
             break;
@@ -628,10 +649,10 @@ bool StationPort::recoverDrive() {
     PrefixedConsole say = portLines(setup_.link.port, out_);
     say.line("the station reprograms the drive in its bootstrap loader: `" + recoverLine() + "`");
     closeLink();
-    bsl::RunObserver quiet;
+    StepProgress progress(watcher_);
     const bsl::RunSettings settings = flashSettings(recipe_, setup_, true);
     bsl::ProgrammingRun run(settings, bsl::portOpenerFor(parsePortChoice(setup_.link.port), settings.adapterEcho), say,
-                            delay_, quiet);
+                            delay_, progress);
     if (!run.runToFinish(runFlag_)) {
         say.line("the recovery failed: " +
                  (run.failureLine().empty() ? std::string("stopped before its end") : run.failureLine()));
@@ -660,6 +681,7 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     record.unit = unit;
     record.serial = serial;
     record.programVersion = setup_.programVersion;
+    record.operatorName = setup_.operatorName;
     // The hashes are those of the bytes the steps read: none for a step that
     // never ran.
     if (!recipe_.firmwarePath.empty())

@@ -14,10 +14,13 @@
 //
 // Threads: one StationPort per thread; the only input from another thread is
 // the run flag, read between the steps and during every wait and the jog.
+// The watcher, when given, hears of each step as it begins and of its
+// progress, on the same thread.
 
 #include "core/link/LinkSettings.h"
 #include "core/station/Recipe.h"
 #include "core/station/UnitRecord.h"
+#include "core/station/StationWatcher.h"
 #include "platform/Console.h"
 #include "platform/Delay.h"
 #include "platform/serial/SerialPort.h"
@@ -40,6 +43,7 @@ struct PortSetup {
     bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
     std::string host;                 // for the record
     std::string programVersion;       // for the record
+    std::string operatorName;         // for the record: who runs the station
     // The command that reprograms a drive left in its bootstrap loader
     // (recoveryOf), as the face writes it; the station's lines quote it.
     std::string recoverCommand;
@@ -91,7 +95,7 @@ private:
 class StationPort {
 public:
     StationPort(const Recipe& recipe, PortSetup setup, Console& out, Console& traffic, Delay& delay,
-                const std::atomic<bool>& runFlag);
+                const std::atomic<bool>& runFlag, StationWatcher* watcher = nullptr);
     ~StationPort();
     StationPort(const StationPort&) = delete;
     StationPort& operator=(const StationPort&) = delete;
@@ -134,6 +138,7 @@ private:
     PrefixedConsole traffic_;
     Delay& delay_;
     const std::atomic<bool>& runFlag_;
+    StationWatcher* watcher_;
     std::unique_ptr<DriveLink> link_;
     bool readIdentity(std::vector<uint16_t>& words);
     bool readUntilRestarted(uint16_t* idAndVersion);

@@ -42,6 +42,7 @@ struct UnitRecord {
     std::string failedStep;  // the step a "fail" or "stopped" ended in
     std::string reason;      // its reason, one line
     std::string programVersion;
+    std::string operatorName;  // who ran the station; empty when not given
 };
 
 // Keeps records. store() writes one record whole or not at all and returns

@@ -77,8 +77,8 @@ LangString SecDesktop ${LANG_ENGLISH} "Desktop entry for Dravolt Configurator"
 LangString SecDesktop ${LANG_SIMPCHINESE} "桌面快捷方式 (Dravolt 驱动器配置)"
 LangString SecPath ${LANG_ENGLISH} "dravolt.exe on the PATH (command line)"
 LangString SecPath ${LANG_SIMPCHINESE} "将 dravolt.exe 加入 PATH (命令行)"
-LangString DescPrograms ${LANG_ENGLISH} "Dravolt Configurator, Relodex and dravolt.exe with their files, and their Start-menu entries."
-LangString DescPrograms ${LANG_SIMPCHINESE} "Dravolt 驱动器配置、Relodex 和 dravolt.exe 及其文件，以及开始菜单项。"
+LangString DescPrograms ${LANG_ENGLISH} "Dravolt Configurator, Relodex, Dravolt Station and dravolt.exe with their files, and their Start-menu entries."
+LangString DescPrograms ${LANG_SIMPCHINESE} "Dravolt 驱动器配置、Relodex、Dravolt 生产工位和 dravolt.exe 及其文件，以及开始菜单项。"
 LangString DescDesktop ${LANG_ENGLISH} "An entry for Dravolt Configurator on the desktop."
 LangString DescDesktop ${LANG_SIMPCHINESE} "在桌面上放置 Dravolt 驱动器配置的快捷方式。"
 LangString DescPath ${LANG_ENGLISH} "Lets a console start dravolt.exe from any folder."
@@ -91,6 +91,8 @@ LangString FilesKept ${LANG_ENGLISH} "Your own files stay in $INSTDIR:"
 LangString FilesKept ${LANG_SIMPCHINESE} "您自己的文件保留在 $INSTDIR 中："
 LangString ConfiguratorName ${LANG_ENGLISH} "Dravolt Configurator"
 LangString ConfiguratorName ${LANG_SIMPCHINESE} "Dravolt 驱动器配置"
+LangString StationName ${LANG_ENGLISH} "Dravolt Station: the end-of-line board"
+LangString StationName ${LANG_SIMPCHINESE} "Dravolt 生产工位：产线末端面板"
 
 ; The files of the zip. The settings file is the user's once it is there: an
 ; install over an older version keeps it.
@@ -99,6 +101,9 @@ Section "!$(SecPrograms)" SecPrograms
   SetOutPath "$INSTDIR"
   File "${STAGE}\dravolt-configurator.exe"
   File "${STAGE}\relodex.exe"
+  File "${STAGE}\dravolt-station.exe"
+  File "${STAGE}\DravoltStation_zh_CN.qm"
+  File "${STAGE}\fail.wav"
   File "${STAGE}\dravolt.exe"
   File "${STAGE}\DravoltConfig_ENUS.lwl"
   File "${STAGE}\msg.wav"
@@ -118,6 +123,8 @@ Section "!$(SecPrograms)" SecPrograms
   CreateShortcut "$SMPROGRAMS\Dravolt\Dravolt Configurator.lnk" "$INSTDIR\dravolt-configurator.exe" "" \
     "$INSTDIR\dravolt-configurator.exe" 0 SW_SHOWNORMAL "" "$(ConfiguratorName)"
   CreateShortcut "$SMPROGRAMS\Dravolt\Relodex.lnk" "$INSTDIR\relodex.exe" "" "$INSTDIR\relodex.exe" 0
+  CreateShortcut "$SMPROGRAMS\Dravolt\Dravolt Station.lnk" "$INSTDIR\dravolt-station.exe" "" \
+    "$INSTDIR\dravolt-station.exe" 0 SW_SHOWNORMAL "" "$(StationName)"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKCU "${OWN_KEY}" "InstallFolder" "$INSTDIR"
@@ -236,6 +243,9 @@ FunctionEnd
 Section "Uninstall"
   Delete "$INSTDIR\dravolt-configurator.exe"
   Delete "$INSTDIR\relodex.exe"
+  Delete "$INSTDIR\dravolt-station.exe"
+  Delete "$INSTDIR\DravoltStation_zh_CN.qm"
+  Delete "$INSTDIR\fail.wav"
   Delete "$INSTDIR\dravolt.exe"
   Delete "$INSTDIR\DravoltConfig_ENUS.lwl"
   Delete "$INSTDIR\msg.wav"
@@ -257,6 +267,7 @@ Section "Uninstall"
 
   Delete "$SMPROGRAMS\Dravolt\Dravolt Configurator.lnk"
   Delete "$SMPROGRAMS\Dravolt\Relodex.lnk"
+  Delete "$SMPROGRAMS\Dravolt\Dravolt Station.lnk"
   RMDir "$SMPROGRAMS\Dravolt"
   Delete "$DESKTOP\Dravolt Configurator.lnk"
 

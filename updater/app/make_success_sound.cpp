@@ -1,5 +1,6 @@
-// Writes the updater's success sound: a short two-note chime, 16-bit mono PCM WAV.
-//   make_success_sound FOLDER    writes FOLDER/"msg.wav " (trailing blank included)
+// Writes the updater's success sound, a short two-note chime, and the station
+// board's failure sound, two low falling notes; 16-bit mono PCM WAV.
+//   make_success_sound FOLDER    writes FOLDER/"msg.wav " (trailing blank included) and FOLDER/fail.wav
 
 #include "platform/WholeFile.h"
 
@@ -35,18 +36,9 @@ void note(std::vector<int16_t>& samples, double frequency, double seconds, doubl
         samples.push_back(static_cast<int16_t>(amplitude * envelope * v / 1.3 * 32767));
     }
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_success_sound FOLDER\n", stderr);
-        return 2;
-    }
-    std::vector<int16_t> samples;
-    note(samples, 880.0, 0.12, 0.5);   // A5
-    note(samples, 1318.5, 0.30, 0.5);  // E6
-
-    const std::string path = std::string(argv[1]) + "/msg.wav ";
+// The samples as a 16-bit mono PCM WAV file, written whole.
+bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     std::ostringstream out(std::ios::binary);
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     out.write("RIFF", 4);
@@ -67,7 +59,24 @@ int main(int argc, char** argv) {
     std::string error;
     if (!dravolt::WriteWholeFile(path, out.str(), error)) {
         std::fprintf(stderr, "make_success_sound: cannot write %s\n", error.c_str());
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: make_success_sound FOLDER\n", stderr);
+        return 2;
+    }
+    std::vector<int16_t> success;
+    note(success, 880.0, 0.12, 0.5);   // A5
+    note(success, 1318.5, 0.30, 0.5);  // E6
+    // The station board's failure: two low notes falling, unlike the chime at a glance and a distance.
+    std::vector<int16_t> failure;
+    note(failure, 392.0, 0.18, 0.6);  // G4
+    note(failure, 261.6, 0.40, 0.6);  // C4
+    const std::string folder = argv[1];
+    return writeWav(folder + "/msg.wav ", success) && writeWav(folder + "/fail.wav", failure) ? 0 : 1;
 }
