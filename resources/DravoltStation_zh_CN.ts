@@ -82,6 +82,10 @@
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>Records view...</source>
+        <translation>记录视图...</translation>
+    </message>
 </context>
 <context>
     <name>dravolt::PortTile</name>

@@ -7,6 +7,7 @@
 #include "platform/Utf8Path.h"
 #include "platform/serial/PortName.h"
 #include "records/RecordSink.h"
+#include "stationboard/records/RecordsWindow.h"
 #include "updater/app/SuccessSound.h"
 
 #include <QCloseEvent>
@@ -72,6 +73,7 @@ StationBoard::StationBoard(QWidget* parent) : QWidget(parent), chooseFile_(defau
     connect(ui.RemovePort, &QPushButton::clicked, this, &StationBoard::removePort);
     connect(ui.Start, &QPushButton::clicked, this, &StationBoard::start);
     connect(ui.Stop, &QPushButton::clicked, this, &StationBoard::stop);
+    connect(ui.ShowRecords, &QPushButton::clicked, this, &StationBoard::showRecords);
     connect(ui.ComNum, &QComboBox::editTextChanged, this, &StationBoard::showPortKind);
 }
 
@@ -86,6 +88,8 @@ bool StationBoard::useChinese(const QString& languageFile) {
     if (!translator_.load(languageFile))
         return false;
     QCoreApplication::installTranslator(&translator_);
+    if (loadRecordsViewChinese(recordsTranslator_))
+        QCoreApplication::installTranslator(&recordsTranslator_);
     retranslate();
     return true;
 }
@@ -220,6 +224,10 @@ void StationBoard::makeTiles(const QStringList& ports) {
         connect(tile, &PortTile::unitJudged, this, &StationBoard::play);
         connect(tile, &PortTile::recoveryWanted, this, [this, i] { recoverAfterEnd(static_cast<std::size_t>(i)); });
         connect(watchers_.back().get(), &TileWatcher::ended, this, &StationBoard::portEnded);
+        connect(watchers_.back().get(), &TileWatcher::recordKept, this, [this] {
+            if (records_)
+                records_->refresh();
+        });
         tiles_.push_back(tile);
     }
 }
@@ -291,6 +299,21 @@ void StationBoard::start() {
 }
 
 void StationBoard::stop() { runFlag_ = false; }
+
+void StationBoard::showRecords() {
+    const std::string where = ui.Records->text().trimmed().toStdString();
+    if (records_ && recordsPlace_ != where)
+        records_->close();  // deletes itself
+    if (!records_) {
+        records_ = new RecordsWindow(where, this);
+        records_->setWindowFlag(Qt::Window);
+        records_->setAttribute(Qt::WA_DeleteOnClose);
+        recordsPlace_ = where;
+    }
+    records_->show();
+    records_->raise();
+    records_->activateWindow();
+}
 
 void StationBoard::portEnded() {
     if (--portsRunning_ > 0)

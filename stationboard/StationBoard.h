@@ -12,6 +12,7 @@
 #include "stationboard/TileWatcher.h"
 #include "ui_StationBoard.h"
 
+#include <QPointer>
 #include <QThreadPool>
 #include <QTranslator>
 #include <QWidget>
@@ -25,6 +26,7 @@ namespace dravolt {
 
 class SuccessSound;
 class RecordSink;
+class RecordsWindow;
 
 // The sound of a unit that failed, beside the updater's success sound.
 inline constexpr char kFailSoundFile[] = "fail.wav";
@@ -67,6 +69,9 @@ public slots:
     void removePort();
     void start();
     void stop();
+    // The records view of the place in the Records field: this shift's units,
+    // the units per hour and the failures by step. Read again after each unit.
+    void showRecords();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +96,10 @@ private:
     SuccessSound* passSound_ = nullptr;
     SuccessSound* failSound_ = nullptr;
     QTranslator translator_;
+    QTranslator recordsTranslator_;
+    // The records view while it is open, and the place it shows.
+    QPointer<RecordsWindow> records_;
+    std::string recordsPlace_;
     // Where the sounds play; it ends (waiting for a sound that plays) before
     // the sounds, the window's children, go.
     QThreadPool sounds_;

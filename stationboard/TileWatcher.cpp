@@ -55,6 +55,8 @@ void TileWatcher::unitEnded(const UnitRecord& record) {
 void TileWatcher::recordStored(const UnitRecord& record, bool kept, const std::string& message) {
     if (!kept)
         emit recordUnkept(record.unit, QString::fromStdString(message));
+    else
+        emit recordKept();
 }
 
 bool TileWatcher::recoveryRequested(int) {

@@ -59,6 +59,7 @@ signals:
     void progressed(double percent);
     void unitDone(const dravolt::UnitEnd& end);
     void recordUnkept(int unit, const QString& message);
+    void recordKept();
     void waitingForUnplugNow();
     void leftInLoader(int unit);
     void recoveryDone(bool recovered);

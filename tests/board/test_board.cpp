@@ -10,6 +10,7 @@
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
 #include "stationboard/StationBoard.h"
+#include "stationboard/records/RecordsWindow.h"
 #include "tests/support/FlashDump.h"
 #include "tests/support/SimProcess.h"
 #include "updater/app/SuccessSound.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qcustomplot.h>
 
 #include <fstream>
 #include <functional>
@@ -272,6 +274,16 @@ private slots:
         const QStringList rows = unitRows(records);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[rows[0].startsWith(faulty.deviceName()) ? 0 : 1], faulty.deviceName() + "  fail " + step);
+
+        // The board's records view shows the same two units, the failure under its step.
+        QTest::mouseClick(window->ui.ShowRecords, Qt::LeftButton);
+        auto* view = window->findChild<RecordsWindow*>();
+        QVERIFY(view && view->isVisible());
+        view->setScope(RecordsWindow::Scope::AllUnits);
+        view->waitForListing();
+        QCOMPARE(view->shownRecords().size(), std::size_t(2));
+        QCOMPARE(view->paretoChart().failures->data()->size(), 1);
+        QCOMPARE(view->paretoChart().failures->data()->at(0)->value, 1.0);
     }
 
     // A drive left in its bootstrap loader, by Stop in the middle of its
