@@ -650,4 +650,19 @@
         <translation>%1 must be from %3 to %4. “%2” was not accepted; the field keeps its last value.</translation>
     </message>
 </context>
+<context>
+    <name>dravolt::CommSetupWindow</name>
+    <message>
+        <source>还需至多 %1</source>
+        <translation>At most %1 left</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 分 %2 秒</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+</context>
 </TS>

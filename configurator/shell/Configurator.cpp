@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -137,6 +139,9 @@ void Configurator::connectMainWindow() {
     connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
     connect(ui.actionEnglish, &QAction::triggered, this, [this] { MenuIniChange(kLangEnglishUS); });
     connect(ui.actionChinese, &QAction::triggered, this, [this] { MenuIniChange(kLangChineseSimplified); });
+    // The slave address, typed or found by the drive search, is kept for the next start.
+    connect(ui.SlaveAddress, &QSpinBox::valueChanged, this,
+            [this](int address) { storeComSetting(ComKey::ComSlave, address); });
     connect(&pollTimer_, &QTimer::timeout, this, &Configurator::TimerPoll);
     connect(&checkAppTimer_, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
     updater_.setCommand(ui.actionDownloadDsp);
@@ -173,6 +178,10 @@ void Configurator::loadSettings() {
         setup->setAdapterEcho(*com.ComEcho != 0);
     if (com.ComRetries)
         setup->setRetries(*com.ComRetries);
+    if (com.ComSlave) {
+        const QSignalBlocker asRead(main_->ui.SlaveAddress);
+        setSlaveAddressField(*com.ComSlave);
+    }
     // A network port in use shows instead of the serial port number, which
     // keeps its value for when a serial port is chosen again.
     if (com.ComNet && !com.ComNet->empty())

@@ -692,8 +692,10 @@ private slots:
     }
 
     // "Find drive" searches the chosen port step by step (the window keeps
-    // running meanwhile), fills the baud rate and the main window's slave
-    // address, and is dimmed while the link is open.
+    // running meanwhile), says how long it may still take on a line of its
+    // own, fills the baud rate and the main window's slave address (kept for
+    // the next start), and is dimmed while the link is open. Its lines are
+    // shown whole, each on its own row, and squeeze nothing above them.
     void findDrive() {
         SimProcess sim({"--wire", "--baud", "19200", "--slave", "7"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
@@ -704,11 +706,33 @@ private slots:
         QVERIFY(f.com().scanning());
         QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("停止查找"));
         QVERIFY(!f.com().ui.connect->isEnabled());
+        QVERIFY(!f.com().ui.FindDriveStatus->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().startsWith(
                                      QStringLiteral("正在查找：38400 波特，地址 2")),
                                  60000);
+        // Five rates of 247 addresses: over a minute at first, less as it goes.
+        const QRegularExpression timeLeft(QStringLiteral("^还需至多 (?:(\\d+) 分 )?(\\d+) 秒$"));
+        auto secondsShown = [&] {
+            const QRegularExpressionMatch shown = timeLeft.match(f.com().ui.FindDriveTimeLeft->text());
+            return shown.hasMatch() ? shown.captured(1).toInt() * 60 + shown.captured(2).toInt() : -1;
+        };
+        const int firstShown = secondsShown();
+        QVERIFY2(firstShown > 60, qPrintable(f.com().ui.FindDriveTimeLeft->text()));
+        QVERIFY(f.com().ui.FindDriveTimeLeft->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().startsWith(QStringLiteral("正在查找：19200")),
+                                 kHangGuardMs);
+        const int laterShown = secondsShown();
+        QVERIFY2(laterShown > 0 && laterShown < firstShown, qPrintable(f.com().ui.FindDriveTimeLeft->text()));
+        for (QLabel* line : {f.com().ui.FindDriveStatus, f.com().ui.FindDriveTimeLeft}) {
+            QVERIFY(line->width() >= line->sizeHint().width());
+            QCOMPARE(line->y() > f.com().ui.FindDrive->geometry().bottom(), true);
+        }
+        QVERIFY(f.com().ui.FindDriveTimeLeft->y() > f.com().ui.FindDriveStatus->geometry().bottom());
         QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), 600000);
         QCOMPARE(f.com().ui.FindDriveStatus->text(), QStringLiteral("找到驱动器：19200 波特，地址 7，版本 1.04"));
+        QVERIFY(f.com().ui.FindDriveStatus->width() >= f.com().ui.FindDriveStatus->sizeHint().width());
+        QVERIFY(f.com().ui.connect->height() >= f.com().ui.connect->minimumHeight());
+        QVERIFY(!f.com().ui.FindDriveTimeLeft->isVisible());
         QCOMPARE(f.com().baudRate(), 19200);
         QCOMPARE(f.app->slaveAddressField(), 7);
         QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("查找驱动器"));
@@ -721,6 +745,57 @@ private slots:
         QVERIFY(!f.com().ui.FindDrive->isEnabled());
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QVERIFY(f.com().ui.FindDrive->isEnabled());
+        qunsetenv("DRAVOLT_COM254");
+    }
+
+    // The main window's slave address comes from [ComPort] ComSlave at the
+    // start and goes back there when it changes, as a drive search found or
+    // the user typed it.
+    void slaveAddressKey_data() {
+        QTest::addColumn<QByteArray>("value");  // ComSlave's text; null: no key
+        QTest::addColumn<int>("shown");
+        QTest::newRow("an address") << QByteArray("200") << 200;
+        QTest::newRow("no number") << QByteArray("x") << 1;
+        QTest::newRow("beyond 247") << QByteArray("300") << 247;
+        QTest::newRow("no key") << QByteArray() << 1;
+    }
+    void slaveAddressKey() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, shown);
+        setLocale("en_US.UTF-8");
+        const QByteArray slaveLine = value.isNull() ? QByteArray() : "ComSlave = " + value + "\r\n";
+        Fixture f("[ComPort]\r\nComBaud = 19200\r\n" + slaveLine + "[Language]\r\nLang = 1033\r\n");
+        QVERIFY(f.app->start());
+        QCOMPARE(f.app->slaveAddressField(), shown);
+        f.main().ui.SlaveAddress->setValue(12);
+        f.close();
+        const QByteArray keptLine = value.isNull() ? QByteArray() : QByteArray("ComSlave = 12\r\n");
+        const QByteArray appended = value.isNull() ? QByteArray("ComSlave = 12\r\n") : QByteArray();
+        QCOMPARE(readFile(f.iniPath()),
+                 "[ComPort]\r\nComBaud = 19200\r\n" + keptLine + appended + "[Language]\r\nLang = 1033\r\n");
+    }
+
+    // The slave address a search found is the one the next start shows.
+    void foundSlaveKeptForNextStart() {
+        SimProcess sim({"--slave", "3"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
+        const QByteArray ini("[ComPort]\r\nComBaud = 38400\r\nComSlave = 1\r\n[Language]\r\nLang = 2052\r\n");
+        QByteArray saved;
+        {
+            Fixture f(ini);
+            QVERIFY(f.app->start());
+            f.startFindDrive(254, 38400);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), kHangGuardMs);
+            QCOMPARE(f.app->slaveAddressField(), 3);
+            f.close();
+            saved = readFile(f.iniPath());
+        }
+        QVERIFY2(saved.contains("ComSlave = 3\r\n"), saved.constData());
+        Fixture next(saved);
+        QVERIFY(next.app->start());
+        QCOMPARE(next.app->slaveAddressField(), 3);
+        QCOMPARE(next.com().baudRate(), 38400);
         qunsetenv("DRAVOLT_COM254");
     }
 
