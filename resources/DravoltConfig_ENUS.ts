@@ -665,4 +665,15 @@
         <translation>%1 min %2 s</translation>
     </message>
 </context>
+<context>
+    <name>RegReadTestWindow</name>
+    <message>
+        <source>寄存器 %1：%2（%3）</source>
+        <translation>Register %1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>寄存器 %1（%2）：%3（%4）</source>
+        <translation>Register %1 (%2): %3 (%4)</translation>
+    </message>
+</context>
 </TS>
