@@ -44,7 +44,6 @@ public slots:
     void Hidden03Panel();
 
 protected:
-
     void closeEvent(QCloseEvent* event) override;
 
 private:
