@@ -1265,6 +1265,14 @@ private slots:
         f.app->window(WindowId::Plot)->hide();
         QTest::mouseClick(f.app->window(WindowId::DrvInfo)->findChild<QPushButton*>("plotButton"), Qt::LeftButton);
         QVERIFY(f.app->window(WindowId::Plot)->isVisible());
+        // A tool window of the main window, which the window system keeps
+        // above it when the main window is clicked (Jog in the motion test).
+        QWidget* plot = f.app->window(WindowId::Plot);
+        QCOMPARE(plot->windowType(), Qt::Tool);
+        QVERIFY(plot->windowHandle());
+        QCOMPARE(plot->windowHandle()->transientParent(), f.main().windowHandle());
+        f.main().activateWindow();
+        QVERIFY(plot->isVisible());
         f.app->setFirmwareVersion(123 * 0.01);
         QCOMPARE(ui.firmwareVersion->text(), QStringLiteral("1.23"));
         ui.SlaveAddress->setValue(17);
