@@ -278,6 +278,18 @@
         <translation>User manual</translation>
     </message>
     <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>暂停时信息照常记录，继续后显示</source>
+        <translation>While paused, messages are kept and shown on resume</translation>
+    </message>
+    <message>
+        <source>隐藏状态轮询的报文</source>
+        <translation>Hide the status poll's frames</translation>
+    </message>
+    <message>
         <source>保存日志...</source>
         <translation>Save log...</translation>
     </message>

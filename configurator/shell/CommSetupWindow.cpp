@@ -48,8 +48,8 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
         ui.ComCheck->setItemData(i, i);
     ui.ComBaud->setValidator(new QIntValidator(1, 4000000, ui.ComBaud));
     // The search's lines take room only while they have something to say.
-    ui.FindDriveStatus->hide();
-    ui.FindDriveTimeLeft->hide();
+    ui.serialForm->setRowVisible(ui.FindDriveStatus, false);
+    ui.serialForm->setRowVisible(ui.FindDriveTimeLeft, false);
     refreshPortList();
 
     connect(ui.connect, &QPushButton::clicked, this, &CommSetupWindow::ModbusRTUCnt);
@@ -244,7 +244,7 @@ void CommSetupWindow::endScan(const QString& status) {
     scanTimer_.stop();
     scan_.reset();  // closes the port
     showScanLine(ui.FindDriveStatus, status);
-    ui.FindDriveTimeLeft->hide();
+    showScanLine(ui.FindDriveTimeLeft, QString());
     updateFindDrive();
 }
 
@@ -259,7 +259,7 @@ QString CommSetupWindow::durationText(double seconds) {
 // A line of the search on its own row, the window widened to hold it whole.
 void CommSetupWindow::showScanLine(QLabel* line, const QString& text) {
     line->setText(text);
-    line->setVisible(!text.isEmpty());
+    ui.serialForm->setRowVisible(line, !text.isEmpty());
 }
 
 void CommSetupWindow::ModbusRTUCnt() {

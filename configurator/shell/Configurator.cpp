@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -134,6 +135,8 @@ void Configurator::connectMainWindow() {
     }
     connect(ui.ClearCONSOLE, &QPushButton::clicked, this, &Configurator::ClearCONSOLE);
     connect(ui.saveLogButton, &QPushButton::clicked, this, &Configurator::SaveLog);
+    connect(ui.pauseConsole, &QPushButton::toggled, this, [this](bool on) { console_.setPaused(on); });
+    connect(ui.hidePollFrames, &QCheckBox::toggled, this, [this](bool on) { console_.setPollHidden(on); });
     connect(ui.actionDownloadDsp, &QAction::triggered, this, &Configurator::DownloadDsp);
     connect(ui.actionCalculator, &QAction::triggered, this, &Configurator::loadcalc);
     connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
@@ -242,6 +245,8 @@ void Configurator::layoutMainWindow() {
     ui.statusRight->move(W - 200, 5);
     ui.ClearCONSOLE->move(0, H - 260);
     ui.saveLogButton->move(ui.ClearCONSOLE->width() + 6, H - 260);
+    ui.pauseConsole->move(ui.saveLogButton->geometry().right() + 7, H - 260);
+    ui.hidePollFrames->move(ui.pauseConsole->geometry().right() + 13, H - 260);
     if (auto* info = window<DriveInfoWindow>())
         info->startPolling();
     int left = L;

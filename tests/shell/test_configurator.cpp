@@ -11,6 +11,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
+#include "tests/support/ConsoleTexts.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/PtyMaster.h"
 #include "tests/support/Ser2net.h"
@@ -83,12 +84,16 @@ struct Fixture {
     QString iniPath() const { return dir.filePath("Dravoltconfig.ini"); }
     MainWindow& main() const { return *app->mainWindow(); }
     CommSetupWindow& com() const { return *app->window<CommSetupWindow>(); }
-    QStringList consoleLines() const {
-        QString text = main().ui.console->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split('\n');
-    }
+    QStringList consoleLines() const { return consoleTexts(main().ui.console); }
     // Closes the main window as the user would: runs the exit hook.
     void close() { main().close(); }
+    // Connects to port `port` without the motion test's refresh.
+    void connectQuietly(int port) const {
+        app->windows().setBeforeShow(WindowId::MotionTest, [] {});
+        com().setPortNumber(port);
+        com().show();
+        QTest::mouseClick(com().ui.connect, Qt::LeftButton);
+    }
     // Presses "Find drive" in the communication setup, starting at `baud`.
     void startFindDrive(int port, int baud) const {
         com().setPortNumber(port);
@@ -799,6 +804,28 @@ private slots:
         qunsetenv("DRAVOLT_COM254");
     }
 
+    // Before a search the page ends at its last button: no empty row of the
+    // search's lines below it, in either language.
+    void comSetupEndsAtItsButtons_data() {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::newRow("Chinese") << QByteArray("2052");
+        QTest::newRow("English") << QByteArray("1033");
+    }
+    void comSetupEndsAtItsButtons() {
+        QFETCH(QByteArray, lang);
+        Fixture f("[Language]\r\nLang = " + lang + "\r\n");
+        QVERIFY(f.app->start());
+        f.app->openWindow(WindowId::ComSetup);
+        QVERIFY(f.com().isVisible());
+        QVERIFY(!f.com().ui.FindDriveStatus->isVisible());
+        QVERIFY(!f.com().ui.FindDriveTimeLeft->isVisible());
+        const int below = f.com().ui.serialPage->height() - 1 - f.com().ui.FindDrive->geometry().bottom();
+        // The margin, and no room for a line of text.
+        QVERIFY2(below >= f.com().ui.serialForm->contentsMargins().bottom() &&
+                     below < f.com().ui.FindDriveStatus->fontMetrics().height(),
+                 qPrintable(QString::number(below)));
+    }
+
     // Pressed again, the search stops and lets the port go.
     void findDriveStopped() {
         SimProcess sim({"--fault", "no-reply"});
@@ -1036,6 +1063,86 @@ private slots:
         QCOMPARE(f.consoleLines().first(), QStringLiteral("newest"));
     }
 
+    // "Pause" holds the console's view while the lines keep coming; they
+    // all show on resume, newest on top, and a saved log has them meanwhile.
+    // A clear while paused forgets them too.
+    void consolePause() {
+        QString answer;
+        Configurator::Options options;
+        options.askSavePath = [&](QWidget*, const QString&, const QString&) { return answer; };
+        Fixture f(QByteArray(), options);
+        QVERIFY(f.app->start());
+        f.app->console().line("before");
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QVERIFY(f.main().ui.pauseConsole->isChecked());
+        for (const char* text : {"one", "(10:00:00.000) TX:01 06 00 12 00 01 E8 0F ", "two"})
+            f.app->console().line(text);
+        QCOMPARE(f.consoleLines(), QStringList{"before"});
+        answer = f.dir.filePath("paused.log");
+        QTest::mouseClick(f.main().ui.saveLogButton, Qt::LeftButton);
+        QCOMPARE(QString::fromUtf8(readFile(answer)).count('\n'), 4);
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QCOMPARE(f.consoleLines(), (QStringList{"two", "TX:01 06 00 12 00 01 E8 0F ", "one", "before"}));
+
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        f.app->console().line("three");
+        QTest::mouseClick(f.main().ui.ClearCONSOLE, Qt::LeftButton);
+        QVERIFY(f.consoleLines().isEmpty());
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QVERIFY(f.consoleLines().isEmpty());
+        f.app->console().line("four");
+        QCOMPARE(f.consoleLines(), QStringList{"four"});
+    }
+
+    // "Hide the status poll's frames" leaves the poll's requests and replies
+    // out of the view, the other traffic and a failed poll's message in it;
+    // unticked, every frame shows again. Ticked while paused, it applies on
+    // resume.
+    void consoleHidesThePoll() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.connectQuietly(251);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        f.app->drvInfoTimer()->stop();
+        auto* info = f.app->window<DriveInfoWindow>();
+        const QString pollRequest = QStringLiteral("TX:01 03 00 00 00 1A ");
+        const QString pollReply = QStringLiteral("RX:01 03 34 ");
+        auto count = [&f](const QString& start) {
+            int n = 0;
+            for (const QString& line : f.consoleLines())
+                n += line.startsWith(start) ? 1 : 0;
+            return n;
+        };
+        QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
+        QVERIFY(f.main().ui.hidePollFrames->isChecked());
+        info->GetDrvInfo();
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
+        info->GetDrvInfo();
+        QCOMPARE(count(pollRequest), 0);
+        QCOMPARE(count(pollReply), 0);
+        QCOMPARE(count(QStringLiteral("TX:01 03 00 5E 00 01 ")), 1);
+        QCOMPARE(count(QStringLiteral("RX:01 03 02 ")), 1);
+        // A poll that fails says so in sight; its request stays hidden.
+        QCOMPARE(sim.command("fault no-reply"), QString("ok"));
+        info->GetDrvInfo();
+        QCOMPARE(f.consoleLines().first(), QStringLiteral("Modbus timeout"));
+        QCOMPARE(count(pollRequest), 0);
+
+        QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
+        QCOMPARE(count(pollRequest), 3);
+        QCOMPARE(count(pollReply), 2);
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
+        QCOMPARE(count(pollRequest), 3);
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QCOMPARE(count(pollRequest), 0);
+        QCOMPARE(count(QStringLiteral("TX:01 03 00 5E 00 01 ")), 1);
+        qunsetenv("DRAVOLT_COM251");
+    }
+
     // "Save log...": the console's lines oldest first, whole or not at all.
     void saveLogOldestFirst() {
         QString answer;
@@ -1053,9 +1160,12 @@ private slots:
         QTest::mouseClick(f.main().ui.saveLogButton, Qt::LeftButton);
         QStringList saved = QString::fromUtf8(readFile(answer)).split('\n');
         QCOMPARE(saved.takeLast(), QString());  // every line ends in a newline
-        QStringList reversed = f.consoleLines();
+        QStringList reversed = f.main().ui.console->toPlainText().split('\n');
         std::reverse(reversed.begin(), reversed.end());
         QCOMPARE(saved, reversed);
+        // A traffic line keeps its own time of day; the others get one.
+        QCOMPARE(saved[0], QStringLiteral("(10:00:00.000) TX:01 03 00 00 00 1A C4 01 "));
+        QCOMPARE(f.consoleLines()[1], QStringLiteral("Modbus timeout"));
         QCOMPARE(asked.size(), 1);
 
         // A folder that is not there: a message, nothing written; cancelled: nothing at all.
