@@ -826,6 +826,33 @@ private slots:
                  qPrintable(QString::number(below)));
     }
 
+    // The time left in the window's language, in minutes and seconds from a
+    // minute on: a silent line's five rates of 247 addresses take more.
+    void findDriveTimeLeftInEitherLanguage_data() {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("Chinese") << QByteArray("2052") << QStringLiteral("^还需至多 \\d+ 分 \\d+ 秒$");
+        QTest::newRow("English") << QByteArray("1033") << QStringLiteral("^At most \\d+ min \\d+ s left$");
+    }
+    void findDriveTimeLeftInEitherLanguage() {
+        QFETCH(QByteArray, lang);
+        QFETCH(QString, form);
+        SimProcess sim({"--fault", "no-reply"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
+        Fixture f("[Language]\r\nLang = " + lang + "\r\n");
+        QVERIFY(f.app->start());
+        f.startFindDrive(254, 38400);
+        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().contains(QStringLiteral(" 2 (2/1235)")) ||
+                                     f.com().ui.FindDriveStatus->text().contains(QStringLiteral(" 2（2/1235）")),
+                                 kHangGuardMs);
+        const QString timeLeft = f.com().ui.FindDriveTimeLeft->text();
+        QVERIFY2(QRegularExpression(form).match(timeLeft).hasMatch(), qPrintable(timeLeft));
+        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        QVERIFY(!f.com().ui.FindDriveTimeLeft->isVisible());
+        qunsetenv("DRAVOLT_COM254");
+    }
+
     // Pressed again, the search stops and lets the port go.
     void findDriveStopped() {
         SimProcess sim({"--fault", "no-reply"});
