@@ -278,6 +278,18 @@
         <translation>User manual</translation>
     </message>
     <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>暂停时信息照常记录，继续后显示</source>
+        <translation>While paused, messages are kept and shown on resume</translation>
+    </message>
+    <message>
+        <source>隐藏状态轮询的报文</source>
+        <translation>Hide the status poll's frames</translation>
+    </message>
+    <message>
         <source>保存日志...</source>
         <translation>Save log...</translation>
     </message>
@@ -648,6 +660,32 @@
     <message>
         <source>%1必须在 %3 到 %4 之间。输入的“%2”未被接受，该栏保留原值。</source>
         <translation>%1 must be from %3 to %4. “%2” was not accepted; the field keeps its last value.</translation>
+    </message>
+</context>
+<context>
+    <name>dravolt::CommSetupWindow</name>
+    <message>
+        <source>还需至多 %1</source>
+        <translation>At most %1 left</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 分 %2 秒</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+</context>
+<context>
+    <name>RegReadTestWindow</name>
+    <message>
+        <source>寄存器 %1：%2（%3）</source>
+        <translation>Register %1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>寄存器 %1（%2）：%3（%4）</source>
+        <translation>Register %1 (%2): %3 (%4)</translation>
     </message>
 </context>
 </TS>

@@ -61,6 +61,9 @@ void setColour(QCPAxis* axis, const QColor& colour) {
 
 PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::PlotWindow>()) {
     ui->setupUi(this);
+    // A tool window of its parent: it stays above the main window while the
+    // user jogs the motor there and watches the curves.
+    setWindowFlags(windowFlags() | Qt::Tool);
 
     chart_ = ui->chartView;
     QCPAxisRect* area = chart_->axisRect();

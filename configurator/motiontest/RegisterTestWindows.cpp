@@ -5,14 +5,14 @@
 #include "ui_RegWriteTestWindow.h"
 
 #include <QCloseEvent>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 
 using namespace dravolt;
 
 namespace {
-// The error text of a result, or nothing on success.
-QString resultText(ModbusResult code) {
-    return code == ModbusResult::MB_SUCCESS ? QString() : QString::fromUtf8(ModbusErrorString(code));
+QString resultText(DriveLink& link, ModbusResult code) {
+    return QString::fromStdString(RegisterTestResultText(link.master(), code));
 }
 
 // Every field is sent as an unsigned 16-bit number; only the low 8 bits of
@@ -44,7 +44,7 @@ void RegWriteTestWindow::Modbus06TestCB() {
     const ModbusResult code = Modbus06TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()),
                                                static_cast<uint16_t>(ui->regAddress->value()),
                                                static_cast<uint16_t>(ui->value->value()));
-    ui->errorLabel->setText(resultText(code));
+    ui->errorLabel->setText(resultText(link_, code));
 }
 
 void RegWriteTestWindow::Hidden06Panel() { hide(); }
@@ -81,7 +81,24 @@ void RegReadTestWindow::Modbus03TestCB() {
     const ModbusResult code = Modbus03TestSend(link_, static_cast<uint16_t>(ui->slaveAddress->value()), start, count,
                                                words);
     const std::string refusal = ReadRequestError(count);
-    ui->errorLabel->setText(refusal.empty() ? resultText(code) : QString::fromStdString(refusal));
+    ui->errorLabel->setText(refusal.empty() ? resultText(link_, code) : QString::fromStdString(refusal));
+    QStringList lines;
+    for (const RegisterReading& reading : RegisterReadings(start, words))
+        lines << readingText(reading);
+    ui->valuesRead->setPlainText(lines.join('\n'));
+}
+
+// "寄存器 94（Driver Ver）：104（0x0068）": the register, its name when it has one,
+// the value in decimal and the word in hex.
+QString RegReadTestWindow::readingText(const RegisterReading& reading) {
+    const QString hex = QStringLiteral("0x") + QString::number(reading.word, 16).toUpper().rightJustified(4, '0');
+    if (reading.name.empty())
+        return tr("寄存器 %1：%2（%3）").arg(reading.reg).arg(reading.value).arg(hex);
+    return tr("寄存器 %1（%2）：%3（%4）")
+        .arg(reading.reg)
+        .arg(QString::fromStdString(reading.name))
+        .arg(reading.value)
+        .arg(hex);
 }
 
 void RegReadTestWindow::Hidden03Panel() { hide(); }

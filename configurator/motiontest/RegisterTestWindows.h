@@ -1,9 +1,11 @@
 #pragma once
 // The two single-register test windows: one raw write (function 6) or one
 // read (function 3) to the slave address entered on the window. The frames
-// show in the console's traffic log; the windows show only an error text.
+// show in the console's traffic log; the windows show the error in words, the
+// read window also each value read.
 
 #include "core/link/DriveLink.h"
+#include "core/motion/RegisterTest.h"
 
 #include <QWidget>
 #include <memory>
@@ -45,6 +47,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QString readingText(const dravolt::RegisterReading& reading);
+
     std::unique_ptr<Ui::RegReadTestWindow> ui;
     dravolt::DriveLink& link_;
 };

@@ -7,9 +7,13 @@
 #include "platform/serial/PortName.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QIntValidator>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace dravolt {
 
@@ -43,6 +47,9 @@ CommSetupWindow::CommSetupWindow(ModbusMaster& master, Console& console, QWidget
     for (int i = 0; i < ui.ComCheck->count(); ++i)
         ui.ComCheck->setItemData(i, i);
     ui.ComBaud->setValidator(new QIntValidator(1, 4000000, ui.ComBaud));
+    // The search's lines take room only while they have something to say.
+    ui.serialForm->setRowVisible(ui.FindDriveStatus, false);
+    ui.serialForm->setRowVisible(ui.FindDriveTimeLeft, false);
     refreshPortList();
 
     connect(ui.connect, &QPushButton::clicked, this, &CommSetupWindow::ModbusRTUCnt);
@@ -69,8 +76,10 @@ CommSetupWindow::~CommSetupWindow() = default;
 void CommSetupWindow::retranslate() {
     bool on = connectedShown();
     const QString status = ui.FindDriveStatus->text();
+    const QString timeLeft = ui.FindDriveTimeLeft->text();
     ui.retranslateUi(this);
     ui.FindDriveStatus->setText(status);
+    ui.FindDriveTimeLeft->setText(timeLeft);
     setConnected(on);
 }
 
@@ -193,6 +202,7 @@ void CommSetupWindow::FindDriveCB() {
         },
         silentConsole);
     scanNoticeSaid_ = false;
+    scanClock_.start();
     updateFindDrive();
     scanTimer_.start();
 }
@@ -200,11 +210,15 @@ void CommSetupWindow::FindDriveCB() {
 void CommSetupWindow::scanStep() {
     if (!scan_)
         return;
-    ui.FindDriveStatus->setText(QCoreApplication::translate("CommSetup", "正在查找：%1 波特，地址 %2（%3/%4）")
-                                    .arg(scan_->nextBaud())
-                                    .arg(scan_->nextSlave())
-                                    .arg(scan_->probesDone() + 1)
-                                    .arg(scan_->probesTotal()));
+    showScanLine(ui.FindDriveStatus, QCoreApplication::translate("CommSetup", "正在查找：%1 波特，地址 %2（%3/%4）")
+                                         .arg(scan_->nextBaud())
+                                         .arg(scan_->nextSlave())
+                                         .arg(scan_->probesDone() + 1)
+                                         .arg(scan_->probesTotal()));
+    // Every address still to try, at every rate still to come: the most the
+    // search can still take, ended early by the first drive that answers.
+    const double left = scan_->secondsLeft(static_cast<double>(scanClock_.elapsed()) / 1000);
+    showScanLine(ui.FindDriveTimeLeft, tr("还需至多 %1").arg(durationText(left)));
     scan_->step();
     if (!scan_->notice().empty() && !scanNoticeSaid_) {
         console_.line(scan_->notice());
@@ -229,8 +243,23 @@ void CommSetupWindow::scanStep() {
 void CommSetupWindow::endScan(const QString& status) {
     scanTimer_.stop();
     scan_.reset();  // closes the port
-    ui.FindDriveStatus->setText(status);
+    showScanLine(ui.FindDriveStatus, status);
+    showScanLine(ui.FindDriveTimeLeft, QString());
     updateFindDrive();
+}
+
+// Whole seconds: "45 秒", from a minute on "1 分 32 秒".
+QString CommSetupWindow::durationText(double seconds) {
+    const int whole = static_cast<int>(std::ceil(std::max(seconds, 0.0)));
+    if (whole < 60)
+        return tr("%1 秒").arg(whole);
+    return tr("%1 分 %2 秒").arg(whole / 60).arg(whole % 60);
+}
+
+// A line of the search on its own row, the window widened to hold it whole.
+void CommSetupWindow::showScanLine(QLabel* line, const QString& text) {
+    line->setText(text);
+    ui.serialForm->setRowVisible(line, !text.isEmpty());
 }
 
 void CommSetupWindow::ModbusRTUCnt() {
@@ -298,6 +327,7 @@ void CommSetupWindow::IniChange(ComKey key) {
     case ComKey::ComTimeOut: emit settingChanged(key, timeoutMs()); return;
     case ComKey::ComEcho: emit settingChanged(key, adapterEcho() ? 1 : 0); return;
     case ComKey::ComRetries: emit settingChanged(key, retries()); return;
+    case ComKey::ComSlave: return;  // the main window's field, which the shell stores
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "ui_CommSetup.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -103,11 +104,14 @@ private:
     void updateFindDrive();
     void portCommitted();
     void showPortKind();
+    static QString durationText(double seconds);
+    void showScanLine(QLabel* line, const QString& text);
 
     ModbusMaster& master_;
     Console& console_;
     std::unique_ptr<DriveScan> scan_;
     QTimer scanTimer_;
+    QElapsedTimer scanClock_;      // since the search began
     bool scanNoticeSaid_ = false;  // the search's notice about its port is said once
     std::unique_ptr<PortField> portField_;
     NetworkKind openKind_ = NetworkKind::None;

@@ -9,12 +9,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -132,11 +135,16 @@ void Configurator::connectMainWindow() {
     }
     connect(ui.ClearCONSOLE, &QPushButton::clicked, this, &Configurator::ClearCONSOLE);
     connect(ui.saveLogButton, &QPushButton::clicked, this, &Configurator::SaveLog);
+    connect(ui.pauseConsole, &QPushButton::toggled, this, [this](bool on) { console_.setPaused(on); });
+    connect(ui.hidePollFrames, &QCheckBox::toggled, this, [this](bool on) { console_.setPollHidden(on); });
     connect(ui.actionDownloadDsp, &QAction::triggered, this, &Configurator::DownloadDsp);
     connect(ui.actionCalculator, &QAction::triggered, this, &Configurator::loadcalc);
     connect(ui.actionManual, &QAction::triggered, this, &Configurator::OpenDrvHelp);
     connect(ui.actionEnglish, &QAction::triggered, this, [this] { MenuIniChange(kLangEnglishUS); });
     connect(ui.actionChinese, &QAction::triggered, this, [this] { MenuIniChange(kLangChineseSimplified); });
+    // The slave address, typed or found by the drive search, is kept for the next start.
+    connect(ui.SlaveAddress, &QSpinBox::valueChanged, this,
+            [this](int address) { storeComSetting(ComKey::ComSlave, address); });
     connect(&pollTimer_, &QTimer::timeout, this, &Configurator::TimerPoll);
     connect(&checkAppTimer_, &QTimer::timeout, this, &Configurator::CheckAppTimerCB);
     updater_.setCommand(ui.actionDownloadDsp);
@@ -173,6 +181,10 @@ void Configurator::loadSettings() {
         setup->setAdapterEcho(*com.ComEcho != 0);
     if (com.ComRetries)
         setup->setRetries(*com.ComRetries);
+    if (com.ComSlave) {
+        const QSignalBlocker asRead(main_->ui.SlaveAddress);
+        setSlaveAddressField(*com.ComSlave);
+    }
     // A network port in use shows instead of the serial port number, which
     // keeps its value for when a serial port is chosen again.
     if (com.ComNet && !com.ComNet->empty())
@@ -233,6 +245,8 @@ void Configurator::layoutMainWindow() {
     ui.statusRight->move(W - 200, 5);
     ui.ClearCONSOLE->move(0, H - 260);
     ui.saveLogButton->move(ui.ClearCONSOLE->width() + 6, H - 260);
+    ui.pauseConsole->move(ui.saveLogButton->geometry().right() + 7, H - 260);
+    ui.hidePollFrames->move(ui.pauseConsole->geometry().right() + 13, H - 260);
     if (auto* info = window<DriveInfoWindow>())
         info->startPolling();
     int left = L;

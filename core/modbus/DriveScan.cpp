@@ -3,6 +3,8 @@
 #include "core/modbus/DriveScan.h"
 
 #include "core/text/Number.h"
+#include "platform/serial/LineClock.h"
+#include "platform/serial/LineSilence.h"
 
 #include <sstream>
 
@@ -51,6 +53,37 @@ DriveScan::DriveScan(ScanPlan plan, PortOpener opener, Console& traffic)
 
 int DriveScan::probesTotal() const {
     return static_cast<int>(plan_.bauds.size()) * (plan_.lastSlave - plan_.firstSlave + 1);
+}
+
+namespace {
+// The reply to a one-register read: slave, function, byte count, the word, CRC.
+constexpr std::size_t kProbeReplyBytes = 7;
+}  // namespace
+
+// An unanswered probe: the frame silence before it, its request and the
+// awaited reply on the line, the silence time-out, then the
+// quiet wait that ends a failed exchange.
+double DriveScan::probeSeconds(int baud) const {
+    SerialSettings settings = plan_.format;
+    settings.baud = baud;
+    using Seconds = std::chrono::duration<double>;
+    return Seconds(frameSilence(settings) + wireTime(kRequestSize + kProbeReplyBytes, settings) + kDrainQuiet).count() +
+           plan_.silenceSeconds;
+}
+
+double DriveScan::secondsLeft(double elapsedSeconds) const {
+    if (done_)
+        return 0;
+    const int perRate = plan_.lastSlave - plan_.firstSlave + 1;
+    double left = 0;
+    double past = 0;
+    for (std::size_t i = 0; i < plan_.bauds.size(); ++i) {
+        const int baud = plan_.bauds[i];
+        const int toTry = i < baudIndex_ ? 0 : i > baudIndex_ ? perRate : plan_.lastSlave - slave_ + 1;
+        left += toTry * probeSeconds(baud);
+        past += (perRate - toTry) * probeSeconds(baud);
+    }
+    return elapsedSeconds > 0 && past > 0 ? left * elapsedSeconds / past : left;
 }
 
 int DriveScan::nextBaud() const { return baudIndex_ < plan_.bauds.size() ? plan_.bauds[baudIndex_] : 0; }

@@ -66,11 +66,20 @@ public:
     const FoundDrive* foundByLastStep() const { return lastFound_ ? &found_.back() : nullptr; }
     int probesDone() const { return probesDone_; }
     int probesTotal() const;
+    // How long the probes still to make take at most, in seconds: each
+    // unanswered one costs its request's and awaited reply's wire time at
+    // its rate, the silence time-out and the quiet wait after it. Given the
+    // time the probes so far took, the figure is scaled by how that time
+    // compares with the same reckoning for them (a slow machine, a network
+    // port's round trip); 0 or less keeps the reckoning as it is.
+    double secondsLeft(double elapsedSeconds = 0) const;
     // Where the next probe goes.
     int nextBaud() const;
     int nextSlave() const { return slave_; }
 
 private:
+    double probeSeconds(int baud) const;
+
     ScanPlan plan_;
     PortOpener opener_;
     ModbusMaster master_;

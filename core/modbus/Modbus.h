@@ -112,6 +112,9 @@ public:
     // logged: MB_OUT_OF_RANGE unless count is 1-125, MB_BAD_SLAVE for slave
     // 0 (a broadcast has no reply) and 248-255.
     ModbusResult ReadRegisters(uint16_t slave, uint16_t start, uint16_t count, std::vector<uint16_t>& words);
+    // The exception code the drive answered the last request sent with (its
+    // result then MB_MISSING_DATA); none when it answered otherwise.
+    std::optional<uint8_t> lastException() const { return lastException_; }
 
     // Writes one register and compares the echo. Returns a ModbusResult.
     // Never changes RegValue. Repeated after a failure (see setRetries) only
@@ -216,6 +219,7 @@ private:
     // The request whose last try got no whole reply: that reply may still
     // arrive, late, and must not be taken for another request's.
     std::optional<Request> unanswered_;
+    std::optional<uint8_t> lastException_;
     // When the master's first link was made, until its first request has
     // waited out the replies to requests from before it.
     std::optional<std::chrono::steady_clock::time_point> openedAt_;

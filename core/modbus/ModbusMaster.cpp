@@ -104,6 +104,7 @@ ModbusResult ModbusMaster::Modbus06Write(uint16_t slave, uint16_t reg, uint16_t 
 ModbusResult ModbusMaster::transact(const Request& request, std::size_t expected, bool repeatable, Answer answer) {
     const int attempts = repeatable ? 1 + std::max(retries_, 0) : 1;
     for (int attempt = 1;; ++attempt) {
+        lastException_.reset();
         const Outcome outcome = exchange(request, expected);
         // Nothing came, as the request allowed: the drive may have restarted.
         if (outcome.result == ModbusResult::MB_TIMEOUT && answer == Answer::MayNotCome)
@@ -316,6 +317,7 @@ ModbusMaster::Outcome ModbusMaster::judge(const Request& request, std::size_t ex
     if (n == 0)
         return {ModbusResult::MB_TIMEOUT, true};
     if (isException(request, n)) {
+        lastException_ = reply_[2];
         notice(ModbusExceptionText(reply_[2]));
         return {ModbusResult::MB_MISSING_DATA, false};
     }

@@ -14,8 +14,11 @@ namespace dravolt {
 // Traffic-log text: prefix, then each byte as two upper-case hex digits and a blank.
 std::string FormatFrameHex(const std::string& prefix, const uint8_t* bytes, std::size_t n);
 
-// "(HH:MM:SS.mmm) " in local time; with stripHourZero the hour has no leading zero.
-std::string TrafficTimestamp(bool stripHourZero = false);
+// "(HH:MM:SS.mmm) " in local time: the one time of day every console line carries.
+std::string TrafficTimestamp();
+constexpr std::size_t kTrafficTimestampLength = 15;
+// Whether the text begins with such a time of day.
+bool StartsWithTrafficTimestamp(const std::string& text);
 
 class TrafficLines {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/modbus/BusLock.h"
 #include "core/motion/MotionTest.h"
+#include "core/params/ParamTable.h"
 
 namespace dravolt {
 
@@ -39,6 +40,33 @@ ModbusResult Modbus03TestSend(DriveLink& link, uint16_t slave, uint16_t start, u
     if (code != ModbusResult::MB_SUCCESS)
         link.master().console().line(ModbusErrorString(code));
     return code;
+}
+
+std::string RegisterTestResultText(const ModbusMaster& master, ModbusResult code) {
+    if (code == ModbusResult::MB_SUCCESS)
+        return {};
+    if (code == ModbusResult::MB_MISSING_DATA && master.lastException())
+        return ModbusExceptionText(*master.lastException());
+    return ModbusErrorString(code);
+}
+
+std::vector<RegisterReading> RegisterReadings(uint16_t start, const std::vector<uint16_t>& words) {
+    std::vector<RegisterReading> readings;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        RegisterReading reading;
+        reading.reg = start + static_cast<int>(i);
+        reading.word = words[i];
+        reading.value = words[i];
+        if (reading.reg < static_cast<int>(kParamCount)) {
+            const ParamDef& def = ParamMap()[static_cast<std::size_t>(reading.reg)];
+            if (std::string(def.name) != "rsvd")
+                reading.name = def.name;
+            if (def.dataType == PARAM_S16)
+                reading.value = ParamSigned16(words[i]);
+        }
+        readings.push_back(reading);
+    }
+    return readings;
 }
 
 }  // namespace dravolt

@@ -26,4 +26,19 @@ ModbusResult Modbus06TestSend(DriveLink& link, uint16_t slave, uint16_t reg, uin
 ModbusResult Modbus03TestSend(DriveLink& link, uint16_t slave, uint16_t start, uint16_t count,
                               std::vector<uint16_t>& words);
 
+// What a test request's result says to the user: empty on success, the
+// drive's exception in words when it answered with one, else the result's text.
+std::string RegisterTestResultText(const ModbusMaster& master, ModbusResult code);
+
+// One word a read test got: its register, its name in the register map
+// (empty for a reserved register and beyond the map), the word, and its
+// value as the map types it (a signed register's signed).
+struct RegisterReading {
+    int reg = 0;
+    std::string name;
+    uint16_t word = 0;
+    int32_t value = 0;
+};
+std::vector<RegisterReading> RegisterReadings(uint16_t start, const std::vector<uint16_t>& words);
+
 }  // namespace dravolt

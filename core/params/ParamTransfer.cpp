@@ -71,7 +71,7 @@ TransferResult ParamTransfer::ReadAllPara() {
         ModbusResult rc = link_.master().ReadRegisters(slave, static_cast<uint16_t>(kReadBlock * block), kReadBlock,
                                                        blockWords);
         if (rc != ModbusResult::MB_SUCCESS) {
-            say().line(TrafficTimestamp(true) + ModbusErrorString(rc));
+            say().line(TrafficTimestamp() + ModbusErrorString(rc));
             progressBar.end();
             return TransferResult::Failed;
         }

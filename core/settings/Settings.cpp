@@ -73,6 +73,7 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
         {ComKey::ComTimeOut, &ComPortSettings::ComTimeOut, kDefaultComTimeOut},
         {ComKey::ComEcho, &ComPortSettings::ComEcho, kDefaultComEcho},
         {ComKey::ComRetries, &ComPortSettings::ComRetries, kDefaultComRetries},
+        {ComKey::ComSlave, &ComPortSettings::ComSlave, kDefaultComSlave},
         {ComKey::ComNet, nullptr, 0, &ComPortSettings::ComNet},
     };
 

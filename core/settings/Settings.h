@@ -32,11 +32,14 @@ constexpr int kDefaultComRetries = kDefaultRetries;  // repeats of a failed read
 // ComNet: the network port in use ("tcp:HOST:PORT", "rfc2217:HOST:PORT"),
 // empty while a serial port (ComNum) is used. Text, not a number.
 constexpr const char* kDefaultComNet = "";
+// ComSlave: the slave address of the main window's field, the one a drive
+// search found or the user gave last.
+constexpr int kDefaultComSlave = 1;
 
 // The [ComPort] keys (ComKey) found in the file; a key that is absent stays empty and
 // leaves its field as the window has it.
 struct ComPortSettings {
-    std::optional<int> ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut, ComEcho, ComRetries;
+    std::optional<int> ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut, ComEcho, ComRetries, ComSlave;
     std::optional<std::string> ComNet;
 };
 

@@ -11,7 +11,7 @@ inline constexpr char kLanguageSection[] = "Language";
 inline constexpr char kLangKey[] = "Lang";
 
 // The keys of [ComPort], one per field of the communication setup.
-enum class ComKey { ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut, ComEcho, ComRetries, ComNet };
+enum class ComKey { ComNum, ComBaud, ComStopBit, ComCheck, ComTimeOut, ComEcho, ComRetries, ComNet, ComSlave };
 
 // The key's name in the file; a key without a name here does not compile.
 constexpr const char* comKeyName(ComKey key) {
@@ -24,6 +24,7 @@ constexpr const char* comKeyName(ComKey key) {
     case ComKey::ComEcho: return "ComEcho";
     case ComKey::ComRetries: return "ComRetries";
     case ComKey::ComNet: return "ComNet";
+    case ComKey::ComSlave: return "ComSlave";
     }
     return "";
 }

@@ -17,6 +17,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "tests/params/ScriptedFileDialog.h"
+#include "tests/support/ConsoleTexts.h"
 #include "tests/support/PreviewAnswer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/ParamTableRows.h"
@@ -69,7 +70,7 @@ struct Bench {
     CommSetupWindow& com() { return *app->window<CommSetupWindow>(); }
     MainWindow& main() { return *app->mainWindow(); }
     ParaPanel* para() { return app->window<ParaPanel>(); }
-    QStringList consoleLines() { return main().ui.console->toPlainText().split('\n'); }
+    QStringList consoleLines() { return consoleTexts(main().ui.console); }
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void connect() { click(com().ui.connect); }
     // The poll has read the drive since the console was last cleared.

@@ -17,6 +17,7 @@
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
+#include "tests/support/ConsoleTexts.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/SimProcess.h"
 #include "tests/fakes/RecordingConsole.h"
@@ -136,7 +137,7 @@ struct ProgressLog final : ProgressObserver {
 
 // A read failure is logged as "(H:MM:SS.mmm) text".
 QString withoutTimestamp(const QString& line) {
-    static const QRegularExpression stamp(QStringLiteral(R"(^\(\d{1,2}:\d\d:\d\d\.\d{3}\) )"));
+    static const QRegularExpression stamp(QStringLiteral(R"(^\(\d\d:\d\d:\d\d\.\d{3}\) )"));
     QString text = line;
     return text.remove(stamp);
 }
@@ -403,7 +404,7 @@ private slots:
         Configurator app(options);
         QVERIFY(app.start());
         auto& ui = app.mainWindow()->ui;
-        auto consoleLines = [&ui] { return ui.console->toPlainText().split('\n'); };
+        auto consoleLines = [&ui] { return consoleTexts(ui.console); };
         auto consoleTop = [&] { return consoleLines().first(); };
         QTimer* poll = app.drvInfoTimer();
         CommSetupWindow& com = *app.window<CommSetupWindow>();
@@ -416,7 +417,7 @@ private slots:
         poll->stop();
         QCOMPARE(line.sim->command("hangup-after 0"), QString("ok"));
         QTest::mouseClick(ui.ParaButton, Qt::LeftButton);
-        QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
+        QCOMPARE(consoleTop(), failureText(Unplugged));
         QVERIFY(app.window(WindowId::Para)->isVisible());
         QVERIFY(!anyProgressShown());
         QCOMPARE(app.master().ComIsOpen(), 0);
@@ -428,7 +429,7 @@ private slots:
         app.TimerPoll();
         QVERIFY(!app.window(WindowId::Para)->findChild<QPushButton*>("ParaUpload")->isEnabled());
         QCOMPARE(consoleLines().count(gone), 1);
-        QCOMPARE(withoutTimestamp(consoleTop()), failureText(Unplugged));
+        QCOMPARE(consoleTop(), failureText(Unplugged));
         poll->stop();
         com.show();
 

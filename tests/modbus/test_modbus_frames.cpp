@@ -124,8 +124,26 @@ private slots:
         QCOMPARE(FormatFrameHex("RX:", frame.data(), 0), std::string("RX:"));
         QRegularExpression stamp("^\\(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\) $");
         QVERIFY(stamp.match(QString::fromStdString(TrafficTimestamp())).hasMatch());
-        QRegularExpression loose("^\\(\\d?\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\) $");
-        QVERIFY(loose.match(QString::fromStdString(TrafficTimestamp(true))).hasMatch());
+        QCOMPARE(TrafficTimestamp().size(), kTrafficTimestampLength);
+    }
+
+    // One form of the time of day: the hour with its leading zero.
+    void timestampRecognised_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("traffic line") << "(09:11:39.451) TX:01 03 " << true;
+        QTest::newRow("bare stamp") << "(23:59:59.999) " << true;
+        QTest::newRow("hour without its zero") << "(3:11:39.451) Modbus timeout" << false;
+        QTest::newRow("no blank after it") << "(03:11:39.451)Modbus timeout" << false;
+        QTest::newRow("no milliseconds") << "(03:11:39) Modbus timeout" << false;
+        QTest::newRow("a message") << "ModBus/RTU Acitve" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void timestampRecognised() {
+        QFETCH(QString, text);
+        QFETCH(bool, stamped);
+        QCOMPARE(StartsWithTrafficTimestamp(text.toStdString()), stamped);
+        QVERIFY(StartsWithTrafficTimestamp(TrafficTimestamp() + text.toStdString()));
     }
 
     void errorStrings_data() {

@@ -8,6 +8,7 @@
 #include "tests/support/SimLink.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -28,6 +29,7 @@ class RegisterWindowsTest : public QObject, SimOnLink {
     }
     void send(QWidget* w) { w->findChild<QPushButton*>("sendButton")->click(); }
     QString error(QWidget* w) { return w->findChild<QLabel*>("errorLabel")->text(); }
+    QString valuesShown() { return readWindow->findChild<QPlainTextEdit*>("valuesRead")->toPlainText(); }
 
 private slots:
     void init() {
@@ -158,7 +160,42 @@ private slots:
         setFields(readWindow.get(), 1, 499, 1);
         send(readWindow.get());
         QCOMPARE(link->requests(), 1);
-        QCOMPARE(error(readWindow.get()), "Modbus Missing data");
+        QCOMPARE(error(readWindow.get()), "Modbus exception 2 (illegal data address)");
+        QCOMPARE(valuesShown(), QString());
+    }
+
+    // The read window shows each value read: its register, the register's
+    // name when the map gives it one, the value in decimal (a signed
+    // register's signed) and the word in hex.
+    void readShowsTheValues_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("words");  // set in the drive from `first` on
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("named") << 96 << 1 << QList<int>{4000}
+                               << QStringLiteral("寄存器 96（Microstep）：4000（0x0FA0）");
+        QTest::newRow("reserved") << 90 << 1 << QList<int>{7} << QStringLiteral("寄存器 90：7（0x0007）");
+        QTest::newRow("signed") << 83 << 1 << QList<int>{65535}
+                                << QStringLiteral("寄存器 83（Home offset）：-1（0xFFFF）");
+        QTest::newRow("the last two") << 198 << 2 << QList<int>{43981, 1}
+                                      << QStringLiteral("寄存器 198：43981（0xABCD）\n寄存器 199：1（0x0001）");
+    }
+    void readShowsTheValues() {
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QFETCH(QList<int>, words);
+        QFETCH(QString, shown);
+        for (int i = 0; i < words.size(); ++i)
+            QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(first + i).arg(words[i])), QString("ok"));
+        setFields(readWindow.get(), 1, first, count);
+        send(readWindow.get());
+        QCOMPARE(error(readWindow.get()), QString());
+        QCOMPARE(valuesShown(), shown);
+        // A failed read shows no values, only its error.
+        QCOMPARE(sim->command("fault no-reply"), QString("ok"));
+        send(readWindow.get());
+        QCOMPARE(error(readWindow.get()), "Modbus timeout");
+        QCOMPARE(valuesShown(), QString());
     }
 
     void refusalTexts() {

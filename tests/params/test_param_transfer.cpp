@@ -25,7 +25,7 @@ using namespace paramtest;
     link.transfer.progress = &progress
 
 namespace {
-const QRegularExpression kReadFailure(R"(^\((\d{1,2}):\d\d:\d\d\.\d{3}\) (.*)$)");
+const QRegularExpression kReadFailure(R"(^\(\d\d:\d\d:\d\d\.\d{3}\) (.*)$)");
 
 ParamWords tableWords(const ParamTable& table) { return ParamTableWords(table); }
 }  // namespace
@@ -75,8 +75,8 @@ private slots:
         QVERIFY(console.lines.empty());
     }
 
-    // A failed first block: the time stamp (hour without its leading zero)
-    // and the error text; the second block is not asked for.
+    // A failed first block: the time of day in the form of every console
+    // line (the hour with its leading zero) and the error text; the second block is not asked for.
     void readFailure_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
@@ -100,8 +100,7 @@ private slots:
         const QString last = QString::fromStdString(link.console.newest());
         auto match = kReadFailure.match(last);
         QVERIFY2(match.hasMatch(), qPrintable(last));
-        QVERIFY(!match.captured(1).startsWith('0') || match.captured(1) == "0");
-        QCOMPARE(match.captured(2), text);
+        QCOMPARE(match.captured(1), text);
         QCOMPARE(tableWords(link.table), before);
         QCOMPARE(link.drive.image().RegValue()[50], uint16_t(0xEEEE));
         QCOMPARE(link.drive.bus().BusBusy(), 0);
@@ -120,7 +119,7 @@ private slots:
 
         QCOMPARE(link.transfer.ReadAllPara(), TransferResult::Failed);
         QCOMPARE(link.requests().size(), 2);
-        QVERIFY(kReadFailure.match(QString::fromStdString(link.console.newest())).captured(2) == "Modbus timeout");
+        QVERIFY(kReadFailure.match(QString::fromStdString(link.console.newest())).captured(1) == "Modbus timeout");
         for (std::size_t i = 0; i < 200; ++i)
             QCOMPARE(link.drive.image().RegValue()[i], uint16_t(0xEEEE));
         QCOMPARE(tableWords(link.table), before);

@@ -11,6 +11,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
+#include "tests/support/ConsoleTexts.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/PtyMaster.h"
 #include "tests/support/Ser2net.h"
@@ -83,12 +84,16 @@ struct Fixture {
     QString iniPath() const { return dir.filePath("Dravoltconfig.ini"); }
     MainWindow& main() const { return *app->mainWindow(); }
     CommSetupWindow& com() const { return *app->window<CommSetupWindow>(); }
-    QStringList consoleLines() const {
-        QString text = main().ui.console->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split('\n');
-    }
+    QStringList consoleLines() const { return consoleTexts(main().ui.console); }
     // Closes the main window as the user would: runs the exit hook.
     void close() { main().close(); }
+    // Connects to port `port` without the motion test's refresh.
+    void connectQuietly(int port) const {
+        app->windows().setBeforeShow(WindowId::MotionTest, [] {});
+        com().setPortNumber(port);
+        com().show();
+        QTest::mouseClick(com().ui.connect, Qt::LeftButton);
+    }
     // Presses "Find drive" in the communication setup, starting at `baud`.
     void startFindDrive(int port, int baud) const {
         com().setPortNumber(port);
@@ -692,8 +697,10 @@ private slots:
     }
 
     // "Find drive" searches the chosen port step by step (the window keeps
-    // running meanwhile), fills the baud rate and the main window's slave
-    // address, and is dimmed while the link is open.
+    // running meanwhile), says how long it may still take on a line of its
+    // own, fills the baud rate and the main window's slave address (kept for
+    // the next start), and is dimmed while the link is open. Its lines are
+    // shown whole, each on its own row, and squeeze nothing above them.
     void findDrive() {
         SimProcess sim({"--wire", "--baud", "19200", "--slave", "7"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
@@ -704,11 +711,33 @@ private slots:
         QVERIFY(f.com().scanning());
         QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("停止查找"));
         QVERIFY(!f.com().ui.connect->isEnabled());
+        QVERIFY(!f.com().ui.FindDriveStatus->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().startsWith(
                                      QStringLiteral("正在查找：38400 波特，地址 2")),
                                  60000);
+        // Five rates of 247 addresses: over a minute at first, less as it goes.
+        const QRegularExpression timeLeft(QStringLiteral("^还需至多 (?:(\\d+) 分 )?(\\d+) 秒$"));
+        auto secondsShown = [&] {
+            const QRegularExpressionMatch shown = timeLeft.match(f.com().ui.FindDriveTimeLeft->text());
+            return shown.hasMatch() ? shown.captured(1).toInt() * 60 + shown.captured(2).toInt() : -1;
+        };
+        const int firstShown = secondsShown();
+        QVERIFY2(firstShown > 60, qPrintable(f.com().ui.FindDriveTimeLeft->text()));
+        QVERIFY(f.com().ui.FindDriveTimeLeft->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().startsWith(QStringLiteral("正在查找：19200")),
+                                 kHangGuardMs);
+        const int laterShown = secondsShown();
+        QVERIFY2(laterShown > 0 && laterShown < firstShown, qPrintable(f.com().ui.FindDriveTimeLeft->text()));
+        for (QLabel* line : {f.com().ui.FindDriveStatus, f.com().ui.FindDriveTimeLeft}) {
+            QVERIFY(line->width() >= line->sizeHint().width());
+            QCOMPARE(line->y() > f.com().ui.FindDrive->geometry().bottom(), true);
+        }
+        QVERIFY(f.com().ui.FindDriveTimeLeft->y() > f.com().ui.FindDriveStatus->geometry().bottom());
         QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), 600000);
         QCOMPARE(f.com().ui.FindDriveStatus->text(), QStringLiteral("找到驱动器：19200 波特，地址 7，版本 1.04"));
+        QVERIFY(f.com().ui.FindDriveStatus->width() >= f.com().ui.FindDriveStatus->sizeHint().width());
+        QVERIFY(f.com().ui.connect->height() >= f.com().ui.connect->minimumHeight());
+        QVERIFY(!f.com().ui.FindDriveTimeLeft->isVisible());
         QCOMPARE(f.com().baudRate(), 19200);
         QCOMPARE(f.app->slaveAddressField(), 7);
         QCOMPARE(f.com().ui.FindDrive->text(), QStringLiteral("查找驱动器"));
@@ -721,6 +750,106 @@ private slots:
         QVERIFY(!f.com().ui.FindDrive->isEnabled());
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
         QVERIFY(f.com().ui.FindDrive->isEnabled());
+        qunsetenv("DRAVOLT_COM254");
+    }
+
+    // The main window's slave address comes from [ComPort] ComSlave at the
+    // start and goes back there when it changes, as a drive search found or
+    // the user typed it.
+    void slaveAddressKey_data() {
+        QTest::addColumn<QByteArray>("value");  // ComSlave's text; null: no key
+        QTest::addColumn<int>("shown");
+        QTest::newRow("an address") << QByteArray("200") << 200;
+        QTest::newRow("no number") << QByteArray("x") << 1;
+        QTest::newRow("beyond 247") << QByteArray("300") << 247;
+        QTest::newRow("no key") << QByteArray() << 1;
+    }
+    void slaveAddressKey() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, shown);
+        setLocale("en_US.UTF-8");
+        const QByteArray slaveLine = value.isNull() ? QByteArray() : "ComSlave = " + value + "\r\n";
+        Fixture f("[ComPort]\r\nComBaud = 19200\r\n" + slaveLine + "[Language]\r\nLang = 1033\r\n");
+        QVERIFY(f.app->start());
+        QCOMPARE(f.app->slaveAddressField(), shown);
+        f.main().ui.SlaveAddress->setValue(12);
+        f.close();
+        const QByteArray keptLine = value.isNull() ? QByteArray() : QByteArray("ComSlave = 12\r\n");
+        const QByteArray appended = value.isNull() ? QByteArray("ComSlave = 12\r\n") : QByteArray();
+        QCOMPARE(readFile(f.iniPath()),
+                 "[ComPort]\r\nComBaud = 19200\r\n" + keptLine + appended + "[Language]\r\nLang = 1033\r\n");
+    }
+
+    // The slave address a search found is the one the next start shows.
+    void foundSlaveKeptForNextStart() {
+        SimProcess sim({"--slave", "3"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
+        const QByteArray ini("[ComPort]\r\nComBaud = 38400\r\nComSlave = 1\r\n[Language]\r\nLang = 2052\r\n");
+        QByteArray saved;
+        {
+            Fixture f(ini);
+            QVERIFY(f.app->start());
+            f.startFindDrive(254, 38400);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.com().scanning(), kHangGuardMs);
+            QCOMPARE(f.app->slaveAddressField(), 3);
+            f.close();
+            saved = readFile(f.iniPath());
+        }
+        QVERIFY2(saved.contains("ComSlave = 3\r\n"), saved.constData());
+        Fixture next(saved);
+        QVERIFY(next.app->start());
+        QCOMPARE(next.app->slaveAddressField(), 3);
+        QCOMPARE(next.com().baudRate(), 38400);
+        qunsetenv("DRAVOLT_COM254");
+    }
+
+    // Before a search the page ends at its last button: no empty row of the
+    // search's lines below it, in either language.
+    void comSetupEndsAtItsButtons_data() {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::newRow("Chinese") << QByteArray("2052");
+        QTest::newRow("English") << QByteArray("1033");
+    }
+    void comSetupEndsAtItsButtons() {
+        QFETCH(QByteArray, lang);
+        Fixture f("[Language]\r\nLang = " + lang + "\r\n");
+        QVERIFY(f.app->start());
+        f.app->openWindow(WindowId::ComSetup);
+        QVERIFY(f.com().isVisible());
+        QVERIFY(!f.com().ui.FindDriveStatus->isVisible());
+        QVERIFY(!f.com().ui.FindDriveTimeLeft->isVisible());
+        const int below = f.com().ui.serialPage->height() - 1 - f.com().ui.FindDrive->geometry().bottom();
+        // The margin, and no room for a line of text.
+        QVERIFY2(below >= f.com().ui.serialForm->contentsMargins().bottom() &&
+                     below < f.com().ui.FindDriveStatus->fontMetrics().height(),
+                 qPrintable(QString::number(below)));
+    }
+
+    // The time left in the window's language, in minutes and seconds from a
+    // minute on: a silent line's five rates of 247 addresses take more.
+    void findDriveTimeLeftInEitherLanguage_data() {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("Chinese") << QByteArray("2052") << QStringLiteral("^还需至多 \\d+ 分 \\d+ 秒$");
+        QTest::newRow("English") << QByteArray("1033") << QStringLiteral("^At most \\d+ min \\d+ s left$");
+    }
+    void findDriveTimeLeftInEitherLanguage() {
+        QFETCH(QByteArray, lang);
+        QFETCH(QString, form);
+        SimProcess sim({"--fault", "no-reply"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM254", sim.deviceName().toUtf8());
+        Fixture f("[Language]\r\nLang = " + lang + "\r\n");
+        QVERIFY(f.app->start());
+        f.startFindDrive(254, 38400);
+        QTRY_VERIFY_WITH_TIMEOUT(f.com().ui.FindDriveStatus->text().contains(QStringLiteral(" 2 (2/1235)")) ||
+                                     f.com().ui.FindDriveStatus->text().contains(QStringLiteral(" 2（2/1235）")),
+                                 kHangGuardMs);
+        const QString timeLeft = f.com().ui.FindDriveTimeLeft->text();
+        QVERIFY2(QRegularExpression(form).match(timeLeft).hasMatch(), qPrintable(timeLeft));
+        QTest::mouseClick(f.com().ui.FindDrive, Qt::LeftButton);
+        QVERIFY(!f.com().ui.FindDriveTimeLeft->isVisible());
         qunsetenv("DRAVOLT_COM254");
     }
 
@@ -961,6 +1090,86 @@ private slots:
         QCOMPARE(f.consoleLines().first(), QStringLiteral("newest"));
     }
 
+    // "Pause" holds the console's view while the lines keep coming; they
+    // all show on resume, newest on top, and a saved log has them meanwhile.
+    // A clear while paused forgets them too.
+    void consolePause() {
+        QString answer;
+        Configurator::Options options;
+        options.askSavePath = [&](QWidget*, const QString&, const QString&) { return answer; };
+        Fixture f(QByteArray(), options);
+        QVERIFY(f.app->start());
+        f.app->console().line("before");
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QVERIFY(f.main().ui.pauseConsole->isChecked());
+        for (const char* text : {"one", "(10:00:00.000) TX:01 06 00 12 00 01 E8 0F ", "two"})
+            f.app->console().line(text);
+        QCOMPARE(f.consoleLines(), QStringList{"before"});
+        answer = f.dir.filePath("paused.log");
+        QTest::mouseClick(f.main().ui.saveLogButton, Qt::LeftButton);
+        QCOMPARE(QString::fromUtf8(readFile(answer)).count('\n'), 4);
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QCOMPARE(f.consoleLines(), (QStringList{"two", "TX:01 06 00 12 00 01 E8 0F ", "one", "before"}));
+
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        f.app->console().line("three");
+        QTest::mouseClick(f.main().ui.ClearCONSOLE, Qt::LeftButton);
+        QVERIFY(f.consoleLines().isEmpty());
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QVERIFY(f.consoleLines().isEmpty());
+        f.app->console().line("four");
+        QCOMPARE(f.consoleLines(), QStringList{"four"});
+    }
+
+    // "Hide the status poll's frames" leaves the poll's requests and replies
+    // out of the view, the other traffic and a failed poll's message in it;
+    // unticked, every frame shows again. Ticked while paused, it applies on
+    // resume.
+    void consoleHidesThePoll() {
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.connectQuietly(251);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        f.app->drvInfoTimer()->stop();
+        auto* info = f.app->window<DriveInfoWindow>();
+        const QString pollRequest = QStringLiteral("TX:01 03 00 00 00 1A ");
+        const QString pollReply = QStringLiteral("RX:01 03 34 ");
+        auto count = [&f](const QString& start) {
+            int n = 0;
+            for (const QString& line : f.consoleLines())
+                n += line.startsWith(start) ? 1 : 0;
+            return n;
+        };
+        QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
+        QVERIFY(f.main().ui.hidePollFrames->isChecked());
+        info->GetDrvInfo();
+        QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
+        info->GetDrvInfo();
+        QCOMPARE(count(pollRequest), 0);
+        QCOMPARE(count(pollReply), 0);
+        QCOMPARE(count(QStringLiteral("TX:01 03 00 5E 00 01 ")), 1);
+        QCOMPARE(count(QStringLiteral("RX:01 03 02 ")), 1);
+        // A poll that fails says so in sight; its request stays hidden.
+        QCOMPARE(sim.command("fault no-reply"), QString("ok"));
+        info->GetDrvInfo();
+        QCOMPARE(f.consoleLines().first(), QStringLiteral("Modbus timeout"));
+        QCOMPARE(count(pollRequest), 0);
+
+        QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
+        QCOMPARE(count(pollRequest), 3);
+        QCOMPARE(count(pollReply), 2);
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
+        QCOMPARE(count(pollRequest), 3);
+        QTest::mouseClick(f.main().ui.pauseConsole, Qt::LeftButton);
+        QCOMPARE(count(pollRequest), 0);
+        QCOMPARE(count(QStringLiteral("TX:01 03 00 5E 00 01 ")), 1);
+        qunsetenv("DRAVOLT_COM251");
+    }
+
     // "Save log...": the console's lines oldest first, whole or not at all.
     void saveLogOldestFirst() {
         QString answer;
@@ -978,9 +1187,12 @@ private slots:
         QTest::mouseClick(f.main().ui.saveLogButton, Qt::LeftButton);
         QStringList saved = QString::fromUtf8(readFile(answer)).split('\n');
         QCOMPARE(saved.takeLast(), QString());  // every line ends in a newline
-        QStringList reversed = f.consoleLines();
+        QStringList reversed = f.main().ui.console->toPlainText().split('\n');
         std::reverse(reversed.begin(), reversed.end());
         QCOMPARE(saved, reversed);
+        // A traffic line keeps its own time of day; the others get one.
+        QCOMPARE(saved[0], QStringLiteral("(10:00:00.000) TX:01 03 00 00 00 1A C4 01 "));
+        QCOMPARE(f.consoleLines()[1], QStringLiteral("Modbus timeout"));
         QCOMPARE(asked.size(), 1);
 
         // A folder that is not there: a message, nothing written; cancelled: nothing at all.
@@ -1190,6 +1402,14 @@ private slots:
         f.app->window(WindowId::Plot)->hide();
         QTest::mouseClick(f.app->window(WindowId::DrvInfo)->findChild<QPushButton*>("plotButton"), Qt::LeftButton);
         QVERIFY(f.app->window(WindowId::Plot)->isVisible());
+        // A tool window of the main window, which the window system keeps
+        // above it when the main window is clicked (Jog in the motion test).
+        QWidget* plot = f.app->window(WindowId::Plot);
+        QCOMPARE(plot->windowType(), Qt::Tool);
+        QVERIFY(plot->windowHandle());
+        QCOMPARE(plot->windowHandle()->transientParent(), f.main().windowHandle());
+        f.main().activateWindow();
+        QVERIFY(plot->isVisible());
         f.app->setFirmwareVersion(123 * 0.01);
         QCOMPARE(ui.firmwareVersion->text(), QStringLiteral("1.23"));
         ui.SlaveAddress->setValue(17);

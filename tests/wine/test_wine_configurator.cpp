@@ -8,6 +8,7 @@
 #include "configurator/shell/MainWindow.h"
 #include "core/params/ParamFile.h"
 #include "tests/params/ScriptedFileDialog.h"
+#include "tests/support/ConsoleTexts.h"
 #include "tests/wine/WineSim.h"
 
 #include <QFile>
@@ -56,8 +57,8 @@ private slots:
         QTest::mouseClick(app->window<CommSetupWindow>()->ui.connect, Qt::LeftButton);
         QCOMPARE(app->master().ComIsOpen(), 1);
         QVERIFY(app->window<CommSetupWindow>()->connectedShown());
-        const QString console = app->mainWindow()->ui.console->toPlainText();
-        QVERIFY2(console.startsWith("ModBus/RTU Acitve\n"), qPrintable(console));
+        const QStringList console = consoleTexts(app->mainWindow()->ui.console);
+        QVERIFY2(!console.isEmpty() && console.first() == "ModBus/RTU Acitve", qPrintable(console.join('\n')));
         // The connect reads the drive for the motion test, which shows its firmware version.
         QCOMPARE(app->mainWindow()->ui.firmwareVersion->text(),
                  QString::number(app->link().image().RegValue()[94] * 0.01));
