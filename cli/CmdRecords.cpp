@@ -23,17 +23,24 @@ const std::vector<std::string> kColumns = [] {
         names.emplace_back(c.name);
     return names;
 }();
+// Where CSV's "steps" stands among them: after the columns of schema
+// version 2, where it stood before later columns came, so that a script that
+// reads the columns by position still finds them.
+const std::size_t kCsvStepsAt = std::size_t(std::find_if(records::kUnitColumns.begin(), records::kUnitColumns.end(),
+                                                         [](const records::UnitColumn& c) { return c.added > 2; }) -
+                                            records::kUnitColumns.begin());
 // The table's columns, the ones a line worker looks for.
-const std::vector<std::string> kTableColumns = {"started", "host",        "port",           "unit",
-                                                "serial",  "driver_id",   "version_before", "version_after",
-                                                "result",  "failed_step", "reason"};
+const std::vector<std::string> kTableColumns = {"started",     "host",         "port",           "unit",
+                                                "serial",      "driver_id",    "version_before", "version_after",
+                                                "result",      "failed_step",  "reason",         "operator",
+                                                "recipe_name", "motion_speed", "pulse_error",    "bus_voltage"};
 
 // The fields in the order of kColumns; a NULL one (a driver id never read)
 // is empty.
 TableRow fullRow(const UnitRecord& r) {
     TableRow row;
     for (const records::UnitColumn& c : records::kUnitColumns)
-        row.push_back({c.get(r).value_or(""), c.type == records::ColumnType::Integer});
+        row.push_back({c.get(r).value_or(""), records::isNumber(c.type)});
     return row;
 }
 
@@ -142,7 +149,7 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
     for (const auto& record : records) {
         TableRow full = fullRow(record);
         if (format == "csv") {
-            full.push_back({stepsText(record), false});
+            full.insert(full.begin() + static_cast<std::ptrdiff_t>(kCsvStepsAt), {stepsText(record), false});
             rows.push_back(full);
             continue;
         }
@@ -155,7 +162,7 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
     }
     if (format == "csv") {
         std::vector<std::string> header = kColumns;
-        header.push_back("steps");
+        header.insert(header.begin() + static_cast<std::ptrdiff_t>(kCsvStepsAt), "steps");
         printTable(context.out, format, header, rows);
     } else if (rows.empty()) {
         const bool filtered = !filter.since.empty() || !filter.serial.empty() || filter.failedOnly;

@@ -113,12 +113,12 @@ public:
         }).detach();
     }
 
-    // The serial number of the port's next unit; false when stdin has ended
-    // or a stop was requested.
-    bool ask(const std::string& port, int unit, std::string& serial) {
+    // The serial number of the port's next unit (its number is taken when
+    // its drive answers); false when stdin has ended or a stop was requested.
+    bool ask(const std::string& port, std::string& serial) {
         std::lock_guard<std::mutex> turn(turn_);
         for (;;) {
-            out_.line(port + ": serial number of unit " + std::to_string(unit) + "?");
+            out_.line(port + ": serial number of the next unit?");
             if (!take(serial))
                 return false;
             const auto first = serial.find_first_not_of(" \t");
@@ -239,6 +239,14 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     }
     const bool once = options.commandOption(CommandOption::Once) != nullptr;
     const bool askSerial = options.commandOption(CommandOption::AskSerial) != nullptr;
+    const std::string* operatorOption = options.commandOption(CommandOption::Operator);
+    const std::string operatorName = operatorOption ? *operatorOption : std::string();
+    // Checked where it enters, as a serial number is: it goes to the
+    // terminal, the records and the shared database.
+    if (const std::string problem = plainTextProblem(operatorName); !problem.empty()) {
+        context.err.line("dravolt: --operator refused: " + problem + "; give the name as one line of plain text");
+        return ExitUsage;
+    }
     const std::string* recordsOption = options.commandOption(CommandOption::Records);
     const std::string where = recordsOption ? *recordsOption : std::string(kDefaultRecordsFile);
 
@@ -282,14 +290,15 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
             setup.skipFlashIfCurrent = options.commandOption(CommandOption::SkipFlashIfCurrent) != nullptr;
             setup.host = host;
             setup.programVersion = DRAVOLT_VERSION;
+            setup.operatorName = operatorName;
+            setup.unitNumbers = sink.get();
             setup.recoverCommand = recoverCommand(station::recoveryOf(recipe, setup));
             SleepDelay delay;
             station::StationPort line(recipe, setup, out, traffic, delay, runFlag);
             PortTally& tally = tallies[i];
             while (runFlag) {
-                const int unit = tally.units + 1;
                 std::string serial;
-                if (askSerial && !serials.ask(setup.link.port, unit, serial))
+                if (askSerial && !serials.ask(setup.link.port, serial))
                     break;
                 uint16_t version = 0;
                 station::Presence presence = line.waitForDrive(version);
@@ -298,8 +307,9 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
                                                                                    : station::Presence::Stopped;
                 if (presence != station::Presence::Answered)
                     break;
-                const UnitRecord record = line.runUnit(unit, serial, version);
-                tally.units = unit;
+                const UnitRecord record = line.runUnit(serial, version);
+                const int unit = record.unit;
+                ++tally.units;
                 tally.failed = tally.failed || record.result != "pass";
                 out.line(coloured(record, colour));
                 std::string message;
