@@ -523,6 +523,16 @@ private slots:
         QCOMPARE(steps(file, units[0]["id"]), ran);
         if (step != "flash" && step != "identity")
             QCOMPARE(units[0]["version_after"], QString("1.04"));
+        // A jog judged keeps its readings, the ones its reason names.
+        const QString why = units[0]["reason"];
+        if (const auto m = QRegularExpression(R"(^speed (-?\d+) RPM)").match(why); m.hasMatch())
+            QCOMPARE(units[0]["motion_speed"], m.captured(1));
+        if (const auto m = QRegularExpression(R"(^external pulses (-?\d+) against command pulses (-?\d+))").match(why);
+            m.hasMatch())
+            QCOMPARE(units[0]["pulse_error"].toLongLong(), m.captured(1).toLongLong() - m.captured(2).toLongLong());
+        if (const auto m = QRegularExpression(R"(^bus voltage ([\d.]+) V)").match(why); m.hasMatch())
+            QCOMPARE(units[0]["bus_voltage"].toDouble(), m.captured(1).toDouble());
+        QCOMPARE(units[0]["motion_speed"] == "NULL", step != "motion" || why.startsWith("an alarm before"));
     }
 
     // Ctrl-C while the motor jogs: the jog is stopped, the unit recorded as
