@@ -178,6 +178,10 @@ std::string filterCondition(const SqlDialect& dialect) {
            "(serial, " + serial + ") > 0) AND (" + failed + " = '0' OR result <> 'pass')";
 }
 
+std::vector<Field> filterValues(const RecordFilter& filter) {
+    return {filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
+}
+
 std::string newerSchemaText(const std::string& place, long long found) {
     return place + " holds records of a newer dravolt (schema version " + std::to_string(found) +
            ", this one knows up to " + std::to_string(kSchemaVersion) + "): it is left as it is";

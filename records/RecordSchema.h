@@ -25,6 +25,7 @@
 // version 1 that waits is still known there as the same unit.
 
 #include "core/station/UnitRecord.h"
+#include "records/RecordSink.h"
 
 #include <algorithm>
 #include <array>
@@ -236,6 +237,8 @@ std::string unitSelectList(const SqlDialect& dialect, long long version, bool wi
 // The SQL text of the filter of RecordFilter on units, with its three values
 // as placeholders 1-3 (since, serial, failed only as "1" or "0").
 std::string filterCondition(const SqlDialect& dialect);
+// Those three values of `filter`.
+std::vector<Field> filterValues(const RecordFilter& filter);
 
 // The one-line text for a place of schema version `found` when this program
 // knows only up to kSchemaVersion.

@@ -319,8 +319,7 @@ bool SqliteRecords::list(const RecordFilter& filter, std::vector<UnitRecord>& re
     if (version_ == 0)
         return true;  // an empty file: no tables, no records
     std::vector<Waiting> rows;
-    if (!select(filterCondition(kSqliteDialect), {filter.since, filter.serial, filter.failedOnly ? "1" : "0"}, rows,
-                error))
+    if (!select(filterCondition(kSqliteDialect), filterValues(filter), rows, error))
         return false;
     for (auto& row : rows)
         records.push_back(std::move(row.record));
