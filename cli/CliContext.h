@@ -69,6 +69,7 @@ enum class CommandOption : int {
     AskSerial,
     Records,
     SkipFlashIfCurrent,
+    Operator,
     Bauds,
     Slaves,
     All,

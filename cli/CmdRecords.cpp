@@ -25,16 +25,17 @@ const std::vector<std::string> kColumns = [] {
     return names;
 }();
 // The table's columns, the ones a line worker looks for.
-const std::vector<std::string> kTableColumns = {"started", "host",        "port",           "unit",
-                                                "serial",  "driver_id",   "version_before", "version_after",
-                                                "result",  "failed_step", "reason"};
+const std::vector<std::string> kTableColumns = {"started",     "host",         "port",           "unit",
+                                                "serial",      "driver_id",    "version_before", "version_after",
+                                                "result",      "failed_step",  "reason",         "operator",
+                                                "recipe_name", "motion_speed", "pulse_error",    "bus_voltage"};
 
 // The fields in the order of kColumns; a NULL one (a driver id never read)
 // is empty.
 TableRow fullRow(const UnitRecord& r) {
     TableRow row;
     for (const records::UnitColumn& c : records::kUnitColumns)
-        row.push_back({c.get(r).value_or(""), c.type == records::ColumnType::Integer});
+        row.push_back({c.get(r).value_or(""), records::isNumber(c.type)});
     return row;
 }
 

@@ -14,6 +14,7 @@
 #include "core/station/SerialNumber.h"
 #include "core/station/StationLoop.h"
 #include "core/station/StationRun.h"
+#include "core/text/Utf8Text.h"
 #include "platform/HostName.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
@@ -113,12 +114,12 @@ public:
         }).detach();
     }
 
-    // The serial number of the port's next unit; false when stdin has ended
-    // or a stop was requested.
-    bool ask(const std::string& port, int unit, std::string& serial) {
+    // The serial number of the port's next unit (its number is taken when
+    // its drive answers); false when stdin has ended or a stop was requested.
+    bool ask(const std::string& port, std::string& serial) {
         std::lock_guard<std::mutex> turn(turn_);
         for (;;) {
-            out_.line(port + ": serial number of unit " + std::to_string(unit) + "?");
+            out_.line(port + ": serial number of the next unit?");
             if (!take(serial))
                 return false;
             std::string problem;
@@ -183,7 +184,7 @@ public:
     TerminalWatcher(std::string port, std::string recoverLine, SerialNumbers& serials, Console& out, bool colour)
         : port_(std::move(port)), recoverLine_(std::move(recoverLine)), serials_(serials), out_(out), colour_(colour) {}
 
-    bool serialNumber(int unit, std::string& serial) override { return serials_.ask(port_, unit, serial); }
+    bool serialNumber(std::string& serial) override { return serials_.ask(port_, serial); }
     void unitEnded(const UnitRecord& record) override { out_.line(coloured(record, colour_)); }
     bool recoveryRequested(int unit) override {
         serials_.start();
@@ -238,6 +239,14 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
     }
     const bool once = options.commandOption(CommandOption::Once) != nullptr;
     const bool askSerial = options.commandOption(CommandOption::AskSerial) != nullptr;
+    const std::string* operatorOption = options.commandOption(CommandOption::Operator);
+    const std::string operatorName = operatorOption ? *operatorOption : std::string();
+    // Checked where it enters, as a serial number is: it goes to the
+    // terminal, the records and the shared database.
+    if (const std::string problem = plainTextProblem(operatorName); !problem.empty()) {
+        context.err.line("dravolt: --operator refused: " + problem + "; give the name as one line of plain text");
+        return ExitUsage;
+    }
     const std::string* recordsOption = options.commandOption(CommandOption::Records);
     const std::string where = recordsOption ? *recordsOption : std::string(kDefaultRecordsFile);
 
@@ -278,6 +287,8 @@ int cmdStation(CliContext& context, const CommandArgs& args) {
         setup.skipFlashIfCurrent = options.commandOption(CommandOption::SkipFlashIfCurrent) != nullptr;
         setup.host = host;
         setup.programVersion = DRAVOLT_VERSION;
+        setup.operatorName = operatorName;
+        setup.unitNumbers = sink.get();
         setup.recoverCommand = recoverCommand(station::recoveryOf(recipe, setup));
         watchers.push_back(std::make_unique<TerminalWatcher>(port, setup.recoverCommand, serials, out, colour));
         watching.push_back(watchers.back().get());

@@ -62,7 +62,8 @@ const OptionTable kFlashOptions = {own(CommandOption::Kind, "--kind", "hex|ehex"
                                    own(CommandOption::Recover, "--recover")};
 const OptionTable kStationOptions = {own(CommandOption::Once, "--once"), own(CommandOption::AskSerial, "--ask-serial"),
                                      own(CommandOption::Records, "--records", "FILE|URL", true),
-                                     own(CommandOption::SkipFlashIfCurrent, "--skip-flash-if-current")};
+                                     own(CommandOption::SkipFlashIfCurrent, "--skip-flash-if-current"),
+                                     own(CommandOption::Operator, "--operator", "NAME")};
 const OptionTable kKeyOptions = {own(CommandOption::KeyFile, "--key-file", "PATH", true)};
 const OptionTable kScanOptions = {own(CommandOption::Bauds, "--bauds", "B,B,..."),
                                   own(CommandOption::Slaves, "--slaves", "FIRST-LAST"),
@@ -137,14 +138,16 @@ const Command kCommands[] = {
      0, 0, true, cmdScan, &kScanOptions},
     {"ehex-encrypt", "IN.hex OUT.ehex [--key-file PATH]", "encrypt a HEX file into an EHEX file with the EHEX key", 2,
      2, false, cmdEhexEncrypt, &kKeyOptions},
-    {"station", "RECIPE [--once] [--ask-serial] [--records FILE|URL] [--skip-flash-if-current]",
+    {"station", "RECIPE [--once] [--ask-serial] [--records FILE|URL] [--skip-flash-if-current] [--operator NAME]",
      "the end-of-line station: on each --port (several: all at once, each on its own), unit after unit: wait for a "
      "drive (\"PORT: waiting for a drive\", word 94 read every 0.5 s), run the recipe's steps (flash, identity, "
      "download, verify, eeprom, motion; each with its line and time), end with \"PORT PASS unit N\" or \"PORT FAIL "
      "unit N: STEP: REASON\" and a record (--records: an SQLite file, default dravolt-records.sqlite, or a "
      "postgresql:// URL), then wait until the drive is unplugged; --once: one unit per port, exit 0 all passed, 1 "
      "not; --ask-serial: read each unit's serial number from stdin first; --skip-flash-if-current: no flash for a "
-     "drive that reports the recipe's version; Ctrl-C or SIGTERM ends the current step, records the unit as "
+     "drive that reports the recipe's version; --operator: the operator's name, kept in each unit's record; units are "
+     "numbered on from the highest number the records place holds for this PC; Ctrl-C or SIGTERM ends the current "
+     "step, records the unit as "
      "stopped and exits; a bad recipe: one line naming its line, exit 2, before any drive is touched",
      1, 1, true, cmdStation, &kStationOptions},
     {"ports", "[--format text|json]",

@@ -74,6 +74,14 @@ public:
         return true;
     }
 
+    // From the local file, where the records are committed first: a number
+    // never waits for the shared database.
+    bool takeUnitNumber(const std::string& host, int& number, std::string& message) override {
+        std::lock_guard hold(fileLock_);
+        message.clear();
+        return outbox_->takeUnitNumber(host, number, message);
+    }
+
     // The last records sent (within the target's deadlines, at once after a
     // stop request), then what still waits said.
     void finish() override {

@@ -198,7 +198,7 @@ bool queryPostgres(const std::string& url, const std::string& sql, const std::ve
 bool listPostgres(const std::string& url, const RecordFilter& filter, std::vector<UnitRecord>& records,
                   std::string& error) {
     return readPostgres(url, error, [&](PgConnection& db, long long version) {
-        const std::vector<Field> values{filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
+        const std::vector<Field> values = filterValues(filter);
         const std::string condition = filterCondition(kPostgresDialect);
         const PgAnswer units = db.exec("SELECT id, " + unitSelectList(kPostgresDialect, version, false) +
                                            " FROM units WHERE " + condition + " ORDER BY started, id",

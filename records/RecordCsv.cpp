@@ -26,16 +26,28 @@ std::string stepsText(const UnitRecord& r) {
 }  // namespace
 
 std::vector<std::string> recordCsvLines(const std::vector<UnitRecord>& records) {
-    std::string header;
-    for (const UnitColumn& c : kUnitColumns)
-        header += std::string(c.name) + ",";
-    std::vector<std::string> lines{header + "steps"};
-    for (const UnitRecord& r : records) {
+    // "steps" stands after the columns of schema version 2, where it stood
+    // before later columns came, so that a script that reads the columns by
+    // position still finds them.
+    const auto row = [](auto cell, const std::string& steps) {
         std::string line;
-        for (const UnitColumn& c : kUnitColumns)
-            line += csvField(c.get(r).value_or(""), c.type == ColumnType::Integer) + ",";
-        lines.push_back(line + csvField(stepsText(r), false));
-    }
+        bool stepsWritten = false;
+        for (const UnitColumn& c : kUnitColumns) {
+            if (c.added > 2 && !stepsWritten) {
+                line += steps + ",";
+                stepsWritten = true;
+            }
+            line += cell(c) + ",";
+        }
+        if (!stepsWritten)
+            line += steps + ",";
+        line.pop_back();
+        return line;
+    };
+    std::vector<std::string> lines{row([](const UnitColumn& c) { return std::string(c.name); }, "steps")};
+    for (const UnitRecord& r : records)
+        lines.push_back(row([&r](const UnitColumn& c) { return csvField(c.get(r).value_or(""), isNumber(c.type)); },
+                            csvField(stepsText(r), false)));
     return lines;
 }
 

@@ -19,7 +19,7 @@ using Rows = std::vector<std::vector<records::Field>>;
 bool countRows(const std::string& where, const std::string& sql, const RecordFilter& filter, Rows& rows,
                std::string& error) {
     error.clear();
-    const std::vector<records::Field> values{filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
+    const std::vector<records::Field> values = records::filterValues(filter);
     if (isDatabaseUrl(where)) {
 #ifdef DRAVOLT_RECORDS_POSTGRES
         return records::queryPostgres(where, sql, values, rows, error);

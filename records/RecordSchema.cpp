@@ -2,19 +2,11 @@
 
 #include "platform/crypto/Sha256.h"
 
-#include <charconv>
+#include <string_view>
 
 namespace dravolt::records {
 
 namespace {
-
-// The shortest text that reads back as the same double, so that seconds
-// survive the trip through a text column.
-std::string numberText(double value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
 
 const char* typeName(const SqlDialect& dialect, ColumnType type) { return dialect.types[static_cast<int>(type)]; }
 
@@ -33,8 +25,8 @@ std::string unitsTable(const SqlDialect& dialect, const std::string& name, bool 
     std::string sql = "CREATE TABLE " + name + " (id " + typeName(dialect, ColumnType::Key);
     for (const UnitColumn& c : kUnitColumns) {
         sql += ", " + std::string(c.name) + " " + typeName(dialect, c.type) + (c.nullable ? "" : " NOT NULL");
-        if (&c == &kUnitColumns.front())
-            sql += " UNIQUE";  // the uuid
+        if (std::string_view(c.name) == "uuid")
+            sql += " UNIQUE";
     }
     if (withOutbox)
         sql += outboxDefinitions(dialect, kOutboxColumns);
@@ -50,6 +42,23 @@ std::string stepsTable(const SqlDialect& dialect) {
 }
 
 const char* kStartedIndex = "CREATE INDEX units_started ON units (started)";
+
+// The last unit number each station PC took (the local file only); an
+// upgraded file goes on after the highest its records hold.
+std::vector<std::string> unitNumbersTable(const SqlDialect& dialect) {
+    return {"CREATE TABLE unit_numbers (host " + std::string(typeName(dialect, ColumnType::Text)) +
+                " PRIMARY KEY, last " + typeName(dialect, ColumnType::Integer) + " NOT NULL)",
+            "INSERT INTO unit_numbers SELECT host, max(unit) FROM units GROUP BY host"};
+}
+
+// "a, b, c" of the units columns a place of `version` has.
+std::string columnsOf(long long version) {
+    std::string list;
+    for (const UnitColumn& c : kUnitColumns)
+        if (c.added <= version)
+            list += (list.empty() ? "" : ", ") + std::string(c.name);
+    return list;
+}
 
 }  // namespace
 
@@ -68,7 +77,7 @@ UnitRecord unitFromFields(const std::vector<Field>& fields) {
 }
 
 std::vector<Field> stepFields(const StepRecord& step, int position) {
-    return {std::to_string(position), step.name, step.result, numberText(step.seconds), step.reason};
+    return {std::to_string(position), step.name, step.result, column::numberText(step.seconds), step.reason};
 }
 
 StepRecord stepFromFields(const std::vector<Field>& f) {
@@ -104,14 +113,18 @@ std::string placeholders(const SqlDialect& dialect, int first, std::size_t count
 }
 
 std::vector<std::string> schemaStatements(const SqlDialect& dialect, bool withOutbox) {
-    return {"CREATE TABLE schema_version (version " + std::string(typeName(dialect, ColumnType::Integer)) +
-                " NOT NULL)",
-            "INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")",
-            unitsTable(dialect, "units", withOutbox), stepsTable(dialect), kStartedIndex};
+    std::vector<std::string> statements{"CREATE TABLE schema_version (version " +
+                                            std::string(typeName(dialect, ColumnType::Integer)) + " NOT NULL)",
+                                        "INSERT INTO schema_version VALUES (" + std::to_string(kSchemaVersion) + ")",
+                                        unitsTable(dialect, "units", withOutbox), stepsTable(dialect), kStartedIndex};
+    if (withOutbox)
+        statements.push_back(unitNumbersTable(dialect).front());
+    return statements;
 }
 
 std::vector<std::string> upgradeStatements(const SqlDialect& dialect, long long from, bool withOutbox) {
     std::vector<std::string> steps;
+    bool madeAnew = false;  // the units table made as this version has it
     if (from < 2) {
         // Version 1's units were unique by (host, port, started) and had no uuid.
         if (dialect.dropsConstraints) {
@@ -124,22 +137,35 @@ std::vector<std::string> upgradeStatements(const SqlDialect& dialect, long long 
             // A table constraint that cannot be dropped: the table is made
             // anew, each unit keeping its id (its steps name it) and given
             // its identifier. Version 1's outbox had waiting_for only.
-            const std::string columns = unitColumnList().substr(6) +
-                                        (withOutbox ? ", waiting_for" : "");  // without "uuid, "
-            steps = {unitsTable(dialect, "units_v2", withOutbox),
-                     "INSERT INTO units_v2 (id, uuid, " + columns + ") SELECT id, " + dialect.legacyUnitId + ", " +
+            const std::string columns = columnsOf(1) + (withOutbox ? ", waiting_for" : "");
+            steps = {unitsTable(dialect, "units_new", withOutbox),
+                     "INSERT INTO units_new (id, uuid, " + columns + ") SELECT id, " + dialect.legacyUnitId + ", " +
                          columns + " FROM units",
-                     "DROP TABLE units", "ALTER TABLE units_v2 RENAME TO units", kStartedIndex};
+                     "DROP TABLE units", "ALTER TABLE units_new RENAME TO units", kStartedIndex};
+            madeAnew = true;
         }
+    }
+    if (from < 3) {
+        for (const UnitColumn& c : kUnitColumns)
+            if (c.added == 3 && !madeAnew)
+                steps.push_back("ALTER TABLE units ADD COLUMN " + std::string(c.name) + " " +
+                                typeName(dialect, c.type));
+        if (withOutbox)
+            for (std::string& sql : unitNumbersTable(dialect))
+                steps.push_back(std::move(sql));
     }
     steps.push_back("UPDATE schema_version SET version = " + std::to_string(kSchemaVersion));
     return steps;
 }
 
 std::string unitSelectList(const SqlDialect& dialect, long long version, bool withOutbox) {
-    std::string list = unitColumnList();
-    if (version < 2)
-        list.replace(0, 4, dialect.legacyUnitId);
+    std::string list;
+    for (const UnitColumn& c : kUnitColumns) {
+        const std::string name = c.name;
+        list += (list.empty() ? "" : ", ") + (c.added <= version ? name
+                                              : name == "uuid"   ? std::string(dialect.legacyUnitId)
+                                                                 : "NULL");
+    }
     if (withOutbox)
         list += std::string(", waiting_for, ") + (version >= 2 ? "waiting_server, set_aside" : "NULL, NULL");
     return list;
@@ -150,6 +176,10 @@ std::string filterCondition(const SqlDialect& dialect) {
     const std::string since = p + "1", serial = p + "2", failed = p + "3";
     return "(" + since + " = '' OR started >= " + since + ") AND (" + serial + " = '' OR " + dialect.contains +
            "(serial, " + serial + ") > 0) AND (" + failed + " = '0' OR result <> 'pass')";
+}
+
+std::vector<Field> filterValues(const RecordFilter& filter) {
+    return {filter.since, filter.serial, filter.failedOnly ? "1" : "0"};
 }
 
 std::string newerSchemaText(const std::string& place, long long found) {

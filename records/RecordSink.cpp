@@ -24,6 +24,11 @@ public:
         message.clear();
         return file_->store(record, {}, message);
     }
+    bool takeUnitNumber(const std::string& host, int& number, std::string& message) override {
+        std::lock_guard lock(mutex_);
+        message.clear();
+        return file_->takeUnitNumber(host, number, message);
+    }
 
 private:
     std::mutex mutex_;  // the stations of several ports store through one sink (one connection)

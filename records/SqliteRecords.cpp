@@ -258,6 +258,25 @@ bool SqliteRecords::store(const UnitRecord& record, const OutboxMark& waitingFor
     return true;
 }
 
+bool SqliteRecords::takeUnitNumber(const std::string& host, int& number, std::string& error) {
+    Transaction transaction(db_, true);
+    Statement next(db_,
+                   "SELECT max(coalesce((SELECT last FROM unit_numbers WHERE host = ?1), 0), "
+                   "coalesce((SELECT max(unit) FROM units WHERE host = ?1), 0)) + 1");
+    Statement keep(db_, "INSERT OR REPLACE INTO unit_numbers (host, last) VALUES (?1, ?2)");
+    if (!transaction.ok() || !next.bind({host}) || next.step() != SQLITE_ROW) {
+        error = failure("cannot take a unit number");
+        return false;
+    }
+    const long long taken = next.integer(0);
+    if (!keep.bind({host}) || !keep.bind(2, taken) || !keep.run() || !transaction.commit()) {
+        error = failure("cannot take a unit number");
+        return false;
+    }
+    number = static_cast<int>(taken);
+    return true;
+}
+
 bool SqliteRecords::readSteps(long long id, UnitRecord& record, std::string& error) {
     Statement steps(db_, "SELECT name, result, seconds, reason FROM steps WHERE unit_id = ?1 ORDER BY position");
     steps.bind(1, id);
@@ -300,8 +319,7 @@ bool SqliteRecords::list(const RecordFilter& filter, std::vector<UnitRecord>& re
     if (version_ == 0)
         return true;  // an empty file: no tables, no records
     std::vector<Waiting> rows;
-    if (!select(filterCondition(kSqliteDialect), {filter.since, filter.serial, filter.failedOnly ? "1" : "0"}, rows,
-                error))
+    if (!select(filterCondition(kSqliteDialect), filterValues(filter), rows, error))
         return false;
     for (auto& row : rows)
         records.push_back(std::move(row.record));

@@ -47,6 +47,10 @@ public:
     // for `waitingFor`. False with one line in `error`, nothing written (also
     // for a record without an identifier).
     bool store(const UnitRecord& record, const OutboxMark& waitingFor, std::string& error);
+    // The next unit number of the station PC `host` (RecordSink::takeUnitNumber),
+    // taken under the file's write lock: two ports, or two processes, never
+    // get the same.
+    bool takeUnitNumber(const std::string& host, int& number, std::string& error);
     bool list(const RecordFilter& filter, std::vector<UnitRecord>& records, std::string& error);
     // The rows of a query that reads the tables (`values` bound from
     // placeholder 1 on); none for a file without tables yet.

@@ -102,8 +102,8 @@
         <translation>请扫描序列号</translation>
     </message>
     <message>
-        <source>Unit %1: its serial number, then Enter</source>
-        <translation>第 %1 台：扫描序列号后按回车</translation>
+        <source>The next unit: its serial number, then Enter</source>
+        <translation>下一台：扫描序列号后按回车</translation>
     </message>
     <message>
         <source>Waiting for the next drive</source>

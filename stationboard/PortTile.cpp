@@ -23,9 +23,9 @@ PortTile::PortTile(const QString& port, TileWatcher& watcher, QWidget* parent) :
     connect(ui.Serial, &QLineEdit::returnPressed, this, &PortTile::enterSerial);
     connect(ui.Recover, &QPushButton::clicked, this, &PortTile::recoverPressed);
 
-    connect(&watcher_, &TileWatcher::serialWanted, this, [this](int unit) {
+    connect(&watcher_, &TileWatcher::serialWanted, this, [this] {
         running_ = true;
-        show(Shows::SerialWanted, tr("Scan the serial number"), tr("Unit %1: its serial number, then Enter").arg(unit));
+        show(Shows::SerialWanted, tr("Scan the serial number"), tr("The next unit: its serial number, then Enter"));
         ui.Serial->setFocus();
     });
     connect(&watcher_, &TileWatcher::waitingForDriveNow, this, [this] {

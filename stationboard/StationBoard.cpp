@@ -286,6 +286,7 @@ void StationBoard::start() {
         setup.host = host;
         setup.programVersion = DRAVOLT_VERSION;
         setup.operatorName = ui.Operator->text().trimmed().toStdString();
+        setup.unitNumbers = sink_.get();
         setup.recoverCommand = tr("the tile's \"Reprogram the drive\" button").toStdString();
         setups.push_back(std::move(setup));
         watching.push_back(watchers_[i].get());

@@ -34,10 +34,10 @@ template <typename Ready> bool TileWatcher::waitFor(std::unique_lock<std::mutex>
     return ready() && runFlag_;
 }
 
-bool TileWatcher::serialNumber(int unit, std::string& serial) {
+bool TileWatcher::serialNumber(std::string& serial) {
     std::unique_lock<std::mutex> hold(lock_);
     if (serials_.empty())
-        emit serialWanted(unit);
+        emit serialWanted();
     if (!waitFor(hold, [this] { return !serials_.empty(); }))
         return false;
     serial = serials_.front();

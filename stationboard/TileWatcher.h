@@ -40,7 +40,7 @@ public:
     void clear();
 
     // The port's thread.
-    bool serialNumber(int unit, std::string& serial) override;
+    bool serialNumber(std::string& serial) override;
     void waitingForDrive() override { emit waitingForDriveNow(); }
     void stepStarted(int unit, const std::string& step) override;
     void stepProgress(double percent) override { emit progressed(percent); }
@@ -53,7 +53,7 @@ public:
     void portEnded() override { emit ended(); }
 
 signals:
-    void serialWanted(int unit);
+    void serialWanted();
     void waitingForDriveNow();
     void stepBegan(int unit, const QString& step);
     void progressed(double percent);

@@ -4,6 +4,7 @@
 #include "core/settings/IniFile.h"
 #include "core/text/Number.h"
 #include "platform/Utf8Path.h"
+#include "platform/crypto/Sha256.h"
 
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,11 @@ bool RecipeReader::read(std::string& error) {
     std::string text;
     if (!readFileBytes(path_, text))
         return fail(0, "cannot read the recipe", error);
+    // The bytes hashed are the bytes read: the records say which recipe a
+    // unit got, whatever happens to the file later.
+    if (!Sha256OfBytes(text, recipe_.sha256))
+        return fail(0, "cannot compute the recipe's SHA-256", error);
+    recipe_.name = utf8FromPath(file.filename());
     if (text.find('\0') != std::string::npos)
         return fail(0, "the recipe is damaged (a NUL byte)", error);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)

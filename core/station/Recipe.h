@@ -33,7 +33,9 @@ struct MotionCheck {
 };
 
 struct Recipe {
-    std::string path;  // as given
+    std::string path;    // as given
+    std::string name;    // the file's name without its folder, for the records
+    std::string sha256;  // lower-case hex of the file's bytes as read
     // [firmware]: empty file, no flash step.
     std::string firmwarePath;
     bsl::FirmwareKind kind = bsl::FirmwareKind::Hex;

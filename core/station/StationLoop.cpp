@@ -16,9 +16,8 @@ StationLine::~StationLine() = default;
 
 void StationLine::run() {
     while (runFlag_) {
-        const int unit = tally_.units + 1;
         std::string serial;
-        if (settings_.askSerial && !watcher_.serialNumber(unit, serial))
+        if (settings_.askSerial && !watcher_.serialNumber(serial))
             break;
         watcher_.waitingForDrive();
         uint16_t version = 0;
@@ -29,8 +28,9 @@ void StationLine::run() {
         }
         if (presence != Presence::Answered)
             break;
-        const UnitRecord record = port_.runUnit(unit, serial, version);
-        tally_.units = unit;
+        const UnitRecord record = port_.runUnit(serial, version);
+        const int unit = record.unit;
+        ++tally_.units;
         tally_.failed = tally_.failed || record.result != "pass";
         watcher_.unitEnded(record);
         std::string message;

@@ -246,6 +246,12 @@ private:
     Outcome verify(std::string& reason);
     Outcome eeprom(std::string& reason);
     Outcome motion(std::string& reason);
+    // The record keeps the jog's last reading, whatever the step's outcome.
+    void keepReadings(const DriveStatus& status) {
+        r_.motionSpeed = status.commandSpeed;
+        r_.pulseError = static_cast<long long>(status.externalPulse) - status.commandPulse;
+        r_.busVoltage = std::round(status.busVoltage * 100) / 100;  // the word's 0.01 V, as the records' text keeps it
+    }
     bool linkReady(std::string& reason);
     void aimAtDrive(ParamTransfer& transfer);
     std::string driveState();
@@ -570,6 +576,7 @@ StationPort::Unit::Outcome StationPort::Unit::motion(std::string& reason) {
             outcome = Outcome::Fail;
             break;
         }
+        keepReadings(DecodeDriveStatus(words));
         if (check.noAlarm && words[kRegAlarm] != 0) {
             reason = "an alarm during the jog: " + alarmNames(words[kRegAlarm]);
             outcome = Outcome::Fail;
@@ -669,8 +676,7 @@ bool StationPort::recoverDrive() {
     return true;
 }
 
-UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t versionBefore) {
-    lastUnit_ = unit;
+UnitRecord StationPort::runUnit(const std::string& serial, uint16_t versionBefore) {
     leftBehind_.clear();
     inLoader_ = false;
     UnitRecord record;
@@ -678,10 +684,23 @@ UnitRecord StationPort::runUnit(int unit, const std::string& serial, uint16_t ve
     record.started = isoMilliseconds(std::chrono::system_clock::now());
     record.host = setup_.host;
     record.port = setup_.link.port;
-    record.unit = unit;
     record.serial = serial;
     record.programVersion = setup_.programVersion;
     record.operatorName = setup_.operatorName;
+    record.recipeName = recipe_.name;
+    record.recipeSha256 = recipe_.sha256;
+    // The number before anything else: without one the unit could not be
+    // told from another, and the drive is left as it came.
+    std::string problem = "no place gives the unit numbers";
+    if (!setup_.unitNumbers || !setup_.unitNumbers->takeUnitNumber(setup_.host, record.unit, problem)) {
+        record.result = "fail";
+        record.failedStep = kNumberStep;
+        record.reason = problem;
+        portLines(setup_.link.port, out_).line("no unit number: " + problem + "; the drive was not touched");
+        record.ended = isoMilliseconds(std::chrono::system_clock::now());
+        return record;
+    }
+    lastUnit_ = record.unit;
     // The hashes are those of the bytes the steps read: none for a step that
     // never ran.
     if (!recipe_.firmwarePath.empty())

@@ -43,7 +43,10 @@ struct PortSetup {
     bool skipFlashIfCurrent = false;  // no flash when the drive reports the recipe's version already
     std::string host;                 // for the record
     std::string programVersion;       // for the record
-    std::string operatorName;         // for the record: who runs the station
+    std::string operatorName;         // for the record; empty when none was given
+    // Where the unit numbers come from (RecordSink::takeUnitNumber): the
+    // sink the records go to, shared by the ports.
+    RecordSink* unitNumbers = nullptr;
     // The command that reprograms a drive left in its bootstrap loader
     // (recoveryOf), as the face writes it; the station's lines quote it.
     std::string recoverCommand;
@@ -68,6 +71,9 @@ constexpr double kNewUnitSilenceSeconds = 10.0;
 constexpr const char* kEepromVerified =
     "the drive took the save: no \"EEPROM error\" alarm, register 90 back to 0, the set in its RAM as "
     "downloaded; what its EEPROM holds shows only after a power cycle";
+
+// The failed step of a unit that got no number (its record's failed_step).
+constexpr const char* kNumberStep = "number";
 
 enum class Presence {
     Answered,    // a drive answers (waitForDrive) or none does any more (waitForUnplug)
@@ -109,9 +115,10 @@ public:
     // half second until the drive has not answered kGoneAfterSilentReads
     // times in a row.
     Presence waitForUnplug();
-    // Runs the recipe's steps on the drive that answered with `versionBefore`;
-    // the record, filled whole.
-    UnitRecord runUnit(int unit, const std::string& serial, uint16_t versionBefore);
+    // Takes the unit's number, then runs the recipe's steps on the drive that
+    // answered with `versionBefore`; the record, filled whole. Without a
+    // number no step runs: the unit fails in kNumberStep.
+    UnitRecord runUnit(const std::string& serial, uint16_t versionBefore);
 
     // The last unit's flash left its drive waiting in its bootstrap loader:
     // the port is not to be polled until recoverDrive() has brought it back.

@@ -16,7 +16,7 @@ public:
     virtual ~StationWatcher() = default;
     // The serial number of the port's next unit (only when the loop asks for
     // one); false when none can come any more: the port stops.
-    virtual bool serialNumber(int unit, std::string& serial) = 0;
+    virtual bool serialNumber(std::string& serial) = 0;
     virtual void waitingForDrive() {}
     // A step of the unit begins (its record's name); its progress, 0 to 100,
     // follows where the step can tell it.

@@ -4,6 +4,7 @@
 // it (core/station), a RecordSink keeps it (records/: SQLite on the station
 // PC, PostgreSQL for a whole line), `dravolt records` lists it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct UnitRecord {
     std::string ended;
     std::string host;           // the station PC's name
     std::string port;           // as given to --port
-    int unit = 0;               // the station's count on that port, from 1
+    int unit = 0;               // the station PC's number of the unit: one count for all its ports and runs
     std::string serial;         // typed or scanned with --ask-serial; empty otherwise
     int driverId = -1;          // word 93; -1 when never read
     std::string versionBefore;  // word 94 as the status bar shows it ("1.04"); empty when never read
@@ -42,7 +43,15 @@ struct UnitRecord {
     std::string failedStep;  // the step a "fail" or "stopped" ended in
     std::string reason;      // its reason, one line
     std::string programVersion;
-    std::string operatorName;  // who ran the station; empty when not given
+    std::string operatorName;  // as the operator gave it; empty when none was
+    std::string recipeName;    // the recipe file's name without its folder
+    std::string recipeSha256;  // lower-case hex of the recipe file's bytes
+    // What the motion step's last reading during the jog gave: the speed
+    // (word 10, RPM), the external pulses less the command pulses, the bus
+    // voltage (V). None without a jog, or when no reading came during it.
+    std::optional<int> motionSpeed;
+    std::optional<long long> pulseError;
+    std::optional<double> busVoltage;
 };
 
 // Keeps records. store() writes one record whole or not at all and returns
@@ -52,10 +61,15 @@ struct UnitRecord {
 // waits for a server, and says what became of them through its report.
 // finish() waits for what is being sent (each call to a server within its
 // deadline; a stop request ends the wait at once) and says what still waits.
+// takeUnitNumber() gives the next unit number of the station PC `host`:
+// one higher than any it gave or any of its records holds, never the same
+// twice, also to ports or processes that ask at once; false with one line
+// in `message` when it cannot.
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
     virtual bool store(const UnitRecord& record, std::string& message) = 0;
+    virtual bool takeUnitNumber(const std::string& host, int& number, std::string& message) = 0;
     virtual void finish() {}
 };
 

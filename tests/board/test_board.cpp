@@ -260,10 +260,12 @@ private slots:
         QCOMPARE(tiles[0]->ui.State->text(), QString("PASS"));
         QCOMPARE(tiles[1]->ui.State->text(), QString("FAIL"));
         const QString detail = tiles[1]->ui.Detail->text();
-        QVERIFY2(detail.startsWith("Unit 1: " + step + ": " + reason), qPrintable(detail));
+        // The two ports take their unit numbers from one count of the station's, in either order.
+        const QRegularExpression judged("^Unit [12]: " + QRegularExpression::escape(step + ": " + reason));
+        QVERIFY2(judged.match(detail).hasMatch(), qPrintable(detail));
         QCOMPARE(tiles[1]->ui.Counts->text(), QString("Passed 0   Failed 1   Yield 0.0 %"));
         QCOMPARE(tiles[1]->ui.Failures->count(), 1);
-        QVERIFY(tiles[1]->ui.Failures->item(0)->text().startsWith("Unit 1: " + step + ": "));
+        QVERIFY(judged.match(tiles[1]->ui.Failures->item(0)->text()).hasMatch());
         QCOMPARE(tiles[0]->ui.Failures->count(), 0);
         // scripts/screenshots-station asks for the board as it is now.
         if (const QString shot = qEnvironmentVariable("DRAVOLT_BOARD_SCREENSHOT"); !shot.isEmpty())

@@ -56,6 +56,14 @@ inline std::vector<dravolt::UnitRecord> fixtureRecords() {
             r.steps.push_back({"identity", "pass", 0.25, ""});
         }
         r.programVersion = "1.0.0.4";
+        r.operatorName = unit == 3 ? "" : "Ana";
+        r.recipeName = "line1.ini";
+        r.recipeSha256 = std::string(64, 'e');
+        if (r.result == "pass") {
+            r.motionSpeed = 199;
+            r.pulseError = -2;
+            r.busVoltage = 24.05;
+        }
         records.push_back(r);
     }
     return records;

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +48,14 @@ inline dravolt::UnitRecord sampleRecord(const std::string& tag, int unit, const 
     }
     r.result = result;
     r.programVersion = "1.0.0.4";
+    r.operatorName = "Li Wei \"李伟\", shift B";
+    r.recipeName = "line 2 recipe.ini";
+    r.recipeSha256 = std::string(64, 'c');
+    if (unit % 4 != 0) {  // a unit of every fourth has no jog
+        r.motionSpeed = unit % 2 ? -300 : 300;
+        r.pulseError = unit % 2 ? -5000000000LL : 3;
+        r.busVoltage = std::round(2400.0 + unit) / 100;  // the drive's resolution: 0.01 V
+    }
     return r;
 }
 
@@ -69,6 +78,12 @@ inline void compareRecords(const dravolt::UnitRecord& a, const dravolt::UnitReco
     QCOMPARE(a.failedStep, b.failedStep);
     QCOMPARE(a.reason, b.reason);
     QCOMPARE(a.programVersion, b.programVersion);
+    QCOMPARE(a.operatorName, b.operatorName);
+    QCOMPARE(a.recipeName, b.recipeName);
+    QCOMPARE(a.recipeSha256, b.recipeSha256);
+    QCOMPARE(a.motionSpeed, b.motionSpeed);
+    QCOMPARE(a.pulseError, b.pulseError);
+    QCOMPARE(a.busVoltage, b.busVoltage);
     QCOMPARE(a.steps.size(), b.steps.size());
     for (std::size_t i = 0; i < a.steps.size(); ++i) {
         QCOMPARE(a.steps[i].name, b.steps[i].name);

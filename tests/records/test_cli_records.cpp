@@ -79,23 +79,26 @@ private slots:
     void csvRows() {
         const CliResult run = records({"--format", "csv", "--failed"});
         QCOMPARE(run.exitCode, 0);
-        const QString f(64, 'f'), c(64, 'c');
+        const QString f(64, 'f'), c(64, 'c'), e(64, 'e');
         QCOMPARE(run.out,
                  QStringList(
                      {"uuid,started,ended,host,port,unit,serial,driver_id,version_before,version_after,"
                       "firmware_name,firmware_sha256,param_name,param_sha256,result,failed_step,reason,"
-                      "program_version,steps",
+                      "program_version,steps,operator,recipe_name,recipe_sha256,motion_speed,pulse_error,bus_voltage",
                       "2f0c6a1e-7b3d-4c59-9e21-000000000002,2026-12-30T08:00:00.000Z,2026-12-30T08:00:59.000Z,line1-pc,"
                       "/dev/ttyUSB0,2,A101,7,1.03,,"
                       "drive-1.04.hex," +
                           f + ",customer.txt," + c +
-                          ",fail,identity,\"version 1.03, not 1.04\",1.0.0.4,flash pass 12.5; identity fail 0.25",
+                          ",fail,identity,\"version 1.03, not 1.04\",1.0.0.4,flash pass 12.5; identity fail 0.25,"
+                          "Ana,line1.ini," +
+                          e + ",,,",
                       "2f0c6a1e-7b3d-4c59-9e21-000000000003,2026-12-30T08:15:30.500Z,2026-12-30T08:15:59.500Z,line1-pc,"
                       "/dev/ttyUSB0,3,"
                       "\"B7, \"\"rev 2\"\"\",,1.03,,drive-1.04.hex," +
                           f + ",customer.txt," + c +
                           ",stopped,download,stopped by the user,1.0.0.4,"
-                          "flash pass 12.5; identity pass 0.25; download stopped 1.75"}));
+                          "flash pass 12.5; identity pass 0.25; download stopped 1.75,,line1.ini," +
+                          e + ",,,"}));
     }
 
     // A cell a spreadsheet would run as a formula is written as text: a
@@ -201,6 +204,21 @@ private slots:
         QCOMPARE(r["failed_step"].toString(), QString("download"));
         QCOMPARE(r["firmware_sha256"].toString(), QString(64, 'f'));
         QCOMPARE(r["program_version"].toString(), QString("1.0.0.4"));
+        // No operator given and no jog: null, not an empty text or a zero.
+        QVERIFY(r["operator"].isNull());
+        QCOMPARE(r["recipe_name"].toString(), QString("line1.ini"));
+        QCOMPARE(r["recipe_sha256"].toString(), QString(64, 'e'));
+        for (const char* measured : {"motion_speed", "pulse_error", "bus_voltage"})
+            QVERIFY2(r[measured].isNull(), measured);
+        const QJsonObject passed = QJsonDocument::fromJson(
+                                       records({"--format", "json", "--serial", "A100"}).out.join("").toUtf8())
+                                       .object()["records"]
+                                       .toArray()[0]
+                                       .toObject();
+        QCOMPARE(passed["operator"].toString(), QString("Ana"));
+        QCOMPARE(passed["motion_speed"].toInt(), 199);
+        QCOMPARE(passed["pulse_error"].toInt(), -2);
+        QCOMPARE(passed["bus_voltage"].toDouble(), 24.05);
         const QJsonArray steps = r["steps"].toArray();
         QCOMPARE(steps.size(), 3);
         QCOMPARE(steps[2].toObject()["name"].toString(), QString("download"));
@@ -222,11 +240,14 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out,
                  QStringList({"started                   host      port          unit  serial       driver_id  "
-                              "version_before  version_after  result   failed_step  reason",
+                              "version_before  version_after  result   failed_step  reason                  "
+                              "operator  recipe_name  motion_speed  pulse_error  bus_voltage",
                               "2026-12-30T08:00:00.000Z  line1-pc  /dev/ttyUSB0     2  A101                 7  "
-                              "1.03                           fail     identity     version 1.03, not 1.04",
+                              "1.03                           fail     identity     version 1.03, not 1.04  "
+                              "Ana       line1.ini",
                               "2026-12-30T08:15:30.500Z  line1-pc  /dev/ttyUSB0     3  B7, \"rev 2\"             "
-                              "1.03                           stopped  download     stopped by the user"}));
+                              "1.03                           stopped  download     stopped by the user               "
+                              "line1.ini"}));
         const CliResult none = runDravolt({"records", "--serial", "Z9"}, {}, QProcessEnvironment::systemEnvironment(),
                                           here.path());
         QCOMPARE(none.exitCode, 0);
@@ -285,7 +306,7 @@ private slots:
         run = runDravolt({"records", "--records", newer});
         QCOMPARE(run.exitCode, 4);
         QCOMPARE(run.err, newer +
-                              " holds records of a newer dravolt (schema version 7, this one knows up to 2): it is "
+                              " holds records of a newer dravolt (schema version 7, this one knows up to 3): it is "
                               "left as it is\n");
     }
 };

@@ -167,7 +167,7 @@ private slots:
             const QStringList said = storeAndFinish(url, fixtureRecords());
             QCOMPARE(said, QStringList());
             QVERIFY(storeFixture("fixture.sqlite"));
-            QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("2"));
+            QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("3"));
             QCOMPARE(pgValue(url, "SELECT count(*) FROM steps"), QString("11"));
             QCOMPARE(sqliteValue("dravolt-records.sqlite", "SELECT count(*) FROM units"), QString("5"));
             QCOMPARE(waitingCount(), QString("0"));
@@ -422,10 +422,10 @@ private slots:
         const QString url = database("newer");
         QCOMPARE(pgValue(url,
                          "CREATE TABLE schema_version (version integer NOT NULL); "
-                         "INSERT INTO schema_version VALUES (3)"),
+                         "INSERT INTO schema_version VALUES (4)"),
                  QString());
         const QString said = cluster_.maskedUrl("newer") +
-                             " holds records of a newer dravolt (schema version 3, this one knows up to 2): it is left "
+                             " holds records of a newer dravolt (schema version 4, this one knows up to 3): it is left "
                              "as it is";
         std::string error;
         QVERIFY(!openRecordSink(url.toStdString(), error));
@@ -436,43 +436,74 @@ private slots:
         QCOMPARE(pgValue(url, "SELECT to_regclass('units') IS NULL"), QString("t"));
     }
 
-    // A database of version 1 (units unique by host, port and start):
-    // listed as it is, brought up by a station's sink, each unit given the
-    // identifier the station PC's file gives it, so that a version-1 record
-    // that still waits there is known as the unit already sent.
-    void versionOneDatabaseBroughtUp() {
-        const QString url = database("old");
-        QCOMPARE(
-            pgValue(url,
-                    "CREATE TABLE schema_version (version integer NOT NULL); INSERT INTO schema_version VALUES (1);"
-                    "CREATE TABLE units (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, started text NOT "
-                    "NULL, ended text NOT NULL, host text NOT NULL, port text NOT NULL, unit integer NOT NULL, "
-                    "serial text NOT NULL, driver_id integer, version_before text NOT NULL, version_after text "
-                    "NOT NULL, firmware_name text NOT NULL, firmware_sha256 text NOT NULL, param_name text NOT "
-                    "NULL, param_sha256 text NOT NULL, result text NOT NULL, failed_step text NOT NULL, reason "
-                    "text NOT NULL, program_version text NOT NULL, UNIQUE (host, port, started));"
-                    "CREATE TABLE steps (unit_id bigint NOT NULL REFERENCES units (id), position integer NOT NULL, "
-                    "name text NOT NULL, result text NOT NULL, seconds double precision NOT NULL, reason text NOT "
-                    "NULL, PRIMARY KEY (unit_id, position));"
-                    "INSERT INTO units (started, ended, host, port, unit, serial, driver_id, version_before, "
-                    "version_after, firmware_name, firmware_sha256, param_name, param_sha256, result, failed_step, "
-                    "reason, program_version) VALUES ('2026-12-30T08:11:01.250Z', '2026-12-30T08:11:59.004Z', "
-                    "'pc1', '/dev/ttyUSB0', 1, 'SN-1', 7, '1.03', '1.04', 'fw.hex', 'aa', 'p.txt', 'bb', 'pass', "
-                    "'', '', '1.0')"),
-            QString());
-        const QString legacy = QString::fromStdString(
-            records::legacyUnitId("pc1", "/dev/ttyUSB0", "2026-12-30T08:11:01.250Z"));
+    // Databases of the older versions, as those programs made them: listed
+    // as they are, brought up by a station's sink, each unit of version 1
+    // given the identifier the station PC's file gives it (so that a
+    // version-1 record that still waits there is known as the unit already
+    // sent), the new columns NULL in the old rows; new records take them.
+    void olderDatabaseBroughtUp_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("uuid");  // the old unit's identifier once read
+        const QString columns =
+            "started text NOT NULL, ended text NOT NULL, host text NOT NULL, port text NOT NULL, unit integer NOT "
+            "NULL, serial text NOT NULL, driver_id integer, version_before text NOT NULL, version_after text NOT "
+            "NULL, firmware_name text NOT NULL, firmware_sha256 text NOT NULL, param_name text NOT NULL, param_sha256 "
+            "text NOT NULL, result text NOT NULL, failed_step text NOT NULL, reason text NOT NULL, program_version "
+            "text NOT NULL";
+        const QString steps =
+            "CREATE TABLE steps (unit_id bigint NOT NULL REFERENCES units (id), position integer NOT NULL, name text "
+            "NOT NULL, result text NOT NULL, seconds double precision NOT NULL, reason text NOT NULL, PRIMARY KEY "
+            "(unit_id, position));";
+        const QString insert =
+            "INSERT INTO units (%1started, ended, host, port, unit, serial, driver_id, "
+            "version_before, version_after, firmware_name, firmware_sha256, param_name, "
+            "param_sha256, result, failed_step, reason, program_version) VALUES (%2"
+            "'2026-12-30T08:11:01.250Z', '2026-12-30T08:11:59.004Z', 'pc1', '/dev/ttyUSB0', 1, "
+            "'SN-1', 7, '1.03', '1.04', 'fw.hex', 'aa', 'p.txt', 'bb', 'pass', '', '', '1.0')";
+        const QString id = ", id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+        QTest::newRow("version 1") << "old_one"
+                                   << "INSERT INTO schema_version VALUES (1); CREATE TABLE units (" + id.mid(2) + ", " +
+                                          columns + ", UNIQUE (host, port, started));" + steps + insert.arg("", "")
+                                   << QString::fromStdString(
+                                          records::legacyUnitId("pc1", "/dev/ttyUSB0", "2026-12-30T08:11:01.250Z"));
+        const QString uuid = "5b1f7c2a-93d4-4e8b-a1c6-0d2e3f4a5b6c";
+        QTest::newRow("version 2") << "old_two"
+                                   << "INSERT INTO schema_version VALUES (2); CREATE TABLE units (" + id.mid(2) + ", " +
+                                          columns + ", uuid text NOT NULL UNIQUE);" + steps +
+                                          "CREATE INDEX units_started ON units (started);" +
+                                          insert.arg("uuid, ", "'" + uuid + "', ")
+                                   << uuid;
+    }
+    void olderDatabaseBroughtUp() {
+        QFETCH(QString, name);
+        QFETCH(QString, schema);
+        QFETCH(QString, uuid);
+        const QString url = database(name);
+        QCOMPARE(pgValue(url, "CREATE TABLE schema_version (version integer NOT NULL); " + schema), QString());
+        const QString version = pgValue(url, "SELECT version FROM schema_version");
         const CliResult listed = runDravolt({"records", "--records", url, "--format", "csv"});
         QCOMPARE(listed.exitCode, 0);
         QCOMPARE(listed.out.size(), 2);
-        QVERIFY2(listed.out[1].startsWith(legacy + ",2026-12-30T08:11:01.250Z,"), qPrintable(listed.out[1]));
-        QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("1"));
+        QVERIFY2(listed.out[1].startsWith(uuid + ",2026-12-30T08:11:01.250Z,"), qPrintable(listed.out[1]));
+        QVERIFY2(listed.out[1].endsWith(",1.0,,,,,,,"), qPrintable(listed.out[1]));  // no steps, no later fields
+        QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), version);
 
         UnitRecord again = sampleRecord("v", 9);
         QCOMPARE(storeAndFinish(url, {again}), QStringList());
-        QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("2"));
-        QCOMPARE(pgValue(url, "SELECT uuid FROM units WHERE unit = 1"), legacy);
+        QCOMPARE(pgValue(url, "SELECT version FROM schema_version"), QString("3"));
+        QCOMPARE(pgValue(url, "SELECT uuid FROM units WHERE unit = 1"), uuid);
         QCOMPARE(pgValue(url, "SELECT count(*) FROM units"), QString("2"));
+        QCOMPARE(pgValue(url,
+                         "SELECT count(*) FROM units WHERE operator IS NULL AND recipe_name IS NULL AND "
+                         "recipe_sha256 IS NULL AND motion_speed IS NULL AND pulse_error IS NULL AND bus_voltage IS "
+                         "NULL"),
+                 QString("1"));
+        std::vector<UnitRecord> records;
+        std::string error;
+        QVERIFY2(listRecords(url.toStdString(), {}, records, error), error.c_str());
+        QCOMPARE(records.size(), std::size_t(2));
+        compareRecords(records[1], again);
     }
 
     // Listing a database no station has written to yet: no records, and

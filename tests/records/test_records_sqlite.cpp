@@ -17,9 +17,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,7 +103,7 @@ private slots:
         compareRecords(records[0], passed);
         compareRecords(records[1], failed);
         QCOMPARE(queryValue(path, "PRAGMA journal_mode"), std::string("wal"));
-        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("2"));
+        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("3"));
         QCOMPARE(queryValue(path, "SELECT count(*) FROM steps"), std::string("6"));
         QCOMPARE(queryValue(path, "SELECT driver_id IS NULL FROM units WHERE unit = 3"), std::string("1"));
     }
@@ -215,48 +218,80 @@ private slots:
         compareRecords(records[1], second);
     }
 
-    // A file of version 1 (units unique by host, port and start, no
-    // identifiers): listed as it is, each unit with the identifier made of
-    // those three; opened for storing, it is brought up to this version in
-    // place, its units and steps kept, and takes new records.
-    void versionOneFileBroughtUp() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("old.sqlite");
-        QVERIFY(execSql(path,
-                        "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
-                        "CREATE TABLE units (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT NOT NULL, "
-                        "host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT NULL, serial TEXT NOT NULL, "
-                        "driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT NULL, "
-                        "firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
-                        "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, "
-                        "reason TEXT NOT NULL, program_version TEXT NOT NULL, waiting_for TEXT, "
-                        "UNIQUE (host, port, started));"
-                        "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), position INTEGER NOT "
-                        "NULL, name TEXT NOT NULL, result TEXT NOT NULL, seconds REAL NOT NULL, reason TEXT NOT NULL, "
-                        "PRIMARY KEY (unit_id, position));"
-                        "INSERT INTO units VALUES (7, '2026-12-30T08:11:01.250Z', '2026-12-30T08:11:59.004Z', 'pc1', "
-                        "'/dev/ttyUSB0', 1, 'SN-1', 7, '1.03', '1.04', 'fw.hex', 'aa', 'p.txt', 'bb', 'pass', '', '', "
-                        "'1.0', 'postgresql://line@db/records');"
-                        "INSERT INTO steps VALUES (7, 1, 'identity', 'pass', 0.5, '');"));
+    // Files of the older versions, as the programs of those versions made
+    // them: listed as they are (a unit of version 1 with the identifier made
+    // of its host, port and start; the later columns empty); opened for
+    // storing, brought up to this version in place, their units and steps
+    // kept, the new columns NULL in the old rows; they take new records, and
+    // the unit numbers go on after the highest the file's records hold.
+    void olderFileBroughtUp_data() {
+        QTest::addColumn<QByteArray>("schema");
+        QTest::addColumn<QByteArray>("unit");  // the row of units, from its uuid (a NULL one in version 1)
+        QTest::addColumn<QString>("uuid");     // the unit's identifier once read
+        const QByteArray columns =
+            "started TEXT NOT NULL, ended TEXT NOT NULL, host TEXT NOT NULL, port TEXT NOT NULL, unit INTEGER NOT "
+            "NULL, serial TEXT NOT NULL, driver_id INTEGER, version_before TEXT NOT NULL, version_after TEXT NOT "
+            "NULL, firmware_name TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, param_name TEXT NOT NULL, "
+            "param_sha256 TEXT NOT NULL, result TEXT NOT NULL, failed_step TEXT NOT NULL, reason TEXT NOT NULL, "
+            "program_version TEXT NOT NULL, waiting_for TEXT";
+        const QByteArray steps =
+            "CREATE TABLE steps (unit_id INTEGER NOT NULL REFERENCES units (id), position INTEGER NOT NULL, name "
+            "TEXT NOT NULL, result TEXT NOT NULL, seconds REAL NOT NULL, reason TEXT NOT NULL, PRIMARY KEY (unit_id, "
+            "position));";
+        const QByteArray fields =
+            "'2026-12-30T08:11:01.250Z', '2026-12-30T08:11:59.004Z', 'pc1', '/dev/ttyUSB0', "
+            "41, 'SN-1', 7, '1.03', '1.04', 'fw.hex', 'aa', 'p.txt', 'bb', 'pass', '', '', "
+            "'1.0', 'postgresql://line@db/records'";
         // The first 128 bits of the SHA-256 of the three, in the UUID's form.
         const QByteArray hex =
             QCryptographicHash::hash("pc1\n/dev/ttyUSB0\n2026-12-30T08:11:01.250Z", QCryptographicHash::Sha256).toHex();
-        const std::string expected = (hex.mid(0, 8) + "-" + hex.mid(8, 4) + "-" + hex.mid(12, 4) + "-" +
-                                      hex.mid(16, 4) + "-" + hex.mid(20, 12))
-                                         .toStdString();
-        QCOMPARE(records::legacyUnitId("pc1", "/dev/ttyUSB0", "2026-12-30T08:11:01.250Z"), expected);
+        const QString legacy = hex.mid(0, 8) + "-" + hex.mid(8, 4) + "-" + hex.mid(12, 4) + "-" + hex.mid(16, 4) + "-" +
+                               hex.mid(20, 12);
+        QCOMPARE(QString::fromStdString(records::legacyUnitId("pc1", "/dev/ttyUSB0", "2026-12-30T08:11:01.250Z")),
+                 legacy);
+        QTest::newRow("version 1") << "INSERT INTO schema_version VALUES (1); CREATE TABLE units (id INTEGER "
+                                      "PRIMARY KEY, " +
+                                          columns + ", UNIQUE (host, port, started));" + steps
+                                   << "INSERT INTO units VALUES (7, " + fields + ");" << legacy;
+        const QString uuid = "5b1f7c2a-93d4-4e8b-a1c6-0d2e3f4a5b6c";
+        QTest::newRow("version 2") << "INSERT INTO schema_version VALUES (2); CREATE TABLE units (id INTEGER "
+                                      "PRIMARY KEY, uuid TEXT NOT NULL UNIQUE, " +
+                                          columns + ", waiting_server TEXT, set_aside TEXT);" + steps +
+                                          "CREATE INDEX units_started ON units (started);"
+                                   << "INSERT INTO units VALUES (7, '" + uuid.toUtf8() + "', " + fields +
+                                          ", NULL, NULL);"
+                                   << uuid;
+    }
+    void olderFileBroughtUp() {
+        QFETCH(QByteArray, schema);
+        QFETCH(QByteArray, unit);
+        QFETCH(QString, uuid);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.sqlite");
+        QVERIFY(execSql(path, ("CREATE TABLE schema_version (version INTEGER NOT NULL); " + schema + unit +
+                               "INSERT INTO steps VALUES (7, 1, 'identity', 'pass', 0.5, '');")
+                                  .constData()));
+        const std::string expected = uuid.toStdString();
         const QByteArray before = fileBytes(path);
         auto old = listAll(path);
         QCOMPARE(old.size(), std::size_t(1));
         QCOMPARE(old[0].uuid, expected);
+        QCOMPARE(old[0].unit, 41);
+        QCOMPARE(old[0].recipeName, std::string());
+        QVERIFY(!old[0].motionSpeed);
         QCOMPARE(fileBytes(path), before);
 
         std::string error, message;
         auto sink = openRecordSink(path.toStdString(), error);
         QVERIFY2(sink, error.c_str());
-        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("2"));
+        QCOMPARE(queryValue(path, "SELECT version FROM schema_version"), std::string("3"));
         QCOMPARE(queryValue(path, "SELECT uuid || ' ' || id || ' ' || waiting_for FROM units"),
                  expected + " 7 postgresql://line@db/records");
+        QCOMPARE(queryValue(path,
+                            "SELECT count(*) FROM units WHERE operator IS NULL AND recipe_name IS NULL AND "
+                            "recipe_sha256 IS NULL AND motion_speed IS NULL AND pulse_error IS NULL AND "
+                            "bus_voltage IS NULL"),
+                 std::string("1"));
         QVERIFY2(sink->store(sampleRecord("u", 1), message), message.c_str());
         const auto records = listAll(path);
         QCOMPARE(records.size(), std::size_t(2));
@@ -264,6 +299,61 @@ private slots:
         QCOMPARE(records[0].steps.size(), std::size_t(1));
         QCOMPARE(records[0].steps[0].name, std::string("identity"));
         compareRecords(records[1], sampleRecord("u", 1));
+        int number = 0;
+        QVERIFY2(sink->takeUnitNumber("pc1", number, message), message.c_str());
+        QCOMPARE(number, 42);
+    }
+
+    // Unit numbers: one count per station PC, on across sinks (runs), each
+    // number once when two connections (two ports, two processes) take
+    // them at once, and past a number a record holds.
+    void unitNumbersGoOn() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("numbers.sqlite").toStdString();
+        std::string error;
+        auto first = openRecordSink(path, error);
+        auto second = openRecordSink(path, error);
+        QVERIFY2(first && second, error.c_str());
+        constexpr int kEach = 40;
+        std::vector<int> taken[2];
+        std::atomic<bool> failed{false};
+        std::thread threads[2];
+        RecordSink* sinks[] = {first.get(), second.get()};
+        for (int t = 0; t < 2; ++t)
+            threads[t] = std::thread([&, t] {
+                std::string message;
+                for (int i = 0; i < kEach; ++i) {
+                    int number = 0;
+                    if (!sinks[t]->takeUnitNumber("pc1", number, message))
+                        failed = true;
+                    taken[t].push_back(number);
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        QVERIFY(!failed);
+        std::vector<int> all = taken[0];
+        all.insert(all.end(), taken[1].begin(), taken[1].end());
+        std::sort(all.begin(), all.end());
+        std::vector<int> expected(2 * kEach);
+        std::iota(expected.begin(), expected.end(), 1);
+        QCOMPARE(all, expected);
+
+        std::string message;
+        int number = 0;
+        QVERIFY2(first->takeUnitNumber("pc2", number, message), message.c_str());
+        QCOMPARE(number, 1);  // another PC's count
+        first.reset();
+        second.reset();
+        auto later = openRecordSink(path, error);
+        QVERIFY2(later, error.c_str());
+        QVERIFY2(later->takeUnitNumber("pc1", number, message), message.c_str());
+        QCOMPARE(number, 2 * kEach + 1);
+        UnitRecord far = sampleRecord("n", 500);
+        far.host = "pc1";
+        QVERIFY2(later->store(far, message), message.c_str());
+        QVERIFY2(later->takeUnitNumber("pc1", number, message), message.c_str());
+        QCOMPARE(number, 501);
     }
 
     // Files this program must not write into: refused with one line naming
@@ -273,10 +363,10 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("said");
         QTest::newRow("newer schema") << "CREATE TABLE schema_version (version INTEGER NOT NULL);"
-                                         "INSERT INTO schema_version VALUES (3);"
+                                         "INSERT INTO schema_version VALUES (4);"
                                          "CREATE TABLE units (id INTEGER PRIMARY KEY, future TEXT);"
-                                      << "holds records of a newer dravolt (schema version 3, this one knows up to "
-                                         "2): it is left as it is";
+                                      << "holds records of a newer dravolt (schema version 4, this one knows up to "
+                                         "3): it is left as it is";
         QTest::newRow("another program's file") << "CREATE TABLE customers (name TEXT)"
                                                 << "is not a dravolt records file (it has tables but no "
                                                    "schema_version)";

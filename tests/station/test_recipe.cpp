@@ -5,6 +5,7 @@
 #include "core/station/Recipe.h"
 #include "tests/support/ImageFill.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -130,6 +131,13 @@ private slots:
         QCOMPARE(recipe.motion.busVoltageMin, 22.5);
         QCOMPARE(recipe.motion.busVoltageMax, 26.0);
         QVERIFY(!recipe.motion.noAlarm);
+        // The records name the recipe and hash its bytes as read, the
+        // byte-order mark and line ends included.
+        QCOMPARE(recipe.name, std::string("full.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromStdString(recipe.sha256),
+                 QString(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
     }
 
     // The example shipped in resources/ reads as it says, once its files are there.

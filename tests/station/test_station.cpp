@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -98,6 +99,12 @@ class StationTest : public QObject {
         return path;
     }
     QString records(const QString& name) const { return dir.filePath(name); }
+    static QString fileSha256(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+                   : QString();
+    }
 
     // A record's steps, "name result" in the order they ran, each with seconds >= 0.
     static QStringList steps(const QString& file, const QString& unitId) {
@@ -189,6 +196,60 @@ private slots:
         QVERIFY(QDir(work.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // An operator's name goes into every record and onto the terminal: one
+    // that would act on the terminal or break a line is refused before any
+    // drive is touched or any record file made.
+    void badOperatorRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("escape") << "Li\x1b[2JWei"
+                                << "character 3 is a control character (U+001B)";
+        QTest::newRow("line break") << "Li\nWei"
+                                    << "character 3 is a control character (U+000A)";
+    }
+    void badOperatorRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QTemporaryDir work;
+        const CliResult run = runDravolt({"--port", "PORT", "station", recipe("drive.ini", {"drive"}), "--once",
+                                          "--operator", name},
+                                         sim.deviceName(), QProcessEnvironment::systemEnvironment(), work.path());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err, "dravolt: --operator refused: " + problem + "; give the name as one line of plain text\n");
+        QCOMPARE(sim.command("received"), QString("0"));
+        QVERIFY(QDir(work.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A unit that cannot get its number (the records file lost its count
+    // after the station opened it) is not started: the drive is left as it
+    // came, the unit fails in "number" with the file's reason.
+    void noNumberTouchesNoDrive() {
+        SimProcess sim({"--fault", "no-reply"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString file = records("no-number.sqlite");
+        const QString port = sim.deviceName();
+        Station station({"--port", port, "station", recipe("set.ini", {"drive", "parameters"}), "--once", "--records",
+                         file},
+                        dir.path());
+        QVERIFY2(station.until(port + ": waiting for a drive"), qPrintable(station.lines.join('\n')));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        const int dropped = sqlite3_exec(db, "DROP TABLE unit_numbers", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(dropped, SQLITE_OK);
+        plug(sim);
+        QVERIFY2(station.until(port + " FAIL unit 0: number: ", true), qPrintable(station.lines.join('\n')));
+        QCOMPARE(station.finish(), 1);
+        QVERIFY2(!station.lines.filter(port + ": no unit number: ").filter("no such table: unit_numbers").isEmpty(),
+                 qPrintable(station.lines.join('\n')));
+        QVERIFY2(station.lines.filter(port + ": unit ").isEmpty(), qPrintable(station.lines.join('\n')));
+        for (int reg : changed)  // the parameter set never went down
+            QCOMPARE(sim.get(reg), int(ParamMap()[std::size_t(reg)].startValue));
+    }
+
     // What a unit would find wrong only once it is there is refused before
     // the first: exit 2, one line, no byte to a drive, no records file.
     void refusedBeforeFirstUnit_data() {
@@ -267,18 +328,22 @@ private slots:
 
     // Two ports, three units each: plugged when the station waits for one,
     // unplugged when it waits for that; every unit flashed, set, saved and
-    // jogged, each one a row of its own.
+    // jogged, each one a row of its own, the six numbered 1 to 6 across the
+    // two ports, each number once.
     void twoPortsThreeUnits() {
         SimProcess a({"--fault", "no-reply"});
         SimProcess b({"--fault", "no-reply"});
         QVERIFY2(a.isReady() && b.isReady(), qPrintable(a.errorText() + b.errorText()));
         SimProcess* sims[] = {&a, &b};
         const QString file = records("two-ports.sqlite");
-        Station station({"--port", a.deviceName(), "--port", b.deviceName(), "station",
-                         recipe("full.ini", {"firmware", "drive", "parameters", "save", "motion"}), "--records", file},
+        const QString recipePath = recipe("full.ini", {"firmware", "drive", "parameters", "save", "motion"});
+        const QString operatorName = "Zhang Wei 张伟";
+        Station station({"--port", a.deviceName(), "--port", b.deviceName(), "station", recipePath, "--records", file,
+                         "--operator", operatorName},
                         dir.path());
         int plugged[2] = {};
         int passed[2] = {};
+        QList<int> numbers;  // as the PASS lines give them
         bool stopping = false;
         QString line;
         while (station.next(line)) {
@@ -289,8 +354,9 @@ private slots:
                     ++plugged[i];
                 } else if (line == port + ": waiting until the drive is unplugged") {
                     unplug(*sims[i]);
-                } else if (line == port + " PASS unit " + QString::number(passed[i] + 1)) {
+                } else if (line.startsWith(port + " PASS unit ")) {
                     ++passed[i];
+                    numbers << line.mid(port.size() + 11).toInt();
                 }
                 QVERIFY2(!line.startsWith(port + " FAIL"), qPrintable(station.lines.join('\n')));
             }
@@ -304,6 +370,8 @@ private slots:
         QCOMPARE(station.finish(), 0);
         QCOMPARE(passed[0], 3);
         QCOMPARE(passed[1], 3);
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5, 6}));
 
         const QList<Row> units = query(file, "SELECT * FROM units ORDER BY port, unit");
         QCOMPARE(units.size(), 6);
@@ -313,7 +381,8 @@ private slots:
             const Row& unit = units[i];
             const QString port = (a.deviceName() < b.deviceName()) == (i < 3) ? a.deviceName() : b.deviceName();
             QCOMPARE(unit["port"], port);
-            QCOMPARE(unit["unit"], QString::number(i % 3 + 1));
+            if (i % 3 > 0)  // a port's units numbered in the order they ran
+                QVERIFY(units[i - 1]["unit"].toInt() < unit["unit"].toInt());
             QCOMPARE(unit["result"], QString("pass"));
             QCOMPARE(unit["failed_step"], QString(""));
             QCOMPARE(unit["reason"], QString(""));
@@ -327,6 +396,14 @@ private slots:
             QCOMPARE(unit["param_name"], QString("customer.vdcfg"));
             QCOMPARE(unit["param_sha256"], paramSha);
             QCOMPARE(unit["program_version"], QString(DRAVOLT_VERSION));
+            QCOMPARE(unit["operator"], operatorName);
+            QCOMPARE(unit["recipe_name"], QString("full.ini"));
+            QCOMPARE(unit["recipe_sha256"], fileSha256(recipePath));
+            // The jog's last reading, within the recipe's bounds.
+            QVERIFY2(std::abs(unit["motion_speed"].toInt() - 200) <= 2, qPrintable(unit["motion_speed"]));
+            QCOMPARE(unit["pulse_error"], QString("0"));
+            const double volts = unit["bus_voltage"].toDouble();
+            QVERIFY2(volts >= 23 && volts <= 25, qPrintable(unit["bus_voltage"]));
             QVERIFY2(
                 QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)").match(unit["started"]).hasMatch(),
                 qPrintable(unit["started"]));
@@ -421,7 +498,7 @@ private slots:
         Station station({"--port", port, "station", recipe("fault.ini", sections), "--once", "--ask-serial",
                          "--records", file},
                         dir.path());
-        QVERIFY2(station.until(port + ": serial number of unit 1?"), qPrintable(station.lines.join('\n')));
+        QVERIFY2(station.until(port + ": serial number of the next unit?"), qPrintable(station.lines.join('\n')));
         station.process.write("SN-0042\n");
         QCOMPARE(station.finish(), 1);
         const QString out = station.lines.join('\n');
@@ -446,6 +523,16 @@ private slots:
         QCOMPARE(steps(file, units[0]["id"]), ran);
         if (step != "flash" && step != "identity")
             QCOMPARE(units[0]["version_after"], QString("1.04"));
+        // A jog judged keeps its readings, the ones its reason names.
+        const QString why = units[0]["reason"];
+        if (const auto m = QRegularExpression(R"(^speed (-?\d+) RPM)").match(why); m.hasMatch())
+            QCOMPARE(units[0]["motion_speed"], m.captured(1));
+        if (const auto m = QRegularExpression(R"(^external pulses (-?\d+) against command pulses (-?\d+))").match(why);
+            m.hasMatch())
+            QCOMPARE(units[0]["pulse_error"].toLongLong(), m.captured(1).toLongLong() - m.captured(2).toLongLong());
+        if (const auto m = QRegularExpression(R"(^bus voltage ([\d.]+) V)").match(why); m.hasMatch())
+            QCOMPARE(units[0]["bus_voltage"].toDouble(), m.captured(1).toDouble());
+        QCOMPARE(units[0]["motion_speed"] == "NULL", step != "motion" || why.startsWith("an alarm before"));
     }
 
     // Ctrl-C while the motor jogs: the jog is stopped, the unit recorded as

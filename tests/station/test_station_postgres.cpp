@@ -112,9 +112,10 @@ private slots:
         const CliResult second = station();
         checkMasked(second);
         QCOMPARE(second.exitCode, 0);
-        QVERIFY2(second.out.contains(port + " PASS unit 1"), qPrintable(second.out.join('\n')));
+        // The numbers go on from the local file's, with the database out of reach.
+        QVERIFY2(second.out.contains(port + " PASS unit 2"), qPrintable(second.out.join('\n')));
         const QStringList kept = second.out.filter(
-            port + ": record of unit 1 kept in dravolt-records.sqlite; the database is out of reach: ");
+            port + ": record of unit 2 kept in dravolt-records.sqlite; the database is out of reach: ");
         QVERIFY2(kept.size() == 1 && kept[0].startsWith(port + ": record"), qPrintable(second.out.join('\n')));
         QVERIFY2(second.out.contains("1 record wait in dravolt-records.sqlite for " + masked +
                                      "; a later run sends them (`dravolt records --waiting` lists them)"),
@@ -128,7 +129,7 @@ private slots:
         const CliResult third = station();
         checkMasked(third);
         QCOMPARE(third.exitCode, 0);
-        QVERIFY2(third.out.contains(port + " PASS unit 1"), qPrintable(third.out.join('\n')));
+        QVERIFY2(third.out.contains(port + " PASS unit 3"), qPrintable(third.out.join('\n')));
         QVERIFY2(third.out.contains("sent 1 waiting record to " + masked), qPrintable(third.out.join('\n')));
         rows = listed(url);
         QCOMPARE(rows.size(), 3);

@@ -50,7 +50,7 @@ private slots:
         const QString port = sim.deviceName();
         const QString file = dir_.filePath(QString("serials-%1.sqlite").arg(QTest::currentDataTag()));
         Station station({"--port", port, "station", recipe_, "--once", "--ask-serial", "--records", file}, dir_.path());
-        const QString asked = port + ": serial number of unit 1?";
+        const QString asked = port + ": serial number of the next unit?";
         QVERIFY2(station.until(asked), qPrintable(station.lines.join('\n')));
         station.process.write(typed + "\n");
         QVERIFY2(station.until(port + ": serial number refused: " + reason + "; type it again"),
