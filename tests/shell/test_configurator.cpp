@@ -102,6 +102,9 @@ struct Fixture {
 class ConfiguratorShell : public QObject {
     Q_OBJECT
 private slots:
+    // The windows' Chinese texts are compared unless a test chooses otherwise.
+    void init() { setLocale("zh_CN.UTF-8"); }
+
     void startUpWithSettings_data() {
         QTest::addColumn<QByteArray>("ini");     // null: no settings file
         QTest::addColumn<QByteArray>("locale");  // LANG; empty: no locale at all
@@ -116,13 +119,22 @@ private slots:
         QTest::addColumn<QByteArray>("fileAfter");  // null: no file after exit
 
         const QByteArray none;
-        QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200 << -1
+        // No file, or no "Lang" in it: the system's language, English unless it is Chinese.
+        QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << true << false << true << "9600" << 200 << -1
                                  << 1 << 0 << none;
+        QTest::newRow("no file, Chinese system")
+            << none << QByteArray("zh_CN.UTF-8") << false << true << false << "9600" << 200 << -1 << 1 << 0 << none;
+        QTest::newRow("no file, German system")
+            << none << QByteArray("de_DE.UTF-8") << true << false << true << "9600" << 200 << -1 << 1 << 0 << none;
+        QTest::newRow("Language without Lang, Chinese system")
+            << QByteArray("[Language]\r\nTheme = dark\r\n") << QByteArray("zh_TW.UTF-8") << false << true << false
+            << "9600" << 200 << -1 << 1 << 0 << QByteArray("[Language]\r\nTheme = dark\r\nLang = 1028\r\n");
         QTest::newRow("Lang 1033") << QByteArray("[Language]\r\nLang = 1033\r\n") << QByteArray("zh_CN.UTF-8") << true
                                    << false << true << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1033\r\n");
+        // A code not recognised: English, as the check mark says.
         QTest::newRow("Lang 1031") << QByteArray("[Language]\r\nLang = 1031\r\n") << QByteArray("zh_CN.UTF-8") << true
-                                   << false << false << "9600" << 200 << -1 << 1 << 0
+                                   << false << true << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1031\r\n");
         QTest::newRow("Lang abc, installed 0804")
             << QByteArray("[Language]\r\nLang = abc\r\n") << QByteArray("zh_CN.UTF-8") << false << true << false
@@ -131,18 +143,18 @@ private slots:
             << QByteArray("[Language]\r\n") << QByteArray("zh_HK.UTF-8") << false << true << false << "9600" << 200
             << -1 << 1 << 0 << QByteArray("[Language]\r\nLang = 3076\r\n");
         QTest::newRow("empty Language, installation unreadable")
-            << QByteArray("[Language]\r\n") << QByteArray() << true << false << false << "9600" << 200 << -1 << 1 << 0
+            << QByteArray("[Language]\r\n") << QByteArray() << true << false << true << "9600" << 200 << -1 << 1 << 0
             << QByteArray("[Language]\r\nLang = 0\r\n");
         // No Language section: nothing is stored, so the file (with LF ends) is not rewritten.
         QTest::newRow("ComBaud = fast") << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n")
-                                        << QByteArray("en_US.UTF-8") << false << false << false << "38400" << 100 << 7
+                                        << QByteArray("en_US.UTF-8") << true << false << true << "38400" << 100 << 7
                                         << 1 << 0
                                         << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n");
         QTest::newRow("unknown sections kept")
             << QByteArray(
                    "; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang=1031\r\nTheme = dark\r\n"
                    "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n")
-            << QByteArray("en_US.UTF-8") << true << false << false << "19200" << 200 << -1 << 1 << 0
+            << QByteArray("en_US.UTF-8") << true << false << true << "19200" << 200 << -1 << 1 << 0
             << QByteArray(
                    "; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang = 1031\r\nTheme = dark\r\n"
                    "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n");
@@ -153,11 +165,11 @@ private slots:
         const QByteArray everyKey(
             "[ComPort]\r\nComNum = 3\r\nComBaud = 115200\r\nComStopBit = 2\r\nComCheck = 4\r\n"
             "ComTimeOut = 500\r\n");
-        QTest::newRow("every ComPort key") << everyKey << QByteArray("en_US.UTF-8") << false << false << false
-                                           << "115200" << 500 << 3 << 2 << 4 << everyKey;
+        QTest::newRow("every ComPort key") << everyKey << QByteArray("en_US.UTF-8") << true << false << true << "115200"
+                                           << 500 << 3 << 2 << 4 << everyKey;
         const QByteArray badKeys("[ComPort]\r\nComNum = 5\r\nComStopBit = two\r\nComCheck = even\r\n");
-        QTest::newRow("ComStopBit and ComCheck not numbers") << badKeys << QByteArray("en_US.UTF-8") << false << false
-                                                             << false << "9600" << 200 << 5 << 1 << 0 << badKeys;
+        QTest::newRow("ComStopBit and ComCheck not numbers")
+            << badKeys << QByteArray("en_US.UTF-8") << true << false << true << "9600" << 200 << 5 << 1 << 0 << badKeys;
     }
 
     void startUpWithSettings() {
@@ -255,7 +267,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, kindAfter);
         QFETCH(QByteArray, fileAfter);
-        setLocale("en_US.UTF-8");
+        setLocale("zh_CN.UTF-8");
         Fixture f(ini);
         QVERIFY(f.app->start());
         auto& ui = f.com().ui;
@@ -332,7 +344,8 @@ private slots:
         QCOMPARE(f.popups[0].title, QStringLiteral("Inifile"));
         QCOMPARE(f.popups[0].text, QStringLiteral("Error reading Inifile"));
         QCOMPARE(f.com().timeoutMs(), 200);
-        QVERIFY(!f.main().ui.actionEnglish->isChecked());
+        // Nothing read: the system's language.
+        QVERIFY(f.main().ui.actionEnglish->isChecked());
 
         f.main().ui.actionEnglish->trigger();
         QVERIFY(f.app->settingsChanged());
@@ -409,6 +422,10 @@ private slots:
         QVERIFY(ui.actionEnglish->isChecked());
         QVERIFY(!ui.actionChinese->isChecked());
         QCOMPARE(ui.ComSetupButton->text(), QStringLiteral("通讯设置"));
+        // Said in the windows' language, and in the one chosen.
+        QCOMPARE(f.consoleLines(),
+                 QStringList{
+                     QStringLiteral("下次启动时界面为英文。 / The windows will be in English from the next start.")});
         f.close();
         QCOMPARE(readFile(f.iniPath()), QByteArray("[Language]\r\nLang = 1033\r\n"));
 
@@ -418,6 +435,10 @@ private slots:
         again.main().ui.actionChinese->trigger();
         QVERIFY(again.main().ui.actionChinese->isChecked());
         QVERIFY(!again.main().ui.actionEnglish->isChecked());
+        QCOMPARE(again.main().ui.ComSetupButton->text(), QStringLiteral("Communication"));
+        QCOMPARE(again.consoleLines(),
+                 QStringList{
+                     QStringLiteral("The windows will be in Chinese from the next start. / 下次启动时界面为中文。")});
         again.close();
         QCOMPARE(readFile(again.iniPath()), QByteArray("[Language]\r\nLang = 2052\r\n"));
     }
@@ -1077,7 +1098,7 @@ private slots:
         QFETCH(QString, menuCommand);
         QFETCH(QString, title);
         QFETCH(QString, englishTitle);
-        setLocale("en_US.UTF-8");
+        setLocale("zh_CN.UTF-8");
         Fixture f;
         QVERIFY(f.app->start());
         QWidget* w = f.app->window(WindowId(id));

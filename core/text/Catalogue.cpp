@@ -1,0 +1,76 @@
+#include "core/text/Catalogue.h"
+
+#include <atomic>
+#include <iterator>
+
+namespace dravolt {
+
+namespace {
+
+struct Row {
+    TextId id;
+    bool documentedInChinese;  // which of the two the drive's documentation gives
+    const char* english;
+    const char* chinese;
+};
+
+// In the order of TextId.
+constexpr Row kRows[] = {
+    {TextId::Initialising, true, "Initialising...", "初始化中..."},
+    {TextId::UnknownDrive, true, "Unknown drive model!", "未知型号的驱动器!"},
+    {TextId::DriveConnected, true, "Drive connected!", "驱动器连接成功!"},
+    {TextId::NewBaudFailed, true, "Setting the new baud rate failed!", "新波特率设置失败！"},
+    {TextId::HexCheckFailed, true, "hex file check failed!", "hex 文件校验错误!"},
+    {TextId::EhexCheckFailed, true, "Ehex file check failed!", "Ehex 文件校验错误!"},
+    {TextId::FileKindWrong, true, "Wrong file kind!", "文件类型错误！"},
+    {TextId::BusBusyTimeout, true, "Bus busy, wait timed out", "总线忙，等待超时"},
+    {TextId::ModbusSuccess, false, "Success", "成功"},
+    {TextId::ModbusSendFail, false, "Modbus send fail", "Modbus 发送失败"},
+    {TextId::ModbusInvalidDevice, false, "Modbus invail device", "Modbus 设备无效"},
+    {TextId::ModbusCrcError, false, "Modbus CRC error", "Modbus CRC 校验错误"},
+    {TextId::ModbusMissingData, false, "Modbus Missing data", "Modbus 数据缺失"},
+    {TextId::ModbusTimeout, false, "Modbus timeout", "Modbus 超时"},
+    {TextId::ModbusOutOfRange, false, "Modbus request out of range (1 to 125 registers, ending at register 499)",
+     "Modbus 请求超出范围（1 至 125 个寄存器，最后一个不超过 499 号）"},
+    {TextId::ModbusPortError, false, "Modbus port error (serial port closed or unplugged)",
+     "Modbus 端口错误（串口已关闭或已拔出）"},
+    {TextId::ModbusBadSlave, false,
+     "Modbus slave address refused, nothing sent: a drive answers at 1 to 247; 0 (every drive) takes writes only",
+     "Modbus 从站地址被拒绝，未发送：驱动器地址为 1 至 247；0（所有驱动器）只能写"},
+    {TextId::ModbusUnknown, false, "Modbus unknow", "Modbus 未知错误"},
+    {TextId::LanguageNextStartEnglish, false, "The windows will be in English from the next start.",
+     "下次启动时界面为英文。"},
+    {TextId::LanguageNextStartChinese, false, "The windows will be in Chinese from the next start.",
+     "下次启动时界面为中文。"},
+};
+
+constexpr bool rowsInOrder() {
+    int i = 0;
+    for (const Row& row : kRows)
+        if (static_cast<int>(row.id) != i++)
+            return false;
+    return true;
+}
+static_assert(rowsInOrder() && std::size(kRows) == static_cast<std::size_t>(TextId::Count),
+              "kRows lists every TextId in its order");
+
+std::atomic<Language> chosen{Language::Documented};
+
+}  // namespace
+
+void setTextLanguage(Language language) { chosen.store(language); }
+Language textLanguage() { return chosen.load(); }
+
+const char* text(TextId id, Language language) {
+    const Row& row = kRows[static_cast<std::size_t>(id)];
+    switch (language) {
+    case Language::English: return row.english;
+    case Language::Chinese: return row.chinese;
+    case Language::Documented: break;
+    }
+    return row.documentedInChinese ? row.chinese : row.english;
+}
+
+const char* text(TextId id) { return text(id, textLanguage()); }
+
+}  // namespace dravolt

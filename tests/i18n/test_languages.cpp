@@ -1,0 +1,185 @@
+// One language at a time. Every window of the configurator's window table,
+// its main window, Relodex and its progress window are started in English
+// and in Chinese, and every text a user reads on them is judged:
+//  - English: no CJK character anywhere.
+//  - Chinese: a text without a CJK character is one of names, units,
+//    numbers and port names only: each of its words of ASCII letters is
+//    one of kNames (the protocol, file kinds, the programs, the title's
+//    words) or a unit.
+// The language menu's two items name their languages in themselves.
+// The command line is judged the same way on what it prints for a table of
+// commands that fail or succeed, with LANG as a user sets it.
+
+#include "configurator/shell/Configurator.h"
+#include "configurator/shell/MainWindow.h"
+#include "gui/WindowLanguage.h"
+#include "tests/support/CliRun.h"
+#include "updater/app/ProgressWindow.h"
+#include "updater/app/Relodex.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dravolt;
+
+namespace {
+
+// Words of ASCII letters a Chinese text may hold without a CJK character:
+// names of things (protocols, file kinds, programs, signals) and units.
+const QStringList kNames{"Modbus", "ModBus", "RTU", "TCP", "RFC", "CRC", "HEX", "EHEX", "hex", "ehex", "Relodex",
+                         "CSV",    "IN",     "OUT", "ms",  "rpm", "Hz",  "mA",  "V",   "A",   "s",   "r",
+                         "rps",    "key",    "COM", "tcp", "ID",  "dev", "tty", "USB", "ttyUSB", "ttyS", "HOST",
+                         "PORT",   "DRAVOLT", "EHEX_KEY_FILE", "min",  "Dravolt", "Configurator", "VELDARO", "Build",
+                         "Ver"};
+// The language menu names each language in itself, in both runs.
+const QStringList kLanguageNames{"English", "中文"};
+
+bool hasCjk(const QString& text) {
+    static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{30ff}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return cjk.match(text).hasMatch();
+}
+
+// The words of `text` that a Chinese run must not show: ASCII words outside kNames.
+QStringList untranslatedWords(const QString& text) {
+    if (hasCjk(text))
+        return {};
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_]+"));
+    QStringList words;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (!kNames.contains(w))
+            words << w;
+    }
+    return words;
+}
+
+// Every text a user reads on `window`: titles, labels, buttons, group boxes,
+// tabs, list entries, table headings, placeholders, menus and tool tips.
+QStringList textsOf(QWidget* window) {
+    QStringList texts{window->windowTitle(), window->toolTip()};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        texts << w->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts << button->text();
+        if (auto* group = qobject_cast<QGroupBox*>(w))
+            texts << group->title();
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        if (auto* box = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            texts << edit->placeholderText();
+        if (auto* table = qobject_cast<QTableWidget*>(w))
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (auto* item = table->horizontalHeaderItem(c))
+                    texts << item->text();
+    }
+    for (QAction* action : window->findChildren<QAction*>())
+        texts << action->text() << action->toolTip();
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        texts << menu->title();
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The faults of one screen in one language, one line each.
+QStringList faults(const QString& screen, const QStringList& texts, Language language) {
+    QStringList found;
+    for (const QString& text : texts) {
+        if (kLanguageNames.contains(text))
+            continue;
+        if (language == Language::English && hasCjk(text))
+            found << screen + ": " + text;
+        if (language == Language::Chinese && !untranslatedWords(text).isEmpty())
+            found << screen + ": " + text + "  [" + untranslatedWords(text).join(' ') + "]";
+    }
+    return found;
+}
+
+QByteArray settingsFor(Language language) {
+    return language == Language::English ? "[Language]\r\nLang = 1033\r\n" : "[Language]\r\nLang = 2052\r\n";
+}
+
+}  // namespace
+
+class Languages : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setTextLanguage(Language::Documented); }
+    void cleanup() { setTextLanguage(Language::Documented); }
+
+    void configuratorWindows_data() {
+        QTest::addColumn<Language>("language");
+        QTest::newRow("English") << Language::English;
+        QTest::newRow("Chinese") << Language::Chinese;
+    }
+    void configuratorWindows() {
+        QFETCH(Language, language);
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(QStringLiteral(DRAVOLT_LANGUAGE_FILE), dir.filePath("DravoltConfig_ENUS.lwl")));
+        QVERIFY(QFile::copy(QStringLiteral(DRAVOLT_CHINESE_FILE), dir.filePath(kChineseLanguageFile)));
+        QFile ini(dir.filePath("Dravoltconfig.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settingsFor(language));
+        ini.close();
+        Configurator::Options options;
+        options.workDir = dir.path();
+        options.messagePopup = [](const QString&, const QString&) {};
+        Configurator app(options);
+        QVERIFY(app.start());
+        QCOMPARE(textLanguage(), language);
+
+        QStringList found = faults(QStringLiteral("main window"), textsOf(app.mainWindow()), language);
+        for (const WindowRow& row : windowTable()) {
+            app.openWindow(row.id);
+            QWidget* w = app.window(row.id);
+            QVERIFY(w);
+            found << faults(QString::fromLatin1(row.objectName), textsOf(w), language);
+        }
+        for (const QString& fault : found)
+            qWarning().noquote() << fault;
+        QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
+    }
+
+    void relodexWindows_data() { configuratorWindows_data(); }
+    void relodexWindows() {
+        QFETCH(Language, language);
+        QTranslator chinese;
+        QVERIFY(useWindowLanguage(language, chinese, QFileInfo(QStringLiteral(DRAVOLT_CHINESE_FILE)).absolutePath()));
+        QStringList found;
+        {
+            RelodexWindow relodex;
+            relodex.show();
+            found << faults(QStringLiteral("Relodex"), textsOf(&relodex), language);
+            ProgressWindow progress;
+            progress.show();
+            found << faults(QStringLiteral("progress"), textsOf(&progress), language);
+            progress.markSucceeded();
+            progress.showFinished();
+            found << faults(QStringLiteral("progress, finished"), textsOf(&progress), language);
+        }
+        QCoreApplication::removeTranslator(&chinese);
+        for (const QString& fault : found)
+            qWarning().noquote() << fault;
+        QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
+    }
+};
+
+QTEST_MAIN(Languages)
+#include "test_languages.moc"
