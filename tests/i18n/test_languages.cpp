@@ -14,6 +14,7 @@
 #include "configurator/shell/MainWindow.h"
 #include "gui/WindowLanguage.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/SimProcess.h"
 #include "updater/app/ProgressWindow.h"
 #include "updater/app/Relodex.h"
 
@@ -31,6 +32,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace dravolt;
 
@@ -178,6 +181,44 @@ private slots:
         for (const QString& fault : found)
             qWarning().noquote() << fault;
         QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
+    }
+
+    // The command line's lines, failing and succeeding, with LANG as a user
+    // sets it (LC_ALL and LC_MESSAGES unset): the texts of both languages in
+    // their own run only.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");  // "PORT": the simulated drive
+        QTest::addColumn<QString>("english");        // a line of the English run
+        QTest::addColumn<QString>("chinese");        // the same line in the Chinese run
+        QTest::newRow("no firmware file") << QStringList{"--port", "PORT", "flash", "missing.hex"}
+                                          << "hex file check failed!" << "hex 文件校验错误!";
+        QTest::newRow("EHEX file named as HEX") << QStringList{"--port", "PORT", "flash", "firmware.ehex", "--kind", "hex"}
+                                                << "Wrong file kind!" << "文件类型错误！";
+        QTest::newRow("no drive at that address")
+            << QStringList{"--port", "PORT", "--slave", "9", "read", "0", "1"} << "Modbus timeout" << "Modbus 超时";
+        QTest::newRow("a drive answers") << QStringList{"--port", "PORT", "read", "0", "1"} << "0 " << "0 ";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;  // no settings file: LANG decides
+        for (const auto& [lang, line, other] :
+             {std::tuple{"en_US.UTF-8", english, chinese}, std::tuple{"zh_CN.UTF-8", chinese, english}}) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove("LC_ALL");
+            env.remove("LC_MESSAGES");
+            env.insert("LANG", lang);
+            const CliResult run = runDravolt(arguments, sim.deviceName(), env, dir.path());
+            const QString all = run.out.join('\n') + '\n' + run.err;
+            QVERIFY2(all.contains(line), qPrintable(QString(lang) + ":\n" + all));
+            if (line != other)
+                QVERIFY2(!all.contains(other), qPrintable(QString(lang) + ":\n" + all));
+            if (QByteArray(lang).startsWith("en"))
+                QVERIFY2(!hasCjk(all), qPrintable(all));
+        }
     }
 };
 
