@@ -14,9 +14,18 @@ namespace dravolt {
 
 constexpr const char* kChineseLanguageFile = "Dravolt_ZHCN.lwl";
 
-// Chooses `language` for the core's texts and, for Chinese, installs the
-// Chinese file found in `folder` into the application. False when that
-// file is missing or damaged: the English texts then stay.
-bool useWindowLanguage(Language language, QTranslator& chinese, const QString& folder);
+// Qt's own texts (file dialogs, message box buttons) in Chinese, from Qt's
+// translations; and our Chinese texts of what is written in English.
+struct ChineseTranslators {
+    QTranslator qt;
+    QTranslator ours;
+};
+
+// Chooses `language` for the core's texts and, for Chinese, installs
+// Dravolt_ZHCN.lwl found in `folder` and Qt's own Chinese into the
+// application. False when our file is missing or damaged: the English texts
+// then stay (Qt's own are left English where its translations are not
+// installed).
+bool useWindowLanguage(Language language, ChineseTranslators& chinese, const QString& folder);
 
 }  // namespace dravolt

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>Configurator</name>
+    <message>
+        <source>Error allocating memory for Inifile</source>
+        <translation>无法为 Inifile 分配内存</translation>
+    </message>
+    <message>
+        <source>Error reading Inifile</source>
+        <translation>读取 Inifile 出错</translation>
+    </message>
+    <message>
+        <source>Failed to launch executable!</source>
+        <translation>无法启动程序！</translation>
+    </message>
+    <message>
+        <source>Error writing Inifile: %1. The settings of this run are not saved.</source>
+        <translation>写入 Inifile 出错：%1。本次运行的设置未保存。</translation>
+    </message>
+</context>
+<context>
     <name>DriveInfoWindow</name>
     <message>
         <source>Inner voltage error</source>
@@ -156,6 +175,14 @@
     <message>
         <source>Read from disk</source>
         <translation>从磁盘读取</translation>
+    </message>
+    <message>
+        <source>Save parameters to disk</source>
+        <translation>保存参数到磁盘</translation>
+    </message>
+    <message>
+        <source>Read parameters from disk</source>
+        <translation>从磁盘读取参数</translation>
     </message>
 </context>
 <context>

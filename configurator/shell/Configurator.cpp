@@ -162,11 +162,12 @@ bool Configurator::loadSettings() {
     switch (settings_.read(path.toStdString())) {
     case IniFile::ReadResult::Ok: break;
     case IniFile::ReadResult::OutOfMemory:
-        popup(QStringLiteral("Inifile"), QStringLiteral("Error allocating memory for Inifile"));
+        popup(QStringLiteral("Inifile"),
+              QCoreApplication::translate("Configurator", "Error allocating memory for Inifile"));
         return false;
     case IniFile::ReadResult::Missing:
     case IniFile::ReadResult::Failed:
-        popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile"));
+        popup(QStringLiteral("Inifile"), QCoreApplication::translate("Configurator", "Error reading Inifile"));
         return false;
     }
     LoadedSettings loaded = walkSettings(settings_.values(), &installationLanguage,
@@ -282,7 +283,7 @@ void Configurator::SubFucCB(WindowId window) {
 
 void Configurator::launch(LaunchedProgram& launched, const QString& program) {
     if (!launched.start(program))
-        popup(QStringLiteral("ERROR"), QStringLiteral("Failed to launch executable!"));
+        popup(QStringLiteral("ERROR"), QCoreApplication::translate("Configurator", "Failed to launch executable!"));
 }
 
 void Configurator::DownloadDsp() {
@@ -360,7 +361,8 @@ void Configurator::exitHook() {
     std::string error;
     if (!settings_.close(workFile(QString::fromLatin1(kSettingsFileName)).toStdString(), error))
         popup(QStringLiteral("Inifile"),
-              QStringLiteral("Error writing Inifile: %1. The settings of this run are not saved.")
+              QCoreApplication::translate("Configurator",
+                                          "Error writing Inifile: %1. The settings of this run are not saved.")
                   .arg(QString::fromStdString(error)));
 }
 

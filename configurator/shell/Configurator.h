@@ -45,6 +45,7 @@
 #include "configurator/shell/SavePathDialog.h"
 #include "configurator/shell/SettingsFile.h"
 #include "configurator/shell/WindowSet.h"
+#include "gui/WindowLanguage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -190,8 +191,8 @@ private:
     LaunchedProgram updater_{launcher_};
     LaunchedProgram calculator_{launcher_};
     SettingsFile settings_;
-    QTranslator translator_;  // DravoltConfig_ENUS.lwl
-    QTranslator chinese_;     // Dravolt_ZHCN.lwl
+    QTranslator translator_;      // DravoltConfig_ENUS.lwl
+    ChineseTranslators chinese_;  // Dravolt_ZHCN.lwl and Qt's own
     bool translatorInstalled_ = false;
     Language language_ = Language::English;  // the windows' language for this run
     QTimer pollTimer_;                       // TimerPoll

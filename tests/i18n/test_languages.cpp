@@ -41,11 +41,20 @@ namespace {
 
 // Words of ASCII letters a Chinese text may hold without a CJK character:
 // names of things (protocols, file kinds, programs, signals) and units.
-const QStringList kNames{"Modbus", "ModBus", "RTU", "TCP", "RFC", "CRC", "HEX", "EHEX", "hex", "ehex", "Relodex",
-                         "CSV",    "IN",     "OUT", "ms",  "rpm", "Hz",  "mA",  "V",   "A",   "s",   "r",
-                         "rps",    "key",    "COM", "tcp", "ID",  "dev", "tty", "USB", "ttyUSB", "ttyS", "HOST",
-                         "PORT",   "DRAVOLT", "EHEX_KEY_FILE", "min",  "Dravolt", "Configurator", "VELDARO", "Build",
-                         "Ver"};
+const QStringList kNames{"Modbus",  "ModBus",  "RTU",
+                         "TCP",     "RFC",     "CRC",
+                         "HEX",     "EHEX",    "hex",
+                         "ehex",    "Relodex", "CSV",
+                         "IN",      "OUT",     "ms",
+                         "rpm",     "Hz",      "mA",
+                         "V",       "A",       "s",
+                         "r",       "rps",     "key",
+                         "COM",     "tcp",     "ID",
+                         "dev",     "tty",     "USB",
+                         "ttyUSB",  "ttyS",    "HOST",
+                         "PORT",    "DRAVOLT", "EHEX_KEY_FILE",
+                         "min",     "Dravolt", "Configurator",
+                         "VELDARO", "Build",   "Ver"};
 // The language menu names each language in itself, in both runs.
 const QStringList kLanguageNames{"English", "中文"};
 
@@ -163,7 +172,7 @@ private slots:
     void relodexWindows_data() { configuratorWindows_data(); }
     void relodexWindows() {
         QFETCH(Language, language);
-        QTranslator chinese;
+        ChineseTranslators chinese;
         QVERIFY(useWindowLanguage(language, chinese, QFileInfo(QStringLiteral(DRAVOLT_CHINESE_FILE)).absolutePath()));
         QStringList found;
         {
@@ -177,7 +186,8 @@ private slots:
             progress.showFinished();
             found << faults(QStringLiteral("progress, finished"), textsOf(&progress), language);
         }
-        QCoreApplication::removeTranslator(&chinese);
+        QCoreApplication::removeTranslator(&chinese.ours);
+        QCoreApplication::removeTranslator(&chinese.qt);
         for (const QString& fault : found)
             qWarning().noquote() << fault;
         QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
@@ -190,13 +200,17 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // "PORT": the simulated drive
         QTest::addColumn<QString>("english");        // a line of the English run
         QTest::addColumn<QString>("chinese");        // the same line in the Chinese run
-        QTest::newRow("no firmware file") << QStringList{"--port", "PORT", "flash", "missing.hex"}
-                                          << "hex file check failed!" << "hex 文件校验错误!";
-        QTest::newRow("EHEX file named as HEX") << QStringList{"--port", "PORT", "flash", "firmware.ehex", "--kind", "hex"}
-                                                << "Wrong file kind!" << "文件类型错误！";
+        QTest::newRow("no firmware file")
+            << QStringList{"--port", "PORT", "flash", "missing.hex"} << "hex file check failed!"
+            << "hex 文件校验错误!";
+        QTest::newRow("EHEX file named as HEX")
+            << QStringList{"--port", "PORT", "flash", "firmware.ehex", "--kind", "hex"} << "Wrong file kind!"
+            << "文件类型错误！";
         QTest::newRow("no drive at that address")
-            << QStringList{"--port", "PORT", "--slave", "9", "read", "0", "1"} << "Modbus timeout" << "Modbus 超时";
-        QTest::newRow("a drive answers") << QStringList{"--port", "PORT", "read", "0", "1"} << "0 " << "0 ";
+            << QStringList{"--port", "PORT", "--slave", "9", "read", "0", "1"} << "Modbus timeout"
+            << "Modbus 超时";
+        QTest::newRow("a drive answers") << QStringList{"--port", "PORT", "read", "0", "1"} << "0 "
+                                         << "0 ";
     }
     void commandLine() {
         QFETCH(QStringList, arguments);

@@ -5,8 +5,6 @@
 #include "gui/WindowLanguage.h"
 #include "core/settings/Settings.h"
 
-#include <QTranslator>
-
 int main(int argc, char** argv) {
     const dravolt::WindowProgram program{
         "relodex", "programs a Dravolt drive's flash through the chip's bootstrap loader",
@@ -18,7 +16,7 @@ int main(int argc, char** argv) {
         // The windows are compiled into the program; loading them cannot fail.
         // They are written in English and take the configurator's language:
         // its settings file in the working folder, else the system's.
-        QTranslator chinese;
+        dravolt::ChineseTranslators chinese;
         dravolt::useWindowLanguage(dravolt::savedLanguage(dravolt::kSettingsFileName, &dravolt::installationLanguage),
                                    chinese, QCoreApplication::applicationDirPath());
         dravolt::RelodexWindow window;
