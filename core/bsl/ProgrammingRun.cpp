@@ -216,7 +216,7 @@ RunStep ProgrammingRun::stepOpen() {
     const bool recover = settings_.recover;
     port_ = openCheckingBootRate();
     if (!port_)
-        return failToOpen("ERROR: COM Port initialization failed!");
+        return failToOpen(text(TextId::ComPortInitFailed));
     port_->setTimeout(recover ? kBootstrapTimeout : kDriveTimeout);
     port_->flushInput();
     port_->flushOutput();
@@ -262,7 +262,7 @@ RunStep ProgrammingRun::stepHandshake() {
     LoaderLink l = link();
     if (init_ASC_BSL(l) != LoaderResult::NoError)
         return fail("ERROR: ASC BSL initialization failed!", kStepPause, true);
-    console_.line("ASC BSL initialization OK!");
+    console_.line(text(TextId::BslInitOk));
     delay_.pause(kStepPause);
     stage_ = RunStage::LoaderLength;
     return RunStep::Length;
@@ -272,7 +272,7 @@ RunStep ProgrammingRun::stepLength() {
     LoaderLink l = link();
     if (send_4_length(l, kLoaderLength) != LoaderResult::NoError)
         return fail("ERROR: Send application length failed!", kStepPause, true);
-    console_.line("Send application length OK!");
+    console_.line(text(TextId::SendLengthOk));
     delay_.pause(kStepPause);
     stage_ = RunStage::Loader;
     return RunStep::Loader;
@@ -280,12 +280,12 @@ RunStep ProgrammingRun::stepLength() {
 
 RunStep ProgrammingRun::stepLoader() {
     // The image was built before the port was opened.
-    console_.line("Sending XMC1x_ASCLoader...");
+    console_.line(text(TextId::SendingLoader));
     delay_.pause(kStepPause);
     LoaderLink l = link();
     if (send_ASCloader(l, loaderImage_.data(), kLoaderLength) != LoaderResult::NoError)
         return fail("ERROR: Installing ASCLoader failed  - quitting...", kLoaderFailPause, true);
-    console_.line("Bootload success!");
+    console_.line(text(TextId::BootloadSuccess));
     delay_.pause(kBootloadPause);
     stage_ = RunStage::Programming;
     return RunStep::Program;

@@ -23,7 +23,18 @@ constexpr Row kRows[] = {
     {TextId::HexCheckFailed, true, "hex file check failed!", "hex 文件校验错误!"},
     {TextId::EhexCheckFailed, true, "Ehex file check failed!", "Ehex 文件校验错误!"},
     {TextId::FileKindWrong, true, "Wrong file kind!", "文件类型错误！"},
+    {TextId::ComPortInitFailed, false, "ERROR: COM Port initialization failed!", "错误：串口初始化失败！"},
+    {TextId::BslInitOk, false, "ASC BSL initialization OK!", "ASC BSL 初始化成功！"},
+    {TextId::SendLengthOk, false, "Send application length OK!", "发送应用程序长度成功！"},
+    {TextId::SendingLoader, false, "Sending XMC1x_ASCLoader...", "正在发送 XMC1x_ASCLoader..."},
+    {TextId::BootloadSuccess, false, "Bootload success!", "引导加载成功！"},
+    {TextId::ErasingSector, false, "Erasing sector %1, This may take a few seconds...",
+     "正在擦除扇区 %1，可能需要几秒钟..."},
+    {TextId::Done, false, "Done!", "完成！"},
     {TextId::BusBusyTimeout, true, "Bus busy, wait timed out", "总线忙，等待超时"},
+    {TextId::ModbusRtuActive, false, "ModBus/RTU Acitve", "ModBus/RTU 已连接"},
+    {TextId::ModbusRtuClose, false, "ModBus/RTU Close", "ModBus/RTU 已断开"},
+    {TextId::ParametersReadSuccess, false, "Parameters read success.", "参数读取成功。"},
     {TextId::ModbusSuccess, false, "Success", "成功"},
     {TextId::ModbusSendFail, false, "Modbus send fail", "Modbus 发送失败"},
     {TextId::ModbusInvalidDevice, false, "Modbus invail device", "Modbus 设备无效"},
@@ -72,5 +83,12 @@ const char* text(TextId id, Language language) {
 }
 
 const char* text(TextId id) { return text(id, textLanguage()); }
+
+std::string text(TextId id, const std::string& arg) {
+    std::string line = text(id);
+    if (const std::size_t at = line.find("%1"); at != std::string::npos)
+        line.replace(at, 2, arg);
+    return line;
+}
 
 }  // namespace dravolt

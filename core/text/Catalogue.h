@@ -5,6 +5,8 @@
 // Chinese where it is Chinese and English where it is English, which is what
 // the core's own tests compare.
 
+#include <string>
+
 namespace dravolt {
 
 enum class Language {
@@ -22,8 +24,19 @@ enum class TextId {
     HexCheckFailed,
     EhexCheckFailed,
     FileKindWrong,
+    ComPortInitFailed,
+    BslInitOk,
+    SendLengthOk,
+    SendingLoader,
+    BootloadSuccess,
+    ErasingSector,  // %1: the sector's number
+    Done,
     // The motion and register tests.
     BusBusyTimeout,
+    // The link and the parameter transfers.
+    ModbusRtuActive,
+    ModbusRtuClose,
+    ParametersReadSuccess,
     // Modbus results.
     ModbusSuccess,
     ModbusSendFail,
@@ -49,5 +62,7 @@ Language textLanguage();
 const char* text(TextId id);
 // The text in a given language.
 const char* text(TextId id, Language language);
+// The text in the chosen language with its "%1" replaced by `arg`.
+std::string text(TextId id, const std::string& arg);
 
 }  // namespace dravolt

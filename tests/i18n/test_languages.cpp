@@ -10,6 +10,7 @@
 // The command line is judged the same way on what it prints for a table of
 // commands that fail or succeed, with LANG as a user sets it.
 
+#include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "gui/WindowLanguage.h"
@@ -33,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
 #include <tuple>
 
 using namespace dravolt;
@@ -41,20 +44,14 @@ namespace {
 
 // Words of ASCII letters a Chinese text may hold without a CJK character:
 // names of things (protocols, file kinds, programs, signals) and units.
-const QStringList kNames{"Modbus",  "ModBus",  "RTU",
-                         "TCP",     "RFC",     "CRC",
-                         "HEX",     "EHEX",    "hex",
-                         "ehex",    "Relodex", "CSV",
-                         "IN",      "OUT",     "ms",
-                         "rpm",     "Hz",      "mA",
-                         "V",       "A",       "s",
-                         "r",       "rps",     "key",
-                         "COM",     "tcp",     "ID",
-                         "dev",     "tty",     "USB",
-                         "ttyUSB",  "ttyS",    "HOST",
-                         "PORT",    "DRAVOLT", "EHEX_KEY_FILE",
-                         "min",     "Dravolt", "Configurator",
-                         "VELDARO", "Build",   "Ver"};
+// clang-format off
+const QStringList kNames{
+    "Modbus", "ModBus", "RTU", "TCP", "RFC", "CRC", "HEX", "EHEX", "hex", "ehex", "CSV", "TX", "RX",  // protocols, files
+    "Relodex", "Dravolt", "Configurator", "VELDARO", "Build", "Ver",  // the programs and the title
+    "IN", "OUT", "COM", "ID", "key", "DRAVOLT", "EHEX_KEY_FILE",      // signals, ports, variables
+    "dev", "tty", "ttyUSB", "ttyS", "pts", "USB", "tcp", "HOST", "PORT",  // port names
+    "ms", "s", "rpm", "rps", "r", "min", "Hz", "mA", "V", "A"};       // units
+// clang-format on
 // The language menu names each language in itself, in both runs.
 const QStringList kLanguageNames{"English", "中文"};
 
@@ -124,9 +121,26 @@ QStringList faults(const QString& screen, const QStringList& texts, Language lan
     return found;
 }
 
-QByteArray settingsFor(Language language) {
-    return language == Language::English ? "[Language]\r\nLang = 1033\r\n" : "[Language]\r\nLang = 2052\r\n";
-}
+// A configurator in a folder of its own, with both language files and a
+// settings file that chooses `language`.
+struct ConfiguratorIn {
+    QTemporaryDir dir;
+    std::unique_ptr<Configurator> app;
+    explicit ConfiguratorIn(Language language) {
+        QFile::copy(QStringLiteral(DRAVOLT_LANGUAGE_FILE), dir.filePath("DravoltConfig_ENUS.lwl"));
+        QFile::copy(QStringLiteral(DRAVOLT_CHINESE_FILE), dir.filePath(kChineseLanguageFile));
+        QFile ini(dir.filePath("Dravoltconfig.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(language == Language::English ? "[Language]\r\nLang = 1033\r\n"
+                                                    : "[Language]\r\nLang = 2052\r\n");
+        ini.close();
+        Configurator::Options options;
+        options.workDir = dir.path();
+        options.messagePopup = [](const QString&, const QString&) {};
+        app = std::make_unique<Configurator>(options);
+    }
+    QStringList consoleLines() const { return app->mainWindow()->ui.console->toPlainText().split('\n'); }
+};
 
 }  // namespace
 
@@ -143,17 +157,8 @@ private slots:
     }
     void configuratorWindows() {
         QFETCH(Language, language);
-        QTemporaryDir dir;
-        QVERIFY(QFile::copy(QStringLiteral(DRAVOLT_LANGUAGE_FILE), dir.filePath("DravoltConfig_ENUS.lwl")));
-        QVERIFY(QFile::copy(QStringLiteral(DRAVOLT_CHINESE_FILE), dir.filePath(kChineseLanguageFile)));
-        QFile ini(dir.filePath("Dravoltconfig.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(settingsFor(language));
-        ini.close();
-        Configurator::Options options;
-        options.workDir = dir.path();
-        options.messagePopup = [](const QString&, const QString&) {};
-        Configurator app(options);
+        ConfiguratorIn in(language);
+        Configurator& app = *in.app;
         QVERIFY(app.start());
         QCOMPARE(textLanguage(), language);
 
@@ -164,6 +169,40 @@ private slots:
             QVERIFY(w);
             found << faults(QString::fromLatin1(row.objectName), textsOf(w), language);
         }
+        for (const QString& fault : found)
+            qWarning().noquote() << fault;
+        QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
+    }
+
+    // The console of a connect to the simulated drive, a read of its
+    // parameters and a poll at an address where no drive answers.
+    void configuratorConsole_data() { configuratorWindows_data(); }
+    void configuratorConsole() {
+        QFETCH(Language, language);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        ConfiguratorIn in(language);
+        QVERIFY(in.app->start());
+        auto* com = in.app->window<CommSetupWindow>();
+        com->setPortNumber(251);
+        com->setBaudRate(38400);
+        com->show();
+        QTest::mouseClick(com->ui.connect, Qt::LeftButton);
+        QCOMPARE(in.app->master().ComIsOpen(), 1);
+        in.app->setSlaveAddressField(9);
+        in.app->readAllParameters();
+        const QStringList lines = in.consoleLines();
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+        // The traffic lines are frames: their time, TX or RX and the bytes.
+        QStringList said;
+        for (const QString& line : lines)
+            if (!line.contains(QLatin1String(") TX:")) && !line.contains(QLatin1String(") RX:")))
+                said << line;
+        const QString timeout = language == Language::English ? "Modbus timeout" : "Modbus 超时";
+        QVERIFY2(std::any_of(said.begin(), said.end(), [&](const QString& line) { return line.endsWith(timeout); }),
+                 qPrintable(said.join('\n')));
+        const QStringList found = faults(QStringLiteral("console"), said, language);
         for (const QString& fault : found)
             qWarning().noquote() << fault;
         QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");

@@ -519,7 +519,7 @@ private slots:
         QVERIFY(f.app->window(WindowId::MotionTest)->isVisible());
         const QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU 已连接"));  // the Chinese window
         QVERIFY2(lines[1].contains("RX:01 03 C8 "), qPrintable(lines[1]));
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
         QCOMPARE(int(f.app->link().image().RegValue()[94]), sim.get(94));
@@ -640,7 +640,7 @@ private slots:
         QCOMPARE(ui.PortKind->text(), kindShown);
         QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU 已连接"));  // the Chinese window
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
         QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(port + " (" + server + "), round trip ") +
                                     "[0-9]+\\.[0-9] ms$")
@@ -666,7 +666,7 @@ private slots:
         QCOMPARE(f.app->master().ComIsOpen(), 1);
         QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
         QTest::mouseClick(ui.connect, Qt::LeftButton);
-        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU 已断开"));
         f.close();
         QCOMPARE(readFile(f.iniPath()),
                  QByteArray("[ComPort]\r\nComNum = 3\r\nComBaud = 38400\r\nComNet = ") + port.toUtf8() + "\r\n");
@@ -799,7 +799,7 @@ private slots:
         QVERIFY(!f.com().isVisible());
         QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU 已连接"));  // the Chinese window
         QVERIFY2(lines[1].contains("TX:01 03 00 00 00 0A"), qPrintable(lines[1]));
 
         QElapsedTimer clock;
@@ -813,7 +813,7 @@ private slots:
         // Pressed again: closes, whatever the fields show now.
         f.com().setPortNumber(250);
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU 已断开"));
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         qunsetenv("DRAVOLT_COM251");
