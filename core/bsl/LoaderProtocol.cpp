@@ -118,7 +118,7 @@ LoaderResult bl_send_EOT(LoaderLink& link) {
 
 LoaderResult bl_erase_Wholepflash(LoaderLink& link) {
     for (int i = 0; i < kErasedSectors; ++i) {
-        link.console.line(text(TextId::ErasingSector, std::to_string(i)));
+        link.console.line(text(TextId::ErasingSector, {std::to_string(i)}));
         LoaderResult result = bl_send_header(link, kModeErase, kFlashStart + static_cast<uint32_t>(i) * kSectorSize,
                                              kSectorSize);
         if (result != LoaderResult::NoError)

@@ -84,10 +84,14 @@ const char* text(TextId id, Language language) {
 
 const char* text(TextId id) { return text(id, textLanguage()); }
 
-std::string text(TextId id, const std::string& arg) {
+std::string text(TextId id, std::initializer_list<std::string> args) {
     std::string line = text(id);
-    if (const std::size_t at = line.find("%1"); at != std::string::npos)
-        line.replace(at, 2, arg);
+    int number = 1;
+    for (const std::string& arg : args) {
+        const std::string mark = "%" + std::to_string(number++);
+        if (const std::size_t at = line.find(mark); at != std::string::npos)
+            line.replace(at, mark.size(), arg);
+    }
     return line;
 }
 

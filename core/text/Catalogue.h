@@ -5,6 +5,7 @@
 // Chinese where it is Chinese and English where it is English, which is what
 // the core's own tests compare.
 
+#include <initializer_list>
 #include <string>
 
 namespace dravolt {
@@ -62,7 +63,8 @@ Language textLanguage();
 const char* text(TextId id);
 // The text in a given language.
 const char* text(TextId id, Language language);
-// The text in the chosen language with its "%1" replaced by `arg`.
-std::string text(TextId id, const std::string& arg);
+// The text in the chosen language with "%1", "%2", ... replaced by `args`
+// in their order (a translation may place them elsewhere).
+std::string text(TextId id, std::initializer_list<std::string> args);
 
 }  // namespace dravolt

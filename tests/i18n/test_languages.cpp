@@ -150,6 +150,28 @@ private slots:
     void init() { setTextLanguage(Language::Documented); }
     void cleanup() { setTextLanguage(Language::Documented); }
 
+    // A text with its number put in, in each language; before a face
+    // chooses, the drive documentation's own words.
+    void catalogue_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("erasing");
+        QTest::addColumn<QString>("initialising");
+        QTest::newRow("documented") << Language::Documented << "Erasing sector 3, This may take a few seconds..."
+                                    << "初始化中...";
+        QTest::newRow("English") << Language::English << "Erasing sector 3, This may take a few seconds..."
+                                 << "Initialising...";
+        QTest::newRow("Chinese") << Language::Chinese << "正在擦除扇区 3，可能需要几秒钟..."
+                                 << "初始化中...";
+    }
+    void catalogue() {
+        QFETCH(Language, language);
+        QFETCH(QString, erasing);
+        QFETCH(QString, initialising);
+        setTextLanguage(language);
+        QCOMPARE(QString::fromStdString(text(TextId::ErasingSector, {"3"})), erasing);
+        QCOMPARE(QString::fromUtf8(text(TextId::Initialising)), initialising);
+    }
+
     void configuratorWindows_data() {
         QTest::addColumn<Language>("language");
         QTest::newRow("English") << Language::English;
