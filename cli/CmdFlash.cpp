@@ -13,6 +13,7 @@
 #include "platform/crypto/Sha256.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
+#include "core/text/Catalogue.h"
 
 #include <atomic>
 #include <chrono>
@@ -167,7 +168,7 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
                           settings.firmwarePath.compare(settings.firmwarePath.size() - 5, 5, ".ehex") == 0;
     settings.kind = (kind ? *kind == "ehex" : ehexName) ? bsl::FirmwareKind::Ehex : bsl::FirmwareKind::Hex;
     if (!bsl::firmwareKindFits(settings.firmwarePath, settings.kind))
-        return context.usageError("文件类型错误！ (" + settings.firmwarePath + " is no " +
+        return context.usageError(std::string(text(TextId::FileKindWrong)) + " (" + settings.firmwarePath + " is no " +
                                   (settings.kind == bsl::FirmwareKind::Ehex ? "EHEX" : "HEX") + " file name)");
     long bootBaud = options.baud;
     if (const std::string* value = options.commandOption(CommandOption::BootBaud);

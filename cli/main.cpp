@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "core/link/PortChoice.h"
+#include "core/settings/Settings.h"
 #include "core/text/OptionTable.h"
 #include "core/text/TerminalText.h"
 #include "platform/ProcessText.h"
@@ -454,6 +455,8 @@ int checkCommand(const std::vector<std::string>& words, CliOptions& options, con
 int main(int argc, char** argv) {
     dravolt::keepRunningWithoutOutput();
     dravolt::writeUtf8ToConsole();
+    // The configurator's language where its settings file is, else the system's.
+    dravolt::setTextLanguage(dravolt::savedLanguage(dravolt::kSettingsFileName, &dravolt::installationLanguage));
     CliOptions options;
     std::vector<std::string> words;  // the command and its arguments
     if (auto exit = parseCommandLine(dravolt::programArguments(argc, argv), options, words))

@@ -2,6 +2,7 @@
 
 #include "ui_DriveInfoWindow.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -47,7 +48,7 @@ DriveInfoWindow::DriveInfoWindow(DriveLink& link, QWidget* parent)
     const auto alarms = alarmLamps();
     for (std::size_t i = 0; i < kAlarmBits.size(); ++i) {
         makeLamp(alarms[i], kAlarmColour);
-        alarms[i]->setToolTip(QString::fromLatin1(kAlarmBits[i].name));
+        alarms[i]->setToolTip(QCoreApplication::translate("DriveInfoWindow", kAlarmBits[i].name));
     }
     for (QLabel* lamp : inputLamps())
         makeLamp(lamp, kIoColour);

@@ -5,6 +5,7 @@
 #include "ui_RegWriteTestWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
@@ -20,7 +21,8 @@ QString resultText(DriveLink& link, ModbusResult code) {
 void setUpSlaveField(QSpinBox* field) {
     field->setRange(0, 65535);
     field->setValue(1);
-    field->setToolTip(QStringLiteral("0 to 65535; the request carries the low 8 bits"));
+    field->setToolTip(
+        QCoreApplication::translate("RegisterTestWindows", "0 to 65535; the request carries the low 8 bits"));
 }
 }  // namespace
 
@@ -62,10 +64,10 @@ RegReadTestWindow::RegReadTestWindow(DriveLink& link, QWidget* parent)
     // register image, so any register may be read; one read asks for at
     // most 125, and Send refuses a count of 0.
     ui->firstRegister->setRange(0, 65535);
-    ui->firstRegister->setToolTip(QStringLiteral("0 to 65535"));
+    ui->firstRegister->setToolTip(QCoreApplication::translate("RegisterTestWindows", "0 to 65535"));
     ui->count->setRange(0, kMaxReadCount);
     ui->count->setValue(1);
-    ui->count->setToolTip(QStringLiteral("1 to %1 registers").arg(kMaxReadCount));
+    ui->count->setToolTip(QCoreApplication::translate("RegisterTestWindows", "1 to %1 registers").arg(kMaxReadCount));
     connect(ui->sendButton, &QPushButton::clicked, this, &RegReadTestWindow::Modbus03TestCB);
     connect(ui->closeButton, &QPushButton::clicked, this, &RegReadTestWindow::Hidden03Panel);
 }

@@ -8,6 +8,7 @@
 #include "configurator/params/ParamTableItems.h"
 #include "ui_PaComPanel.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 namespace dravolt {
@@ -113,12 +114,14 @@ void PaComPanel::ComparePara() {
         // The drive's values as they are now, not as they were at the last read.
         const bool read = transfer_.link().master().ComIsOpen() == 1 && transfer_.ReadAllPara() == TransferResult::Done;
         note(read ? QString() : QString::fromStdString(DriveNotReadText(transfer_.lastReadTime())));
-        ui_->PaComTable->horizontalHeaderItem(kComSecond)->setText(QStringLiteral("Drver value"));
+        ui_->PaComTable->horizontalHeaderItem(kComSecond)
+            ->setText(QCoreApplication::translate("PaComPanel", "Drver value"));
         FillPaComValues(Source::Image, kComSecond);
         std::copy_n(transfer_.link().image().RegValue().begin(), kParamCount, other.begin());
     } else {
         note(QString());
-        ui_->PaComTable->horizontalHeaderItem(kComSecond)->setText(QStringLiteral("Parameters file 2"));
+        ui_->PaComTable->horizontalHeaderItem(kComSecond)
+            ->setText(QCoreApplication::translate("PaComPanel", "Parameters file 2"));
         FillPaComValues(Source::File2, kComSecond);
         other = comparison_.File2Value;
     }
@@ -163,9 +166,13 @@ void PaComPanel::note(const QString& text) {
         transfer_.link().master().console().line(text.toStdString());
 }
 
-void PaComPanel::F1Selection() { chooseFile(QStringLiteral("File 1"), comparison_.File1Value, ui_->File1Path); }
+void PaComPanel::F1Selection() {
+    chooseFile(QCoreApplication::translate("PaComPanel", "File 1"), comparison_.File1Value, ui_->File1Path);
+}
 
-void PaComPanel::F2Selection() { chooseFile(QStringLiteral("File 2"), comparison_.File2Value, ui_->File2Path); }
+void PaComPanel::F2Selection() {
+    chooseFile(QCoreApplication::translate("PaComPanel", "File 2"), comparison_.File2Value, ui_->File2Path);
+}
 
 void PaComPanel::ExitPaComPanel() { hide(); }
 

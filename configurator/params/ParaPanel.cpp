@@ -8,6 +8,7 @@
 #include "configurator/params/ParamTableItems.h"
 #include "ui_ParaPanel.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 namespace dravolt {
@@ -208,14 +209,16 @@ void ParaPanel::ShowPaComPanel() {
 }
 
 void ParaPanel::SaveToDisk() {
-    const QString path = fileDialog_->saveFile(this, QStringLiteral("Save parameters to disk"));
+    const QString path = fileDialog_->saveFile(this,
+                                               QCoreApplication::translate("ParaPanel", "Save parameters to disk"));
     if (path.isEmpty())
         return;
     transfer_.saveToDisk(path.toStdString());
 }
 
 void ParaPanel::SetDiskFileDir() {
-    const QString path = fileDialog_->openFile(this, QStringLiteral("Read parameters from disk"));
+    const QString path = fileDialog_->openFile(this,
+                                               QCoreApplication::translate("ParaPanel", "Read parameters from disk"));
     if (path.isEmpty())
         return;
     loadPath_ = path;

@@ -5,6 +5,7 @@
 #include "configurator/params/ParamTableItems.h"
 #include "ui_ParamPreviewDialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -21,15 +22,24 @@ ParamPreviewDialog::ParamPreviewDialog(const ParamFileCheck& file, const std::ve
     const auto count = static_cast<int>(changes.size());
     if (!driveRead)
         ui_->PreviewSummary->setText(
-            tr("The link is closed: nothing is sent. %1 changes %n register(s) of the values in the window.", "", count)
+            QCoreApplication::translate(
+                "ParamPreviewDialog",
+                "The link is closed: nothing is sent. %1 changes %n register(s) of the values in the window.", "",
+                count)
                 .arg(name));
     else if (changes.empty())
-        ui_->PreviewSummary->setText(tr("The drive already holds the values of %1.").arg(name));
+        ui_->PreviewSummary->setText(
+            QCoreApplication::translate("ParamPreviewDialog", "The drive already holds the values of %1.").arg(name));
     else
-        ui_->PreviewSummary->setText(tr("Downloading %1 changes %n register(s) of the drive:", "", count).arg(name));
+        ui_->PreviewSummary->setText(
+            QCoreApplication::translate("ParamPreviewDialog", "Downloading %1 changes %n register(s) of the drive:", "",
+                                        count)
+                .arg(name));
 
     QTableWidget* table = ui_->PreviewTable;
-    table->horizontalHeaderItem(2)->setText(driveRead ? tr("Drive value") : tr("Value in the window"));
+    table->horizontalHeaderItem(2)->setText(
+        driveRead ? QCoreApplication::translate("ParamPreviewDialog", "Drive value")
+                  : QCoreApplication::translate("ParamPreviewDialog", "Value in the window"));
     table->setRowCount(count);
     const QBrush marked{QColor(QRgb(kOutOfRangeColour))};
     for (int row = 0; row < count; ++row) {
@@ -38,7 +48,10 @@ ParamPreviewDialog::ParamPreviewDialog(const ParamFileCheck& file, const std::ve
         table->setItem(row, 1, textItem(ParamMap()[static_cast<std::size_t>(change.reg)].name));
         table->setItem(row, 2, textItem(change.driveText.c_str()));
         table->setItem(row, 3, textItem(change.fileText.c_str()));
-        table->setItem(row, 4, new QTableWidgetItem(change.outOfRange ? tr("out of range") : tr("ok")));
+        table->setItem(row, 4,
+                       new QTableWidgetItem(change.outOfRange
+                                                ? QCoreApplication::translate("ParamPreviewDialog", "out of range")
+                                                : QCoreApplication::translate("ParamPreviewDialog", "ok")));
         if (change.outOfRange)
             for (int column = 0; column < table->columnCount(); ++column)
                 table->item(row, column)->setBackground(marked);
@@ -50,10 +63,11 @@ ParamPreviewDialog::ParamPreviewDialog(const ParamFileCheck& file, const std::ve
     outOfRange_ = outside > 0;
     ui_->PreviewRangeWarning->setVisible(outOfRange_);
     ui_->PreviewForce->setVisible(outOfRange_);
-    ui_->PreviewRangeWarning->setText(
-        tr("%n value(s) lie outside the range this program knows for the register. A drive with other firmware may "
-           "allow them; tick the box to send them anyway.",
-           "", outside));
+    ui_->PreviewRangeWarning->setText(QCoreApplication::translate(
+        "ParamPreviewDialog",
+        "%n value(s) lie outside the range this program knows for the register. A drive with other firmware may "
+        "allow them; tick the box to send them anyway.",
+        "", outside));
     connect(ui_->PreviewForce, &QCheckBox::toggled, this, &ParamPreviewDialog::allowOk);
     connect(ui_->PreviewButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui_->PreviewButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

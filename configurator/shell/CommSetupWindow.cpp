@@ -1,4 +1,5 @@
 #include "configurator/shell/CommSetupWindow.h"
+#include "core/text/Catalogue.h"
 
 #include "core/modbus/DriveScan.h"
 #include "core/link/LinkSettings.h"
@@ -301,7 +302,7 @@ void CommSetupWindow::openLink() {
         portField_->keepNetworkPort(network);
 
     emit linkOpened();
-    console_.line("ModBus/RTU Acitve");
+    console_.line(text(TextId::ModbusRtuActive));
     if (SerialPort* open = master_.port()) {
         open->setTimeout(timeout * 0.001);
         open->flushInput();
@@ -313,7 +314,7 @@ void CommSetupWindow::openLink() {
 
 void CommSetupWindow::closeLink() {
     master_.closeLink();
-    console_.line("ModBus/RTU Close");
+    console_.line(text(TextId::ModbusRtuClose));
     setConnected(false);
 }
 

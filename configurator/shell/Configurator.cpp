@@ -4,6 +4,7 @@
 #include "configurator/params/ParaPanel.h"
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/MainWindow.h"
+#include "gui/WindowLanguage.h"
 #include "core/settings/Settings.h"
 #include "core/modbus/TrafficLog.h"
 
@@ -104,13 +105,24 @@ void Configurator::openWindow(WindowId id) {
 bool Configurator::start() {
     if (!QGuiApplication::primaryScreen())
         return false;
+    // The texts written in English take their Chinese before any window is
+    // made; the Chinese forms take their English from the language file when
+    // the settings are applied. Both follow the same rule (savedLanguage).
+    const QString settingsPath = workFile(QString::fromLatin1(kSettingsFileName));
+    useWindowLanguage(savedLanguage(settingsPath.toStdString(), &installationLanguage), chinese_,
+                      QFileInfo(settingsPath).absolutePath());
     main_ = new MainWindow;
     console_.attach(main_->ui.console);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     createChildWindows();
     connectMainWindow();
-    loadSettings();
+    // Without a [Language] section (or a settings file) the system's language
+    // decides; nothing is stored for it.
+    if (!loadSettings()) {
+        const InstallLanguage install = installationLanguage();
+        applyLanguage(install.code, install.error);
+    }
     prepareMainWindow();
 
     main_->show();
@@ -151,17 +163,20 @@ void Configurator::connectMainWindow() {
     calculator_.setCommand(ui.actionCalculator);
 }
 
-void Configurator::loadSettings() {
+bool Configurator::loadSettings() {
     const QString path = workFile(QString::fromLatin1(kSettingsFileName));
     if (!QFileInfo::exists(path))
-        return;
+        return false;
     switch (settings_.read(path.toStdString())) {
     case IniFile::ReadResult::Ok: break;
     case IniFile::ReadResult::OutOfMemory:
-        popup(QStringLiteral("Inifile"), QStringLiteral("Error allocating memory for Inifile"));
-        return;
+        popup(QStringLiteral("Inifile"),
+              QCoreApplication::translate("Configurator", "Error allocating memory for Inifile"));
+        return false;
     case IniFile::ReadResult::Missing:
-    case IniFile::ReadResult::Failed: popup(QStringLiteral("Inifile"), QStringLiteral("Error reading Inifile")); return;
+    case IniFile::ReadResult::Failed:
+        popup(QStringLiteral("Inifile"), QCoreApplication::translate("Configurator", "Error reading Inifile"));
+        return false;
     }
     LoadedSettings loaded = walkSettings(settings_.values(), &installationLanguage,
                                          [this](int code, const std::string& error) { applyLanguage(code, error); });
@@ -191,12 +206,15 @@ void Configurator::loadSettings() {
         setup->setNetworkPort(QString::fromStdString(*com.ComNet));
     if (loaded.changed)
         settings_.markChanged();
+    return loaded.hasLanguage;
 }
 
 void Configurator::applyLanguage(int code, const std::string& error) {
     if (!error.empty())
         console_.line(error);
     LanguageChoice choice = chooseLanguage(code);
+    language_ = languageOf(code);
+    setTextLanguage(language_);
     main_->ui.actionEnglish->setChecked(choice.englishChecked);
     main_->ui.actionChinese->setChecked(choice.chineseChecked);
     if (!choice.relabel)
@@ -219,7 +237,7 @@ void Configurator::prepareMainWindow() {
     layoutMainWindow();
     for (const WindowRow& row : windowTable()) {
         if (row.toolTip)
-            (main_->ui.*row.button)->setToolTip(QString::fromLatin1(row.toolTip));
+            (main_->ui.*row.button)->setToolTip(QCoreApplication::translate("WindowTable", row.toolTip));
     }
 }
 
@@ -279,7 +297,7 @@ void Configurator::SubFucCB(WindowId window) {
 
 void Configurator::launch(LaunchedProgram& launched, const QString& program) {
     if (!launched.start(program))
-        popup(QStringLiteral("ERROR"), QStringLiteral("Failed to launch executable!"));
+        popup(QStringLiteral("ERROR"), QCoreApplication::translate("Configurator", "Failed to launch executable!"));
 }
 
 void Configurator::DownloadDsp() {
@@ -312,6 +330,14 @@ void Configurator::MenuIniChange(int code) {
     main_->ui.actionEnglish->setChecked(english);
     main_->ui.actionChinese->setChecked(!english);
     settings_.putUInt(kLanguageSection, kLangKey, static_cast<unsigned>(code));
+    // The windows keep their texts until the next start: said in the
+    // windows' language, and in the chosen one when that differs.
+    const TextId next = english ? TextId::LanguageNextStartEnglish : TextId::LanguageNextStartChinese;
+    const Language chosen = english ? Language::English : Language::Chinese;
+    std::string line = text(next, language_);
+    if (chosen != language_)
+        line += std::string(" / ") + text(next, chosen);
+    console_.line(line);
 }
 
 void Configurator::TimerPoll() {
@@ -349,7 +375,8 @@ void Configurator::exitHook() {
     std::string error;
     if (!settings_.close(workFile(QString::fromLatin1(kSettingsFileName)).toStdString(), error))
         popup(QStringLiteral("Inifile"),
-              QStringLiteral("Error writing Inifile: %1. The settings of this run are not saved.")
+              QCoreApplication::translate("Configurator",
+                                          "Error writing Inifile: %1. The settings of this run are not saved.")
                   .arg(QString::fromStdString(error)));
 }
 

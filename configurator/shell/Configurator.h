@@ -37,6 +37,7 @@
 #include "core/params/ParamTransfer.h"
 #include "core/link/DriveLink.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/text/Catalogue.h"
 #include "configurator/shell/GuiConsole.h"
 #include "configurator/shell/LaunchedProgram.h"
 #include "configurator/shell/Launcher.h"
@@ -44,6 +45,7 @@
 #include "gui/SavePathDialog.h"
 #include "configurator/shell/SettingsFile.h"
 #include "configurator/shell/WindowSet.h"
+#include "gui/WindowLanguage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -172,7 +174,8 @@ private:
     void exitHook();
 
     void createChildWindows();
-    void loadSettings();
+    // True when the file had a [Language] section, whose language is then applied.
+    bool loadSettings();
     void applyLanguage(int code, const std::string& error);
     void prepareMainWindow();
     void connectMainWindow();
@@ -188,10 +191,12 @@ private:
     LaunchedProgram updater_{launcher_};
     LaunchedProgram calculator_{launcher_};
     SettingsFile settings_;
-    QTranslator translator_;
+    QTranslator translator_;      // DravoltConfig_ENUS.lwl
+    ChineseTranslators chinese_;  // Dravolt_ZHCN.lwl and Qt's own
     bool translatorInstalled_ = false;
-    QTimer pollTimer_;      // TimerPoll
-    QTimer checkAppTimer_;  // CheckAppTimerCB
+    Language language_ = Language::English;  // the windows' language for this run
+    QTimer pollTimer_;                       // TimerPoll
+    QTimer checkAppTimer_;                   // CheckAppTimerCB
 
     MainWindow* main_ = nullptr;
     WindowSet windows_;

@@ -93,14 +93,14 @@ constexpr Placement kFloating = Placement::Floating;
 // clang-format off
 constexpr std::array<WindowRow, kWindowCount> kWindows{{
     // id                   object name               placement  make            before show        button                        tool tip               menu command                      relabelled
-    {WindowId::ComSetup,   names::kComSetupPanel,   kFloating, makeComSetup,   nullptr,           &MainWindow::ComSetupButton,  "Communication setup", nullptr,                          true},
+    {WindowId::ComSetup,   names::kComSetupPanel,   kFloating, makeComSetup,   nullptr,           &MainWindow::ComSetupButton,  QT_TRANSLATE_NOOP("WindowTable", "Communication setup"), nullptr,                          true},
     {WindowId::RegWrite,   names::kRegWritePanel,   kFloating, makeRegWrite,   nullptr,           &MainWindow::RegWriteButton,  nullptr,               nullptr,                          false},
     {WindowId::RegRead,    names::kRegReadPanel,    kFloating, makeRegRead,    nullptr,           &MainWindow::RegReadButton,   nullptr,               nullptr,                          false},
-    {WindowId::Profile,    names::kProfilePanel,    kFloating, makeProfile,    nullptr,           &MainWindow::ProfileButton,   "Motion profile calc", &MainWindow::actionMotionProfile, true},
-    {WindowId::Para,       names::kParaPanel,       kFloating, makePara,       refreshPara,       &MainWindow::ParaButton,      "Parameters setup",    nullptr,                          true},
+    {WindowId::Profile,    names::kProfilePanel,    kFloating, makeProfile,    nullptr,           &MainWindow::ProfileButton,   QT_TRANSLATE_NOOP("WindowTable", "Motion profile calc"), &MainWindow::actionMotionProfile, true},
+    {WindowId::Para,       names::kParaPanel,       kFloating, makePara,       refreshPara,       &MainWindow::ParaButton,      QT_TRANSLATE_NOOP("WindowTable", "Parameters setup"),    nullptr,                          true},
     {WindowId::PaCom,      names::kPaComPanel,      kFloating, takePaCom,      nullptr,           nullptr,                      nullptr,               nullptr,                          false},
-    {WindowId::DrvInfo,    names::kDrvInfoPanel,    kInside,   makeDrvInfo,    startDrvInfoPoll,  &MainWindow::StatusButton,    "Status",              nullptr,                          true},
-    {WindowId::MotionTest, names::kMotionTestPanel, kInside,   makeMotionTest, refreshMotionTest, &MainWindow::MotionButton,    "Motion test",         nullptr,                          true},
+    {WindowId::DrvInfo,    names::kDrvInfoPanel,    kInside,   makeDrvInfo,    startDrvInfoPoll,  &MainWindow::StatusButton,    QT_TRANSLATE_NOOP("WindowTable", "Status"),              nullptr,                          true},
+    {WindowId::MotionTest, names::kMotionTestPanel, kInside,   makeMotionTest, refreshMotionTest, &MainWindow::MotionButton,    QT_TRANSLATE_NOOP("WindowTable", "Motion test"),         nullptr,                          true},
     {WindowId::Plot,       names::kPlotPanel,       kFloating, makePlot,       nullptr,           nullptr,                      nullptr,               &MainWindow::actionPlot,          true},
 }};
 // clang-format on

@@ -1,6 +1,7 @@
 // What the user is told about a file's check.
 
 #include "core/bsl/FirmwareFile.h"
+#include "core/text/Catalogue.h"
 
 namespace dravolt::bsl {
 
@@ -38,7 +39,7 @@ bool firmwareKindFits(const std::string& path, FirmwareKind kind) {
 }
 
 const char* fileCheckLine(FirmwareKind kind) {
-    return kind == FirmwareKind::Hex ? "hex 文件校验错误!" : "Ehex 文件校验错误!";
+    return text(kind == FirmwareKind::Hex ? TextId::HexCheckFailed : TextId::EhexCheckFailed);
 }
 
 }  // namespace dravolt::bsl

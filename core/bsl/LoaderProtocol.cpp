@@ -2,6 +2,7 @@
 // the flash area, the word read and the result texts.
 
 #include "core/bsl/LoaderClient.h"
+#include "core/text/Catalogue.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,17 +117,13 @@ LoaderResult bl_send_EOT(LoaderLink& link) {
 }
 
 LoaderResult bl_erase_Wholepflash(LoaderLink& link) {
-    static const char msgend[] = ", This may take a few seconds...";
     for (int i = 0; i < kErasedSectors; ++i) {
-        const char sectorindex[2] = {static_cast<char>('0' + i), '\0'};
-        char msg[80];
-        std::snprintf(msg, sizeof msg, "Erasing sector %s%s", sectorindex, msgend);
-        link.console.line(msg);
+        link.console.line(text(TextId::ErasingSector, {std::to_string(i)}));
         LoaderResult result = bl_send_header(link, kModeErase, kFlashStart + static_cast<uint32_t>(i) * kSectorSize,
                                              kSectorSize);
         if (result != LoaderResult::NoError)
             return result;
-        link.console.line("Done!");
+        link.console.line(text(TextId::Done));
         link.delay.pause(kErasePause);
     }
     return LoaderResult::NoError;
@@ -139,7 +136,7 @@ LoaderResult bl_read_flash(LoaderLink& link, uint32_t address, uint32_t* word) {
         link.standardOutput(text);
     LoaderResult result = bl_send_header(link, kModeRead, address, 0, word);
     if (result == LoaderResult::NoError)
-        link.console.line("Done!");
+        link.console.line(dravolt::text(TextId::Done));
     return result;
 }
 

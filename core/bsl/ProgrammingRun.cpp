@@ -1,6 +1,7 @@
 // The programming run: the worker's steps with their lines and pauses.
 
 #include "core/bsl/ProgrammingRun.h"
+#include "core/text/Catalogue.h"
 
 #include <filesystem>
 #include <vector>
@@ -173,7 +174,7 @@ void ProgrammingRun::stop() {
 }
 
 RunStep ProgrammingRun::stepOpen() {
-    console_.line("初始化中...");
+    console_.line(text(TextId::Initialising));
     delay_.pause(kOpenPause);
 
     // Nothing goes to the drive for a file or key that would fail later.
@@ -215,7 +216,7 @@ RunStep ProgrammingRun::stepOpen() {
     const bool recover = settings_.recover;
     port_ = openCheckingBootRate();
     if (!port_)
-        return failToOpen("ERROR: COM Port initialization failed!");
+        return failToOpen(text(TextId::ComPortInitFailed));
     port_->setTimeout(recover ? kBootstrapTimeout : kDriveTimeout);
     port_->flushInput();
     port_->flushOutput();
@@ -234,11 +235,11 @@ RunStep ProgrammingRun::stepEnterBootstrap() {
     master.openLink(std::move(port_), 0);
     if (PingToDrv(master, delay_) != LoaderResult::NoError) {
         if (settings_.recoverHint.empty())
-            return fail("未知型号的驱动器!", kStepPause, true);
-        console_.line("未知型号的驱动器!");
+            return fail(text(TextId::UnknownDrive), kStepPause, true);
+        console_.line(text(TextId::UnknownDrive));
         return fail(settings_.recoverHint, kStepPause, true);
     }
-    console_.line("驱动器连接成功!");
+    console_.line(text(TextId::DriveConnected));
     delay_.pause(kStepPause);
     // A wrong answer is said, and the run goes on: it may have come from a
     // drive on its way into its loader, which the handshake then meets.
@@ -251,7 +252,7 @@ RunStep ProgrammingRun::stepEnterBootstrap() {
     delay_.pause(kStepPause);
     port_ = openLine(settings_.bootBaud);
     if (!port_)
-        return failToOpen("新波特率设置失败！");
+        return failToOpen(text(TextId::NewBaudFailed));
     port_->setTimeout(kBootstrapTimeout);
     stage_ = RunStage::Handshake;
     return RunStep::Handshake;
@@ -261,7 +262,7 @@ RunStep ProgrammingRun::stepHandshake() {
     LoaderLink l = link();
     if (init_ASC_BSL(l) != LoaderResult::NoError)
         return fail("ERROR: ASC BSL initialization failed!", kStepPause, true);
-    console_.line("ASC BSL initialization OK!");
+    console_.line(text(TextId::BslInitOk));
     delay_.pause(kStepPause);
     stage_ = RunStage::LoaderLength;
     return RunStep::Length;
@@ -271,7 +272,7 @@ RunStep ProgrammingRun::stepLength() {
     LoaderLink l = link();
     if (send_4_length(l, kLoaderLength) != LoaderResult::NoError)
         return fail("ERROR: Send application length failed!", kStepPause, true);
-    console_.line("Send application length OK!");
+    console_.line(text(TextId::SendLengthOk));
     delay_.pause(kStepPause);
     stage_ = RunStage::Loader;
     return RunStep::Loader;
@@ -279,12 +280,12 @@ RunStep ProgrammingRun::stepLength() {
 
 RunStep ProgrammingRun::stepLoader() {
     // The image was built before the port was opened.
-    console_.line("Sending XMC1x_ASCLoader...");
+    console_.line(text(TextId::SendingLoader));
     delay_.pause(kStepPause);
     LoaderLink l = link();
     if (send_ASCloader(l, loaderImage_.data(), kLoaderLength) != LoaderResult::NoError)
         return fail("ERROR: Installing ASCLoader failed  - quitting...", kLoaderFailPause, true);
-    console_.line("Bootload success!");
+    console_.line(text(TextId::BootloadSuccess));
     delay_.pause(kBootloadPause);
     stage_ = RunStage::Programming;
     return RunStep::Program;

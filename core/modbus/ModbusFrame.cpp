@@ -1,6 +1,7 @@
 // CRC, frames and result texts.
 
 #include "core/modbus/Modbus.h"
+#include "core/text/Catalogue.h"
 
 #include <algorithm>
 #include <iterator>
@@ -19,19 +20,16 @@ uint16_t ModbusCRC16(const uint8_t* bytes, uint16_t length) {
 
 const char* ModbusErrorString(ModbusResult code) {
     switch (code) {
-    case ModbusResult::MB_SUCCESS: return "Success";
-    case ModbusResult::MB_SEND_FAIL: return "Modbus send fail";
-    case ModbusResult::MB_INVALID_DEVICE: return "Modbus invail device";
-    case ModbusResult::MB_CRC_ERROR: return "Modbus CRC error";
-    case ModbusResult::MB_MISSING_DATA: return "Modbus Missing data";
-    case ModbusResult::MB_TIMEOUT: return "Modbus timeout";
-    case ModbusResult::MB_OUT_OF_RANGE:
-        return "Modbus request out of range (1 to 125 registers, ending at register 499)";
-    case ModbusResult::MB_PORT_ERROR: return "Modbus port error (serial port closed or unplugged)";
-    case ModbusResult::MB_BAD_SLAVE:
-        return "Modbus slave address refused, nothing sent: a drive answers at 1 to 247; 0 (every drive) takes "
-               "writes only";
-    default: return "Modbus unknow";
+    case ModbusResult::MB_SUCCESS: return text(TextId::ModbusSuccess);
+    case ModbusResult::MB_SEND_FAIL: return text(TextId::ModbusSendFail);
+    case ModbusResult::MB_INVALID_DEVICE: return text(TextId::ModbusInvalidDevice);
+    case ModbusResult::MB_CRC_ERROR: return text(TextId::ModbusCrcError);
+    case ModbusResult::MB_MISSING_DATA: return text(TextId::ModbusMissingData);
+    case ModbusResult::MB_TIMEOUT: return text(TextId::ModbusTimeout);
+    case ModbusResult::MB_OUT_OF_RANGE: return text(TextId::ModbusOutOfRange);
+    case ModbusResult::MB_PORT_ERROR: return text(TextId::ModbusPortError);
+    case ModbusResult::MB_BAD_SLAVE: return text(TextId::ModbusBadSlave);
+    default: return text(TextId::ModbusUnknown);
     }
 }
 

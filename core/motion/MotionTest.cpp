@@ -1,4 +1,5 @@
 #include "core/motion/MotionTest.h"
+#include "core/text/Catalogue.h"
 
 #include "core/modbus/BusLock.h"
 
@@ -61,7 +62,7 @@ double FirmwareVersion(uint16_t word) { return word * 0.01; }
 MotionResult MotionTest::withBus(const std::function<void()>& work) {
     if (link_.master().ComIsOpen() != 1)
         return MotionResult::LinkClosed;
-    BusLock bus(link_.bus(), kMotionBusStep, kMotionBusBusyText);
+    BusLock bus(link_.bus(), kMotionBusStep, text(TextId::BusBusyTimeout));
     if (!bus.held())
         return MotionResult::BusBusy;
     work();
@@ -85,7 +86,7 @@ ModbusResult MotionTest::jog(MotionButton which, ButtonEvent event) {
 ModbusResult MotionTest::guardedWrite(uint16_t reg, uint16_t value, ModbusMaster::Repeat repeat) {
     if (link_.master().ComIsOpen() != 1)
         return ModbusResult::MB_PORT_ERROR;
-    BusLock bus(link_.bus(), kMotionBusStep, kMotionBusBusyText);
+    BusLock bus(link_.bus(), kMotionBusStep, text(TextId::BusBusyTimeout));
     if (!bus.held())
         return ModbusResult::MB_SEND_FAIL;
     return send(reg, value, repeat);

@@ -14,7 +14,7 @@
 namespace dravolt {
 
 constexpr double kMotionBusStep = 0.1;
-inline constexpr char kMotionBusBusyText[] = "总线忙，等待超时";
+// The busy text of their bus waits: text(TextId::BusBusyTimeout), "总线忙，等待超时".
 
 // The value a button's press or release writes to kRegMotionCommand; none:
 // nothing is sent.

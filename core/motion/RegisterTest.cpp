@@ -1,4 +1,5 @@
 #include "core/motion/RegisterTest.h"
+#include "core/text/Catalogue.h"
 
 #include "core/modbus/BusLock.h"
 #include "core/motion/MotionTest.h"
@@ -16,7 +17,7 @@ std::string ReadRequestError(uint16_t count) {
 ModbusResult Modbus06TestSend(DriveLink& link, uint16_t slave, uint16_t reg, uint16_t value) {
     if (link.master().ComIsOpen() != 1)
         return ModbusResult::MB_SUCCESS;
-    BusLock bus(link.bus(), kMotionBusStep, kMotionBusBusyText);
+    BusLock bus(link.bus(), kMotionBusStep, text(TextId::BusBusyTimeout));
     if (!bus.held())
         return ModbusResult::MB_SEND_FAIL;
     const ModbusResult code = link.master().Modbus06Write(slave, reg, value);
@@ -33,7 +34,7 @@ ModbusResult Modbus03TestSend(DriveLink& link, uint16_t slave, uint16_t start, u
         link.master().console().line(refusal);
         return ModbusResult::MB_OUT_OF_RANGE;
     }
-    BusLock bus(link.bus(), kMotionBusStep, kMotionBusBusyText);
+    BusLock bus(link.bus(), kMotionBusStep, text(TextId::BusBusyTimeout));
     if (!bus.held())
         return ModbusResult::MB_SEND_FAIL;
     const ModbusResult code = link.master().ReadRegisters(slave, start, count, words);

@@ -17,7 +17,7 @@ std::string ReadRequestError(uint16_t count);
 
 // The send buttons. Nothing happens while the link is closed (returns
 // ModbusResult::MB_SUCCESS, nothing sent or written). They take the bus as the motion
-// test does (kMotionBusStep, kMotionBusBusyText): when it stays busy they
+// test does (kMotionBusStep, TextId::BusBusyTimeout): when it stays busy they
 // return ModbusResult::MB_SEND_FAIL, nothing sent. A refused read writes its reason to
 // the console and returns ModbusResult::MB_OUT_OF_RANGE without sending; a failed
 // transaction writes its result text. Returns the result code; a read's

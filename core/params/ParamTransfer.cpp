@@ -2,6 +2,7 @@
 // parameter files as seen from the register image.
 
 #include "core/params/ParamTransfer.h"
+#include "core/text/Catalogue.h"
 
 #include "core/link/DriveLink.h"
 #include "core/modbus/BusLock.h"
@@ -80,7 +81,7 @@ TransferResult ParamTransfer::ReadAllPara() {
     }
     link_.image().StoreRegValues(0, words.data(), words.size());
     lastRead_ = std::time(nullptr);
-    say().line("Parameters read success.");
+    say().line(text(TextId::ParametersReadSuccess));
     bus.release();
     progressBar.end();
     announceValues();

@@ -52,8 +52,18 @@ LanguageChoice chooseLanguage(int code) {
     case kLangChineseTaiwan:
     case kLangChineseHongKong: return {false, true, false};
     case kLangEnglishUS: return {true, false, true};
-    default: return {true, false, false};
+    default: return {true, false, true};
     }
+}
+
+Language languageOf(int code) { return chooseLanguage(code).chineseChecked ? Language::Chinese : Language::English; }
+
+Language savedLanguage(const std::string& settingsPath, const std::function<InstallLanguage()>& installLanguage) {
+    IniFile ini;
+    if (ini.readFromFile(settingsPath) == IniFile::ReadResult::Ok)
+        if (const std::optional<int> code = ini.intValue(kLanguageSection, kLangKey))
+            return languageOf(*code);
+    return languageOf(installLanguage().code);
 }
 
 LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>& installLanguage,
@@ -92,7 +102,6 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
                 }
             }
         } else if (name == kLanguageSection) {
-            auto keys = ini.keyNames(s);
             int code = 0;
             std::string error;
             auto fromInstallation = [&] {
@@ -100,12 +109,9 @@ LoadedSettings walkSettings(IniFile& ini, const std::function<InstallLanguage()>
                 error = install.error;
                 return install.code;
             };
-            if (keys.empty()) {
-                code = fromInstallation();
-            } else if (ini.value(s, kLangKey)) {
-                auto lang = ini.intValue(s, kLangKey);
-                code = lang ? *lang : fromInstallation();
-            }
+            // No "Lang" key, or none that holds an integer: the system's language.
+            const std::optional<int> lang = ini.value(s, kLangKey) ? ini.intValue(s, kLangKey) : std::nullopt;
+            code = lang ? *lang : fromInstallation();
             applyLanguage(code, error);
             ini.putUInt(kLanguageSection, kLangKey, static_cast<unsigned>(code));
             loaded.hasLanguage = true;

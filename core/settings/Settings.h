@@ -5,6 +5,7 @@
 #include "core/link/LinkSettings.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/text/Catalogue.h"
 
 #include <functional>
 #include <optional>
@@ -59,13 +60,22 @@ int languageIdFromLocale(const std::string& locale);
 int languageIdFromHex(const std::string& text);
 
 // How a language code shows: which menu item carries the check mark, and
-// whether the windows are relabelled from the language file.
+// whether the windows are relabelled from the language file. The menu and
+// the windows always agree: the three Chinese codes keep the forms' Chinese,
+// every other code (English, or one not recognised) gives English.
 struct LanguageChoice {
     bool englishChecked = false;
     bool chineseChecked = false;
     bool relabel = false;
 };
 LanguageChoice chooseLanguage(int code);
+// The language of the texts for a language code, by the same rule.
+Language languageOf(int code);
+
+// The language of a program that shares the configurator's settings file
+// without owning it (Relodex, the command line): the file's "Lang" where it
+// holds an integer, else the installation language. The file is only read.
+Language savedLanguage(const std::string& settingsPath, const std::function<InstallLanguage()>& installLanguage);
 
 // The result of walking a settings file.
 struct LoadedSettings {
@@ -77,7 +87,7 @@ struct LoadedSettings {
 
 // Walks the sections in file order: the [ComPort] keys (defaults for
 // empty or non-numeric text; ComNet as its text), and for a [Language] section the language code
-// (kLangKey, or the installation language when the section is empty or its
+// (kLangKey, or the installation language when the section has no such key or its
 // code is not an integer), which is stored back under kLangKey. `applyLanguage` runs
 // for each [Language] section with the code; `installLanguage` is asked only
 // when the installation language is needed.

@@ -92,7 +92,7 @@ private slots:
                                         keyArgs,
                                     sim.deviceName(), env);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
-        QStringList expected = entryLines();
+        QStringList expected = entryLines(dravolt::Language::English);
         for (int i = 0; i < attempts - 1; ++i)
             expected << "Erasing sector 0, This may take a few seconds..."
                      << "Erase Flash failed!";  // F8: again
@@ -142,7 +142,7 @@ private slots:
                                         keyArgs,
                                     sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
-        QCOMPARE(run.out, entryLines() + eraseLines());
+        QCOMPARE(run.out, entryLines(dravolt::Language::English) + eraseLines());
         QString difference = flashDifference(dumpFlash(sim, dir.filePath("names.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
@@ -163,9 +163,9 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("lines");
         using hextext::record;
-        const QString start = "初始化中...";
-        const QStringList hexCheck{start, "hex 文件校验错误!"};
-        const QStringList ehexCheck{start, "Ehex 文件校验错误!"};
+        const QString start = "Initialising...";
+        const QStringList hexCheck{start, "hex file check failed!"};
+        const QStringList ehexCheck{start, "Ehex file check failed!"};
         const QString invalid = "Invalid hexfile";
         auto hex = [](std::initializer_list<std::string> lines) {
             return QByteArray::fromStdString(hextext::join(lines));
@@ -292,7 +292,7 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         CliResult run = runFlashCli({"--port", "PORT", "flash", firmware}, sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
-        QCOMPARE(run.out, entryLines() + eraseLines());
+        QCOMPARE(run.out, entryLines(dravolt::Language::English) + eraseLines());
         QCOMPARE(flashDifference(dumpFlash(sim, dir.filePath("empty-record.bin")), memory), QString());
     }
 
@@ -354,7 +354,7 @@ private slots:
     void fileKindMustFitTheName() {
         CliResult run = runFlashCli({"--port", "/dev/null", "--kind", "ehex", "flash", hexPath});
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.contains("文件类型错误！"));
+        QVERIFY(run.err.contains("Wrong file kind!"));
         QVERIFY(run.out.isEmpty());
     }
 };

@@ -52,10 +52,10 @@ private slots:
         QTest::addColumn<QStringList>("lastLines");  // the last lines on stdout
         QTest::addColumn<QString>("stage");          // empty: the drive is not left in its loader
         QTest::newRow("no probe answer") << QStringList{"--fault", "no-reply"} << QStringList{}
-                                         << QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint} << "";
+                                         << QStringList{"Initialising...", "Unknown drive model!", kRecoverHint} << "";
         QTest::newRow("wrong handshake byte")
             << QStringList{"--bsl-fault", "wrong-handshake"} << QStringList{}
-            << QStringList{"驱动器连接成功!", "ERROR: ASC BSL initialization failed!"} << "handshake";
+            << QStringList{"Drive connected!", "ERROR: ASC BSL initialization failed!"} << "handshake";
         QTest::newRow("length refused") << QStringList{"--bsl-fault", "refuse-length"} << QStringList{}
                                         << QStringList{"ASC BSL initialization OK!",
                                                        "ERROR: Send application length failed!"}
@@ -163,11 +163,12 @@ private slots:
         QCOMPARE(sim.command("mode"), QString("bootstrap"));
         CliResult plain = runFlashCli({"--port", "PORT", "flash", firmware}, sim.deviceName());
         QCOMPARE(plain.exitCode, 1);
-        QCOMPARE(plain.out, (QStringList{"初始化中...", "未知型号的驱动器!", kRecoverHint}));
+        QCOMPARE(plain.out, (QStringList{"Initialising...", "Unknown drive model!", kRecoverHint}));
 
         CliResult recovered = runFlashCli({"--port", "PORT", "flash", firmware, "--recover"}, sim.deviceName());
         QVERIFY2(recovered.exitCode == 0, qPrintable(recovered.out.join('\n') + recovered.err));
-        QCOMPARE(recovered.out, QStringList{"初始化中..."} + entryLines().mid(2) + eraseLines());
+        QCOMPARE(recovered.out,
+                 QStringList{"Initialising..."} + entryLines(dravolt::Language::English).mid(2) + eraseLines());
         QCOMPARE(flashDifference(dumpFlash(sim, dump), memory), QString());
         QCOMPARE(sim.command("mode"), QString("modbus"));  // the closing command started the firmware
         QCOMPARE(sim.command("restart"), QString("ok"));
@@ -206,7 +207,7 @@ private slots:
         const QString said = qEnvironmentVariableIsEmpty("DRAVOLT_CLI_COM")
                                  ? QString::fromStdString(reason)
                                  : QString::fromStdString(reason.substr(0, reason.find(" Ports found:")));
-        QCOMPARE(run.out.mid(0, 2), (QStringList{"初始化中...", "ERROR: COM Port initialization failed!"}));
+        QCOMPARE(run.out.mid(0, 2), (QStringList{"Initialising...", "ERROR: COM Port initialization failed!"}));
         QVERIFY2(run.out.value(2).startsWith(said), qPrintable(run.out.value(2)));
         QVERIFY(run.err.contains(said));
     }
@@ -233,7 +234,7 @@ private slots:
                                         option,
                                     sim.deviceName());
         QCOMPARE(run.exitCode, 3);
-        QCOMPARE(run.out.mid(0, 2), (QStringList{"初始化中...", "ERROR: COM Port initialization failed!"}));
+        QCOMPARE(run.out.mid(0, 2), (QStringList{"Initialising...", "ERROR: COM Port initialization failed!"}));
         const QString why = run.out.value(2);
         QVERIFY2(why.contains(sim.deviceName()) && why.contains("10000000") &&
                      why.contains("nothing was sent to the drive. Choose a bootstrap baud rate the port takes."),

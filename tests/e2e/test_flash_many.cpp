@@ -60,7 +60,7 @@ private slots:
         QStringList summary = run.out.mid(run.out.size() - 4);
         for (int i = 0; i < 4; ++i) {
             const QString port = sims[i]->deviceName();
-            QVERIFY2(run.out.contains("[" + port + "] 初始化中..."), qPrintable(run.out.join('\n')));
+            QVERIFY2(run.out.contains("[" + port + "] Initialising..."), qPrintable(run.out.join('\n')));
             if (i == 2)
                 QVERIFY2(summary[i].startsWith(port + " failed: ") && summary[i].size() > port.size() + 9,
                          qPrintable(summary[i]));

@@ -243,7 +243,7 @@ private slots:
             args << "--key-file" << keyPath;
         CliResult run = runFlashCli(args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
-        QCOMPARE(run.out, entryLines() + eraseLines());
+        QCOMPARE(run.out, entryLines(dravolt::Language::English) + eraseLines());
         const QString difference = flashDifference(dumpFlash(drive.sim, dir.filePath("flash.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         CliResult read = runDravolt({"--port", drive.port(), "read", "94"});
@@ -257,7 +257,8 @@ private slots:
         QVERIFY2(drive.ready(), qPrintable(drive.why()));
         CliResult run = runFlashCli({"--port", drive.port(), "--boot-baud", "115200", "flash", hexPath, "--recover"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
-        QCOMPARE(run.out, QStringList{"初始化中..."} + entryLines().mid(2) + eraseLines());
+        QCOMPARE(run.out,
+                 QStringList{"Initialising..."} + entryLines(dravolt::Language::English).mid(2) + eraseLines());
         const QString difference = flashDifference(dumpFlash(drive.sim, dir.filePath("recovered.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }

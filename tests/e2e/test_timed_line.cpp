@@ -64,7 +64,7 @@ class TimedLine : public QObject {
             runFlashCli(QStringList{"--port", "PORT", "--baud", rate, "--boot-baud", rate, "flash", firmware} + keyArgs,
                         sim.deviceName());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
-        QCOMPARE(run.out.mid(0, entryLines().size()), entryLines());
+        QCOMPARE(run.out.mid(0, entryLines(Language::English).size()), entryLines(Language::English));
         const QString difference = flashDifference(dumpFlash(sim, dir.filePath("flash.bin")), memory);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         // The closing command gave the line back to the drive firmware (a

@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(sim->get(77), before);
         QCOMPARE(link->drive.bus().BusBusy(), 1);
         QCOMPARE(link->delay.withEvents, 8);
-        QCOMPARE(link->console.newest(), std::string(kMotionBusBusyText));
+        QCOMPARE(link->console.newest(), std::string("总线忙，等待超时"));
         QCOMPARE(error(writeWindow.get()), "Modbus send fail");
         QCOMPARE(error(readWindow.get()), "Modbus send fail");
         link->drive.bus().ReleaseBus();

@@ -107,6 +107,9 @@ struct Fixture {
 class ConfiguratorShell : public QObject {
     Q_OBJECT
 private slots:
+    // The windows' Chinese texts are compared unless a test chooses otherwise.
+    void init() { setLocale("zh_CN.UTF-8"); }
+
     void startUpWithSettings_data() {
         QTest::addColumn<QByteArray>("ini");     // null: no settings file
         QTest::addColumn<QByteArray>("locale");  // LANG; empty: no locale at all
@@ -121,13 +124,22 @@ private slots:
         QTest::addColumn<QByteArray>("fileAfter");  // null: no file after exit
 
         const QByteArray none;
-        QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << false << false << false << "9600" << 200 << -1
+        // No file, or no "Lang" in it: the system's language, English unless it is Chinese.
+        QTest::newRow("no file") << none << QByteArray("en_US.UTF-8") << true << false << true << "9600" << 200 << -1
                                  << 1 << 0 << none;
+        QTest::newRow("no file, Chinese system")
+            << none << QByteArray("zh_CN.UTF-8") << false << true << false << "9600" << 200 << -1 << 1 << 0 << none;
+        QTest::newRow("no file, German system")
+            << none << QByteArray("de_DE.UTF-8") << true << false << true << "9600" << 200 << -1 << 1 << 0 << none;
+        QTest::newRow("Language without Lang, Chinese system")
+            << QByteArray("[Language]\r\nTheme = dark\r\n") << QByteArray("zh_TW.UTF-8") << false << true << false
+            << "9600" << 200 << -1 << 1 << 0 << QByteArray("[Language]\r\nTheme = dark\r\nLang = 1028\r\n");
         QTest::newRow("Lang 1033") << QByteArray("[Language]\r\nLang = 1033\r\n") << QByteArray("zh_CN.UTF-8") << true
                                    << false << true << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1033\r\n");
+        // A code not recognised: English, as the check mark says.
         QTest::newRow("Lang 1031") << QByteArray("[Language]\r\nLang = 1031\r\n") << QByteArray("zh_CN.UTF-8") << true
-                                   << false << false << "9600" << 200 << -1 << 1 << 0
+                                   << false << true << "9600" << 200 << -1 << 1 << 0
                                    << QByteArray("[Language]\r\nLang = 1031\r\n");
         QTest::newRow("Lang abc, installed 0804")
             << QByteArray("[Language]\r\nLang = abc\r\n") << QByteArray("zh_CN.UTF-8") << false << true << false
@@ -136,18 +148,18 @@ private slots:
             << QByteArray("[Language]\r\n") << QByteArray("zh_HK.UTF-8") << false << true << false << "9600" << 200
             << -1 << 1 << 0 << QByteArray("[Language]\r\nLang = 3076\r\n");
         QTest::newRow("empty Language, installation unreadable")
-            << QByteArray("[Language]\r\n") << QByteArray() << true << false << false << "9600" << 200 << -1 << 1 << 0
+            << QByteArray("[Language]\r\n") << QByteArray() << true << false << true << "9600" << 200 << -1 << 1 << 0
             << QByteArray("[Language]\r\nLang = 0\r\n");
         // No Language section: nothing is stored, so the file (with LF ends) is not rewritten.
         QTest::newRow("ComBaud = fast") << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n")
-                                        << QByteArray("en_US.UTF-8") << false << false << false << "38400" << 100 << 7
+                                        << QByteArray("en_US.UTF-8") << true << false << true << "38400" << 100 << 7
                                         << 1 << 0
                                         << QByteArray("[ComPort]\nComBaud = fast\nComTimeOut =\nComNum = 7\n");
         QTest::newRow("unknown sections kept")
             << QByteArray(
                    "; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang=1031\r\nTheme = dark\r\n"
                    "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n")
-            << QByteArray("en_US.UTF-8") << true << false << false << "19200" << 200 << -1 << 1 << 0
+            << QByteArray("en_US.UTF-8") << true << false << true << "19200" << 200 << -1 << 1 << 0
             << QByteArray(
                    "; by hand\r\n[Vendor]\r\nColor=Blue  \r\n\r\n[Language]\r\nLang = 1031\r\nTheme = dark\r\n"
                    "[ComPort]\r\nComBaud=19200\r\nFoo = bar\r\n");
@@ -158,11 +170,11 @@ private slots:
         const QByteArray everyKey(
             "[ComPort]\r\nComNum = 3\r\nComBaud = 115200\r\nComStopBit = 2\r\nComCheck = 4\r\n"
             "ComTimeOut = 500\r\n");
-        QTest::newRow("every ComPort key") << everyKey << QByteArray("en_US.UTF-8") << false << false << false
-                                           << "115200" << 500 << 3 << 2 << 4 << everyKey;
+        QTest::newRow("every ComPort key") << everyKey << QByteArray("en_US.UTF-8") << true << false << true << "115200"
+                                           << 500 << 3 << 2 << 4 << everyKey;
         const QByteArray badKeys("[ComPort]\r\nComNum = 5\r\nComStopBit = two\r\nComCheck = even\r\n");
-        QTest::newRow("ComStopBit and ComCheck not numbers") << badKeys << QByteArray("en_US.UTF-8") << false << false
-                                                             << false << "9600" << 200 << 5 << 1 << 0 << badKeys;
+        QTest::newRow("ComStopBit and ComCheck not numbers")
+            << badKeys << QByteArray("en_US.UTF-8") << true << false << true << "9600" << 200 << 5 << 1 << 0 << badKeys;
     }
 
     void startUpWithSettings() {
@@ -260,7 +272,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, kindAfter);
         QFETCH(QByteArray, fileAfter);
-        setLocale("en_US.UTF-8");
+        setLocale("zh_CN.UTF-8");
         Fixture f(ini);
         QVERIFY(f.app->start());
         auto& ui = f.com().ui;
@@ -337,7 +349,8 @@ private slots:
         QCOMPARE(f.popups[0].title, QStringLiteral("Inifile"));
         QCOMPARE(f.popups[0].text, QStringLiteral("Error reading Inifile"));
         QCOMPARE(f.com().timeoutMs(), 200);
-        QVERIFY(!f.main().ui.actionEnglish->isChecked());
+        // Nothing read: the system's language.
+        QVERIFY(f.main().ui.actionEnglish->isChecked());
 
         f.main().ui.actionEnglish->trigger();
         QVERIFY(f.app->settingsChanged());
@@ -414,6 +427,10 @@ private slots:
         QVERIFY(ui.actionEnglish->isChecked());
         QVERIFY(!ui.actionChinese->isChecked());
         QCOMPARE(ui.ComSetupButton->text(), QStringLiteral("通讯设置"));
+        // Said in the windows' language, and in the one chosen.
+        QCOMPARE(f.consoleLines(),
+                 QStringList{
+                     QStringLiteral("下次启动时界面为英文。 / The windows will be in English from the next start.")});
         f.close();
         QCOMPARE(readFile(f.iniPath()), QByteArray("[Language]\r\nLang = 1033\r\n"));
 
@@ -423,6 +440,10 @@ private slots:
         again.main().ui.actionChinese->trigger();
         QVERIFY(again.main().ui.actionChinese->isChecked());
         QVERIFY(!again.main().ui.actionEnglish->isChecked());
+        QCOMPARE(again.main().ui.ComSetupButton->text(), QStringLiteral("Communication"));
+        QCOMPARE(again.consoleLines(),
+                 QStringList{
+                     QStringLiteral("The windows will be in Chinese from the next start. / 下次启动时界面为中文。")});
         again.close();
         QCOMPARE(readFile(again.iniPath()), QByteArray("[Language]\r\nLang = 2052\r\n"));
     }
@@ -503,7 +524,7 @@ private slots:
         QVERIFY(f.app->window(WindowId::MotionTest)->isVisible());
         const QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU 已连接"));  // the Chinese window
         QVERIFY2(lines[1].contains("RX:01 03 C8 "), qPrintable(lines[1]));
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
         QCOMPARE(int(f.app->link().image().RegValue()[94]), sim.get(94));
@@ -624,7 +645,7 @@ private slots:
         QCOMPARE(ui.PortKind->text(), kindShown);
         QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU 已连接"));  // the Chinese window
         QVERIFY2(lines[2].contains("TX:01 03 00 00 00 64"), qPrintable(lines[2]));
         QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(port + " (" + server + "), round trip ") +
                                     "[0-9]+\\.[0-9] ms$")
@@ -650,7 +671,7 @@ private slots:
         QCOMPARE(f.app->master().ComIsOpen(), 1);
         QCOMPARE(f.app->master().Modbus03Read(1, 94, 1), ModbusResult::MB_SUCCESS);
         QTest::mouseClick(ui.connect, Qt::LeftButton);
-        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU 已断开"));
         f.close();
         QCOMPARE(readFile(f.iniPath()),
                  QByteArray("[ComPort]\r\nComNum = 3\r\nComBaud = 38400\r\nComNet = ") + port.toUtf8() + "\r\n");
@@ -907,7 +928,7 @@ private slots:
         QVERIFY(!f.com().isVisible());
         QStringList lines = f.consoleLines();
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU Acitve"));
+        QCOMPARE(lines[0], QStringLiteral("ModBus/RTU 已连接"));  // the Chinese window
         QVERIFY2(lines[1].contains("TX:01 03 00 00 00 0A"), qPrintable(lines[1]));
 
         QElapsedTimer clock;
@@ -921,7 +942,7 @@ private slots:
         // Pressed again: closes, whatever the fields show now.
         f.com().setPortNumber(250);
         QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU Close"));
+        QCOMPARE(f.consoleLines()[0], QStringLiteral("ModBus/RTU 已断开"));
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
         qunsetenv("DRAVOLT_COM251");
@@ -1289,7 +1310,7 @@ private slots:
         QFETCH(QString, menuCommand);
         QFETCH(QString, title);
         QFETCH(QString, englishTitle);
-        setLocale("en_US.UTF-8");
+        setLocale("zh_CN.UTF-8");
         Fixture f;
         QVERIFY(f.app->start());
         QWidget* w = f.app->window(WindowId(id));

@@ -1,5 +1,6 @@
 #include "updater/app/ProgressWindow.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QScrollBar>
 
@@ -46,7 +47,9 @@ void ProgressWindow::setOkDimmed(bool dimmed) { ui.progOK->setEnabled(!dimmed); 
 void ProgressWindow::showFinished() {
     if (!ui.runState->isHidden())
         return;  // the finished step repeats; the verdict stays as it is
-    ui.runState->setText(succeeded_ ? tr("Programmed successfully.") : tr("Not programmed: see the last line."));
+    ui.runState->setText(succeeded_
+                             ? QCoreApplication::translate("ProgressWindow", "Programmed successfully.")
+                             : QCoreApplication::translate("ProgressWindow", "Not programmed: see the last line."));
     ui.runState->setStyleSheet(succeeded_ ? QStringLiteral("color: #1a7f37; font-weight: bold;")
                                           : QStringLiteral("color: #c62828; font-weight: bold;"));
     ui.runState->show();

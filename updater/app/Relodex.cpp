@@ -3,7 +3,9 @@
 #include "platform/serial/PortName.h"
 #include "updater/app/SuccessSound.h"
 #include "core/bsl/FirmwareFile.h"
+#include "core/text/Catalogue.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -44,10 +46,13 @@ std::string localPath(const QString& path) { return path.toStdString(); }
 RelodexWindow::RelodexWindow(QWidget* parent)
     : QWidget(parent), chooseFile_(defaultChooseFile), messagePopup_(defaultMessagePopup) {
     ui.setupUi(this);
-    portField_ = std::make_unique<PortField>(ui.ComNum, ui.PortKind, [] { return QStringLiteral("Serial port"); });
+    portField_ = std::make_unique<PortField>(ui.ComNum, ui.PortKind, [] {
+        return QCoreApplication::translate("RelodexWindow", "Serial port");
+    });
     sound_ = new SuccessSound(QString::fromLatin1(kSuccessSoundFile), this);
     fillPortList();
-    ui.KeyFile->setPlaceholderText(tr("default: ehex.key beside the program"));
+    ui.KeyFile->setPlaceholderText(
+        QCoreApplication::translate("RelodexWindow", "default: ehex.key beside the program"));
     ui.KeyFile->setEnabled(ui.FileKind->currentIndex() == 1);
 
     connect(ui.Selctfile, &QPushButton::clicked, this, &RelodexWindow::Selctfile);
@@ -66,8 +71,11 @@ void RelodexWindow::showPortKind() {
     portField_->showKind(kind);
     const bool settable = kind != NetworkKind::Tcp;
     ui.BootBaud->setEnabled(settable);
-    ui.BootBaud->setToolTip(settable ? bootBaudTip_
-                                     : tr("An RTU over TCP server keeps its own baud rate: the bootstrap loader is "
+    ui.BootBaud->setToolTip(
+        settable
+            ? bootBaudTip_
+            : QCoreApplication::translate("RelodexWindow",
+                                          "An RTU over TCP server keeps its own baud rate: the bootstrap loader is "
                                           "reached at the drive baud rate, which must be the server's."));
 }
 
@@ -102,7 +110,8 @@ void RelodexWindow::Selctfile() {
     fileKind_ = ui.FileKind->currentIndex();
     const QString pattern = fileKind_ == 1 ? QStringLiteral("*.ehex") : QStringLiteral("*.hex");
     const QString startDir = firmwarePath_.isEmpty() ? QString() : QFileInfo(firmwarePath_).absolutePath();
-    const QString chosen = chooseFile_(this, QString::fromUtf8(kSelectFirmwareTitle), startDir, pattern);
+    const QString chosen = chooseFile_(this, QCoreApplication::translate("RelodexWindow", kSelectFirmwareTitle),
+                                       startDir, pattern);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     firmwarePath_ = chosen;
@@ -121,14 +130,18 @@ bsl::RunSettings RelodexWindow::runSettings() const {
     settings.recover = ui.InBootstrap->isChecked();
     settings.adapterEcho = ui.AdapterEcho->isChecked();
     settings.echoHint = "--echo, or the check box in the communication setup";
-    settings.recoverHint = tr("A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
-                              "\"%1\" checked.")
+    settings.recoverHint = QCoreApplication::translate(
+                               "RelodexWindow",
+                               "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
+                               "\"%1\" checked.")
                                .arg(ui.InBootstrap->text())
                                .toStdString();
-    settings.strandedHint = tr("the drive waits in its bootstrap loader: power it off and on, then run again with "
-                               "\"%1\" checked")
-                                .arg(ui.InBootstrap->text())
-                                .toStdString();
+    settings.strandedHint =
+        QCoreApplication::translate("RelodexWindow",
+                                    "the drive waits in its bootstrap loader: power it off and on, then run again with "
+                                    "\"%1\" checked")
+            .arg(ui.InBootstrap->text())
+            .toStdString();
     return settings;
 }
 
@@ -138,11 +151,11 @@ void RelodexWindow::ProgCB() {
     fileKind_ = ui.FileKind->currentIndex();
 
     if (firmwarePath_.isEmpty()) {
-        messagePopup_(this, QString::fromUtf8(kNoFileTitle), QString::fromUtf8(kNoFileText));
+        messagePopup_(this, QString::fromUtf8(kNoFileTitle), QCoreApplication::translate("RelodexWindow", kNoFileText));
         return;
     }
     if (!bsl::firmwareKindFits(localPath(firmwarePath_), kindOf(fileKind_))) {
-        const QString text = QString::fromUtf8(kFileKindErrorText);
+        const QString text = QString::fromUtf8(dravolt::text(TextId::FileKindWrong));
         messagePopup_(this, text, text);
         return;
     }
@@ -192,7 +205,8 @@ void RelodexWindow::stopRun() {
     const bool midRun = worker_ && !runEnded_;
     // Stopped after the erase has begun, the drive may be left without firmware.
     if (midRun && erasing_ &&
-        QMessageBox::question(progress_, QString::fromUtf8(kStopQuestionTitle), tr(kStopQuestionText),
+        QMessageBox::question(progress_, QString::fromUtf8(kStopQuestionTitle),
+                              QCoreApplication::translate("RelodexWindow", kStopQuestionText),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     stopping_ = true;

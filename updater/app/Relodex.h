@@ -28,16 +28,17 @@ namespace dravolt {
 
 class SuccessSound;
 
-// Texts of the window's message popups.
-inline constexpr char kFileKindErrorText[] = "文件类型错误！";
-inline constexpr char kSelectFirmwareTitle[] = "Select firmware";
+// Texts of the window's message popups, translated in the window's context.
+inline constexpr char kSelectFirmwareTitle[] = QT_TRANSLATE_NOOP("RelodexWindow", "Select firmware");
 inline constexpr char kNoFileTitle[] = "Relodex";
-inline constexpr char kNoFileText[] = "No firmware file selected. Choose one with \"Select file...\" first.";
+inline constexpr char kNoFileText[] =
+    QT_TRANSLATE_NOOP("RelodexWindow", "No firmware file selected. Choose one with \"Select file...\" first.");
 // The question before a run that has begun erasing is stopped.
 inline constexpr char kStopQuestionTitle[] = "Relodex";
 inline constexpr char kStopQuestionText[] =
-    "The run has begun erasing the drive's flash. Stopped now, the drive may be left without firmware, waiting in "
-    "its bootstrap loader. Stop the run?";
+    QT_TRANSLATE_NOOP("RelodexWindow",
+                      "The run has begun erasing the drive's flash. Stopped now, the drive may be left without "
+                      "firmware, waiting in its bootstrap loader. Stop the run?");
 
 class RelodexWindow final : public QWidget {
     Q_OBJECT

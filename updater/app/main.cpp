@@ -2,6 +2,8 @@
 
 #include "updater/app/Relodex.h"
 #include "gui/GuiStart.h"
+#include "gui/WindowLanguage.h"
+#include "core/settings/Settings.h"
 
 int main(int argc, char** argv) {
     const dravolt::WindowProgram program{
@@ -12,8 +14,11 @@ int main(int argc, char** argv) {
         DRAVOLT_VERSION};
     return dravolt::runWindowProgram(program, "Relodex", argc, argv, [](QApplication& app) {
         // The windows are compiled into the program; loading them cannot fail.
-        // Every control is labelled in English, on any desktop and without a
-        // language file: one window, one language.
+        // They are written in English and take the configurator's language:
+        // its settings file in the working folder, else the system's.
+        dravolt::ChineseTranslators chinese;
+        dravolt::useWindowLanguage(dravolt::savedLanguage(dravolt::kSettingsFileName, &dravolt::installationLanguage),
+                                   chinese, QCoreApplication::applicationDirPath());
         dravolt::RelodexWindow window;
         QObject::connect(&window, &dravolt::RelodexWindow::quitRequested, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);

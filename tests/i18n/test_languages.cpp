@@ -1,0 +1,301 @@
+// One language at a time. Every window of the configurator's window table,
+// its main window, Relodex and its progress window are started in English
+// and in Chinese, and every text a user reads on them is judged:
+//  - English: no CJK character anywhere.
+//  - Chinese: a text without a CJK character is one of names, units,
+//    numbers and port names only: each of its words of ASCII letters is
+//    one of kNames (the protocol, file kinds, the programs, the title's
+//    words) or a unit.
+// The language menu's two items name their languages in themselves.
+// The command line is judged the same way on what it prints for a table of
+// commands that fail or succeed, with LANG as a user sets it.
+
+#include "configurator/shell/CommSetupWindow.h"
+#include "configurator/shell/Configurator.h"
+#include "configurator/shell/MainWindow.h"
+#include "gui/WindowLanguage.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/SimProcess.h"
+#include "updater/app/ProgressWindow.h"
+#include "updater/app/Relodex.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
+using namespace dravolt;
+
+namespace {
+
+// Words of ASCII letters a Chinese text may hold without a CJK character:
+// names of things (protocols, file kinds, programs, signals) and units.
+// clang-format off
+const QStringList kNames{
+    "Modbus", "ModBus", "RTU", "TCP", "RFC", "CRC", "HEX", "EHEX", "hex", "ehex", "CSV", "TX", "RX",  // protocols, files
+    "Relodex", "Dravolt", "Configurator", "VELDARO", "Build", "Ver",  // the programs and the title
+    "IN", "OUT", "COM", "ID", "key", "DRAVOLT", "EHEX_KEY_FILE",      // signals, ports, variables
+    "dev", "tty", "ttyUSB", "ttyS", "pts", "USB", "tcp", "HOST", "PORT",  // port names
+    "ms", "s", "rpm", "rps", "r", "min", "Hz", "mA", "V", "A"};       // units
+// clang-format on
+// The language menu names each language in itself, in both runs.
+const QStringList kLanguageNames{"English", "中文"};
+
+bool hasCjk(const QString& text) {
+    static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{30ff}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return cjk.match(text).hasMatch();
+}
+
+// The words of `text` that a Chinese run must not show: ASCII words outside kNames.
+QStringList untranslatedWords(const QString& text) {
+    if (hasCjk(text))
+        return {};
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_]+"));
+    QStringList words;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (!kNames.contains(w))
+            words << w;
+    }
+    return words;
+}
+
+// Every text a user reads on `window`: titles, labels, buttons, group boxes,
+// tabs, list entries, table headings, placeholders, menus and tool tips.
+QStringList textsOf(QWidget* window) {
+    QStringList texts{window->windowTitle(), window->toolTip()};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        texts << w->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts << button->text();
+        if (auto* group = qobject_cast<QGroupBox*>(w))
+            texts << group->title();
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        if (auto* box = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            texts << edit->placeholderText();
+        if (auto* table = qobject_cast<QTableWidget*>(w))
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (auto* item = table->horizontalHeaderItem(c))
+                    texts << item->text();
+    }
+    for (QAction* action : window->findChildren<QAction*>())
+        texts << action->text() << action->toolTip();
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        texts << menu->title();
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The faults of one screen in one language, one line each.
+QStringList faults(const QString& screen, const QStringList& texts, Language language) {
+    QStringList found;
+    for (const QString& text : texts) {
+        if (kLanguageNames.contains(text))
+            continue;
+        if (language == Language::English && hasCjk(text))
+            found << screen + ": " + text;
+        if (language == Language::Chinese && !untranslatedWords(text).isEmpty())
+            found << screen + ": " + text + "  [" + untranslatedWords(text).join(' ') + "]";
+    }
+    return found;
+}
+
+// A configurator in a folder of its own, with both language files and a
+// settings file that chooses `language`.
+struct ConfiguratorIn {
+    QTemporaryDir dir;
+    std::unique_ptr<Configurator> app;
+    explicit ConfiguratorIn(Language language) {
+        QFile::copy(QStringLiteral(DRAVOLT_LANGUAGE_FILE), dir.filePath("DravoltConfig_ENUS.lwl"));
+        QFile::copy(QStringLiteral(DRAVOLT_CHINESE_FILE), dir.filePath(kChineseLanguageFile));
+        QFile ini(dir.filePath("Dravoltconfig.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(language == Language::English ? "[Language]\r\nLang = 1033\r\n"
+                                                    : "[Language]\r\nLang = 2052\r\n");
+        ini.close();
+        Configurator::Options options;
+        options.workDir = dir.path();
+        options.messagePopup = [](const QString&, const QString&) {};
+        app = std::make_unique<Configurator>(options);
+    }
+    QStringList consoleLines() const { return app->mainWindow()->ui.console->toPlainText().split('\n'); }
+};
+
+}  // namespace
+
+class Languages : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setTextLanguage(Language::Documented); }
+    void cleanup() { setTextLanguage(Language::Documented); }
+
+    // A text with its number put in, in each language; before a face
+    // chooses, the drive documentation's own words.
+    void catalogue_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("erasing");
+        QTest::addColumn<QString>("initialising");
+        QTest::newRow("documented") << Language::Documented << "Erasing sector 3, This may take a few seconds..."
+                                    << "初始化中...";
+        QTest::newRow("English") << Language::English << "Erasing sector 3, This may take a few seconds..."
+                                 << "Initialising...";
+        QTest::newRow("Chinese") << Language::Chinese << "正在擦除扇区 3，可能需要几秒钟..."
+                                 << "初始化中...";
+    }
+    void catalogue() {
+        QFETCH(Language, language);
+        QFETCH(QString, erasing);
+        QFETCH(QString, initialising);
+        setTextLanguage(language);
+        QCOMPARE(QString::fromStdString(text(TextId::ErasingSector, {"3"})), erasing);
+        QCOMPARE(QString::fromUtf8(text(TextId::Initialising)), initialising);
+    }
+
+    void configuratorWindows_data() {
+        QTest::addColumn<Language>("language");
+        QTest::newRow("English") << Language::English;
+        QTest::newRow("Chinese") << Language::Chinese;
+    }
+    void configuratorWindows() {
+        QFETCH(Language, language);
+        ConfiguratorIn in(language);
+        Configurator& app = *in.app;
+        QVERIFY(app.start());
+        QCOMPARE(textLanguage(), language);
+
+        QStringList found = faults(QStringLiteral("main window"), textsOf(app.mainWindow()), language);
+        for (const WindowRow& row : windowTable()) {
+            app.openWindow(row.id);
+            QWidget* w = app.window(row.id);
+            QVERIFY(w);
+            found << faults(QString::fromLatin1(row.objectName), textsOf(w), language);
+        }
+        for (const QString& fault : found)
+            qWarning().noquote() << fault;
+        QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
+    }
+
+    // The console of a connect to the simulated drive, a read of its
+    // parameters and a poll at an address where no drive answers.
+    void configuratorConsole_data() { configuratorWindows_data(); }
+    void configuratorConsole() {
+        QFETCH(Language, language);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        ConfiguratorIn in(language);
+        QVERIFY(in.app->start());
+        auto* com = in.app->window<CommSetupWindow>();
+        com->setPortNumber(251);
+        com->setBaudRate(38400);
+        com->show();
+        QTest::mouseClick(com->ui.connect, Qt::LeftButton);
+        QCOMPARE(in.app->master().ComIsOpen(), 1);
+        in.app->setSlaveAddressField(9);
+        in.app->readAllParameters();
+        const QStringList lines = in.consoleLines();
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+        // The traffic lines are frames: their time, TX or RX and the bytes.
+        QStringList said;
+        for (const QString& line : lines)
+            if (!line.contains(QLatin1String(") TX:")) && !line.contains(QLatin1String(") RX:")))
+                said << line;
+        const QString timeout = language == Language::English ? "Modbus timeout" : "Modbus 超时";
+        QVERIFY2(std::any_of(said.begin(), said.end(), [&](const QString& line) { return line.endsWith(timeout); }),
+                 qPrintable(said.join('\n')));
+        const QStringList found = faults(QStringLiteral("console"), said, language);
+        for (const QString& fault : found)
+            qWarning().noquote() << fault;
+        QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
+    }
+
+    void relodexWindows_data() { configuratorWindows_data(); }
+    void relodexWindows() {
+        QFETCH(Language, language);
+        ChineseTranslators chinese;
+        QVERIFY(useWindowLanguage(language, chinese, QFileInfo(QStringLiteral(DRAVOLT_CHINESE_FILE)).absolutePath()));
+        QStringList found;
+        {
+            RelodexWindow relodex;
+            relodex.show();
+            found << faults(QStringLiteral("Relodex"), textsOf(&relodex), language);
+            ProgressWindow progress;
+            progress.show();
+            found << faults(QStringLiteral("progress"), textsOf(&progress), language);
+            progress.markSucceeded();
+            progress.showFinished();
+            found << faults(QStringLiteral("progress, finished"), textsOf(&progress), language);
+        }
+        QCoreApplication::removeTranslator(&chinese.ours);
+        QCoreApplication::removeTranslator(&chinese.qt);
+        for (const QString& fault : found)
+            qWarning().noquote() << fault;
+        QVERIFY2(found.isEmpty(), "texts in the other language: the lines above");
+    }
+
+    // The command line's lines, failing and succeeding, with LANG as a user
+    // sets it (LC_ALL and LC_MESSAGES unset): the texts of both languages in
+    // their own run only.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");  // "PORT": the simulated drive
+        QTest::addColumn<QString>("english");        // a line of the English run
+        QTest::addColumn<QString>("chinese");        // the same line in the Chinese run
+        QTest::newRow("no firmware file")
+            << QStringList{"--port", "PORT", "flash", "missing.hex"} << "hex file check failed!"
+            << "hex 文件校验错误!";
+        QTest::newRow("EHEX file named as HEX")
+            << QStringList{"--port", "PORT", "flash", "firmware.ehex", "--kind", "hex"} << "Wrong file kind!"
+            << "文件类型错误！";
+        QTest::newRow("no drive at that address")
+            << QStringList{"--port", "PORT", "--slave", "9", "read", "0", "1"} << "Modbus timeout"
+            << "Modbus 超时";
+        QTest::newRow("a drive answers") << QStringList{"--port", "PORT", "read", "0", "1"} << "0 "
+                                         << "0 ";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;  // no settings file: LANG decides
+        for (const auto& [lang, line, other] :
+             {std::tuple{"en_US.UTF-8", english, chinese}, std::tuple{"zh_CN.UTF-8", chinese, english}}) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove("LC_ALL");
+            env.remove("LC_MESSAGES");
+            env.insert("LANG", lang);
+            const CliResult run = runDravolt(arguments, sim.deviceName(), env, dir.path());
+            const QString all = run.out.join('\n') + '\n' + run.err;
+            QVERIFY2(all.contains(line), qPrintable(QString(lang) + ":\n" + all));
+            if (line != other)
+                QVERIFY2(!all.contains(other), qPrintable(QString(lang) + ":\n" + all));
+            if (QByteArray(lang).startsWith("en"))
+                QVERIFY2(!hasCjk(all), qPrintable(all));
+        }
+    }
+};
+
+QTEST_MAIN(Languages)
+#include "test_languages.moc"
