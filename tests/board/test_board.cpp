@@ -219,7 +219,9 @@ private slots:
             QCOMPARE(tile->ui.Failures->count(), 0);
             QVERIFY(tile->ui.Recover->isHidden());
         }
-        QVERIFY(tiles[1]->ui.Detail->text().startsWith("Unit 1 (serial SN-0002)"));
+        // The ports take their unit numbers from the station's one count, in either order.
+        QVERIFY2(QRegularExpression("^Unit [12] \\(serial SN-0002\\)").match(tiles[1]->ui.Detail->text()).hasMatch(),
+                 qPrintable(tiles[1]->ui.Detail->text()));
         stopBoard(*window);
         QCOMPARE(tiles[0]->ui.State->text(), QString("PASS"));
         QCOMPARE(window->passSound().requests(), 2);

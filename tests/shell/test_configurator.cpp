@@ -11,6 +11,7 @@
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
 #include "configurator/shell/ObjectNames.h"
+#include "core/text/Catalogue.h"
 #include "tests/support/ConsoleTexts.h"
 #include "tests/support/ImageFill.h"
 #include "tests/support/PtyMaster.h"
@@ -1176,7 +1177,7 @@ private slots:
         // A poll that fails says so in sight; its request stays hidden.
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         info->GetDrvInfo();
-        QCOMPARE(f.consoleLines().first(), QStringLiteral("Modbus timeout"));
+        QCOMPARE(f.consoleLines().first(), QString::fromUtf8(text(TextId::ModbusTimeout)));
         QCOMPARE(count(pollRequest), 0);
 
         QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
