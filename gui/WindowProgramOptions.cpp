@@ -1,6 +1,7 @@
 #include "gui/WindowProgramOptions.h"
 
 #include "core/text/OptionTable.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 #include <string>
@@ -31,9 +32,12 @@ std::optional<int> windowProgramOptions(const WindowProgram& program, int argc, 
     // The first option answers; parsing stopped at an unknown one.
     if (!parsed.options.empty()) {
         switch (static_cast<WindowOption>(parsed.options.front().row->id)) {
-        case kHelp:
-            std::printf("Usage: %s [OPTIONS]\n%s: %s.\n\n%s\n\nOptions:\n%s", program.name, program.name,
-                        program.summary, program.description, optionHelp(kOptions, 12).c_str());
+        case kHelp: {
+            const std::size_t columns = helpColumns(terminalColumns(stdout));
+            std::printf("Usage: %s [OPTIONS]\n%s\n\n%s\n\nOptions:\n%s", program.name,
+                        wrapWords(std::string(program.name) + ": " + program.summary + ".", 0, columns).c_str(),
+                        wrapWords(program.description, 0, columns).c_str(), optionHelp(kOptions, 12, columns).c_str());
+        }
             return 0;
         case kVersion: std::printf("%s %s\n", program.name, program.version); return 0;
         case kMan: std::fputs(renderManPage(windowProgramManPage(program)).c_str(), stdout); return 0;

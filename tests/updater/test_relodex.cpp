@@ -603,6 +603,27 @@ private slots:
         closeProgress();
     }
 
+    // Started from a folder without XMC1300/ (the build folder, say): the
+    // loader's full path and where Relodex must be started, before the port.
+    void loaderNotInTheWorkingFolder() {
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(work.filePath("no-such-tty"));
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        start();
+        waitFinished();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QCOMPARE(lines.mid(0, 2), (QStringList{"初始化中...", "ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"}));
+        QCOMPARE(lines.size(), 3);
+        const QString named = lines[2];
+        QVERIFY2(named.startsWith("cannot open the loader file '" + elsewhere.filePath("XMC1300/XMC1x_ASCLoader.hex") +
+                                  "': there is no such file; "),
+                 qPrintable(named));
+        QVERIFY2(named.contains("start Relodex from the folder that holds XMC1300"), qPrintable(named));
+        closeProgress();
+    }
+
     // No file chosen yet: nothing to look at, so the start is refused.
     void noFileChosen() {
         QVERIFY(window->firmwarePath().isEmpty());

@@ -125,6 +125,11 @@ bsl::RunSettings RelodexWindow::runSettings() const {
                               "\"%1\" checked.")
                                .arg(ui.InBootstrap->text())
                                .toStdString();
+    settings.firmwareHint = tr("choose the firmware file again with \"%1\"").arg(ui.Selctfile->text()).toStdString();
+    settings.loaderHint = tr("Relodex reads the loader from the folder XMC1300 in the folder it was started in: "
+                             "start Relodex from the folder that holds XMC1300 (the installed launcher does), or "
+                             "copy XMC1x_ASCLoader.hex there")
+                              .toStdString();
     settings.strandedHint = tr("the drive waits in its bootstrap loader: power it off and on, then run again with "
                                "\"%1\" checked")
                                 .arg(ui.InBootstrap->text())
