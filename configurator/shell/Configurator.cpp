@@ -263,17 +263,33 @@ void Configurator::SubFucCB(WindowId window) {
     openWindow(window);
 }
 
-void Configurator::launch(LaunchedProgram& launched, const QString& program) {
-    if (!launched.start(program))
-        popup(QStringLiteral("ERROR"), QStringLiteral("Failed to launch executable!"));
+bool Configurator::launch(LaunchedProgram& launched, const QString& program, const QStringList& arguments) {
+    if (launched.start(program, arguments))
+        return true;
+    popup(QStringLiteral("ERROR"), QStringLiteral("Failed to launch executable!"));
+    return false;
 }
 
 void Configurator::DownloadDsp() {
-    launch(updater_, updaterProgram());
-    // Free the port for the updater; no console line.
+    // The updater starts with the port of the communication setup, a network
+    // port as it was typed, so that the user need not choose it again.
+    CommSetupWindow* setup = window<CommSetupWindow>();
+    const QString network = setup->networkPort();
+    const QString port = !network.isEmpty()        ? network
+                         : setup->portNumber() > 0 ? QString::number(setup->portNumber())
+                                                   : QString();
+    const bool started = launch(updater_, updaterProgram(),
+                                port.isEmpty() ? QStringList{} : QStringList{QStringLiteral("--port"), port});
+    // Free the port for the updater, which opens it itself, and say so.
     if (link_.master().ComIsOpen() == 1) {
         link_.master().closeLink();
-        window<CommSetupWindow>()->setConnected(false);
+        setup->setConnected(false);
+        const QString closed =
+            started ? tr("The link on port %1 was closed for the firmware update: Relodex opens the port itself. "
+                         "Connect again when the update has ended.")
+                    : tr("The link on port %1 was closed for the firmware update, which did not start. Connect "
+                         "again to go on.");
+        console_.line(closed.arg(port).toStdString());
     }
 }
 

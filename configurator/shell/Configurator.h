@@ -176,7 +176,8 @@ private:
     void applyLanguage(int code, const std::string& error);
     void prepareMainWindow();
     void connectMainWindow();
-    void launch(LaunchedProgram& launched, const QString& program);
+    // False when the program could not be started (the error box was shown).
+    bool launch(LaunchedProgram& launched, const QString& program, const QStringList& arguments = {});
 
     Options options_;
     GuiConsole console_;

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QSignalSpy>
@@ -830,7 +831,7 @@ private slots:
     }
 
     // A missing updater: the error box, the command stays available, and an
-    // open link is closed all the same, without a console line.
+    // open link is closed all the same, as the console says.
     void launchMissingUpdater() {
         std::string device;
         int peer = openPtyMaster(device);
@@ -852,7 +853,11 @@ private slots:
         QVERIFY(f.app->updaterStatus() != 0 && f.app->updaterStatus() != LaunchedProgram::kNotRunning);
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
-        QCOMPARE(f.consoleLines(), before);
+        // The newest line first.
+        QCOMPARE(f.consoleLines(),
+                 QStringList{"The link on port 253 was closed for the firmware update, which did not start. Connect "
+                             "again to go on."} +
+                     before);
         ::close(peer);
         qunsetenv("DRAVOLT_COM253");
     }
@@ -866,9 +871,12 @@ private slots:
         {
             QFile s(script);
             QVERIFY(s.open(QIODevice::WriteOnly));
-            s.write("#!/bin/sh\nwhile [ ! -e '" + stop.toUtf8() + "' ]; do sleep 0.02; done\n");
+            s.write("#!/bin/sh\necho \"$@\" > '" + work.filePath("arguments").toUtf8() + "'\nwhile [ ! -e '" +
+                    stop.toUtf8() + "' ]; do sleep 0.02; done\n");
         }
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The script ends also when the test fails.
+        const auto endScript = qScopeGuard([&] { QFile(stop).open(QIODevice::WriteOnly); });
         std::string device;
         int peer = openPtyMaster(device);
         qputenv("DRAVOLT_COM254", device.c_str());
@@ -886,7 +894,9 @@ private slots:
         QCOMPARE(f.app->updaterStatus(), 0);
         QVERIFY(!command->isEnabled());
         QCOMPARE(f.app->master().ComIsOpen(), 0);
-        QCOMPARE(f.consoleLines(), before);
+        QCOMPARE(f.consoleLines(), QStringList{"The link on port 254 was closed for the firmware update: Relodex "
+                                               "opens the port itself. Connect again when the update has ended."} +
+                                       before);
 
         QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(kHangGuardMs));
@@ -899,8 +909,45 @@ private slots:
         QCOMPARE(f.app->updaterStatus(), LaunchedProgram::kNotRunning);
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
+        QFile arguments(work.filePath("arguments"));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(arguments.readAll().trimmed(), QByteArray("--port 254"));
         ::close(peer);
         qunsetenv("DRAVOLT_COM254");
+    }
+
+    // A network port of the communication setup reaches the updater as it was typed.
+    void updaterGetsTheNetworkPort_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("RFC 2217") << "rfc2217:127.0.0.1:4001";
+        QTest::newRow("raw TCP") << "tcp:[::1]:7000";
+    }
+    void updaterGetsTheNetworkPort() {
+        QFETCH(QString, port);
+        QTemporaryDir work;
+        const QString script = work.filePath("relodex");
+        const QString said = work.filePath("arguments");
+        {
+            QFile s(script);
+            QVERIFY(s.open(QIODevice::WriteOnly));
+            s.write("#!/bin/sh\necho \"$@\" > '" + said.toUtf8() + ".part' && mv '" + said.toUtf8() + ".part' '" +
+                    said.toUtf8() + "'\n");
+        }
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Configurator::Options options;
+        options.updaterProgram = script;
+        Fixture f({}, options);
+        QVERIFY(f.app->start());
+        f.com().setNetworkPort(port);
+        QAction* command = f.main().ui.actionDownloadDsp;
+        command->trigger();
+        QVERIFY(f.popups.empty());
+        QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
+        while (!command->isEnabled())
+            QVERIFY(ticks.wait(kHangGuardMs));
+        QFile arguments(said);
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(arguments.readAll().trimmed()), "--port " + port);
     }
 
     // The first calculator found on PATH is started; none found is a failed launch.

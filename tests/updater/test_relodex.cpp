@@ -624,6 +624,27 @@ private slots:
         closeProgress();
     }
 
+    // Started from the configurator with its port: a network port is shown
+    // as typed and listed, with its kind; any other as given.
+    void startWithPort_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("kind");  // the kind label's text
+        QTest::newRow("RFC 2217") << "rfc2217:127.0.0.1:4001" << true << "RFC 2217";
+        QTest::newRow("raw TCP") << "tcp:localhost:7000" << true << "RTU over TCP";
+        QTest::newRow("device path") << "/dev/dravolt-no-such-tty" << false << "Serial port";
+    }
+    void startWithPort() {
+        QFETCH(QString, port);
+        QFETCH(bool, listed);
+        QFETCH(QString, kind);
+        window->startWithPort(port);
+        QCOMPARE(window->ui.ComNum->currentText(), port);
+        QCOMPARE(window->ui.ComNum->findText(port) >= 0, listed);
+        QCOMPARE(window->ui.PortKind->text(), kind);
+        QCOMPARE(QString::fromStdString(window->portChoice().host).isEmpty(), !listed);
+    }
+
     // No file chosen yet: nothing to look at, so the start is refused.
     void noFileChosen() {
         QVERIFY(window->firmwarePath().isEmpty());

@@ -96,6 +96,22 @@ void RelodexWindow::fillPortList() {
             }
 }
 
+void RelodexWindow::startWithPort(const QString& port) {
+    const PortChoice choice = parsePortChoice(port.toStdString());
+    int index = -1;
+    if (choice.network != NetworkKind::None) {
+        portField_->keepNetworkPort(port);
+        index = ui.ComNum->findText(port, Qt::MatchExactly);
+    } else if (choice.number > 0) {
+        index = ui.ComNum->findText(QString::number(choice.number) + QStringLiteral(": "), Qt::MatchStartsWith);
+    }
+    if (index >= 0)
+        ui.ComNum->setCurrentIndex(index);
+    else
+        ui.ComNum->setEditText(port);
+    showPortKind();
+}
+
 void RelodexWindow::showCount() { ui.SuccessCount->setText(QString::number(successCount_)); }
 
 void RelodexWindow::Selctfile() {
