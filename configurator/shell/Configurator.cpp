@@ -271,13 +271,10 @@ bool Configurator::launch(LaunchedProgram& launched, const QString& program, con
 }
 
 void Configurator::DownloadDsp() {
-    // The updater starts with the port of the communication setup, a network
-    // port as it was typed, so that the user need not choose it again.
+    // The updater starts with the port of the communication setup, so that
+    // the user need not choose it again.
     CommSetupWindow* setup = window<CommSetupWindow>();
-    const QString network = setup->networkPort();
-    const QString port = !network.isEmpty()        ? network
-                         : setup->portNumber() > 0 ? QString::number(setup->portNumber())
-                                                   : QString();
+    const QString port = setupPortText();
     const bool started = launch(updater_, updaterProgram(),
                                 port.isEmpty() ? QStringList{} : QStringList{QStringLiteral("--port"), port});
     // Free the port for the updater, which opens it itself, and say so.
@@ -291,6 +288,26 @@ void Configurator::DownloadDsp() {
                          "again to go on.");
         console_.line(closed.arg(port).toStdString());
     }
+}
+
+QString Configurator::setupPortText() {
+    CommSetupWindow* setup = window<CommSetupWindow>();
+    const QString network = setup->networkPort();
+    if (!network.isEmpty())
+        return network;
+    return setup->portNumber() > 0 ? QString::number(setup->portNumber()) : QString();
+}
+
+void Configurator::sayPollPaused(ModbusResult result) {
+    const QString status = main_->ui.StatusButton->text();
+    const QString said =
+        result == ModbusResult::MB_TIMEOUT
+            ? tr("No drive answered at slave address %1 on port %2: check the slave address beside the console, the "
+                 "baud rate and the wiring. The status poll is paused and the link stays open: press \"%3\" to poll "
+                 "again.")
+            : tr("The drive at slave address %1 on port %2 did not answer the status poll as it should (see the line "
+                 "above). The status poll is paused and the link stays open: press \"%3\" to poll again.");
+    console_.line(said.arg(link_.SlaveAddr()).arg(setupPortText(), status).toStdString());
 }
 
 void Configurator::loadcalc() {

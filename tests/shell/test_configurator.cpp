@@ -545,6 +545,40 @@ private slots:
         qunsetenv("DRAVOLT_COM251");
     }
 
+    // No drive at the field's address: the console says which address on
+    // which port did not answer and what to do; the link stays open (the
+    // button says so), the poll is paused until "Status" starts it again.
+    void wrongSlaveSaidAndPollPaused() {
+        SimProcess sim({"--slave", "7"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        Fixture f;
+        QVERIFY(f.app->start());
+        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
+        f.com().setPortNumber(251);
+        f.com().setBaudRate(38400);
+        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        f.app->setSlaveAddressField(3);
+        f.app->window<DriveInfoWindow>()->GetDrvInfo();
+        const QString status = f.main().ui.StatusButton->text();
+        QCOMPARE(f.consoleLines().value(0),
+                 "No drive answered at slave address 3 on port 251: check the slave address beside the console, the "
+                 "baud rate and the wiring. The status poll is paused and the link stays open: press \"" +
+                     status + "\" to poll again.");
+        QCOMPARE(f.consoleLines().value(1), QString("Modbus timeout"));
+        QVERIFY(!f.app->drvInfoTimer()->isActive());
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QVERIFY(f.com().connectedShown());
+
+        f.app->setSlaveAddressField(7);
+        QSignalSpy polls(f.app->window<DriveInfoWindow>(), &DriveInfoWindow::statusRead);
+        QTest::mouseClick(f.main().ui.StatusButton, Qt::LeftButton);
+        QVERIFY(f.app->drvInfoTimer()->isActive());
+        QVERIFY(polls.wait(kHangGuardMs));
+        qunsetenv("DRAVOLT_COM251");
+    }
+
     // Disconnect and Connect at once after a read whose reply comes late:
     // the refresh after the new Connect, a read of as many registers, must
     // not take that reply for its own.
