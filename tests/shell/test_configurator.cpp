@@ -90,6 +90,19 @@ struct Fixture {
     }
     // Closes the main window as the user would: runs the exit hook.
     void close() { main().close(); }
+    // Connects to the simulated drive at COM251, 38400 baud, with the motion
+    // test's read at the connect left out; true when the link is open.
+    bool connectWithoutMotionTestRead(const SimProcess& sim) const {
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        if (!app->start())
+            return false;
+        app->windows().setBeforeShow(WindowId::MotionTest, [] {});
+        com().setPortNumber(251);
+        com().setBaudRate(38400);
+        com().show();
+        QTest::mouseClick(com().ui.connect, Qt::LeftButton);
+        return app->master().ComIsOpen() == 1;
+    }
     // Presses "Find drive" in the communication setup, starting at `baud`.
     void startFindDrive(int port, int baud) const {
         com().setPortNumber(port);
@@ -521,15 +534,8 @@ private slots:
         QFETCH(QString, sent);
         SimProcess sim({"--slave", "7"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
         Fixture f;
-        QVERIFY(f.app->start());
-        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
-        f.com().setPortNumber(251);
-        f.com().setBaudRate(38400);
-        f.com().show();
-        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QVERIFY(f.connectWithoutMotionTestRead(sim));
         f.app->drvInfoTimer()->stop();
         f.app->setSlaveAddressField(7);
         const int before = f.consoleLines().size();
@@ -551,14 +557,8 @@ private slots:
     void wrongSlaveSaidAndPollPaused() {
         SimProcess sim({"--slave", "7"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
         Fixture f;
-        QVERIFY(f.app->start());
-        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
-        f.com().setPortNumber(251);
-        f.com().setBaudRate(38400);
-        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QVERIFY(f.connectWithoutMotionTestRead(sim));
         f.app->setSlaveAddressField(3);
         f.app->window<DriveInfoWindow>()->GetDrvInfo();
         const QString status = f.main().ui.StatusButton->text();
