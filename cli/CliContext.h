@@ -32,7 +32,7 @@ enum Exit : int {
     ExitDrive = 1,  // the drive failed: the ModbusErrorString text on stderr
     ExitUsage = 2,  // bad command line
     ExitPort = 3,   // the port could not be opened: its error text on stderr
-    ExitFile = 4,   // a parameter file could not be read or written
+    ExitFile = 4,   // a parameter, records, firmware or loader file could not be read or written
     // params diff exits 1 when the sets differ; a drive that fails there
     // gives this code instead.
     ExitDiffDrive = 5,

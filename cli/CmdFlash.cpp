@@ -10,6 +10,7 @@
 #include "cli/ProgressBar.h"
 #include "platform/ProcessText.h"
 #include "platform/StopRequests.h"
+#include "platform/Terminal.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/serial/SerialPort.h"
 #include "core/bsl/ProgrammingRun.h"
@@ -45,6 +46,8 @@ int record(CliContext& context, FlashReport& report, const FlashOutcome& outcome
 
 // The line that tells why a run did not succeed.
 std::string failureText(const bsl::ProgrammingRun& run) {
+    if (!run.fileFailure().empty())
+        return run.fileFailure();
     if (!runFlag && run.failureLine().empty())
         return "dravolt: stopped before the run ended" +
                (run.lastCode() != bsl::LoaderResult::NoError
@@ -54,7 +57,9 @@ std::string failureText(const bsl::ProgrammingRun& run) {
 }
 
 int exitCodeOf(const bsl::ProgrammingRun& run) {
-    return run.succeeded() ? ExitOk : run.portFailed() ? ExitPort : ExitDrive;
+    if (run.succeeded())
+        return ExitOk;
+    return run.portFailed() ? ExitPort : !run.fileFailure().empty() ? ExitFile : ExitDrive;
 }
 
 // How a drive's run ended, for its report line.
@@ -71,6 +76,16 @@ void describeRun(const bsl::ProgrammingRun& run, FlashOutcome& outcome) {
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The last line of a drive's run: how it ended, whatever the output goes to.
+std::string verdictLine(const FlashOutcome& outcome) {
+    return outcome.port + (outcome.code == ExitOk ? " ok" : " failed: " + outcome.text);
+}
+
+// The run's lines and its verdict go to stdout; a failure's lines are said
+// again on stderr for a script that reads errors there, but not when both
+// reach the same person's terminal, who would read them twice.
+bool failuresRepeatedOnStderr() { return !(isTerminal(stdout) && isTerminal(stderr)); }
 
 // The run opens its port itself: at the drive's baud rate, then again at the bootstrap's.
 bsl::PortOpener openerFor(const bsl::RunSettings& settings, const std::string& port) {
@@ -94,12 +109,16 @@ int flashOne(CliContext& context, const bsl::RunSettings& settings, FlashReport&
     outcome.start = wallStart;
     outcome.seconds = secondsSince(start);
     describeRun(run, outcome);
-    if (!ok)
-        context.err.line(outcome.text);
-    if (!run.strandedLine().empty())
-        context.err.line(run.strandedLine());
+    if (failuresRepeatedOnStderr()) {
+        if (!ok)
+            context.err.line(outcome.text);
+        if (!run.strandedLine().empty())
+            context.err.line(run.strandedLine());
+    }
     std::mutex outLock;
-    return record(context, report, outcome, outLock);
+    const int code = record(context, report, outcome, outLock);
+    context.out.line(verdictLine(outcome));
+    return code;
 }
 
 // Lines of one drive's run among several, each led by "[PORT] ".
@@ -148,7 +167,7 @@ int flashMany(CliContext& context, const bsl::RunSettings& settings, FlashReport
     bool allKept = true;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const FlashOutcome& outcome = outcomes[i];
-        context.out.line(outcome.port + (outcome.code == ExitOk ? " ok" : " failed: " + outcome.text));
+        context.out.line(verdictLine(outcome));
         allOk = allOk && outcome.code == ExitOk;
         allKept = allKept && codes[i] == outcome.code;
     }
@@ -184,6 +203,8 @@ int cmdFlash(CliContext& context, const CommandArgs& args) {
     settings.recoverHint =
         "A drive left in its bootstrap loader by an earlier failed run is reprogrammed with "
         "`dravolt flash FIRMWARE --recover`.";
+    settings.firmwareHint = "check the file's name and folder";
+    settings.loaderHint = "put the loader there, or name it with --loader FILE";
     settings.strandedHint =
         "the drive waits in its bootstrap loader: power it off and on, then run again with --recover";
     long retries = kDefaultProtectionRetries;

@@ -9,12 +9,22 @@
 #include "records/RecordCsv.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSink.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace dravolt::cli {
 
 namespace {
+
+// Said after a records file that is not there: where else the records may be.
+std::string otherRecordsHint(const std::string& where) {
+    std::error_code failed;
+    if (isDatabaseUrl(where) || std::filesystem::exists(pathFromUtf8(where), failed) || failed)
+        return {};
+    return " (name the station's records with --records FILE|URL)";
+}
 
 // The columns of CSV and JSON: every field, named and ordered as the
 // database's columns.
@@ -67,7 +77,7 @@ int printWaiting(CliContext& context, const std::string& where, const std::strin
     std::vector<WaitingRecord> waiting;
     std::string error;
     if (!listWaiting(file, waiting, error)) {
-        context.err.line(error);
+        context.err.line(error + otherRecordsHint(file));
         return ExitFile;
     }
     if (waiting.empty() && format == "table") {
@@ -122,7 +132,7 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
     std::vector<UnitRecord> records;
     std::string error;
     if (!listRecords(where, filter, records, error)) {
-        context.err.line(error);
+        context.err.line(error + otherRecordsHint(where));
         return ExitFile;
     }
     if (format == "json") {

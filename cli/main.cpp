@@ -7,6 +7,7 @@
 #include "core/text/TerminalText.h"
 #include "platform/ProcessText.h"
 #include "platform/StandardStreams.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 #include <optional>
@@ -175,7 +176,8 @@ constexpr const char* kDescription =
 constexpr const char* kExitText =
     "0 success, 1 the drive failed (its error text on stderr),\n"
     "2 usage error, 3 the port could not be opened, 4 a parameter file (or the\n"
-    "--log file, or the records) could not be read or written; params diff: 0\n"
+    "--log file, the records, or flash's firmware or loader file) could not be\n"
+    "read or written; params diff: 0\n"
     "the sets are equal, 1 they differ,\n"
     "5 the drive failed.\n";
 constexpr const char* kKeyText =
@@ -237,16 +239,20 @@ const OptionTable kOptions = {
 };
 
 void printHelp(std::FILE* stream) {
+    const std::size_t columns = helpColumns(terminalColumns(stream));
+    constexpr std::size_t kHead = 24;
     std::fprintf(stream, "Usage: dravolt --port PORT [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
     for (const auto& command : kCommands) {
         std::string head = std::string(command.name) + " " + command.usage;
-        if (head.size() > 24)
-            std::fprintf(stream, "  %s\n  %-24s %s\n", head.c_str(), "", command.help);
+        const std::string help = wrapWords(command.help, 2 + kHead + 1, columns);
+        if (head.size() > kHead)
+            std::fprintf(stream, "  %s\n  %-24s %s\n", wrapWords(head, 4, columns).c_str(), "", help.c_str());
         else
-            std::fprintf(stream, "  %-24s %s\n", head.c_str(), command.help);
+            std::fprintf(stream, "  %-24s %s\n", head.c_str(), help.c_str());
     }
-    std::fprintf(stream, "\nOptions:\n%s", optionHelp(kOptions, 24).c_str());
-    std::fprintf(stream, "\nExit codes: %s\n%s", kExitText, kKeyText);
+    std::fprintf(stream, "\nOptions:\n%s", optionHelp(kOptions, kHead, columns).c_str());
+    std::fprintf(stream, "\n%s\n\n%s\n", wrapWords(std::string("Exit codes: ") + kExitText, 0, columns).c_str(),
+                 wrapWords(kKeyText, 0, columns).c_str());
 }
 
 ManPage manPage() {

@@ -66,17 +66,18 @@ private:
 };
 
 // Answers --help, --version and --man, else opens the window system and
-// returns what run(app) returns. `title` names the program in the one line a
-// failed start prints.
+// returns what run(app, options) returns. `title` names the program in the
+// one line a failed start prints.
 template <typename Run>
 int runWindowProgram(const WindowProgram& program, const char* title, int& argc, char** argv, Run run) {
     keepRunningWithoutOutput();
-    if (const std::optional<int> answered = windowProgramOptions(program, argc, argv))
+    WindowStartOptions options;
+    if (const std::optional<int> answered = windowProgramOptions(program, argc, argv, options))
         return *answered;
     GuiStart start(title);
     QApplication app(argc, argv);
     start.done();
-    return run(app);
+    return run(app, options);
 }
 
 }  // namespace dravolt

@@ -3,6 +3,7 @@
 // over itself and colours are for a person watching; a file or a pipe gets
 // the lines alone.
 
+#include <cstddef>
 #include <cstdio>
 
 namespace dravolt {
@@ -15,5 +16,9 @@ bool isTerminal(std::FILE* stream);
 // for what they mean. A Windows console shows them as text unless a program
 // asks it otherwise, so there: never.
 bool terminalTakesEscapes(std::FILE* stream);
+
+// The width in columns of the terminal the stream reaches; 0 when it is no
+// terminal or does not say.
+std::size_t terminalColumns(std::FILE* stream);
 
 }  // namespace dravolt

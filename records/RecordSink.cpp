@@ -1,6 +1,7 @@
 #include "records/RecordSink.h"
 
 #include "records/SqliteRecords.h"
+#include "platform/Utf8Path.h"
 #ifdef DRAVOLT_RECORDS_POSTGRES
 #include "records/PostgresRecords.h"
 
@@ -8,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <mutex>
 
@@ -217,6 +219,20 @@ bool parseRecordsDate(const std::string& text, std::string& normalized) {
     return true;
 }
 
+namespace {
+// A records file to read must be there already: reading never makes one.
+bool recordsFileThere(const std::string& path, std::string& error) {
+    std::error_code failed;
+    const std::filesystem::path file = pathFromUtf8(path);
+    if (std::filesystem::exists(file, failed) || failed)
+        return true;  // one that cannot be looked at is refused with SQLite's reason
+    const std::filesystem::path full = std::filesystem::absolute(file, failed);
+    error = (failed ? path : utf8FromPath(full.lexically_normal())) +
+            ": no records file here: no station has written records there yet";
+    return false;
+}
+}  // namespace
+
 std::unique_ptr<RecordSink> openRecordSink(const std::string& where, std::string& error, SinkContext context) {
     error.clear();
     if (isDatabaseUrl(where)) {
@@ -252,12 +268,16 @@ bool listRecords(const std::string& where, const RecordFilter& filter, std::vect
         return false;
 #endif
     }
+    if (!recordsFileThere(where, error))
+        return false;
     auto file = records::SqliteRecords::open(where, false, error);
     return file && file->list(filter, records, error);
 }
 
 bool listWaiting(const std::string& file, std::vector<WaitingRecord>& records, std::string& error) {
     error.clear();
+    if (!recordsFileThere(file, error))
+        return false;
     auto opened = records::SqliteRecords::open(file, false, error);
     std::vector<records::SqliteRecords::Waiting> rows;
     if (!opened || !opened->unsent(rows, error))

@@ -75,13 +75,16 @@ std::array<QLabel*, kInputNames.size()> DriveInfoWindow::inputLamps() const {
 }
 
 void DriveInfoWindow::GetDrvInfo() {
-    switch (PollDriveInfo(link_)) {
+    ModbusResult result = ModbusResult::MB_SUCCESS;
+    switch (PollDriveInfo(link_, &result)) {
     case PollOutcome::LinkClosed: break;
     case PollOutcome::BusBusy:
     case PollOutcome::Failed:
         // The indicators keep the last good poll; the poll stays off until
         // "Status" or a relayout switches it on again.
         stopPolling();
+        if (result != ModbusResult::MB_SUCCESS && link_.master().ComIsOpen() == 1)
+            emit pollFailed(result);
         break;
     case PollOutcome::Ok: {
         const DriveStatus status = DecodeDriveStatus(link_.image().RegValue().data());

@@ -49,6 +49,8 @@ signals:
     void statusRead(const dravolt::DriveStatus& status);
     // The "Plot" button.
     void plotRequested();
+    // A poll's read failed with the link still open, and the poll has stopped.
+    void pollFailed(dravolt::ModbusResult result);
 
 public slots:
     // One poll: registers 0..25 into the image, then every indicator.

@@ -295,18 +295,51 @@ void Configurator::SubFucCB(WindowId window) {
     openWindow(window);
 }
 
-void Configurator::launch(LaunchedProgram& launched, const QString& program) {
-    if (!launched.start(program))
-        popup(QStringLiteral("ERROR"), QCoreApplication::translate("Configurator", "Failed to launch executable!"));
+bool Configurator::launch(LaunchedProgram& launched, const QString& program, const QStringList& arguments) {
+    if (launched.start(program, arguments))
+        return true;
+    popup(QStringLiteral("ERROR"), QCoreApplication::translate("Configurator", "Failed to launch executable!"));
+    return false;
 }
 
 void Configurator::DownloadDsp() {
-    launch(updater_, updaterProgram());
-    // Free the port for the updater; no console line.
+    // The updater starts with the port of the communication setup, so that
+    // the user need not choose it again.
+    CommSetupWindow* setup = window<CommSetupWindow>();
+    const QString port = setupPortText();
+    const bool started = launch(updater_, updaterProgram(),
+                                port.isEmpty() ? QStringList{} : QStringList{QStringLiteral("--port"), port});
+    // Free the port for the updater, which opens it itself, and say so.
     if (link_.master().ComIsOpen() == 1) {
         link_.master().closeLink();
-        window<CommSetupWindow>()->setConnected(false);
+        setup->setConnected(false);
+        const QString closed =
+            started ? tr("The link on port %1 was closed for the firmware update: Relodex opens the port itself. "
+                         "Connect again when the update has ended.")
+                    : tr("The link on port %1 was closed for the firmware update, which did not start. Connect "
+                         "again to go on.");
+        console_.line(closed.arg(port).toStdString());
     }
+}
+
+QString Configurator::setupPortText() {
+    CommSetupWindow* setup = window<CommSetupWindow>();
+    const QString network = setup->networkPort();
+    if (!network.isEmpty())
+        return network;
+    return setup->portNumber() > 0 ? QString::number(setup->portNumber()) : QString();
+}
+
+void Configurator::sayPollPaused(ModbusResult result) {
+    const QString status = main_->ui.StatusButton->text();
+    const QString said =
+        result == ModbusResult::MB_TIMEOUT
+            ? tr("No drive answered at slave address %1 on port %2: check the slave address beside the console, the "
+                 "baud rate and the wiring. The status poll is paused and the link stays open: press \"%3\" to poll "
+                 "again.")
+            : tr("The drive at slave address %1 on port %2 did not answer the status poll as it should (see the line "
+                 "above). The status poll is paused and the link stays open: press \"%3\" to poll again.");
+    console_.line(said.arg(link_.SlaveAddr()).arg(setupPortText(), status).toStdString());
 }
 
 void Configurator::loadcalc() {

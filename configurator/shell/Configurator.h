@@ -148,6 +148,9 @@ public:
 public slots:
     void TimerPoll();
     void ClearCONSOLE();
+    // The status poll stopped on a failed read, the link still open: which
+    // drive did not answer where, what to check, and how to poll again.
+    void sayPollPaused(dravolt::ModbusResult result);
 
 private slots:
     void panelCB(PanelEvent event);
@@ -179,7 +182,11 @@ private:
     void applyLanguage(int code, const std::string& error);
     void prepareMainWindow();
     void connectMainWindow();
-    void launch(LaunchedProgram& launched, const QString& program);
+    // The communication setup's port as a user types it (a network port as
+    // typed, else its number); empty when none is chosen.
+    QString setupPortText();
+    // False when the program could not be started (the error box was shown).
+    bool launch(LaunchedProgram& launched, const QString& program, const QStringList& arguments = {});
 
     Options options_;
     GuiConsole console_;

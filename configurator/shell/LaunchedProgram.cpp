@@ -4,9 +4,9 @@
 
 namespace dravolt {
 
-bool LaunchedProgram::start(const QString& program) {
+bool LaunchedProgram::start(const QString& program, const QStringList& arguments) {
     qint64 handle = 0;
-    status_ = launcher_.launch(program, handle);
+    status_ = launcher_.launch(program, arguments, handle);
     if (status_ != 0)
         return false;
     handle_ = handle;

@@ -5,6 +5,7 @@
 #include "configurator/shell/Launcher.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QAction;
@@ -18,8 +19,8 @@ public:
     explicit LaunchedProgram(Launcher& launcher) : launcher_(launcher) {}
     // The menu command that starts it.
     void setCommand(QAction* command) { command_ = command; }
-    // Starts `program`; false when it could not be started.
-    bool start(const QString& program);
+    // Starts `program` with `arguments`; false when it could not be started.
+    bool start(const QString& program, const QStringList& arguments = {});
     // At each tick of the watching timer: notices the program's end.
     void watch();
     // 0 while running, kNotRunning, or the launcher's failure code.

@@ -30,11 +30,11 @@ Launcher::~Launcher() {
     }
 }
 
-int Launcher::launch(const QString& program, qint64& handle) {
+int Launcher::launch(const QString& program, const QStringList& arguments, qint64& handle) {
     qint64 pid = 0;
     // Detached: the program is not our child and is neither killed nor
     // waited for when we exit.
-    if (!QProcess::startDetached(program, {}, QString(), &pid) || pid <= 0)
+    if (!QProcess::startDetached(program, arguments, QString(), &pid) || pid <= 0)
         return -1;
     handle = pid;
     ends_[pid] = openPidfd(pid);

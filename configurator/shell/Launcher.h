@@ -4,6 +4,7 @@
 // exits (the updater outlives it).
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <map>
 
@@ -12,9 +13,9 @@ namespace dravolt {
 class Launcher {
 public:
     ~Launcher();
-    // Starts `program` (a path) with no arguments in our working directory.
+    // Starts `program` (a path) with `arguments` in our working directory.
     // Returns 0 and a handle on success, or a non-zero failure code.
-    int launch(const QString& program, qint64& handle);
+    int launch(const QString& program, const QStringList& arguments, qint64& handle);
     // True once the program of `handle` has ended (or the handle is unknown).
     bool hasTerminated(qint64 handle);
     // Forgets the handle.

@@ -19,11 +19,11 @@ Launcher::~Launcher() {
             CloseHandle(handleOf(end));
 }
 
-int Launcher::launch(const QString& program, qint64& handle) {
+int Launcher::launch(const QString& program, const QStringList& arguments, qint64& handle) {
     qint64 pid = 0;
     // Detached: the program is not tied to us and is neither ended nor
     // waited for when we exit.
-    if (!QProcess::startDetached(program, {}, QString(), &pid) || pid <= 0)
+    if (!QProcess::startDetached(program, arguments, QString(), &pid) || pid <= 0)
         return -1;
     handle = pid;
     ends_[pid] = reinterpret_cast<qintptr>(

@@ -61,6 +61,7 @@ QWidget* takePaCom(Configurator& shell, QWidget*) { return shell.window<ParaPane
 QWidget* makeDrvInfo(Configurator& shell, QWidget* parent) {
     auto* info = new DriveInfoWindow(shell.link(), parent);
     info->setPollInterval(shell.drvInfoIntervalMs());
+    QObject::connect(info, &DriveInfoWindow::pollFailed, &shell, &Configurator::sayPollPaused);
     return info;
 }
 

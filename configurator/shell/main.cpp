@@ -12,11 +12,12 @@ int main(int argc, char** argv) {
         "folder; the installed launcher runs it in ~/.local/share/dravolt ($XDG_DATA_HOME/dravolt, or $DRAVOLT_HOME), "
         "filled on the first start.",
         DRAVOLT_VERSION};
-    return dravolt::runWindowProgram(program, "Dravolt Configurator", argc, argv, [](QApplication& app) {
-        dravolt::Configurator configurator;
-        if (!configurator.start())
-            return -1;
-        app.exec();
-        return 0;
-    });
+    return dravolt::runWindowProgram(program, "Dravolt Configurator", argc, argv,
+                                     [](QApplication& app, const dravolt::WindowStartOptions&) {
+                                         dravolt::Configurator configurator;
+                                         if (!configurator.start())
+                                             return -1;
+                                         app.exec();
+                                         return 0;
+                                     });
 }

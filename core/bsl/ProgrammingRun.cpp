@@ -3,6 +3,8 @@
 #include "core/bsl/ProgrammingRun.h"
 #include "core/text/Catalogue.h"
 
+#include "platform/Utf8Path.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -65,6 +67,22 @@ const char* runStageName(RunStage stage) {
     }
     return "";
 }
+
+namespace {
+// A file the run cannot read, named by its full path, why, and the face's
+// word on what to do.
+std::string unreadableLine(const std::string& what, const std::string& path, const std::string& hint) {
+    std::error_code error;
+    const std::filesystem::path file = pathFromUtf8(path);
+    const std::filesystem::path full = std::filesystem::absolute(file, error);
+    const std::string shown = error ? path : utf8FromPath(full.lexically_normal());
+    const char* why = path.empty()                                 ? "no file named"
+                      : std::filesystem::is_directory(file, error) ? "it is a folder, not a file"
+                      : !std::filesystem::exists(file, error)      ? "there is no such file"
+                                                                   : "the file cannot be read";
+    return "cannot open " + what + " '" + shown + "': " + why + (hint.empty() ? "" : "; " + hint);
+}
+}  // namespace
 
 std::string defaultLoaderPath() { return (std::filesystem::path("XMC1300") / "XMC1x_ASCLoader.hex").string(); }
 
@@ -187,11 +205,14 @@ RunStep ProgrammingRun::stepOpen() {
     }
     // Read once: the check, the plan, the programming and the run's record of
     // what it programmed all use these bytes.
-    FirmwareCheck check;
-    if (readFileBytes(settings_.firmwarePath, firmwareBytes_))
-        check = planFirmware(firmwareBytes_, settings_.kind, key_ ? &*key_ : nullptr, plan_);
-    else
-        check.problem = FileProblem::Unreadable;
+    if (!readFileBytes(settings_.firmwarePath, firmwareBytes_)) {
+        lastCode_ = LoaderResult::InvalidHexfile;
+        fileFailure_ = unreadableLine("the firmware file", settings_.firmwarePath, settings_.firmwareHint);
+        console_.line(fileCheckLine(settings_.kind));
+        console_.line(fileFailure_);
+        return fail(error_message(lastCode_), kStepPause, false);
+    }
+    const FirmwareCheck check = planFirmware(firmwareBytes_, settings_.kind, key_ ? &*key_ : nullptr, plan_);
     if (!check.ok()) {
         lastCode_ = LoaderResult::InvalidHexfile;
         console_.line(fileCheckLine(settings_.kind));
@@ -202,12 +223,13 @@ RunStep ProgrammingRun::stepOpen() {
     // loader for a loader that cannot be sent would be stranded there, and a
     // damaged loader would run in the chip's RAM.
     std::string loaderBytes;
-    FirmwareCheck loader;
+    if (!readFileBytes(settings_.loaderPath, loaderBytes)) {
+        console_.line("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!");
+        fileFailure_ = unreadableLine("the loader file", settings_.loaderPath, settings_.loaderHint);
+        return fail(fileFailure_, kStepPause, false);
+    }
     uint32_t base = 0;
-    if (readFileBytes(settings_.loaderPath, loaderBytes))
-        loader = imageLoader(loaderBytes, loaderImage_, base);
-    else
-        loader.problem = FileProblem::Unreadable;
+    const FirmwareCheck loader = imageLoader(loaderBytes, loaderImage_, base);
     if (!loader.ok()) {
         console_.line("ERROR: Opening 'XMC1x_ASCLoader.hex' failed!");
         return fail(fileProblemLine(loader, FirmwareKind::Hex), kStepPause, false);

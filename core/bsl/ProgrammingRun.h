@@ -78,6 +78,11 @@ struct RunSettings {
     // after the step reached, e.g. "the drive waits in its bootstrap loader:
     // power it off and on, then run again with --recover".
     std::string strandedHint;
+    // After a firmware or loader file that cannot be read, its full path and
+    // why: what this program's user does next, e.g. "put the loader there, or
+    // name it with --loader FILE". Empty: no such words.
+    std::string firmwareHint;
+    std::string loaderHint;
     // How this program's user changes the echo setting (ModbusMaster::setEchoHint).
     std::string echoHint;
     // How often "Protection error" may repeat the programming before the run
@@ -136,6 +141,9 @@ public:
     // True when the run ended because the port could not be opened; the
     // port's own text says why.
     bool portFailed() const { return portFailed_; }
+    // The line naming the firmware or loader file that could not be read
+    // (its full path, why, the hint); empty when the files were read.
+    const std::string& fileFailure() const { return fileFailure_; }
     const std::string& portError() const { return portError_; }
     // Attempts of step 5 so far (a protection error repeats it).
     int programmingAttempts() const { return attempts_; }
@@ -183,6 +191,7 @@ private:
     std::string failureLine_;
     std::string portError_;
     bool portFailed_ = false;
+    std::string fileFailure_;
 };
 
 }  // namespace dravolt::bsl

@@ -22,21 +22,6 @@ bool looksLikeOption(const std::string& word) {
     return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
 }
 
-// `help` broken into lines of at most `wrapAt` columns, each after `indent`
-// blanks but the first.
-std::string wrapped(const std::string& help, std::size_t indent, std::size_t wrapAt) {
-    std::istringstream words(help);
-    std::string text, line;
-    for (std::string word; words >> word;) {
-        if (!line.empty() && indent + line.size() + 1 + word.size() > wrapAt) {
-            text += line + "\n" + std::string(indent, ' ');
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-    }
-    return text + line;
-}
-
 // Words joined by `separator`, each once, in the order first given.
 std::string wordList(const std::vector<std::string>& words, char separator = ' ') {
     std::string list;
@@ -92,6 +77,25 @@ complete -F _@PROGRAM@ @PROGRAM@
 )sh";
 
 }  // namespace
+
+std::string wrapWords(const std::string& text, std::size_t indent, std::size_t wrapAt) {
+    std::istringstream words(text);
+    std::string wrappedText, line;
+    for (std::string word; words >> word;) {
+        if (!line.empty() && indent + line.size() + 1 + word.size() > wrapAt) {
+            wrappedText += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return wrappedText + line;
+}
+
+std::size_t helpColumns(std::size_t terminalColumns) {
+    if (terminalColumns == 0)
+        return kHelpColumns;
+    return terminalColumns < kNarrowestHelp ? kNarrowestHelp : terminalColumns;
+}
 
 std::string OptionUse::value() const { return values.empty() ? std::string() : values[0]; }
 
@@ -166,8 +170,14 @@ std::string optionHelp(const OptionTable& table, std::size_t width, std::size_t 
     std::string text;
     for (const auto& row : table) {
         const std::string head = optionHead(row);
-        text += "  " + head + std::string(head.size() < width ? width - head.size() : 0, ' ') + " ";
-        text += (wrapAt ? wrapped(row.help, 2 + width + 1, wrapAt) : row.help) + "\n";
+        const std::size_t indent = 2 + width + 1;
+        text += "  " + head;
+        // Wrapped, a head wider than its column has its help on the lines below.
+        if (wrapAt && head.size() > width)
+            text += "\n" + std::string(indent, ' ');
+        else
+            text += std::string(head.size() < width ? width - head.size() : 0, ' ') + " ";
+        text += (wrapAt ? wrapWords(row.help, indent, wrapAt) : row.help) + "\n";
     }
     return text;
 }

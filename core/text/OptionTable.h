@@ -62,9 +62,21 @@ std::string optionProblemText(const ParsedOptions& parsed);
 ParsedOptions parseOptions(const std::vector<std::string>& arguments, const std::vector<const OptionTable*>& tables,
                            OptionSyntax syntax = {});
 
+// `text`'s words in lines of at most `wrapAt` columns (a longer word on a line
+// of its own), each line but the first after `indent` blanks: the first is
+// taken to follow that many columns already written.
+std::string wrapWords(const std::string& text, std::size_t indent, std::size_t wrapAt);
+
+// --help's width: the terminal's, or 80 columns where the text goes to a file
+// or a pipe (`terminalColumns` 0); never so narrow that the help column vanishes.
+inline constexpr std::size_t kHelpColumns = 80;
+inline constexpr std::size_t kNarrowestHelp = 50;
+std::size_t helpColumns(std::size_t terminalColumns);
+
 // The table for --help: one line per row, "  HEAD" padded to `width`
 // columns, a blank, then the help. With `wrapAt`, the help is broken into
-// lines of at most that many columns, each later line under the first.
+// lines of at most that many columns, each later line under the first, and a
+// head wider than `width` has its help on the lines below it.
 std::string optionHelp(const OptionTable& table, std::size_t width, std::size_t wrapAt = 0);
 
 // The table as the tagged list of a manual page's section.

@@ -486,7 +486,9 @@ private slots:
         // The loader is checked record by record like a firmware file.
         const QStringList loaderFailed = start + QStringList{"ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
         QTest::newRow("loader file missing")
-            << "loaderfile" << loaderFailed + QStringList{"the file cannot be read"} << 0 << "checks and port" << false;
+            << "loaderfile"
+            << loaderFailed + QStringList{"cannot open the loader file 'DIR/none.hex': there is no such file; the hint"}
+            << 0 << "checks and port" << false;
         QTest::newRow("loader checksum wrong")
             << "loaderchecksum" << loaderFailed + QStringList{"line 2: checksum wrong"} << 0 << "checks and port"
             << false;
@@ -575,15 +577,19 @@ private slots:
         settings.loaderPath = fault == "loaderfile" ? dir.filePath("none.hex").toStdString() : loader;
         settings.recoverHint = "the caller's hint";
         settings.strandedHint = "the way back";
+        settings.loaderHint = "the hint";
         auto opener = [&](int baud, std::string& reason) {
             auto port = entry.open(baud);
             if (!port)
                 reason = "the port's reason";
             return port;
         };
+        for (QString& line : lines)
+            line.replace("DIR", dir.path());
         ProgrammingRun run(settings, opener, console, delay, observer);
         std::atomic<bool> flag{true};
         QVERIFY(!run.runToFinish(flag));
+        QCOMPARE(run.fileFailure().empty(), fault != "loaderfile");
         QCOMPARE(run.currentStep(), RunStep::Finished);
         QStringList got;
         for (const auto& l : console.lines)

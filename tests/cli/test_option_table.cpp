@@ -142,7 +142,8 @@ private slots:
                                           "                    38400)\n"
                                           "  --log FILE        append the log to\n"
                                           "                    FILE\n"
-                                          "  --fault-after N FAULT switch to FAULT\n"
+                                          "  --fault-after N FAULT\n"
+                                          "                    switch to FAULT\n"
                                           "                    after N requests\n";
     }
     void help() {

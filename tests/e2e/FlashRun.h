@@ -30,7 +30,16 @@ inline QString flashWorkFolder() {
     return filled ? folder.path() : QString();
 }
 
+// The run's lines stay in `out`; a flash's verdict, its last line, goes to
+// `verdict`.
 inline CliResult runFlashCli(const QStringList& arguments, const QString& device = {},
                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    return runDravolt(arguments, device, env, flashWorkFolder());
+    CliResult run = runDravolt(arguments, device, env, flashWorkFolder());
+    const int port = int(arguments.indexOf("--port"));
+    if (arguments.contains("flash") && port >= 0 && port + 1 < arguments.size() && !run.out.isEmpty()) {
+        const QString name = arguments[port + 1] == "PORT" ? dravoltPort(device) : arguments[port + 1];
+        if (run.out.last() == name + " ok" || run.out.last().startsWith(name + " failed: "))
+            run.verdict = run.out.takeLast();
+    }
+    return run;
 }

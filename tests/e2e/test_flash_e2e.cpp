@@ -92,6 +92,7 @@ private slots:
                                         keyArgs,
                                     sim.deviceName(), env);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out.join('\n') + run.err));
+        QCOMPARE(run.verdict, dravoltPort(sim.deviceName()) + " ok");
         QStringList expected = entryLines(dravolt::Language::English);
         for (int i = 0; i < attempts - 1; ++i)
             expected << "Erasing sector 0, This may take a few seconds..."
@@ -176,7 +177,11 @@ private slots:
         QTest::newRow("damaged hex") << "damaged.hex" << QByteArray() << QStringList{}
                                      << hexCheck + QStringList{"line 3: checksum wrong", invalid};
         QTest::newRow("missing hex") << "absent.hex" << QByteArray() << QStringList{}
-                                     << hexCheck + QStringList{"the file cannot be read", invalid};
+                                     << hexCheck +
+                                            QStringList{
+                                                "cannot open the firmware file 'DIR/absent.hex': there is no such "
+                                                "file; check the file's name and folder",
+                                                invalid};
         const QString cut = "the file ends without an end record: it may be cut short";
         QTest::newRow("empty hex") << "empty.hex" << QByteArray("") << QStringList{}
                                    << hexCheck + QStringList{"line 1: " + cut, invalid};
@@ -226,7 +231,11 @@ private slots:
         // loader, where a loader that cannot be sent would strand it.
         const QStringList loaderFailed{start, "ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"};
         QTest::newRow("loader missing") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/none.hex"}
-                                        << loaderFailed + QStringList{"the file cannot be read"};
+                                        << loaderFailed +
+                                               QStringList{
+                                                   "cannot open the loader file 'DIR/none.hex': there is no such "
+                                                   "file; put the loader there, or name it with "
+                                                   "--loader FILE"};
         QTest::newRow("loader empty") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/empty.hex"}
                                       << loaderFailed + QStringList{"line 1: " + cut};
         QTest::newRow("loader over 4096 bytes")
@@ -273,9 +282,13 @@ private slots:
         for (QString& line : lines)
             line.replace("DIR", dir.path());
         CliResult run = runFlashCli(args, sim.deviceName());
-        QCOMPARE(run.exitCode, 1);
+        // A file that cannot be opened is a file error, named by its full path.
+        const int named = int(lines.indexOf(QRegularExpression("cannot open the .*")));
+        QCOMPARE(run.exitCode, named >= 0 ? 4 : 1);
         QCOMPARE(run.out, lines);
-        QVERIFY(run.err.contains(lines.last()));
+        const QString failure = named >= 0 ? lines[named] : lines.last();
+        QVERIFY2(run.err.contains(failure), qPrintable(run.err));
+        QCOMPARE(run.verdict, dravoltPort(sim.deviceName()) + " failed: " + failure);
         QVERIFY(!run.err.contains("8f3a61c0") && !run.out.join("").contains("8f3a61c0"));
         QCOMPARE(sim.command("received"), QString("0"));
         QCOMPARE(sim.command("mode"), QString("modbus"));

@@ -9,6 +9,7 @@
 
 #include "platform/serial/SerialPort.h"
 #include "tests/e2e/FlashRun.h"
+#include "tests/support/PtyRun.h"
 #include "tests/support/RunLines.h"
 
 #include <QFileInfo>
@@ -96,6 +97,20 @@ private slots:
         QCOMPARE(run.out.mid(run.out.size() - lastLines.size()), lastLines);
         QVERIFY2(run.err.contains(failure), qPrintable(run.err));
         QCOMPARE(run.err.contains(stranded(stage)), !stage.isEmpty());
+        QCOMPARE(run.verdict, dravoltPort(sim.deviceName()) + " failed: " + failure);
+    }
+
+    // A person whose terminal shows both stdout and stderr reads each line
+    // once, and the verdict last.
+    void terminalShowsEachLineOnce() {
+        SimProcess sim({"--bsl-fault", "data:2=F9"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        const QString seen = runDravoltOnPty({"--port", sim.deviceName(), "flash", firmware}, 100, flashWorkFolder());
+        const QString strandedLine = stranded("erase and programming");
+        QCOMPARE(seen.count(strandedLine), 1);
+        QCOMPARE(seen.count("Verification error"), 2);  // the run's line and the verdict
+        QVERIFY2(seen.trimmed().endsWith(sim.deviceName() + " failed: Verification error"), qPrintable(seen));
+        QCOMPARE(sim.command("bsl-fault none"), QString("ok"));
     }
 
     void lostLine_data() {

@@ -442,13 +442,15 @@ private slots:
         const QString err = QString::fromUtf8(cli.readAllStandardError());
         QCOMPARE(cli.exitCode(), 1);
         // As for an adapter unplugged there: the loader's answer is missing
-        // ("Unknown error"), and the drive waits in its loader for --recover.
+        // ("Unknown error"), and the drive waits in its loader for --recover;
+        // the verdict comes last.
         const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(lines.size() > 2, qPrintable(out + err));
-        QCOMPARE(lines.mid(lines.size() - 2),
+        QVERIFY2(lines.size() > 3, qPrintable(out + err));
+        QCOMPARE(lines.mid(lines.size() - 3),
                  (QStringList{"Unknown error",
                               "Stopped at step \"erase and programming\": the drive waits in its "
-                              "bootstrap loader: power it off and on, then run again with --recover"}));
+                              "bootstrap loader: power it off and on, then run again with --recover",
+                              drive.port() + " failed: Unknown error"}));
         QFile file(report);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject record = QJsonDocument::fromJson(file.readAll().trimmed()).object();

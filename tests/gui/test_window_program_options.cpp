@@ -59,6 +59,17 @@ private slots:
                 << variable << QStringList{"--bogus"} << 2 << QString()
                 << program + ": unknown option --bogus (see " + program + " --help)\n";
         }
+        // Relodex takes the port the configurator starts it with; the configurator takes none.
+        QTest::newRow("relodex --port without its value")
+            << "DRAVOLT_RELODEX" << QStringList{"--port"} << 2 << QString()
+            << "relodex: --port needs a value (see relodex --help)\n";
+        QTest::newRow("relodex --port before --version")
+            << "DRAVOLT_RELODEX" << QStringList{"--port", "rfc2217:127.0.0.1:4001", "--version"} << 0
+            << "relodex " DRAVOLT_VERSION "\n"
+            << QString();
+        QTest::newRow("dravolt-configurator --port")
+            << "DRAVOLT_CONFIGURATOR" << QStringList{"--port", "1"} << 2 << QString()
+            << "dravolt-configurator: unknown option --port (see dravolt-configurator --help)\n";
     }
 
     void answers() {

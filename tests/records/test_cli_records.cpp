@@ -291,7 +291,9 @@ private slots:
         const QString missing = dir_.filePath("missing.sqlite");
         CliResult run = runDravolt({"records", "--records", missing});
         QCOMPARE(run.exitCode, 4);
-        QCOMPARE(run.err, missing + ": cannot open the records file: unable to open database file\n");
+        QCOMPARE(run.err, missing +
+                              ": no records file here: no station has written records there yet (name the station's "
+                              "records with --records FILE|URL)\n");
         QVERIFY(!QFile::exists(missing));
 
         const QString newer = dir_.filePath("newer.sqlite");

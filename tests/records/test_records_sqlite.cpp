@@ -397,7 +397,8 @@ private slots:
         std::vector<UnitRecord> records;
         std::string error;
         QVERIFY(!listRecords(path.toStdString(), {}, records, error));
-        QVERIFY2(QString::fromStdString(error).startsWith(path + ": cannot open the records file"), error.c_str());
+        QCOMPARE(QString::fromStdString(error),
+                 path + ": no records file here: no station has written records there yet");
         QVERIFY(!QFile::exists(path));
     }
 

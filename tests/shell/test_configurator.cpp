@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QSignalSpy>
@@ -95,6 +96,18 @@ struct Fixture {
         com().show();
         QTest::mouseClick(com().ui.connect, Qt::LeftButton);
     }
+
+    // Connects to the simulated drive at COM251, 38400 baud, with the motion
+    // test's read at the connect left out; true when the link is open.
+    bool connectWithoutMotionTestRead(const SimProcess& sim) const {
+        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
+        if (!app->start())
+            return false;
+        com().setBaudRate(38400);
+        connectQuietly(251);
+        return app->master().ComIsOpen() == 1;
+    }
+
     // Presses "Find drive" in the communication setup, starting at `baud`.
     void startFindDrive(int port, int baud) const {
         com().setPortNumber(port);
@@ -547,15 +560,8 @@ private slots:
         QFETCH(QString, sent);
         SimProcess sim({"--slave", "7"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        qputenv("DRAVOLT_COM251", sim.deviceName().toUtf8());
         Fixture f;
-        QVERIFY(f.app->start());
-        f.app->windows().setBeforeShow(WindowId::MotionTest, [] {});
-        f.com().setPortNumber(251);
-        f.com().setBaudRate(38400);
-        f.com().show();
-        QTest::mouseClick(f.com().ui.connect, Qt::LeftButton);
-        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QVERIFY(f.connectWithoutMotionTestRead(sim));
         f.app->drvInfoTimer()->stop();
         f.app->setSlaveAddressField(7);
         const int before = f.consoleLines().size();
@@ -568,6 +574,34 @@ private slots:
         const QStringList lines = f.consoleLines().mid(0, f.consoleLines().size() - before);
         QVERIFY2(!lines.filter(sent).isEmpty(), qPrintable(lines.join('\n')));
         QVERIFY2(lines.filter("Modbus timeout").isEmpty(), qPrintable(lines.join('\n')));
+        qunsetenv("DRAVOLT_COM251");
+    }
+
+    // No drive at the field's address: the console says which address on
+    // which port did not answer and what to do; the link stays open (the
+    // button says so), the poll is paused until "Status" starts it again.
+    void wrongSlaveSaidAndPollPaused() {
+        SimProcess sim({"--slave", "7"});
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        Fixture f;
+        QVERIFY(f.connectWithoutMotionTestRead(sim));
+        f.app->setSlaveAddressField(3);
+        f.app->window<DriveInfoWindow>()->GetDrvInfo();
+        const QString status = f.main().ui.StatusButton->text();
+        QCOMPARE(f.consoleLines().value(0),
+                 "No drive answered at slave address 3 on port 251: check the slave address beside the console, the "
+                 "baud rate and the wiring. The status poll is paused and the link stays open: press \"" +
+                     status + "\" to poll again.");
+        QCOMPARE(f.consoleLines().value(1), QString("Modbus timeout"));
+        QVERIFY(!f.app->drvInfoTimer()->isActive());
+        QCOMPARE(f.app->master().ComIsOpen(), 1);
+        QVERIFY(f.com().connectedShown());
+
+        f.app->setSlaveAddressField(7);
+        QSignalSpy polls(f.app->window<DriveInfoWindow>(), &DriveInfoWindow::statusRead);
+        QTest::mouseClick(f.main().ui.StatusButton, Qt::LeftButton);
+        QVERIFY(f.app->drvInfoTimer()->isActive());
+        QVERIFY(polls.wait(kHangGuardMs));
         qunsetenv("DRAVOLT_COM251");
     }
 
@@ -981,7 +1015,7 @@ private slots:
     }
 
     // A missing updater: the error box, the command stays available, and an
-    // open link is closed all the same, without a console line.
+    // open link is closed all the same, as the console says.
     void launchMissingUpdater() {
         std::string device;
         int peer = openPtyMaster(device);
@@ -1003,7 +1037,11 @@ private slots:
         QVERIFY(f.app->updaterStatus() != 0 && f.app->updaterStatus() != LaunchedProgram::kNotRunning);
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
-        QCOMPARE(f.consoleLines(), before);
+        // The newest line first.
+        QCOMPARE(f.consoleLines(),
+                 QStringList{"The link on port 253 was closed for the firmware update, which did not start. Connect "
+                             "again to go on."} +
+                     before);
         ::close(peer);
         qunsetenv("DRAVOLT_COM253");
     }
@@ -1017,9 +1055,12 @@ private slots:
         {
             QFile s(script);
             QVERIFY(s.open(QIODevice::WriteOnly));
-            s.write("#!/bin/sh\nwhile [ ! -e '" + stop.toUtf8() + "' ]; do sleep 0.02; done\n");
+            s.write("#!/bin/sh\necho \"$@\" > '" + work.filePath("arguments").toUtf8() + "'\nwhile [ ! -e '" +
+                    stop.toUtf8() + "' ]; do sleep 0.02; done\n");
         }
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The script ends also when the test fails.
+        const auto endScript = qScopeGuard([&] { QFile(stop).open(QIODevice::WriteOnly); });
         std::string device;
         int peer = openPtyMaster(device);
         qputenv("DRAVOLT_COM254", device.c_str());
@@ -1037,7 +1078,9 @@ private slots:
         QCOMPARE(f.app->updaterStatus(), 0);
         QVERIFY(!command->isEnabled());
         QCOMPARE(f.app->master().ComIsOpen(), 0);
-        QCOMPARE(f.consoleLines(), before);
+        QCOMPARE(f.consoleLines(), QStringList{"The link on port 254 was closed for the firmware update: Relodex "
+                                               "opens the port itself. Connect again when the update has ended."} +
+                                       before);
 
         QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(kHangGuardMs));
@@ -1050,8 +1093,45 @@ private slots:
         QCOMPARE(f.app->updaterStatus(), LaunchedProgram::kNotRunning);
         QCOMPARE(f.app->master().ComIsOpen(), 0);
         QVERIFY(!f.com().connectedShown());
+        QFile arguments(work.filePath("arguments"));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(arguments.readAll().trimmed(), QByteArray("--port 254"));
         ::close(peer);
         qunsetenv("DRAVOLT_COM254");
+    }
+
+    // A network port of the communication setup reaches the updater as it was typed.
+    void updaterGetsTheNetworkPort_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("RFC 2217") << "rfc2217:127.0.0.1:4001";
+        QTest::newRow("raw TCP") << "tcp:[::1]:7000";
+    }
+    void updaterGetsTheNetworkPort() {
+        QFETCH(QString, port);
+        QTemporaryDir work;
+        const QString script = work.filePath("relodex");
+        const QString said = work.filePath("arguments");
+        {
+            QFile s(script);
+            QVERIFY(s.open(QIODevice::WriteOnly));
+            s.write("#!/bin/sh\necho \"$@\" > '" + said.toUtf8() + ".part' && mv '" + said.toUtf8() + ".part' '" +
+                    said.toUtf8() + "'\n");
+        }
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Configurator::Options options;
+        options.updaterProgram = script;
+        Fixture f({}, options);
+        QVERIFY(f.app->start());
+        f.com().setNetworkPort(port);
+        QAction* command = f.main().ui.actionDownloadDsp;
+        command->trigger();
+        QVERIFY(f.popups.empty());
+        QSignalSpy ticks(f.app->checkAppTimer(), &QTimer::timeout);
+        while (!command->isEnabled())
+            QVERIFY(ticks.wait(kHangGuardMs));
+        QFile arguments(said);
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(arguments.readAll().trimmed()), "--port " + port);
     }
 
     // The first calculator found on PATH is started; none found is a failed launch.

@@ -260,7 +260,8 @@ private slots:
         const QStringList hex = QStringList{"[firmware]", "file = fw/drive-1.04.hex"} + drive;
         QTest::newRow("default loader missing")
             << QStringList{"DEV"} << hex
-            << "the flash cannot start: ERROR: Opening 'XMC1x_ASCLoader.hex' failed! the file cannot be read";
+            << "the flash cannot start: ERROR: Opening 'XMC1x_ASCLoader.hex' failed! cannot open the loader file "
+               "'WORK/XMC1300/XMC1x_ASCLoader.hex': there is no such file";
         QTest::newRow("loader damaged") << QStringList{"DEV"}
                                         << QStringList{"[firmware]", "file = fw/drive-1.04.hex",
                                                        "loader = damaged.hex"} +
@@ -320,6 +321,7 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
         const QString said = run.err.trimmed();
+        complaint.replace("WORK", work.path());
         QVERIFY2(said.startsWith("dravolt: ") && said.contains(complaint), qPrintable(said));
         QVERIFY2(!said.contains('\n'), qPrintable(said));
         QCOMPARE(sim.command("received"), QString("0"));

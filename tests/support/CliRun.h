@@ -16,6 +16,9 @@ struct CliResult {
     int exitCode = -1;  // -1: it did not end normally
     QStringList out;    // stdout lines, blank ones left out
     QString err;
+    // A flash's last stdout line, "PORT ok" or "PORT failed: WHY", taken out
+    // of `out` by runFlashCli (tests/e2e/FlashRun.h); empty when there was none.
+    QString verdict;
 };
 
 // "PORT" in the arguments becomes `device`. An empty working directory keeps

@@ -603,6 +603,48 @@ private slots:
         closeProgress();
     }
 
+    // Started from a folder without XMC1300/ (the build folder, say): the
+    // loader's full path and where Relodex must be started, before the port.
+    void loaderNotInTheWorkingFolder() {
+        Memory memory;
+        chooseFirmware(writeFile("firmware.hex", firmware(memory)), 0);
+        usePort(work.filePath("no-such-tty"));
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        start();
+        waitFinished();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QCOMPARE(lines.mid(0, 2), (QStringList{"初始化中...", "ERROR: Opening 'XMC1x_ASCLoader.hex' failed!"}));
+        QCOMPARE(lines.size(), 3);
+        const QString named = lines[2];
+        QVERIFY2(named.startsWith("cannot open the loader file '" + elsewhere.filePath("XMC1300/XMC1x_ASCLoader.hex") +
+                                  "': there is no such file; "),
+                 qPrintable(named));
+        QVERIFY2(named.contains("start Relodex from the folder that holds XMC1300"), qPrintable(named));
+        closeProgress();
+    }
+
+    // Started from the configurator with its port: a network port is shown
+    // as typed and listed, with its kind; any other as given.
+    void startWithPort_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("kind");  // the kind label's text
+        QTest::newRow("RFC 2217") << "rfc2217:127.0.0.1:4001" << true << "RFC 2217";
+        QTest::newRow("raw TCP") << "tcp:localhost:7000" << true << "RTU over TCP";
+        QTest::newRow("device path") << "/dev/dravolt-no-such-tty" << false << "Serial port";
+    }
+    void startWithPort() {
+        QFETCH(QString, port);
+        QFETCH(bool, listed);
+        QFETCH(QString, kind);
+        window->startWithPort(port);
+        QCOMPARE(window->ui.ComNum->currentText(), port);
+        QCOMPARE(window->ui.ComNum->findText(port) >= 0, listed);
+        QCOMPARE(window->ui.PortKind->text(), kind);
+        QCOMPARE(QString::fromStdString(window->portChoice().host).isEmpty(), !listed);
+    }
+
     // No file chosen yet: nothing to look at, so the start is refused.
     void noFileChosen() {
         QVERIFY(window->firmwarePath().isEmpty());

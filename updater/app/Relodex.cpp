@@ -104,6 +104,22 @@ void RelodexWindow::fillPortList() {
             }
 }
 
+void RelodexWindow::startWithPort(const QString& port) {
+    const PortChoice choice = parsePortChoice(port.toStdString());
+    int index = -1;
+    if (choice.network != NetworkKind::None) {
+        portField_->keepNetworkPort(port);
+        index = ui.ComNum->findText(port, Qt::MatchExactly);
+    } else if (choice.number > 0) {
+        index = ui.ComNum->findText(QString::number(choice.number) + QStringLiteral(": "), Qt::MatchStartsWith);
+    }
+    if (index >= 0)
+        ui.ComNum->setCurrentIndex(index);
+    else
+        ui.ComNum->setEditText(port);
+    showPortKind();
+}
+
 void RelodexWindow::showCount() { ui.SuccessCount->setText(QString::number(successCount_)); }
 
 void RelodexWindow::Selctfile() {
@@ -136,6 +152,15 @@ bsl::RunSettings RelodexWindow::runSettings() const {
                                "\"%1\" checked.")
                                .arg(ui.InBootstrap->text())
                                .toStdString();
+    settings.firmwareHint = QCoreApplication::translate("RelodexWindow", "choose the firmware file again with \"%1\"")
+                                .arg(ui.Selctfile->text())
+                                .toStdString();
+    settings.loaderHint = QCoreApplication::translate(
+                              "RelodexWindow",
+                              "Relodex reads the loader from the folder XMC1300 in the folder it was started in: "
+                              "start Relodex from the folder that holds XMC1300 (the installed launcher does), or "
+                              "copy XMC1x_ASCLoader.hex there")
+                              .toStdString();
     settings.strandedHint =
         QCoreApplication::translate("RelodexWindow",
                                     "the drive waits in its bootstrap loader: power it off and on, then run again with "

@@ -53,6 +53,11 @@ public:
     explicit RelodexWindow(QWidget* parent = nullptr);
     ~RelodexWindow() override;
 
+    // The port the window starts with, as the user would type it (the
+    // configurator passes the port it was using): a listed port is chosen in
+    // the list, a network port is offered there from now on.
+    void startWithPort(const QString& port);
+
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     void setMessagePopup(MessagePopup popup) { messagePopup_ = std::move(popup); }
 
