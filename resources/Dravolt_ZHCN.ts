@@ -19,6 +19,22 @@
         <source>Error writing Inifile: %1. The settings of this run are not saved.</source>
         <translation>写入 Inifile 出错：%1。本次运行的设置未保存。</translation>
     </message>
+    <message>
+        <source>The link on port %1 was closed for the firmware update: Relodex opens the port itself. Connect again when the update has ended.</source>
+        <translation>端口 %1 的连接已为固件更新关闭：Relodex 自行打开该端口。更新结束后请重新连接。</translation>
+    </message>
+    <message>
+        <source>The link on port %1 was closed for the firmware update, which did not start. Connect again to go on.</source>
+        <translation>端口 %1 的连接已为固件更新关闭，但更新程序没有启动。请重新连接以继续。</translation>
+    </message>
+    <message>
+        <source>No drive answered at slave address %1 on port %2: check the slave address beside the console, the baud rate and the wiring. The status poll is paused and the link stays open: press &quot;%3&quot; to poll again.</source>
+        <translation>端口 %2 上从站地址 %1 没有驱动器应答：请检查控制台旁的从站地址、波特率和接线。状态轮询已暂停，连接保持打开：按“%3”重新轮询。</translation>
+    </message>
+    <message>
+        <source>The drive at slave address %1 on port %2 did not answer the status poll as it should (see the line above). The status poll is paused and the link stays open: press &quot;%3&quot; to poll again.</source>
+        <translation>端口 %2 上从站地址 %1 的驱动器没有正确应答状态轮询（见上一行）。状态轮询已暂停，连接保持打开：按“%3”重新轮询。</translation>
+    </message>
 </context>
 <context>
     <name>DriveInfoWindow</name>
@@ -461,6 +477,14 @@
     <message>
         <source>The run has begun erasing the drive's flash. Stopped now, the drive may be left without firmware, waiting in its bootstrap loader. Stop the run?</source>
         <translation>已开始擦除驱动器的闪存。现在停止，驱动器可能没有固件，停在引导加载程序中。停止运行？</translation>
+    </message>
+    <message>
+        <source>choose the firmware file again with &quot;%1&quot;</source>
+        <translation>请用“%1”重新选择固件文件</translation>
+    </message>
+    <message>
+        <source>Relodex reads the loader from the folder XMC1300 in the folder it was started in: start Relodex from the folder that holds XMC1300 (the installed launcher does), or copy XMC1x_ASCLoader.hex there</source>
+        <translation>Relodex 从它启动时所在文件夹中的 XMC1300 文件夹读取加载程序：请从包含 XMC1300 的文件夹启动 Relodex（安装的启动器就是这样做的），或把 XMC1x_ASCLoader.hex 复制到那里</translation>
     </message>
 </context>
 <context>

@@ -314,10 +314,14 @@ void Configurator::DownloadDsp() {
         link_.master().closeLink();
         setup->setConnected(false);
         const QString closed =
-            started ? tr("The link on port %1 was closed for the firmware update: Relodex opens the port itself. "
-                         "Connect again when the update has ended.")
-                    : tr("The link on port %1 was closed for the firmware update, which did not start. Connect "
-                         "again to go on.");
+            started ? QCoreApplication::translate(
+                          "Configurator",
+                          "The link on port %1 was closed for the firmware update: Relodex opens the port itself. "
+                          "Connect again when the update has ended.")
+                    : QCoreApplication::translate(
+                          "Configurator",
+                          "The link on port %1 was closed for the firmware update, which did not start. Connect "
+                          "again to go on.");
         console_.line(closed.arg(port).toStdString());
     }
 }
@@ -334,11 +338,15 @@ void Configurator::sayPollPaused(ModbusResult result) {
     const QString status = main_->ui.StatusButton->text();
     const QString said =
         result == ModbusResult::MB_TIMEOUT
-            ? tr("No drive answered at slave address %1 on port %2: check the slave address beside the console, the "
-                 "baud rate and the wiring. The status poll is paused and the link stays open: press \"%3\" to poll "
-                 "again.")
-            : tr("The drive at slave address %1 on port %2 did not answer the status poll as it should (see the line "
-                 "above). The status poll is paused and the link stays open: press \"%3\" to poll again.");
+            ? QCoreApplication::translate(
+                  "Configurator",
+                  "No drive answered at slave address %1 on port %2: check the slave address beside the console, the "
+                  "baud rate and the wiring. The status poll is paused and the link stays open: press \"%3\" to poll "
+                  "again.")
+            : QCoreApplication::translate(
+                  "Configurator",
+                  "The drive at slave address %1 on port %2 did not answer the status poll as it should (see the line "
+                  "above). The status poll is paused and the link stays open: press \"%3\" to poll again.");
     console_.line(said.arg(link_.SlaveAddr()).arg(setupPortText(), status).toStdString());
 }
 

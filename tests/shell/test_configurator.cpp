@@ -583,7 +583,7 @@ private slots:
     void wrongSlaveSaidAndPollPaused() {
         SimProcess sim({"--slave", "7"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        Fixture f;
+        Fixture f("[Language]\r\nLang = 1033\r\n");
         QVERIFY(f.connectWithoutMotionTestRead(sim));
         f.app->setSlaveAddressField(3);
         f.app->window<DriveInfoWindow>()->GetDrvInfo();
@@ -1257,7 +1257,8 @@ private slots:
         // A poll that fails says so in sight; its request stays hidden.
         QCOMPARE(sim.command("fault no-reply"), QString("ok"));
         info->GetDrvInfo();
-        QCOMPARE(f.consoleLines().first(), QString::fromUtf8(text(TextId::ModbusTimeout)));
+        QVERIFY(f.consoleLines().value(0).startsWith("No drive answered at slave address 1 on port 251"));
+        QCOMPARE(f.consoleLines().value(1), QString::fromUtf8(text(TextId::ModbusTimeout)));
         QCOMPARE(count(pollRequest), 0);
 
         QTest::mouseClick(f.main().ui.hidePollFrames, Qt::LeftButton);
