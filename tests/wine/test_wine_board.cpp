@@ -20,23 +20,6 @@
 using namespace dravolt;
 using hextext::Memory;
 
-namespace {
-// Long enough never to matter; the waits end at the awaited event.
-constexpr int kHangGuardMs = 60000;
-
-// Waits, with events running, until `done` holds. No time limit: a unit takes
-// as long as its pauses take.
-void waitUntil(const std::function<bool()>& done) {
-    while (!done())
-        QTest::qWait(10);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-}  // namespace
-
 class WineBoard : public QObject {
     Q_OBJECT
     QTemporaryDir work;
@@ -45,7 +28,8 @@ private slots:
     void initTestCase() {
         QVERIFY2(wineSimPortNumber() > 0,
                  "DRAVOLT_WINE_COM names no COM port (scripts/test, stage windows-gui, sets it)");
-        QVERIFY2(QFile::exists(qEnvironmentVariable("DRAVOLT_WINE_LOADER")), "DRAVOLT_WINE_LOADER names no loader file");
+        QVERIFY2(QFile::exists(qEnvironmentVariable("DRAVOLT_WINE_LOADER")),
+                 "DRAVOLT_WINE_LOADER names no loader file");
         QVERIFY(work.isValid());
         QVERIFY(QDir::setCurrent(work.path()));
     }
@@ -82,7 +66,8 @@ private slots:
         QVERIFY2(board.running(), qPrintable(board.ui.Checks->text()));
         const std::vector<PortTile*> tiles = board.tiles();
         QCOMPARE(tiles.size(), std::size_t(1));
-        waitUntil([&] { return tiles[0]->shows() == PortTile::Shows::Pass || tiles[0]->shows() == PortTile::Shows::Fail; });
+        waitUntil(
+            [&] { return tiles[0]->shows() == PortTile::Shows::Pass || tiles[0]->shows() == PortTile::Shows::Fail; });
         QCOMPARE(tiles[0]->ui.State->text(), QString("PASS"));
         QCOMPARE(board.passSound().requests(), 1);
         QSignalSpy ended(&board, &StationBoard::runEnded);

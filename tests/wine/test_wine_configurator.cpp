@@ -24,11 +24,6 @@
 
 using namespace dravolt;
 
-namespace {
-// Long enough never to matter; the waits end at the awaited event.
-constexpr int kHangGuardMs = 60000;
-}  // namespace
-
 class WineConfigurator : public QObject {
     Q_OBJECT
     QTemporaryDir dir;

@@ -23,23 +23,6 @@
 using namespace dravolt;
 using hextext::Memory;
 
-namespace {
-// Long enough never to matter; the waits end at the awaited event.
-constexpr int kHangGuardMs = 60000;
-
-// Waits, with events running, until `done` holds. No time limit: a run takes
-// as long as its pauses take.
-void waitUntil(const std::function<bool()>& done) {
-    while (!done())
-        QTest::qWait(10);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-}  // namespace
-
 class WineRelodex : public QObject {
     Q_OBJECT
     QTemporaryDir work;
