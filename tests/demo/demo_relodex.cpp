@@ -5,8 +5,13 @@
 //
 //     demo-relodex --firmware FILE [--port PORT] [--screenshot FILE]
 
-#include "updater/app/Relodex.h"
+#include "core/settings/Settings.h"
+#include "gui/WindowLanguage.h"
+#include "platform/InstallLanguage.h"
 #include "tests/demo/DemoDriver.h"
+#include "updater/app/Relodex.h"
+
+#include <QDir>
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -74,6 +79,10 @@ int main(int argc, char** argv) {
     if (firmware.isEmpty())
         return driver.finish(false, QStringLiteral("no firmware file named (--firmware FILE)"));
 
+    // In the language Relodex itself takes: the configurator's, from the
+    // settings file in the working folder, else the system's.
+    ChineseTranslators chinese;
+    useWindowLanguage(savedLanguage(kSettingsFileName, &installationLanguage), chinese, QDir::currentPath());
     RelodexWindow window;
     window.show();
     demo::DemoDriver::settle(0.3);
