@@ -27,6 +27,10 @@ ParaPanel::ParaPanel(ParamTransfer& transfer, QWidget* parent)
     ui_->splitter->setStretchFactor(1, 1);
 
     connect(delegate_, &ParamCellDelegate::valueCommitted, this, &ParaPanel::cellCommitted);
+    // Repeating, stopped when the writes are done: a request on the line
+    // holds back the ticks of repeating timers only.
+    writeTimer_.setInterval(0);
+    connect(&writeTimer_, &QTimer::timeout, this, &ParaPanel::writeCommitted);
     connect(ui_->ParaTree, &QTreeWidget::currentItemChanged, this, &ParaPanel::ParaTreeCB);
     connect(ui_->ParaUpload, &QPushButton::clicked, this, &ParaPanel::ReadAllReg);
     connect(ui_->ParaDownload, &QPushButton::clicked, this, &ParaPanel::WriteAllReg);
@@ -169,11 +173,25 @@ void ParaPanel::cellCommitted(int row) {
     // The write waits for the bus with events running, and another callback
     // (a refill) may then remove the editor the view is still committing.
     // So it runs after the commit has finished and the editor has closed,
-    // with the register and value as the user committed them.
-    const int reg = regItem->data(Qt::DisplayRole).toInt();
-    const qint64 value = valueCell->data(kValueRole).toLongLong();
-    QMetaObject::invokeMethod(
-        this, [this, reg, value] { PASettingCB(reg, value); }, Qt::QueuedConnection);
+    // with the register and value as the user committed them, from a timer's
+    // tick rather than a queued call, which would run inside a request that
+    // is on the line.
+    committed_.emplace_back(regItem->data(Qt::DisplayRole).toInt(), valueCell->data(kValueRole).toLongLong());
+    // A cell committed while an earlier write waits for the bus is written
+    // by writeCommitted's loop, after it.
+    if (!writing_)
+        writeTimer_.start();
+}
+
+void ParaPanel::writeCommitted() {
+    writeTimer_.stop();
+    writing_ = true;
+    while (!committed_.empty()) {
+        const auto [reg, value] = committed_.front();
+        committed_.pop_front();
+        PASettingCB(reg, value);
+    }
+    writing_ = false;
 }
 
 void ParaPanel::PASettingCB(int reg, qint64 value) {

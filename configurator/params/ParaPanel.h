@@ -10,8 +10,11 @@
 #include "configurator/shell/Localizable.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <deque>
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class ParaPanel;
@@ -70,7 +73,7 @@ public slots:
     void SaveToDriver();      // EEPROM_CB of "Save to driver"
     void RestoreToDefault();  // EEPROM_CB of "Restore to default"
     // Writes a committed cell: register `reg`, the number or label position
-    // `value`. Runs queued after the commit (cellCommitted).
+    // `value`. Runs from writeTimer_ after the commit (cellCommitted).
     void PASettingCB(int reg, qint64 value);
     void ParaTreeCB();
     void closePapanel();
@@ -82,6 +85,8 @@ public slots:
 
 private:
     void cellCommitted(int row);
+    // The committed cells in their order, one write each.
+    void writeCommitted();
     void EEPROM_CB(DriveCommand command);
     void refill();
     // The value cells from ParamTable, each in bold when it differs from its
@@ -93,6 +98,10 @@ private:
     ParamTransfer& transfer_;
     ParamProgressDialog progress_;
     ParamCellDelegate* delegate_ = nullptr;
+    // Committed cells wait here for their write: register and value.
+    std::deque<std::pair<int, qint64>> committed_;
+    QTimer writeTimer_;
+    bool writing_ = false;
     QPointer<PaComPanel> paCom_;
     ParamFileDialog* fileDialog_ = nullptr;
     QString loadPath_;

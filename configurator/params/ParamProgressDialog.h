@@ -1,7 +1,8 @@
 #pragma once
 // The progress pop-up of a read or a download: a modal dialog with one bar
-// from 0 to 100, made for each transfer and gone when it ends. It never runs
-// the event loop: nothing else may talk to the drive inside a transfer.
+// from 0 to 100 and the count of registers moved ("120 / 200"), made for each
+// transfer and gone when it ends. It never runs the event loop: nothing else
+// may talk to the drive inside a transfer.
 
 #include "core/params/ParamTransfer.h"
 
@@ -26,6 +27,7 @@ public:
 
 private:
     void paint();
+    void showCount(double percent);
 
     QPointer<QWidget> parent_;
     QPointer<QProgressDialog> dialog_;

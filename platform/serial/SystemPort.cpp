@@ -3,6 +3,7 @@
 
 #include "platform/serial/SystemPort.h"
 
+#include "platform/LineWait.h"
 #include "platform/serial/PortName.h"
 
 #include <algorithm>
@@ -15,11 +16,16 @@ int SystemPort::write(const uint8_t* data, std::size_t count) {
     const auto until = line_.deadline(start, count, timeout_);
     std::size_t done = 0;
     while (done < count) {
-        const int n = writeSome(data + done, count - done, until);
+        // A wait on the line is cut into slices: the thread's upkeep runs between them.
+        const int n = writeSome(data + done, count - done, lineWaitSliceEnd(until));
         if (n < 0)
             return -1;
-        if (n == 0)
-            break;
+        if (n == 0) {
+            if (Clock::now() >= until)
+                break;
+            runLineWaitHook();
+            continue;
+        }
         done += static_cast<std::size_t>(n);
     }
     line_.send(start, done);
@@ -31,13 +37,18 @@ int SystemPort::read(uint8_t* buffer, std::size_t count) {
     const auto until = line_.deadline(Clock::now(), count, timeout_);
     std::size_t done = 0;
     while (done < count) {
-        const int n = readSome(buffer + done, count - done, until);
+        const int n = readSome(buffer + done, count - done, lineWaitSliceEnd(until));
         if (n < 0)
             return -1;
-        if (n == 0)
-            break;
+        if (n == 0) {
+            if (Clock::now() >= until)
+                break;
+            runLineWaitHook();
+            continue;
+        }
         done += static_cast<std::size_t>(n);
         lastReceived_ = Clock::now();
+        runLineWaitHook();
     }
     return static_cast<int>(done);
 }
