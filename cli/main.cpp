@@ -5,6 +5,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/OptionTable.h"
 #include "core/text/TerminalText.h"
+#include "core/text/Translated.h"
 #include "platform/ProcessText.h"
 #include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
@@ -238,21 +239,28 @@ const OptionTable kOptions = {
     {"--bash-completion", "", "", "print the bash completion of dravolt (the build installs it)", kBashCompletion},
 };
 
+// The help in the run's language; the manual page and the completion stay
+// English, whatever the language of the build machine.
 void printHelp(std::FILE* stream) {
     const std::size_t columns = helpColumns(terminalColumns(stream));
     constexpr std::size_t kHead = 24;
-    std::fprintf(stream, "Usage: dravolt --port PORT [OPTIONS] COMMAND [ARGS]\n\nCommands:\n");
+    std::fprintf(stream, "%s\n\n%s\n", translated("Usage: dravolt --port PORT [OPTIONS] COMMAND [ARGS]").c_str(),
+                 translated("Commands:").c_str());
     for (const auto& command : kCommands) {
         std::string head = std::string(command.name) + " " + command.usage;
-        const std::string help = wrapWords(command.help, 2 + kHead + 1, columns);
+        const std::string help = wrapWords(translated(command.help), 2 + kHead + 1, columns);
         if (head.size() > kHead)
             std::fprintf(stream, "  %s\n  %-24s %s\n", wrapWords(head, 4, columns).c_str(), "", help.c_str());
         else
             std::fprintf(stream, "  %-24s %s\n", head.c_str(), help.c_str());
     }
-    std::fprintf(stream, "\nOptions:\n%s", optionHelp(kOptions, kHead, columns).c_str());
-    std::fprintf(stream, "\n%s\n\n%s\n", wrapWords(std::string("Exit codes: ") + kExitText, 0, columns).c_str(),
-                 wrapWords(kKeyText, 0, columns).c_str());
+    OptionTable options = kOptions;
+    for (OptionRow& row : options)
+        row.help = translated(row.help);
+    std::fprintf(stream, "\n%s\n%s", translated("Options:").c_str(), optionHelp(options, kHead, columns).c_str());
+    std::fprintf(stream, "\n%s\n\n%s\n",
+                 wrapWords(translated(std::string("Exit codes: ") + kExitText), 0, columns).c_str(),
+                 wrapWords(translated(kKeyText), 0, columns).c_str());
 }
 
 ManPage manPage() {
@@ -294,7 +302,7 @@ std::string completion() {
 }
 
 int usage(const std::string& text) {
-    std::fprintf(stderr, "dravolt: %s (see dravolt --help)\n", terminalText(text).c_str());
+    std::fprintf(stderr, "%s\n", terminalText(translated("dravolt: " + text + " (see dravolt --help)")).c_str());
     return ExitUsage;
 }
 
@@ -416,7 +424,7 @@ int resolveSerialPort(std::string& port) {
     std::string problem;
     switch (resolvePortSerial(choice, problem)) {
     case SerialMatch::Ambiguous: return usage(problem);
-    case SerialMatch::None: std::fprintf(stderr, "%s\n", terminalText(problem).c_str()); return ExitPort;
+    case SerialMatch::None: std::fprintf(stderr, "%s\n", terminalText(translated(problem)).c_str()); return ExitPort;
     case SerialMatch::Found: break;
     }
     if (!choice.serial.empty())
