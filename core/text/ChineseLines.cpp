@@ -62,6 +62,21 @@ constexpr LinePattern kLines[] = {
     {"No adapter's serial number contains \"%1\" (adapters found: %2).",
      "没有哪个适配器的序列号包含“%1”（找到的适配器：%2）。"},
     {"none", "无"},
+    {"Several adapters' serial numbers contain \"%1\"; name one of: %2", "有多个适配器的序列号包含“%1”；请指定其中一个：%2"},
+    {"A serial server is named %1:HOST:PORT (a port from 1 to 65535; an IPv6 address in brackets: %2:[::1]:7000).",
+     "串口服务器写作 %1:HOST:PORT（端口为 1 到 65535；IPv6 地址写在方括号中：%2:[::1]:7000）。"},
+    {"%1 delivers received bytes every %2 ms (its latency timer), which slows every request; lower it with \"echo 1 | "
+     "sudo tee /sys/bus/usb-serial/devices/%3/latency_timer\" (the dravolt package's udev rule does it for FTDI "
+     "adapters when they are plugged in)",
+     "%1 每 %2 ms 才交出收到的字节（它的延迟定时器），这会拖慢每个请求；用 \"echo 1 | sudo tee "
+     "/sys/bus/usb-serial/devices/%3/latency_timer\" 调低它（dravolt 软件包的 udev 规则会在插入 FTDI 适配器时这样做）"},
+    {"The serial server keeps its own baud rate, so the bootstrap rate (%1) cannot be set: flash through "
+     "rfc2217:HOST:PORT, or at a bootstrap rate equal to the drive's (%2).",
+     "串口服务器保持它自己的波特率，所以无法设置引导波特率（%1）：请通过 rfc2217:HOST:PORT 烧写，或使用与驱动器相同的"
+     "引导波特率（%2）。"},
+    {"%1 The bootstrap baud rate %2 cannot be set on this port; nothing was sent to the drive. Choose a bootstrap baud "
+     "rate the port takes.",
+     "%1 这个端口无法设置引导波特率 %2；没有向驱动器发送任何内容。请选择端口支持的引导波特率。"},
     {"%1: connection refused (no serial server listens there).", "%1：连接被拒绝（那里没有串口服务器在监听）。"},
     {"%1: no answer from the server within %2 s.", "%1：串口服务器在 %2 s 内没有应答。"},
     {"%1: the name %2 was not looked up within %3 s (is a name server reachable?).",
@@ -174,16 +189,81 @@ constexpr LinePattern kLines[] = {
     {"Alarms:           none", "报警：         无"},
     {"Alarms:           %1", "报警：         %1"},
 
+    // Parameter files and transfers.
+    {"%1 is not a parameter file: %2", "%1 不是参数文件：%2"},
+    {"%1 holds values outside their ranges: %2", "%1 中有超出范围的值：%2"},
+    {"%1 bytes with %2 0x0A, where a parameter file holds %3 bytes plus one for each 0x0A it holds",
+     "%1 字节（含 %2 个 0x0A），而参数文件应为 %3 字节，每个 0x0A 再加一个字节"},
+    {"%1 bytes, where a parameter file holds %2 bytes plus one for each 0x0A it holds",
+     "%1 字节，而参数文件应为 %2 字节，每个 0x0A 再加一个字节"},
+    {"a 0x0A without a 0x0D before it at byte %1", "第 %1 字节处的 0x0A 前面没有 0x0D"},
+    {"register %1 %2 = %3, allowed %4 to %5", "%1 号寄存器 %2 = %3，允许 %4 到 %5"},
+    {"more than %1 bytes", "超过 %1 字节"},
+    {"and %1 more", "另有 %1 处"},
+    {"Save parameters to EEPROM in driver", "在驱动器中把参数保存到 EEPROM"},
+    {"Restore parameters to default", "把参数恢复为默认值"},
+    {"Download fail!", "下载失败！"},
+    {"Load from disk fail! The drive could not be read first; nothing was sent.",
+     "从磁盘加载失败！无法先读取驱动器；什么也没有发送。"},
+    {"Load from disk fail! %1", "从磁盘加载失败！%1"},
+    {"Save to disk fail! %1", "保存到磁盘失败！%1"},
+
+    // What the master notices on the line.
+    {"%1 (--echo, or the check box in the communication setup)", "%1（--echo，或通信设置中的复选框）"},
+    {"sent to every drive; a broadcast has no reply", "已发送给所有驱动器；广播没有应答"},
+    {"Collision on the line: the adapter's echo differs from the request sent", "线路冲突：适配器的回显与发出的请求不同"},
+    {"The adapter's echo of the request did not come back: turn echo off if the adapter does not echo",
+     "适配器没有回显请求：如果适配器不回显，请关闭回显"},
+    {"The adapter echoes what it sends: turn on echo", "适配器会回显它发送的内容：请打开回显"},
+    {"Reply from slave address %1, not %2: not taken", "应答来自从站地址 %1，而不是 %2：不采用"},
+    {"Reply with function code %1, not %2: not taken", "应答的功能码为 %1，而不是 %2：不采用"},
+    {"Reply with byte count %1, not %2: not taken", "应答的字节数为 %1，而不是 %2：不采用"},
+    {"The adapter echoes what it sends: echo handling is on for this link", "适配器会回显它发送的内容：本链路的回显处理已打开"},
+    {"The adapter does not echo what it sends: echo handling is off for this link",
+     "适配器不回显它发送的内容：本链路的回显处理已关闭"},
+    {"Only one copy of the request came back, which may be the adapter's echo with no drive answering: the write is "
+     "not taken as done",
+     "只收回了一份请求的副本，可能是适配器的回显而没有驱动器应答：这次写入不算完成"},
+    {"the serial server keeps its own line settings: the addresses are tried once, at the rate given first (%1)",
+     "串口服务器保持它自己的线路设置：各地址只以给出的第一个波特率（%1）试一次"},
+    {"The port took %1 of the %2 bytes of the request: it was not sent", "端口只接受了请求 %2 字节中的 %1 字节：请求没有发出"},
+
     // The station.
+    {"unit %1 (serial %2): %3", "第 %1 台（序列号 %2）：%3"},
+    {"unit %1: %2", "第 %1 台：%2"},
+    {"a drive answers, version %1", "驱动器应答，版本 %1"},
+    {"%1 passed (%2): %3", "%1 通过（%2）：%3"},
+    {"%1 passed (%2)", "%1 通过（%2）"},
+    {"%1 skipped: %2", "%1 跳过：%2"},
+    {"%1 FAILED (%2): %3", "%1 失败（%2）：%3"},
+    {"%1 stopped (%2): %3", "%1 已停止（%2）：%3"},
+    {"stopped; %1", "已停止；%1"},
+    {"the drive: %1", "驱动器：%1"},
+    {"answers, version %1, driver ID %2", "应答，版本 %1，驱动器 ID %2"},
+    {"does not answer", "无应答"},
+    {"the drive reports %1 already", "驱动器报告的已是 %1"},
+    {"the drive does not answer (words 93 and 94)", "驱动器无应答（93 和 94 号字）"},
+    {"the drive took the save: no \"EEPROM error\" alarm, register 90 back to 0, the set in its RAM as downloaded; "
+     "what its EEPROM holds shows only after a power cycle",
+     "驱动器已执行保存：没有“EEPROM error”报警，90 号寄存器回到 0，RAM 中的参数与下载的一致；EEPROM "
+     "中的内容只有断电重启后才能看到"},
+    {"the parameters could not be read back: %1", "无法读回参数：%1"},
+    {"the parameters could not be read before the download: %1", "下载前无法读取参数：%1"},
+    {"the status could not be read", "无法读取状态"},
+    {"the command pulses did not move during the jog", "点动期间指令脉冲没有变化"},
+    {"an alarm before the jog: %1", "点动前有报警：%1"},
+    {"an alarm during the jog: %1", "点动期间有报警：%1"},
     {"waiting for a drive", "等待驱动器"},
     {"waiting until the drive is unplugged", "等待拔下驱动器"},
     {"serial number of the next unit?", "下一台的序列号？"},
     {"serial number refused: %1; type it again", "序列号被拒绝：%1；请重新输入"},
 
-    // A line led by its port, or by the program's name: the rest in its language.
+    // A line led by its port, or by the program's name, and problems listed
+    // one after the other: each part in its language.
     {"%1 failed: %2", "%1 failed: %2"},
     {"[%1] %2", "[%1] %2"},
     {"%1: %2", "%1: %2"},
+    {"%1; %2", "%1；%2"},
 };
 // clang-format on
 
