@@ -174,6 +174,7 @@ constexpr LinePattern kLines[] = {
     {"the command was sent, but the parameters could not be read back after it: not confirmed.",
      "命令已发送，但之后无法读回参数：未确认。"},
     {"no drive answered", "没有驱动器应答"},
+    {"scanning %1 baud, slave %2 (%3)   ", "正在扫描 %1 波特，从站地址 %2（%3）   "},
     {"no serial port found", "没有找到串口"},
     {"%1 repeats on this run", "本次运行重发了 %1 次"},
     {"1 repeat on this run", "本次运行重发了 1 次"},
@@ -229,6 +230,15 @@ constexpr LinePattern kLines[] = {
     {"The port took %1 of the %2 bytes of the request: it was not sent", "端口只接受了请求 %2 字节中的 %1 字节：请求没有发出"},
 
     // The station.
+    {"unit %1's drive waits in its bootstrap loader; this port is not polled until it is reprogrammed: power the drive "
+     "off and on, then press Enter to have the station reprogram it",
+     "第 %1 台的驱动器停在引导加载程序中；重新编程之前不再查询这个端口：请给驱动器断电再上电，然后按回车，让工作站重新编程它"},
+    {"no more input: this port stops; the drive is reprogrammed with `%1`", "没有更多输入：这个端口停止；用 `%1` 重新编程驱动器"},
+    {"--port %1 and --port %2 are the same port (%3)", "--port %1 和 --port %2 是同一个端口（%3）"},
+    {"--port %1 and --port %2 are the same port", "--port %1 和 --port %2 是同一个端口"},
+    {"one station per port; give each port once", "每个端口一个工作站；每个端口只给一次"},
+    {"--operator refused: %1; give the name as one line of plain text", "--operator 被拒绝：%1；请把名字写成一行纯文本"},
+    {"no such file: %1", "没有这个文件：%1"},
     {"unit %1 (serial %2): %3", "第 %1 台（序列号 %2）：%3"},
     {"unit %1: %2", "第 %1 台：%2"},
     {"a drive answers, version %1", "驱动器应答，版本 %1"},
