@@ -15,6 +15,7 @@
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
+#include "core/text/ChineseLines.h"
 #include "core/text/OptionTable.h"
 #include "core/text/Translated.h"
 #include "gui/WindowLanguage.h"
@@ -250,6 +251,28 @@ private slots:
         QFETCH(QString, chinese);
         QCOMPARE(QString::fromStdString(translated(line.toStdString(), Language::Chinese)), chinese);
         QCOMPARE(QString::fromStdString(translated(line.toStdString(), Language::English)), line);
+    }
+
+    // Every pattern has a literal and no two placeholders side by side, and
+    // its Chinese has the same placeholders.
+    void chineseLinesWellFormed() {
+        static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+        for (const LinePattern& pattern : chineseLines()) {
+            const QString english = QString::fromUtf8(pattern.english);
+            const QString chinese = QString::fromUtf8(pattern.chinese);
+            QStringList inEnglish, inChinese;
+            for (auto it = placeholder.globalMatch(english); it.hasNext();)
+                inEnglish << it.next().captured();
+            for (auto it = placeholder.globalMatch(chinese); it.hasNext();)
+                inChinese << it.next().captured();
+            QVERIFY2(!QString(english).remove(placeholder).isEmpty(), qPrintable(english));
+            QVERIFY2(!QRegularExpression(QStringLiteral("%[1-9]%[1-9]")).match(english).hasMatch(),
+                     qPrintable(english));
+            inEnglish.sort();
+            inChinese.sort();
+            QVERIFY2(inEnglish == inChinese && inEnglish.removeDuplicates() == 0,
+                     qPrintable(english + " / " + chinese));
+        }
     }
 
     // Chinese help breaks between characters, never before its closing
