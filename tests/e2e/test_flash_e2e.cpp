@@ -179,7 +179,7 @@ private slots:
         QTest::newRow("missing hex") << "absent.hex" << QByteArray() << QStringList{}
                                      << hexCheck +
                                             QStringList{
-                                                "cannot open the firmware file 'DIR/absent.hex': there is no such "
+                                                "cannot open the firmware file 'FULL/absent.hex': there is no such "
                                                 "file; check the file's name and folder",
                                                 invalid};
         const QString cut = "the file ends without an end record: it may be cut short";
@@ -233,7 +233,7 @@ private slots:
         QTest::newRow("loader missing") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/none.hex"}
                                         << loaderFailed +
                                                QStringList{
-                                                   "cannot open the loader file 'DIR/none.hex': there is no such "
+                                                   "cannot open the loader file 'FULL/none.hex': there is no such "
                                                    "file; put the loader there, or name it with "
                                                    "--loader FILE"};
         QTest::newRow("loader empty") << "firmware.hex" << QByteArray() << QStringList{"--loader", "DIR/empty.hex"}
@@ -279,8 +279,16 @@ private slots:
         QStringList args{"--port", "PORT", "flash", firmware};
         for (QString option : options)
             args << option.replace("KEY", keyPath).replace("DIR", dir.path());
-        for (QString& line : lines)
+        // DIR is the folder as given; FULL/NAME the file as a message names
+        // it, by its full path in the system's own form.
+        static const QRegularExpression full("FULL/([^']+)");
+        for (QString& line : lines) {
             line.replace("DIR", dir.path());
+            const QRegularExpressionMatch named = full.match(line);
+            if (named.hasMatch())
+                line.replace(named.capturedStart(), named.capturedLength(),
+                             dravoltPath(dir.filePath(named.captured(1))));
+        }
         CliResult run = runFlashCli(args, sim.deviceName());
         // A file that cannot be opened is a file error, named by its full path.
         const int named = int(lines.indexOf(QRegularExpression("cannot open the .*")));

@@ -13,6 +13,7 @@
 #include "tests/support/RunLines.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,11 +106,15 @@ private slots:
     void terminalShowsEachLineOnce() {
         SimProcess sim({"--bsl-fault", "data:2=F9"});
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
-        const QString seen = runDravoltOnPty({"--port", sim.deviceName(), "flash", firmware}, 100, flashWorkFolder());
+        const QString port = dravoltPort(sim.deviceName());
+        // Wide enough that no line wraps; Windows consoles (Wine's on a pty)
+        // break long lines at the width and add their cursor sequences.
+        const QString seen = runDravoltOnPty({"--port", port, "flash", firmware}, 200, flashWorkFolder())
+                                 .remove(QRegularExpression("\x1b\\[[0-9;?]*[A-Za-z]"));
         const QString strandedLine = stranded("erase and programming");
-        QCOMPARE(seen.count(strandedLine), 1);
+        QVERIFY2(seen.count(strandedLine) == 1, qPrintable(seen));
         QCOMPARE(seen.count("Verification error"), 2);  // the run's line and the verdict
-        QVERIFY2(seen.trimmed().endsWith(sim.deviceName() + " failed: Verification error"), qPrintable(seen));
+        QVERIFY2(seen.trimmed().endsWith(port + " failed: Verification error"), qPrintable(seen));
         QCOMPARE(sim.command("bsl-fault none"), QString("ok"));
     }
 

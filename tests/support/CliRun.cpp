@@ -21,6 +21,12 @@ QString dravoltPort(const QString& device) {
     return name;
 }
 
+QString dravoltPath(const QString& path) {
+    if (!qEnvironmentVariable("DRAVOLT_CLI").startsWith("wine "))
+        return path;
+    return "Z:" + QString(path).replace('/', '\\');
+}
+
 CliResult runDravolt(const QStringList& arguments, const QString& device, const QProcessEnvironment& env,
                      const QString& workingDirectory) {
     const QString port = arguments.contains("PORT") ? dravoltPort(device) : device;

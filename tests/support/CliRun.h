@@ -32,3 +32,7 @@ void startDravolt(QProcess& cli, const QStringList& arguments);
 
 // The port the command line is given for `device` (see above).
 QString dravoltPort(const QString& device);
+
+// How the command line names the file at `path` in its messages: the path
+// itself, or under Wine its drive-letter form ("Z:\\tmp\\x.hex").
+QString dravoltPath(const QString& path);
