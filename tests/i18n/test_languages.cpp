@@ -426,8 +426,8 @@ private slots:
     // an English run (C.UTF-8, no settings file), Chinese in a Chinese one,
     // with the same exit code. Each row names a line of each run.
     void commandLineMessages_data() {
-        QTest::addColumn<QStringList>("arguments");  // "PORT": the simulated drive; "DIR": a folder of the run
-        QTest::addColumn<QString>("english");
+        QTest::addColumn<QStringList>("arguments");  // "PORT": the simulated drive; "DIR": the run's folder
+        QTest::addColumn<QString>("english");        // "DIR/...": a path as the command line names it
         QTest::addColumn<QString>("chinese");
         const QString refused = QString("tcp:127.0.0.1:%1").arg(freeLoopbackPort());
         QTest::newRow("help") << QStringList{"--help"} << "Usage: dravolt"
@@ -459,13 +459,15 @@ private slots:
             << QStringList{"--port", "PORT", "--slave", "9", "read", "0"} << "Modbus timeout"
             << "Modbus 超时";
         QTest::newRow("params get to a missing folder")
-            << QStringList{"--port", "PORT", "params", "get", "-o", "DIR/nowhere/set.par"} << "cannot write"
-            << "无法写入";
-        QTest::newRow("records without a file") << QStringList{"records"} << "no records file here"
-                                                << "这里没有记录文件";
-        QTest::newRow("flash of a missing file")
-            << QStringList{"--port", "PORT", "flash", "missing.hex"} << "cannot open the firmware file"
-            << "无法打开固件文件";
+            << QStringList{"--port", "PORT", "params", "get", "-o", "DIR/nowhere/set.par"}
+            << "cannot write DIR/nowhere/set.par:"
+            << "无法写入 DIR/nowhere/set.par：";
+        QTest::newRow("records without a file")
+            << QStringList{"records"} << "DIR/dravolt-records.sqlite: no records file here"
+            << "DIR/dravolt-records.sqlite: 这里没有记录文件";
+        QTest::newRow("flash of a missing file") << QStringList{"--port", "PORT", "flash", "missing.hex"}
+                                                 << "failed: cannot open the firmware file 'DIR/missing.hex'"
+                                                 << "failed: 无法打开固件文件 'DIR/missing.hex'";
     }
     void commandLineMessages() {
         QFETCH(QStringList, arguments);
@@ -475,6 +477,11 @@ private slots:
         QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
         QTemporaryDir dir;  // no settings file: LANG decides
         arguments.replaceInStrings("DIR", dir.path());
+        static const QRegularExpression path(QStringLiteral("DIR[^\\s':]*"));
+        for (QString* line : {&english, &chinese})
+            for (auto found = path.match(*line); found.hasMatch(); found = path.match(*line))
+                line->replace(found.capturedStart(), found.capturedLength(),
+                              dravoltPath(dir.path() + found.captured().mid(3)));
         int exitCode = -1;
         for (const auto& [lang, language, line] : {std::tuple{"C.UTF-8", Language::English, english},
                                                    std::tuple{"zh_CN.UTF-8", Language::Chinese, chinese}}) {
