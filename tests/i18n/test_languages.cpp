@@ -496,6 +496,27 @@ private slots:
         }
     }
 
+    // dravolt --help into a pipe keeps to 80 columns in both languages, a
+    // Chinese character taking two.
+    void commandLineHelpWidth_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("English") << "C.UTF-8";
+        QTest::newRow("Chinese") << "zh_CN.UTF-8";
+    }
+    void commandLineHelpWidth() {
+        QFETCH(QString, lang);
+        QTemporaryDir dir;
+        const CliResult run = runDravolt({"--help"}, {}, withLang(lang), dir.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.size() > 40);
+        for (const QString& line : run.out) {
+            int columns = 0;
+            for (const QChar c : line)
+                columns += hasCjk(c) ? 2 : 1;
+            QVERIFY2(columns <= 80, qPrintable(QString::number(columns) + ": " + line));
+        }
+    }
+
     // The configurator's language key chooses the command line's language
     // over the system's.
     void commandLineTakesSettings() {
