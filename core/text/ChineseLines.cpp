@@ -95,6 +95,10 @@ constexpr LinePattern kLines[] = {
     {"%1: the server did not set the line as asked (it answers %2).", "%1：串口服务器没有按要求设置线路（它的回答：%2）。"},
     {"%1: the server closed the connection (it says: %2).", "%1：串口服务器关闭了连接（它说：%2）。"},
     {"%1: the server closed the connection.", "%1：串口服务器关闭了连接。"},
+    {"%1: the server sent a telnet subnegotiation of more than %2 bytes, which no serial server sends.",
+     "%1：串口服务器发来了超过 %2 字节的 telnet 子协商，正常的串口服务器不会这样做。"},
+    {"%1 (raw TCP server), round trip %2", "%1（原始 TCP 串口服务器），往返 %2"},
+    {"%1 (RFC 2217 server), round trip %2", "%1（RFC 2217 串口服务器），往返 %2"},
     {"%1: the server takes no more of our telnet commands.", "%1：串口服务器不再接受我们的 telnet 命令。"},
 
     // The system's own words for a failed file or socket call.
