@@ -2,13 +2,14 @@
 
 #include "core/link/PortChoice.h"
 #include "core/text/TerminalText.h"
+#include "core/text/Translated.h"
 
 #include <cstdio>
 
 namespace dravolt::cli {
 
 void StreamConsole::line(const std::string& text) {
-    std::fputs(terminalText(text).c_str(), stream_);
+    std::fputs(terminalText(lines_ == Lines::ForPeople ? translated(text) : text).c_str(), stream_);
     std::fputc('\n', stream_);
     std::fflush(stream_);
 }

@@ -112,14 +112,18 @@ struct CliOptions {
 
 // Prints each line, with a newline, to a stdio stream, its control
 // characters escaped (terminalText): the lines carry serial numbers and
-// drives' and servers' words.
+// drives' and servers' words. A line for a person is put in the run's
+// language (translated); values, tables, JSON and the traffic log are
+// printed as given.
 class StreamConsole final : public Console {
 public:
-    explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
+    enum class Lines { ForPeople, AsGiven };
+    explicit StreamConsole(std::FILE* stream, Lines lines = Lines::ForPeople) : stream_(stream), lines_(lines) {}
     void line(const std::string& text) override;
 
 private:
     std::FILE* stream_;
+    Lines lines_;
 };
 
 // Hands each line to every console in `targets` (none: the line is dropped).
@@ -174,11 +178,12 @@ public:
     int textOrJson(bool& json);
 
     const CliOptions& options;
-    Console& out;  // results, to stdout
-    Console& err;  // errors, to stderr
+    Console& out;                                               // results, to stdout
+    Console& err;                                               // errors, to stderr
+    StreamConsole data{stdout, StreamConsole::Lines::AsGiven};  // values, tables and JSON, to stdout
 
 private:
-    StreamConsole trafficStderr_{stderr};
+    StreamConsole trafficStderr_{stderr, StreamConsole::Lines::AsGiven};
     AppendFileConsole trafficFile_;
     TeeConsole traffic_;
     SleepDelay delay_;

@@ -94,7 +94,7 @@ int paramsGet(CliContext& context, const CommandArgs& args, const ParamsOptions&
         if (!options.formatGiven)
             return ExitOk;
     }
-    printParamSet(context.out, options.format, words);
+    printParamSet(context.data, options.format, words);
     return ExitOk;
 }
 
@@ -128,7 +128,7 @@ int paramsPut(CliContext& context, const CommandArgs& args, const ParamsOptions&
             if (!options.dryRun)
                 return true;
             const std::vector<ParamChange> changes = ParamDownloadChanges(before, next);
-            printParamChanges(context.out, options.format, changes);
+            printParamChanges(context.data, options.format, changes);
             dryRunExit = changes.empty() ? ExitOk : 1;
             return false;
         },
@@ -160,7 +160,7 @@ int paramsShow(CliContext& context, const CommandArgs& args, const ParamsOptions
     ParamWords words{};
     if (!readFile(context, args[1], words))
         return ExitFile;
-    printParamSet(context.out, options.format, words);
+    printParamSet(context.data, options.format, words);
     return ExitOk;
 }
 
@@ -186,7 +186,7 @@ int paramsDefaults(CliContext& context, const CommandArgs& args, const ParamsOpt
         return ExitFile;
     }
     const std::vector<int> rows = ParamDefaultDiffRows(words);
-    printParamRows(context.out, options.format, words, rows);
+    printParamRows(context.data, options.format, words, rows);
     return rows.empty() ? ExitOk : 1;
 }
 
@@ -209,7 +209,7 @@ int paramsDiff(CliContext& context, const CommandArgs& args, const ParamsOptions
         other = comparison.File2Value;
     }
     comparison.compare(other);
-    printParamDiff(context.out, options.format, comparison.File1Value, other, comparison.DiffRow,
+    printParamDiff(context.data, options.format, comparison.File1Value, other, comparison.DiffRow,
                    withDrive ? "drive" : "b");
     return comparison.DiffCount() == 0 ? ExitOk : 1;
 }

@@ -52,13 +52,13 @@ int cmdPorts(CliContext& context, const CommandArgs&) {
         std::string list;
         for (const auto& port : ports)
             list += (list.empty() ? "" : ", ") + portJson(port);
-        context.out.line("{\"ports\": [" + list + "]}");
+        context.data.line("{\"ports\": [" + list + "]}");
         return ExitOk;
     }
     if (ports.empty())
         context.err.line("no serial port found");
     for (const auto& port : ports)
-        printPort(context.out, port);
+        printPort(context.data, port);
     return ExitOk;
 }
 

@@ -137,7 +137,7 @@ int cmdProfile(CliContext& context, const CommandArgs&) {
     if (!r.ok)
         return context.usageError(r.error);
     if (json)
-        printJson(context.out, r);
+        printJson(context.data, r);
     else
         printText(context.out, r);
     return ExitOk;

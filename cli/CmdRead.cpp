@@ -30,13 +30,13 @@ int cmdRead(CliContext& context, const CommandArgs& args) {
     for (long reg = start; reg < start + count; ++reg) {
         const std::string value = std::to_string(link->image().RegValue()[static_cast<std::size_t>(reg)]);
         if (!json)
-            context.out.line(std::to_string(reg) + " " + value);
+            context.data.line(std::to_string(reg) + " " + value);
         else
             registers += std::string(reg == start ? "" : ", ") + "{\"address\": " + std::to_string(reg) +
                          ", \"value\": " + value + "}";
     }
     if (json)
-        context.out.line("{\"registers\": [" + registers + "]}");
+        context.data.line("{\"registers\": [" + registers + "]}");
     return ExitOk;
 }
 

@@ -98,7 +98,7 @@ int printWaiting(CliContext& context, const std::string& where, const std::strin
             row.push_back(full[std::size_t(std::find(names.begin(), names.end(), column) - names.begin())]);
         rows.push_back(row);
     }
-    printTable(context.out, format, header, rows);
+    printTable(context.data, format, header, rows);
     return ExitOk;
 }
 
@@ -136,15 +136,15 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
         return ExitFile;
     }
     if (format == "json") {
-        context.out.line("{\"records\": [");
+        context.data.line("{\"records\": [");
         for (std::size_t i = 0; i < records.size(); ++i)
-            context.out.line("  " + recordJson(records[i]) + (i + 1 < records.size() ? "," : ""));
-        context.out.line("]}");
+            context.data.line("  " + recordJson(records[i]) + (i + 1 < records.size() ? "," : ""));
+        context.data.line("]}");
         return ExitOk;
     }
     if (format == "csv") {
         for (const std::string& line : records::recordCsvLines(records))
-            context.out.line(line);
+            context.data.line(line);
         return ExitOk;
     }
     std::vector<TableRow> rows;
@@ -161,7 +161,7 @@ int cmdRecords(CliContext& context, const CommandArgs&) {
         const bool filtered = !filter.since.empty() || !filter.serial.empty() || filter.failedOnly;
         context.err.line((filtered ? "no records match in " : "no records in ") + maskedPlace(where));
     } else {
-        printTable(context.out, format, kTableColumns, rows);
+        printTable(context.data, format, kTableColumns, rows);
     }
     return ExitOk;
 }

@@ -44,8 +44,8 @@ int cmdScan(CliContext& context, const CommandArgs&) {
         }
         if (const FoundDrive* drive = scan.foundByLastStep(); drive && !json) {
             progress.end();
-            context.out.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
-                             versionText(drive->version, VersionDigits::Two));
+            context.data.line(std::to_string(drive->baud) + " " + std::to_string(drive->slave) + " " +
+                              versionText(drive->version, VersionDigits::Two));
         }
     }
     progress.end();
@@ -56,7 +56,7 @@ int cmdScan(CliContext& context, const CommandArgs&) {
             drives += std::string(drives.empty() ? "" : ", ") + "{\"baud\": " + std::to_string(drive.baud) +
                       ", \"slave\": " + std::to_string(drive.slave) +
                       ", \"version\": " + jsonString(versionText(drive.version, VersionDigits::Two)) + "}";
-        context.out.line("{\"drives\": [" + drives + "]}");
+        context.data.line("{\"drives\": [" + drives + "]}");
     }
     if (!scan.portError().empty()) {
         context.err.line(scan.portError());

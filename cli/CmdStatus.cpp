@@ -86,7 +86,7 @@ int cmdStatus(CliContext& context, const CommandArgs&) {
             return ExitDrive;
         }
         if (json) {
-            printStatusJson(context.out, DecodeDriveStatus(link->image().RegValue().data()));
+            printStatusJson(context.data, DecodeDriveStatus(link->image().RegValue().data()));
         } else {
             if (!first)
                 context.out.line("");

@@ -1,5 +1,7 @@
 #include "cli/ProgressBar.h"
 
+#include "core/text/Translated.h"
+
 #include "platform/Terminal.h"
 
 namespace dravolt::cli {
@@ -30,7 +32,7 @@ void ProgressBar::setPercent(double percent) {
 
 void ProgressBar::show(const std::string& text) {
     lastShown_ = -1;
-    draw(text);
+    draw(translated(text));
 }
 
 void ProgressBar::draw(const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace dravolt {
 
@@ -78,15 +79,85 @@ complete -F _@PROGRAM@ @PROGRAM@
 
 }  // namespace
 
-std::string wrapWords(const std::string& text, std::size_t indent, std::size_t wrapAt) {
+namespace {
+
+// The code point at `at` in UTF-8 and its length in bytes (a stray byte is one).
+char32_t codePointAt(const std::string& text, std::size_t at, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (at + length > text.size())
+        length = 1;
+    if (length == 1)
+        return lead;
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    return code;
+}
+
+// Chinese and the full-width forms take two columns on a terminal, and a
+// line may break between any two of them.
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// Punctuation that never starts a line, and that never ends one.
+bool closesText(char32_t c) {
+    return std::u32string_view(U"，。、；：！？）」』”’》〉】").find(c) != std::u32string_view::npos;
+}
+bool opensText(char32_t c) { return std::u32string_view(U"（「『“‘《〈【").find(c) != std::u32string_view::npos; }
+
+struct Piece {
+    std::string text;
+    std::size_t columns = 0;
+    bool spaceBefore = false;  // a blank stood before it in the text (else it is glued to the one before)
+};
+
+// `text` as the pieces a line may break between: words between blanks, and
+// within a word each wide character on its own (its punctuation kept with
+// the character it belongs to).
+std::vector<Piece> piecesOf(const std::string& text) {
+    std::vector<Piece> pieces;
     std::istringstream words(text);
-    std::string wrappedText, line;
     for (std::string word; words >> word;) {
-        if (!line.empty() && indent + line.size() + 1 + word.size() > wrapAt) {
+        bool first = true, glueNext = false;
+        bool lastWide = false;
+        for (std::size_t at = 0, length = 0; at < word.size(); at += length) {
+            const char32_t c = codePointAt(word, at, length);
+            const bool wide = isWide(c);
+            const bool startsPiece = first || (!glueNext && (wide || lastWide) && !closesText(c));
+            if (startsPiece)
+                pieces.push_back({"", 0, first});
+            pieces.back().text += word.substr(at, length);
+            pieces.back().columns += wide ? 2 : 1;
+            glueNext = opensText(c);
+            lastWide = wide;
+            first = false;
+        }
+    }
+    return pieces;
+}
+
+}  // namespace
+
+std::string wrapWords(const std::string& text, std::size_t indent, std::size_t wrapAt) {
+    std::string wrappedText, line;
+    std::size_t lineColumns = 0;
+    for (const Piece& piece : piecesOf(text)) {
+        const std::size_t gap = piece.spaceBefore && lineColumns ? 1 : 0;
+        if (lineColumns && indent + lineColumns + gap + piece.columns > wrapAt) {
             wrappedText += line + "\n" + std::string(indent, ' ');
             line.clear();
+            lineColumns = 0;
         }
-        line += (line.empty() ? "" : " ") + word;
+        if (piece.spaceBefore && lineColumns) {
+            line += ' ';
+            ++lineColumns;
+        }
+        line += piece.text;
+        lineColumns += piece.columns;
     }
     return wrappedText + line;
 }

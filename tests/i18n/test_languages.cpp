@@ -8,13 +8,19 @@
 //    words) or a unit.
 // The language menu's two items name their languages in themselves.
 // The command line is judged the same way on what it prints for a table of
-// commands that fail or succeed, with LANG as a user sets it.
+// commands that fail or succeed, with LANG as a user sets it; there a line
+// may also hold what a user types (commands, options, their arguments in
+// capitals), paths and ports, and the verdict's words that scripts read.
 
 #include "configurator/shell/CommSetupWindow.h"
 #include "configurator/shell/Configurator.h"
 #include "configurator/shell/MainWindow.h"
+#include "core/text/ChineseLines.h"
+#include "core/text/OptionTable.h"
+#include "core/text/Translated.h"
 #include "gui/WindowLanguage.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/SimProcess.h"
 #include "updater/app/ProgressWindow.h"
 #include "updater/app/Relodex.h"
@@ -121,6 +127,50 @@ QStringList faults(const QString& screen, const QStringList& texts, Language lan
     return found;
 }
 
+// What a command line's line may hold untranslated in a Chinese run: the
+// commands and the values of their options as a user types them, and the
+// words of the verdict lines that scripts read.
+// clang-format off
+const QStringList kCommandWords{
+    "dravolt", "read", "write", "status", "profile", "params", "get", "put", "show", "diff", "save", "eeprom",
+    "restore", "defaults", "flash", "scan", "encrypt", "station", "ports", "records",
+    "text", "json", "table", "csv", "per",
+    "ok", "failed", "PASS", "FAIL"};
+// clang-format on
+
+// The words of a command line's `line` that a Chinese run must not show.
+QStringList untranslatedCliWords(const QString& line) {
+    if (hasCjk(line))
+        return {};
+    // Options, paths, file names and ports, and the arguments named in capitals.
+    static const QRegularExpression typed(
+        QStringLiteral("(?<!\\w)--?[A-Za-z][\\w-]*|\\S*(/|[:.](?=\\S))\\S*|\\b[A-Z][A-Z0-9_]*\\b"));
+    QStringList words = untranslatedWords(QString(line).replace(typed, QStringLiteral(" ")));
+    words.removeIf([](const QString& w) { return kCommandWords.contains(w); });
+    return words;
+}
+
+// The faults of a command line's output in `language`, one line each.
+QStringList cliFaults(const QString& output, Language language) {
+    QStringList found;
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
+        if (language == Language::English && hasCjk(line))
+            found << line;
+        if (language == Language::Chinese && !untranslatedCliWords(line).isEmpty())
+            found << line + "  [" + untranslatedCliWords(line).join(' ') + "]";
+    }
+    return found;
+}
+
+// The environment of a run whose language LANG gives (nothing else names one).
+QProcessEnvironment withLang(const QString& lang) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    env.insert("LANG", lang);
+    return env;
+}
+
 // A configurator in a folder of its own, with both language files and a
 // settings file that chooses `language`.
 struct ConfiguratorIn {
@@ -170,6 +220,82 @@ private slots:
         setTextLanguage(language);
         QCOMPARE(QString::fromStdString(text(TextId::ErasingSector, {"3"})), erasing);
         QCOMPARE(QString::fromUtf8(text(TextId::Initialising)), initialising);
+    }
+
+    // A line of ours in Chinese: as a whole, each piece it carries in its
+    // own language, a piece no pattern knows (a path, a number) as it is.
+    // English runs print every line as given.
+    void translatedLines_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("a whole line") << "no drive answered"
+                                      << "没有驱动器应答";
+        QTest::newRow("a path and the system's words") << "cannot read /tmp/a b.par: No such file or directory"
+                                                       << "无法读取 /tmp/a b.par：没有那个文件或目录";
+        QTest::newRow("a message in a message") << "dravolt: unknown option --x (see dravolt --help)"
+                                                << "dravolt: 未知选项 --x（见 dravolt --help）";
+        QTest::newRow("the verdict keeps its words")
+            << "/dev/ttyUSB0 failed: cannot open the firmware file '/x.hex': there is no such file; check the file's "
+               "name and folder"
+            << "/dev/ttyUSB0 failed: 无法打开固件文件 '/x.hex'：没有这个文件；请检查文件名和所在的文件夹";
+        QTest::newRow("pieces in another order")
+            << "tcp:h:1: the name h was not looked up within 5 s (is a name server reachable?)."
+            << "tcp:h:1：5 s 内未能解析主机名 h（域名服务器能访问吗？）。";
+        QTest::newRow("values") << "94 104"
+                                << "94 104";
+        QTest::newRow("a message inside a word") << "Modbus timeouts"
+                                                 << "Modbus timeouts";
+    }
+    void translatedLines() {
+        QFETCH(QString, line);
+        QFETCH(QString, chinese);
+        QCOMPARE(QString::fromStdString(translated(line.toStdString(), Language::Chinese)), chinese);
+        QCOMPARE(QString::fromStdString(translated(line.toStdString(), Language::English)), line);
+    }
+
+    // Every pattern has a literal and no two placeholders side by side, and
+    // its Chinese has the same placeholders.
+    void chineseLinesWellFormed() {
+        static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+        for (const LinePattern& pattern : chineseLines()) {
+            const QString english = QString::fromUtf8(pattern.english);
+            const QString chinese = QString::fromUtf8(pattern.chinese);
+            QStringList inEnglish, inChinese;
+            for (auto it = placeholder.globalMatch(english); it.hasNext();)
+                inEnglish << it.next().captured();
+            for (auto it = placeholder.globalMatch(chinese); it.hasNext();)
+                inChinese << it.next().captured();
+            QVERIFY2(!QString(english).remove(placeholder).isEmpty(), qPrintable(english));
+            QVERIFY2(!QRegularExpression(QStringLiteral("%[1-9]%[1-9]")).match(english).hasMatch(),
+                     qPrintable(english));
+            inEnglish.sort();
+            inChinese.sort();
+            QVERIFY2(inEnglish == inChinese && inEnglish.removeDuplicates() == 0,
+                     qPrintable(english + " / " + chinese));
+        }
+    }
+
+    // Chinese help breaks between characters, never before its closing
+    // punctuation, within the columns a terminal gives (two a character).
+    void wrapChinese() {
+        const std::string help =
+            "让驱动器把参数保存到 EEPROM，然后读回；--watch 每 SECONDS 秒重复一次，直到一次读取失败。";
+        constexpr std::size_t kIndent = 4, kColumns = 30;
+        const QStringList lines = QString::fromStdString(wrapWords(help, kIndent, kColumns)).split('\n');
+        QVERIFY2(lines.size() > 2, qPrintable(lines.join('\n')));
+        QString joined;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString line = i ? lines[i].mid(int(kIndent)) : lines[i];
+            QVERIFY2(i == 0 || lines[i].startsWith(QString(kIndent, ' ')), qPrintable(lines[i]));
+            int columns = int(kIndent);
+            for (const QChar c : line)
+                columns += hasCjk(c) ? 2 : 1;
+            QVERIFY2(columns <= int(kColumns), qPrintable(lines[i]));
+            QVERIFY2(!line.startsWith("，") && !line.startsWith("。") && !line.startsWith("；"), qPrintable(lines[i]));
+            joined += line;
+        }
+        // Nothing lost but the blanks where a line broke.
+        QCOMPARE(joined.remove(' '), QString::fromStdString(help).remove(' '));
     }
 
     void configuratorWindows_data() {
@@ -294,6 +420,114 @@ private slots:
             if (QByteArray(lang).startsWith("en"))
                 QVERIFY2(!hasCjk(all), qPrintable(all));
         }
+    }
+
+    // The command line's own messages, failing and succeeding: English in
+    // an English run (C.UTF-8, no settings file), Chinese in a Chinese one,
+    // with the same exit code. Each row names a line of each run.
+    void commandLineMessages_data() {
+        QTest::addColumn<QStringList>("arguments");  // "PORT": the simulated drive; "DIR": the run's folder
+        QTest::addColumn<QString>("english");        // "DIR/...": a path as the command line names it
+        QTest::addColumn<QString>("chinese");
+        const QString refused = QString("tcp:127.0.0.1:%1").arg(freeLoopbackPort());
+        QTest::newRow("help") << QStringList{"--help"} << "Usage: dravolt"
+                              << "用法：dravolt";
+        QTest::newRow("a command's help") << QStringList{"flash", "--help"} << "the chip's bootstrap loader"
+                                          << "引导加载程序";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "unknown option --bogus"
+                                        << "未知选项 --bogus";
+        QTest::newRow("unknown command") << QStringList{"frob"} << "unknown command frob"
+                                         << "未知命令 frob";
+        QTest::newRow("missing argument") << QStringList{"--port", "PORT", "read"} << "usage: dravolt read"
+                                          << "用法：dravolt read";
+        QTest::newRow("bad value") << QStringList{"--port", "PORT", "--baud", "x", "read", "0"}
+                                   << "--baud needs a positive number, not x"
+                                   << "--baud 需要一个正数，而不是 x";
+        QTest::newRow("missing parameter file")
+            << QStringList{"params", "show", "missing.par"} << "cannot read missing.par"
+            << "无法读取 missing.par";
+        QTest::newRow("missing port") << QStringList{"--port", "/dev/ttyUSB-nowhere", "read", "0"} << "does not exist"
+                                      << "不存在";
+        QTest::newRow("refused network port")
+            << QStringList{"--port", refused, "read", "0"} << "connection refused (no serial server listens there)"
+            << "连接被拒绝（那里没有串口服务器在监听）";
+        QTest::newRow("a read") << QStringList{"--port", "PORT", "read", "94"} << "94 "
+                                << "94 ";
+        QTest::newRow("status") << QStringList{"--port", "PORT", "status"} << "Bus voltage:"
+                                << "母线电压：";
+        QTest::newRow("no drive at that address")
+            << QStringList{"--port", "PORT", "--slave", "9", "read", "0"} << "Modbus timeout"
+            << "Modbus 超时";
+        QTest::newRow("params get to a missing folder")
+            << QStringList{"--port", "PORT", "params", "get", "-o", "DIR/nowhere/set.par"}
+            << "cannot write DIR/nowhere/set.par:"
+            << "无法写入 DIR/nowhere/set.par：";
+        QTest::newRow("records without a file")
+            << QStringList{"records"} << "DIR/dravolt-records.sqlite: no records file here"
+            << "DIR/dravolt-records.sqlite: 这里没有记录文件";
+        QTest::newRow("flash of a missing file") << QStringList{"--port", "PORT", "flash", "missing.hex"}
+                                                 << "failed: cannot open the firmware file 'DIR/missing.hex'"
+                                                 << "failed: 无法打开固件文件 'DIR/missing.hex'";
+    }
+    void commandLineMessages() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        SimProcess sim;
+        QVERIFY2(sim.isReady(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;  // no settings file: LANG decides
+        arguments.replaceInStrings("DIR", dir.path());
+        static const QRegularExpression path(QStringLiteral("DIR[^\\s':]*"));
+        for (QString* line : {&english, &chinese})
+            for (auto found = path.match(*line); found.hasMatch(); found = path.match(*line))
+                line->replace(found.capturedStart(), found.capturedLength(),
+                              dravoltPath(dir.path() + found.captured().mid(3)));
+        int exitCode = -1;
+        for (const auto& [lang, language, line] : {std::tuple{"C.UTF-8", Language::English, english},
+                                                   std::tuple{"zh_CN.UTF-8", Language::Chinese, chinese}}) {
+            const CliResult run = runDravolt(arguments, sim.deviceName(), withLang(lang), dir.path());
+            const QString all = run.out.join('\n') + '\n' + run.err;
+            QVERIFY2(all.contains(line), qPrintable(QString(lang) + ":\n" + all));
+            const QStringList found = cliFaults(all, language);
+            QVERIFY2(found.isEmpty(), qPrintable(QString(lang) + ", in the other language:\n" + found.join('\n')));
+            if (exitCode != -1)
+                QCOMPARE(run.exitCode, exitCode);
+            exitCode = run.exitCode;
+        }
+    }
+
+    // dravolt --help into a pipe keeps to 80 columns in both languages, a
+    // Chinese character taking two.
+    void commandLineHelpWidth_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("English") << "C.UTF-8";
+        QTest::newRow("Chinese") << "zh_CN.UTF-8";
+    }
+    void commandLineHelpWidth() {
+        QFETCH(QString, lang);
+        QTemporaryDir dir;
+        const CliResult run = runDravolt({"--help"}, {}, withLang(lang), dir.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.size() > 40);
+        for (const QString& line : run.out) {
+            int columns = 0;
+            for (const QChar c : line)
+                columns += hasCjk(c) ? 2 : 1;
+            QVERIFY2(columns <= 80, qPrintable(QString::number(columns) + ": " + line));
+        }
+    }
+
+    // The configurator's language key chooses the command line's language
+    // over the system's.
+    void commandLineTakesSettings() {
+        QTemporaryDir dir;
+        QFile ini(dir.filePath("Dravoltconfig.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Language]\r\nLang = 2052\r\n");
+        ini.close();
+        const CliResult run = runDravolt({"--bogus"}, {}, withLang("C.UTF-8"), dir.path());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("未知选项 --bogus"), qPrintable(run.err));
     }
 };
 
