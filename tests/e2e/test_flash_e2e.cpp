@@ -292,8 +292,8 @@ private slots:
         CliResult run = runFlashCli(args, sim.deviceName());
         // A file that cannot be opened is a file error, named by its full path.
         const int named = int(lines.indexOf(QRegularExpression("cannot open the .*")));
-        QCOMPARE(run.exitCode, named >= 0 ? 4 : 1);
         QCOMPARE(run.out, lines);
+        QCOMPARE(run.exitCode, named >= 0 ? 4 : 1);
         const QString failure = named >= 0 ? lines[named] : lines.last();
         QVERIFY2(run.err.contains(failure), qPrintable(run.err));
         QCOMPARE(run.verdict, dravoltPort(sim.deviceName()) + " failed: " + failure);
