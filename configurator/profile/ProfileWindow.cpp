@@ -5,6 +5,7 @@
 #include "configurator/shell/PlotStyle.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <qcustomplot.h>
 #include <algorithm>
@@ -211,6 +212,14 @@ double ProfileWindow::timeAtViewport(const QPoint& pos) const {
 
 QPoint ProfileWindow::viewportPointAt(double time, double speed) const {
     return QPointF(chart_->xAxis->coordToPixel(time), chart_->yAxis->coordToPixel(speed)).toPoint();
+}
+
+void ProfileWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ui->calcButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool ProfileWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -53,6 +53,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Return in a field presses Calculate, the window's default button, as
+    // a dialog would: the results never stay on the inputs before.
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -88,6 +88,22 @@ private slots:
         QCOMPARE(text("peakValue"), "10");
     }
 
+    // Return in a field calculates, as the default button promises; in the
+    // distance field as in the others.
+    void returnCalculates_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("distance") << "distanceEdit";
+        QTest::newRow("speed") << "speedEdit";
+    }
+    void returnCalculates() {
+        QFETCH(QString, field);
+        setExample(100000);
+        auto* box = find<QAbstractSpinBox>(qPrintable(field));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(text("totalValue"), "10.15");
+    }
+
     void unitChangeConvertsWithoutRecalculating() {
         setExample(1000);
         find<QPushButton>("calcButton")->click();
