@@ -241,6 +241,72 @@ private slots:
         QTest::newRow("pieces in another order")
             << "tcp:h:1: the name h was not looked up within 5 s (is a name server reachable?)."
             << "tcp:h:1：5 s 内未能解析主机名 h（域名服务器能访问吗？）。";
+        QTest::newRow("a serial server's settings, listed")
+            << "rfc2217:h:1: the server did not set the line as asked (it answers 9600 baud, not 115200, no data size, "
+               "parity odd, not none, 2 stop bits, not 1, flow control hardware, not none, inbound flow control code "
+               "17, not none)."
+            << "rfc2217:h:1：串口服务器没有按要求设置线路（它的回答：9600 波特，而不是 115200；没有数据位；校验 "
+               "odd，而不是 "
+               "none；2 个停止位，而不是 1；流控 hardware，而不是 none；输入流控 code 17，而不是 none）。";
+        QTest::newRow("a serial server's settings, one") << "7 data bits, not 8"
+                                                         << "7 个数据位，而不是 8";
+        QTest::newRow("a port's refused settings")
+            << "Cannot configure /dev/ttyS0: the port does not take 7 data bits, even parity, 2 stop bits."
+            << "无法设置 /dev/ttyS0：该端口不支持 7 个数据位、even 校验、2 个停止位。";
+        QTest::newRow("a COM port's refused settings")
+            << "Cannot configure COM3: 115200 baud, 8 data bits, parity 0, 1 stop bits: The parameter is incorrect."
+            << "无法设置 COM3：115200 波特，8 个数据位，校验 0，1 个停止位：The parameter is incorrect。";
+        QTest::newRow("a reply after the reply")
+            << "[/dev/pts/3] Another reply followed the reply to this read: one of them answers a request from before "
+               "this program opened the port, so neither is taken and the read is sent again"
+            << "[/dev/pts/3] "
+               "这次读取的应答之后又来了一个应答：其中一个应答的是本程序打开端口之前的请求，所以两个都不采用，"
+               "重新发送这次读取";
+        QTest::newRow("a line that may not have the rate")
+            << "/dev/pts/3 failed: rfc2217:h:1: the server refuses the COM-port option (RFC 2217): the line keeps the "
+               "server's settings. Not flashing at a baud rate the line may not have."
+            << "/dev/pts/3 failed: rfc2217:h:1：串口服务器拒绝 COM 端口选项（RFC 2217）：线路保持服务器自己的设置。 "
+               "线路可能不是要用的波特率，所以不烧写。";
+        QTest::newRow("a raw-TCP boot baud")
+            << "tcp:h:1: a raw-TCP serial server keeps its own baud rate, so the recipe's boot-baud 57600 cannot be "
+               "set: flash through rfc2217:HOST:PORT, or leave boot-baud out of /r/a.ini"
+            << "tcp:h:1：原始 TCP 串口服务器保持它自己的波特率，所以无法设置配方的 boot-baud 57600：请通过 "
+               "rfc2217:HOST:PORT 烧写，或从 /r/a.ini 中去掉 boot-baud";
+        QTest::newRow("a profile's input")
+            << "dravolt: Deceleration must be greater than 0 (from 0.001 to 100000): zero or less gives no profile "
+               "(see dravolt --help)"
+            << "dravolt: 减速度必须大于 0（0.001 到 100000）：零或负值得不出运动曲线（见 dravolt --help）";
+        QTest::newRow("the save's registers")
+            << "unit 4: eeprom FAILED (0.8 s): after the save, 2 registers did not keep their values: 45 Kp wrote 1 "
+               "read 0, 46 Ki wrote 7 read 3"
+            << "第 4 台：eeprom 失败（0.8 s）：保存后，2 个寄存器没有保持它们的值：45 Kp 写入 1 读回 0；46 Ki 写入 7 "
+               "读回 3";
+        QTest::newRow("the save's alarm")
+            << "the drive raised its \"EEPROM error\" alarm after the save: the set is not saved"
+            << "保存后驱动器发出“EEPROM error”报警：参数没有保存";
+        QTest::newRow("the jog's step")
+            << "unit 4: motion FAILED (2.0 s): setting the jog speed: Modbus timeout; stopping the jog: Modbus timeout"
+            << "第 4 台：motion 失败（2.0 s）：设置点动速度: Modbus timeout；停止点动: Modbus timeout";
+        QTest::newRow("the jog's pulses") << "external pulses 900 against command pulses 1000: 100 apart, at most 10"
+                                          << "外部脉冲 900，指令脉冲 1000：相差 100，最多允许 10";
+        QTest::newRow("a records file's own words")
+            << "/r/x.db: cannot open the records file: attempt to write a readonly database"
+            << "/r/x.db: 无法打开记录文件：试图写入只读数据库";
+        QTest::newRow("a database not reached")
+            << "postgresql://u@127.0.0.1:1/x: the database is out of reach: connection to server at \"127.0.0.1\", "
+               "port 1 failed: Connection refused Is the server running on that host and accepting TCP/IP "
+               "connections?"
+            << "postgresql://u@127.0.0.1:1/x: 无法连接数据库：连接服务器 \"127.0.0.1\"（端口 1）失败：连接被拒绝 "
+               "服务器是否在那台主机上运行并接受 TCP/IP 连接？";
+        QTest::newRow("a password refused")
+            << "connection to server at \"::1\", port 5432 failed: FATAL: password authentication failed for user \"u\""
+            << "连接服务器 \"::1\"（端口 5432）失败：致命错误：用户 \"u\" 的密码认证失败";
+        QTest::newRow("a host not found")
+            << "could not translate host name \"db.invalid\" to address: Name or service not known"
+            << "无法把主机名 \"db.invalid\" 解析为地址：未知的名称或服务";
+        QTest::newRow("a database's words not known")
+            << "connection to server at \"127.0.0.1\", port 5432 failed: FATAL: sorry, too many clients already"
+            << "连接服务器 \"127.0.0.1\"（端口 5432）失败：FATAL: sorry, too many clients already";
         QTest::newRow("values") << "94 104"
                                 << "94 104";
         QTest::newRow("a message inside a word") << "Modbus timeouts"
