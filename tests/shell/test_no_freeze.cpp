@@ -124,10 +124,10 @@ struct TimedDrive {
         options.messagePopup = [](const QString&, const QString&) {};
         return options;
     }
-    CommSetupWindow& comSetup() {
+    CommSetupWindow& comSetup(int baud = 9600) {
         auto& com = *app.window<CommSetupWindow>();
         com.setPortNumber(252);
-        com.setBaudRate(9600);
+        com.setBaudRate(baud);
         com.show();
         return com;
     }
@@ -146,22 +146,31 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("count");     // the pop-up's count reached at least this
         QTest::addColumn<QString>("line");  // the console's line when it is done
-        QTest::newRow("Upload") << QString(names::kParaUpload) << 100 << "Parameters read success.";
-        QTest::newRow("Download") << QString(names::kParaDownload) << 190 << "";
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::newRow("Upload") << QString(names::kParaUpload) << 100 << "Parameters read success." << 9600
+                                << QStringList();
+        QTest::newRow("Download") << QString(names::kParaDownload) << 190 << "" << 9600 << QStringList();
+        QTest::newRow("Download at 115200") << QString(names::kParaDownload) << 190 << "" << 115200 << QStringList();
+        // An adapter that hears its own sending, which nobody named.
+        QTest::newRow("Download, echoing adapter")
+            << QString(names::kParaDownload) << 190 << "" << 9600 << QStringList{"--echo"};
         QTest::newRow("Save to driver") << QString(names::kParaSaveToDriver) << 100
-                                        << "Save parameters to EEPROM in driver";
+                                        << "Save parameters to EEPROM in driver" << 9600 << QStringList();
         QTest::newRow("Restore to default")
-            << QString(names::kParaRestoreDefault) << 100 << "Restore parameters to default";
+            << QString(names::kParaRestoreDefault) << 100 << "Restore parameters to default" << 9600 << QStringList();
     }
     void buttonsKeepTheWindowPainted() {
         QFETCH(QString, button);
         QFETCH(int, count);
         QFETCH(QString, line);
-        TimedDrive drive({});
+        QFETCH(int, baud);
+        QFETCH(QStringList, simArguments);
+        TimedDrive drive(simArguments);
         QVERIFY2(drive.sim.isReady(), qPrintable(drive.sim.errorText()));
         Configurator& app = drive.app;
         QVERIFY(app.start());
-        CommSetupWindow& com = drive.comSetup();
+        CommSetupWindow& com = drive.comSetup(baud);
         QTest::mouseClick(com.ui.connect, Qt::LeftButton);
         QCOMPARE(app.master().ComIsOpen(), 1);
 
